@@ -1,0 +1,25 @@
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "ProgramVersion.h"
+#include "app/MainUnit.h"
+#include "app/Startup.h"
+#include "platform/QtPlatform.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("GatelReader"));
+  QApplication::setApplicationVersion(QString::fromUtf8(platform::kProgramVersion));
+  platform::InstallQtPlatform();
+
+  std::string error;
+  if (!SetUpSimulatorFromEnvironment(&error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+
+  TMainForm mainForm;
+  mainForm.show();
+  return application.exec();
+}

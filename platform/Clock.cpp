@@ -1,0 +1,81 @@
+#include "Clock.h"
+
+#include <chrono>
+#include <thread>
+
+#include "VirtualClock.h"
+
+namespace platform {
+
+namespace {
+Clock* g_clock = nullptr;
+}
+
+std::uint32_t SystemClock::TickCount() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SystemClock::Sleep(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::uint64_t SystemClock::HighResCounter() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint64_t SystemClock::HighResFrequency() {
+  return 1000000000ULL;
+}
+
+void SystemClock::ProcessMessages() {
+  if (pump_) pump_();
+}
+
+SystemClock& TheSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+Clock& CurrentClock() {
+  return g_clock ? *g_clock : TheSystemClock();
+}
+
+void SetClock(Clock* clock) {
+  g_clock = clock;
+}
+
+std::uint32_t VirtualClock::TickCount() {
+  const std::uint32_t t = now_;
+  now_ += step_;
+  return t;
+}
+
+void VirtualClock::Sleep(std::uint32_t ms) {
+  now_ += ms;
+}
+
+void VirtualClock::ProcessMessages() {
+  ++pumps_;
+  // Actions may schedule further events, so take the due ones out first.
+  std::vector<Event> due;
+  for (auto it = events_.begin(); it != events_.end();) {
+    if (static_cast<std::int32_t>(now_ - it->at) >= 0) {
+      due.push_back(std::move(*it));
+      it = events_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& e : due) e.action();
+  if (pumpHook_) pumpHook_();
+}
+
+void VirtualClock::ScheduleAt(std::uint32_t atMs, std::function<void()> action) {
+  events_.push_back({atMs, std::move(action)});
+}
+
+}  // namespace platform

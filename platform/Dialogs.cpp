@@ -1,0 +1,33 @@
+#include "Dialogs.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+class StderrDialogs : public Dialogs {
+ public:
+  ModalResult MessageBox(const std::string& text, MsgKind, MsgButtons) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return ModalResult::mrNone;
+  }
+  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
+  bool OpenFile(const FileDialogOptions&, std::string&) override { return false; }
+  bool SaveFile(const FileDialogOptions&, std::string&) override { return false; }
+};
+
+Dialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+Dialogs& CurrentDialogs() {
+  static StderrDialogs fallback;
+  return g_dialogs ? *g_dialogs : fallback;
+}
+
+void SetDialogs(Dialogs* dialogs) {
+  g_dialogs = dialogs;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Message boxes, the input box and file dialogs. Nothing outside platform/
+// calls a toolkit dialog directly: everything goes through Dialogs(), which the
+// program points at real windows and tests at a scripted stand-in.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum class MsgKind { Warning, Error, Information, Confirmation, None };
+
+// Button sets are or-ed flags.
+enum MsgButton : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbAbort = 1u << 4,
+  mbRetry = 1u << 5,
+  mbIgnore = 1u << 6,
+};
+using MsgButtons = unsigned;
+
+// The button that closed a box; mrNone when it was closed otherwise.
+enum class ModalResult { mrNone, mrYes, mrNo, mrOK, mrCancel, mrAbort, mrRetry, mrIgnore };
+
+struct FileDialogOptions {
+  std::string title;
+  // "Description|*.ext|Other|*.a;*.b" pairs, as the windows declare them.
+  std::string filter;
+  std::string defaultExt;  // without the dot; added when the user typed none
+  std::string initialDir;
+  std::string fileName;  // proposed name
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons) = 0;
+  // Single-line input; false when cancelled. `value` holds the default on entry.
+  virtual bool InputBox(const std::string& caption, const std::string& prompt,
+                        std::string& value) = 0;
+  // False when cancelled; `path` is the chosen file.
+  virtual bool OpenFile(const FileDialogOptions& options, std::string& path) = 0;
+  virtual bool SaveFile(const FileDialogOptions& options, std::string& path) = 0;
+};
+
+// Until the program or a test installs one, boxes go to standard error and
+// are answered with mrNone, file dialogs are cancelled.
+Dialogs& CurrentDialogs();
+void SetDialogs(Dialogs* dialogs);  // nullptr restores the fallback
+
+inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons) {
+  return CurrentDialogs().MessageBox(text, kind, buttons);
+}
+
+}  // namespace platform

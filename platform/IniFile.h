@@ -1,0 +1,83 @@
+// INI files as the program's existing files were written: "[Section]" and
+// "Key=Value" lines, names compared ignoring ASCII case, values verbatim.
+// Everything is kept in memory; only UpdateFile() writes the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TIniFile {
+ public:
+  // Loads the file when it exists; a missing file is an empty INI.
+  explicit TIniFile(std::string fileName);
+  // An INI without a file, for parsing text held in memory.
+  static TIniFile FromText(const std::string& text);
+
+  // A present key with an empty value reads as empty, not as `def`.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                           std::int32_t def) const;
+  // True when the value begins with "1"; an empty or missing value gives `def`.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+  // Either "," or "." is taken as the decimal separator.
+  double ReadFloat(const std::string& section, const std::string& key, double def) const;
+
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+  // With the decimal separator of the user's locale.
+  void WriteFloat(const std::string& section, const std::string& key, double value);
+
+  // A section without keys does not exist.
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+  // Names of the sections that have keys, in file order.
+  std::vector<std::string> ReadSections() const;
+  // Key names of the section, in file order.
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  void EraseSection(const std::string& section);
+  void DeleteKey(const std::string& section, const std::string& key);
+
+  // The exact bytes UpdateFile() writes: CR LF line ends, no byte-order mark.
+  std::string ToText() const;
+  // False on failure, LastError() then says why.
+  bool UpdateFile();
+
+  const std::string& LastError() const { return lastError_; }
+  const std::string& FileName() const { return fileName_; }
+  // Whether a file was read at construction.
+  bool Loaded() const { return loaded_; }
+
+ private:
+  struct Line {
+    bool isKey = false;
+    std::string key;  // as first spelled
+    std::string value;
+    std::string text;  // a comment or other line, kept as it was
+  };
+  struct Section {
+    std::string name;
+    std::vector<Line> lines;
+  };
+
+  TIniFile() = default;
+  void Parse(const std::string& text);
+  const Section* FindSection(const std::string& section) const;
+  Section* FindSection(const std::string& section);
+  const Line* FindKey(const std::string& section, const std::string& key) const;
+  Line* FindKey(const std::string& section, const std::string& key);
+
+  std::string fileName_;
+  std::string lastError_;
+  bool loaded_ = false;
+  std::vector<std::string> preamble_;  // lines before the first section
+  // A section header repeated in the file is read as one section: the lines
+  // under the later header join the first.
+  std::vector<Section> sections_;
+};
+
+}  // namespace platform

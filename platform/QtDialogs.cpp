@@ -1,0 +1,170 @@
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& s, char separator) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto end = s.find(separator, start);
+    parts.push_back(s.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// The order the buttons are added in, whatever order the set lists them.
+constexpr std::pair<MsgButton, QMessageBox::StandardButton> kButtons[] = {
+    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},       {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore},
+};
+
+ModalResult ResultOf(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Yes:
+      return ModalResult::mrYes;
+    case QMessageBox::No:
+      return ModalResult::mrNo;
+    case QMessageBox::Ok:
+      return ModalResult::mrOK;
+    case QMessageBox::Cancel:
+      return ModalResult::mrCancel;
+    case QMessageBox::Abort:
+      return ModalResult::mrAbort;
+    case QMessageBox::Retry:
+      return ModalResult::mrRetry;
+    case QMessageBox::Ignore:
+      return ModalResult::mrIgnore;
+    default:
+      return ModalResult::mrNone;
+  }
+}
+
+QMessageBox::Icon IconOf(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Warning:
+      return QMessageBox::Warning;
+    case MsgKind::Error:
+      return QMessageBox::Critical;
+    case MsgKind::Information:
+      return QMessageBox::Information;
+    case MsgKind::Confirmation:
+      return QMessageBox::Question;
+    case MsgKind::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Where a file dialog starts: the proposed name inside the initial folder.
+QString StartPath(const FileDialogOptions& options) {
+  const QString dir = Q(options.initialDir);
+  const QString name = Q(options.fileName);
+  if (name.isEmpty()) return dir;
+  if (dir.isEmpty() || QDir::isAbsolutePath(name)) return name;
+  return QDir(dir).filePath(name);
+}
+
+// The user sees the descriptions as the windows wrote them, not the patterns
+// the conversion appended.
+constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::HideNameFilterDetails;
+
+}  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  if (filter.empty()) return {};
+  const std::vector<std::string> parts = Split(filter, '|');
+  std::string result;
+  // A description left without its pattern is dropped.
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns;
+    for (const std::string& pattern : Split(parts[i + 1], ';')) {
+      const std::string p = Trimmed(pattern);
+      if (p.empty()) continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += p;
+    }
+    if (patterns.empty()) continue;
+    if (!result.empty()) result += ";;";
+    result += Trimmed(parts[i]) + " (" + patterns + ")";
+  }
+  return result;
+}
+
+std::string WithDefaultExt(const std::string& path, const std::string& defaultExt) {
+  if (defaultExt.empty()) return path;
+  const auto slash = path.find_last_of('/');
+  const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (nameStart >= path.size()) return path;  // a folder, not a file name
+  const auto dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot >= nameStart) {
+    if (dot + 1 < path.size()) return path;
+    return path + defaultExt;  // "name." already has the dot
+  }
+  return path + "." + defaultExt;
+}
+
+ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons) {
+  QMessageBox box(IconOf(kind), QApplication::applicationName(), Q(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  for (const auto& [flag, button] : kButtons) {
+    if (buttons & flag) box.addButton(button);
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (!clicked) return ModalResult::mrNone;
+  return ResultOf(box.standardButton(clicked));
+}
+
+bool QtDialogs::InputBox(const std::string& caption, const std::string& prompt,
+                         std::string& value) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
+                                             QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = text.toStdString();
+  return ok;
+}
+
+bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path) {
+  const QString chosen = QFileDialog::getOpenFileName(
+      QApplication::activeWindow(), Q(options.title), StartPath(options),
+      Q(QtFileFilter(options.filter)), nullptr, kFileDialogOptions);
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool QtDialogs::SaveFile(const FileDialogOptions& options, std::string& path) {
+  const QString chosen = QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), Q(options.title), StartPath(options),
+      Q(QtFileFilter(options.filter)), nullptr, kFileDialogOptions);
+  if (chosen.isEmpty()) return false;
+  path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#include "QtPlatform.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "Clock.h"
+#include "QtDialogs.h"
+#include "Settings.h"
+
+namespace platform {
+
+void InstallQtPlatform() {
+  static QtDialogs dialogs;
+  SetDialogs(&dialogs);
+  TheSystemClock().SetMessagePump([] { QCoreApplication::processEvents(); });
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  LoadSettings(QDir(folder).filePath(QStringLiteral("GatelReader.ini")).toStdString());
+}
+
+bool ShellOpen(const std::string& path) {
+  const QFileInfo file(QString::fromStdString(path));
+  if (!file.exists()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+}  // namespace platform

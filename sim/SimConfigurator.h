@@ -1,0 +1,121 @@
+// The simulated Vorlen configurator: takes the PC's frames, answers them with
+// coded replies, carries bus packets to the simulated units and runs the bus
+// search.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sim/SimBusUnit.h"
+#include "sim/SimFtdiDriver.h"
+
+namespace sim {
+
+// Time the configurator spends on each address of a bus search.
+constexpr std::uint32_t kSearchProbeMs = 4;
+// A search reports its progress after every address divisible by this.
+constexpr unsigned kSearchProgressEvery = 16;
+// The code the UnknownReplyCode fault sends, and the bytes after it.
+constexpr std::uint8_t kSimUnknownReplyCode = 19;
+
+class SimConfigurator : public SimEndpoint {
+ public:
+  enum class Fault {
+    None,
+    Silent,            // nothing reaches the PC; frames are still taken in
+    LateMs,            // every byte to the PC comes `value` ms later
+    UnknownReplyCode,  // the next reply is replaced by kSimUnknownReplyCode and three bytes
+    LineShort,         // line D shorted: bus packets and searches get the code-17 report
+    ShortPayload,      // the next reply that has a payload loses its last byte
+    DropReply,         // frames of kind `value` get no reply of their own
+  };
+
+  // A bus packet the PC sent, with the frame's mode byte.
+  struct SentPacket {
+    std::uint8_t mode;
+    Packet packet;
+  };
+
+  SimConfigurator();
+
+  void OnWrite(const std::uint8_t* data, std::size_t count) override;
+
+  // Set-up.
+  void AddUnit(std::shared_ptr<SimBusUnit> unit);
+  void SetVersionDate(int year, int month, int day);
+  // The memory that frame kind 20 reads; addresses wrap at 256.
+  std::array<std::uint8_t, 256>& DataMemory() { return data_; }
+  void SetLineValues(std::uint8_t a, std::uint8_t b, std::uint8_t c) { lineValues_ = {a, b, c}; }
+  // The card last presented: its type (0: no card) and ID bytes.
+  void SetLastCard(std::uint8_t type, std::vector<std::uint8_t> id);
+  // Each addressed unit confirms delivery (a type-2 packet) before it answers.
+  void SetDeliveryConfirmation(bool on) { confirmDelivery_ = on; }
+  // Each addressed unit sends a busy notice of `ms` before it answers.
+  void SetBusyNotice(std::optional<std::uint8_t> ms) { busyMs_ = ms; }
+  // `value`: the delay of LateMs, the frame kind of DropReply.
+  void SetFault(Fault fault, std::uint32_t value = 0);
+  Fault CurrentFault() const { return fault_; }
+
+  // What the PC has set.
+  std::uint8_t OwnAddress() const { return ownAddress_; }
+  std::uint8_t Mode() const { return mode_; }
+  std::optional<std::uint8_t> Setting(std::uint8_t channel) const;
+
+  // What the PC has sent.
+  std::uint32_t FramesReceived(std::uint8_t kind) const { return frameCounts_[kind]; }
+  const std::vector<std::vector<std::uint8_t>>& Frames() const { return frames_; }
+  const std::vector<SentPacket>& BusPackets() const { return busPackets_; }
+  bool SearchRunning() const { return search_.running; }
+
+ private:
+  struct Search {
+    bool running = false;
+    bool awaitingContinue = false;
+    unsigned next = 0;  // next address to probe
+    unsigned last = 0;
+    std::deque<Packet> answers;  // answers from the address reached, not yet sent
+  };
+
+  void HandleFrame(const std::vector<std::uint8_t>& frame);
+  void HandleBusPacket(const std::vector<std::uint8_t>& frame);
+  void RelayToBus(const Packet& packet);
+  void StartSearch(std::uint8_t first, std::uint8_t last);
+  void StopSearch();
+  void ContinueSearch();
+  void ScanOn(std::uint32_t delayMs);
+  void SendSearchAnswer(std::uint32_t delayMs);
+
+  // The reply of the configurator to a frame of `kind`.
+  void Reply(std::uint8_t kind, std::vector<std::uint8_t> bytes);
+  // Every byte to the PC passes here, where the faults act.
+  void Output(std::vector<std::uint8_t> bytes, std::uint32_t delayMs, std::uint32_t stream);
+
+  std::vector<std::shared_ptr<SimBusUnit>> units_;
+  std::vector<std::uint8_t> incoming_;
+  std::array<std::uint8_t, 3> version_{};
+  std::array<std::uint8_t, 256> data_{};
+  std::array<std::uint8_t, 3> lineValues_{170, 120, 60};
+  std::uint8_t cardType_ = 0;
+  std::vector<std::uint8_t> cardId_;
+  bool confirmDelivery_ = false;
+  std::optional<std::uint8_t> busyMs_;
+  Fault fault_ = Fault::None;
+  std::uint32_t faultValue_ = 0;
+
+  std::uint8_t ownAddress_;
+  std::uint8_t mode_ = 0;
+  std::map<std::uint8_t, std::uint8_t> settings_;
+  Search search_;
+
+  std::array<std::uint32_t, 256> frameCounts_{};
+  std::vector<std::vector<std::uint8_t>> frames_;
+  std::vector<SentPacket> busPackets_;
+};
+
+}  // namespace sim

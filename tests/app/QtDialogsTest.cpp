@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "NextDialog.h"
+#include "platform/QtDialogs.h"
+
+namespace {
+
+using platform::ModalResult;
+using platform::MsgKind;
+
+struct FilterCase {
+  std::string given;
+  std::string expected;
+};
+
+TEST(QtFileFilter, ConvertsWidgetLibraryFilters) {
+  const std::vector<FilterCase> cases = {
+      {"Seznam zařízení|*.seznam|Vše|*.*", "Seznam zařízení (*.seznam);;Vše (*.*)"},
+      {"Obrázky|*.bmp;*.jpg", "Obrázky (*.bmp *.jpg)"},
+      {"Hex| *.hex ; *.a43 ;", "Hex (*.hex *.a43)"},
+      {"Karty|*.karta|Vše", "Karty (*.karta)"},
+      {"Prázdný||Vše|*.*", "Vše (*.*)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::QtFileFilter(c.given), c.expected) << "filter: " << c.given;
+  }
+}
+
+TEST(WithDefaultExt, AddsTheExtensionOnlyWhenTheNameHasNone) {
+  struct Case {
+    std::string path, ext, expected;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/seznam1", "seznam", "/home/u/seznam1.seznam"},
+      {"/home/u/seznam1.txt", "seznam", "/home/u/seznam1.txt"},
+      {"/home/u.v/seznam1", "seznam", "/home/u.v/seznam1.seznam"},
+      {"/home/u/seznam1.", "seznam", "/home/u/seznam1.seznam"},
+      {"seznam1", "seznam", "seznam1.seznam"},
+      {"/home/u/seznam1", "", "/home/u/seznam1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::WithDefaultExt(c.path, c.ext), c.expected) << "path: " << c.path;
+  }
+}
+
+// Either a button to click or, when none, the Escape key.
+struct BoxCase {
+  MsgKind kind;
+  platform::MsgButtons buttons;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons shown;
+  QMessageBox::StandardButton press;
+  ModalResult expected;
+};
+
+TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
+  using platform::mbAbort, platform::mbCancel, platform::mbIgnore, platform::mbNo, platform::mbOK,
+      platform::mbRetry, platform::mbYes;
+  const std::vector<BoxCase> cases = {
+      {MsgKind::Warning, mbOK, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+       ModalResult::mrOK},
+      {MsgKind::Error, mbAbort | mbRetry | mbIgnore, QMessageBox::Critical,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
+       ModalResult::mrRetry},
+      {MsgKind::Error, mbAbort | mbRetry | mbIgnore, QMessageBox::Critical,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::NoButton,
+       ModalResult::mrAbort},
+      {MsgKind::Confirmation, mbYes | mbNo, QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, ModalResult::mrYes},
+      {MsgKind::Confirmation, mbYes | mbNo, QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, ModalResult::mrNo},
+      {MsgKind::Information, mbYes | mbNo | mbCancel, QMessageBox::Information,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton,
+       ModalResult::mrCancel},
+      {MsgKind::None, mbIgnore, QMessageBox::NoIcon, QMessageBox::Ignore, QMessageBox::Ignore,
+       ModalResult::mrIgnore},
+  };
+  const std::string text = "Ukončit přístup? <b>ne</b>";
+  platform::QtDialogs dialogs;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const BoxCase& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    NextDialog<QMessageBox> answer([&](QMessageBox* box) {
+      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_EQ(box->standardButtons(), c.shown);
+      EXPECT_EQ(box->windowTitle(), QApplication::applicationName());
+      EXPECT_EQ(box->text().toStdString(), text);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      if (c.press != QMessageBox::NoButton) {
+        box->button(c.press)->click();
+      } else {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+      }
+    });
+    EXPECT_EQ(dialogs.MessageBox(text, c.kind, c.buttons), c.expected);
+    EXPECT_TRUE(answer.Seen());
+  }
+}
+
+TEST(QtDialogsInputBox, ReturnsTheTypedTextOrKeepsTheDefaultWhenCancelled) {
+  platform::QtDialogs dialogs;
+  std::string value = "mordune";
+  {
+    NextDialog<QInputDialog> answer([](QInputDialog* dialog) {
+      EXPECT_EQ(dialog->windowTitle().toStdString(), "Přístup");
+      EXPECT_EQ(dialog->labelText().toStdString(), "Zadejte heslo:");
+      EXPECT_EQ(dialog->textValue().toStdString(), "mordune");
+      dialog->setTextValue(QStringLiteral("nové heslo"));
+      dialog->accept();
+    });
+    EXPECT_TRUE(dialogs.InputBox("Přístup", "Zadejte heslo:", value));
+    EXPECT_TRUE(answer.Seen());
+  }
+  EXPECT_EQ(value, "nové heslo");
+  {
+    NextDialog<QInputDialog> answer([](QInputDialog* dialog) {
+      dialog->setTextValue(QStringLiteral("zahozeno"));
+      dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.InputBox("Přístup", "Zadejte heslo:", value));
+    EXPECT_TRUE(answer.Seen());
+  }
+  EXPECT_EQ(value, "nové heslo");
+}
+
+TEST(QtDialogsSaveFile, ShowsTheDescriptionsAndAddsTheDefaultExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  platform::FileDialogOptions options;
+  options.title = "Uložit seznam";
+  options.filter = "Seznam zařízení|*.seznam|Vše|*.*";
+  options.defaultExt = "seznam";
+  options.initialDir = dir.path().toStdString();
+
+  platform::QtDialogs dialogs;
+  NextDialog<QFileDialog> answer([](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Uložit seznam");
+    // What the user sees: the descriptions alone, as the windows wrote them.
+    const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (types) {
+      std::vector<std::string> shown;
+      for (int i = 0; i < types->count(); ++i) shown.push_back(types->itemText(i).toStdString());
+      EXPECT_EQ(shown, (std::vector<std::string>{"Seznam zařízení", "Vše"}));
+    } else {
+      ADD_FAILURE() << "no file type list";
+    }
+    dialog->selectFile(QStringLiteral("budova"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  std::string path;
+  ASSERT_TRUE(dialogs.SaveFile(options, path));
+  EXPECT_TRUE(answer.Seen());
+  EXPECT_EQ(path, QDir(dir.path()).filePath(QStringLiteral("budova.seznam")).toStdString());
+}
+
+}  // namespace

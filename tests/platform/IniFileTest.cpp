@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TIniFile;
+using Names = std::vector<std::string>;
+
+const char kUnits[] =
+    "; GatelReader units\r\n"
+    "[Zarizeni 12]\r\n"
+    "Typ=3\r\n"
+    "  Popis = Vchod A  \r\n"
+    "Heslo=\r\n"
+    "Aktivni=1\r\n"
+    "Zapnuto=true\r\n"
+    "Desitka=10\r\n"
+    "Hex=$1F\r\n"
+    "Spatne=12x\r\n"
+    "Url=a=b\r\n"
+    "Pomer=1,5\r\n"
+    "Delka=0.25\r\n"
+    "\r\n"
+    "[Prazdna]\r\n"
+    "; only a comment\r\n"
+    "\r\n"
+    "[Jine]\r\n"
+    "Key=first\r\n"
+    "KEY=second\r\n";
+
+TEST(IniFileRead, ValuesAreFoundIgnoringCaseAndTrimmed) {
+  const auto ini = TIniFile::FromText(kUnits);
+  EXPECT_EQ(ini.ReadString("zarizeni 12", "POPIS", "d"), "Vchod A");
+  EXPECT_EQ(ini.ReadString("Zarizeni 12", "Url", "d"), "a=b");
+  EXPECT_EQ(ini.ReadString("Zarizeni 12", "Heslo", "d"), "");
+  EXPECT_EQ(ini.ReadString("Zarizeni 12", "Chybi", "d"), "d");
+  EXPECT_EQ(ini.ReadString("Zarizeni 99", "Typ", "d"), "d");
+  EXPECT_TRUE(ini.ValueExists("ZARIZENI 12", "heslo"));
+  EXPECT_FALSE(ini.ValueExists("Zarizeni 12", "Chybi"));
+}
+
+TEST(IniFileRead, IntegersBoolsAndFloatsFallBackToTheDefault) {
+  const auto ini = TIniFile::FromText(kUnits);
+  const char* s = "Zarizeni 12";
+  EXPECT_EQ(ini.ReadInteger(s, "Typ", -1), 3);
+  EXPECT_EQ(ini.ReadInteger(s, "Hex", -1), 31);
+  EXPECT_EQ(ini.ReadInteger(s, "Spatne", -1), -1);
+  EXPECT_EQ(ini.ReadInteger(s, "Heslo", -1), -1);
+  EXPECT_EQ(ini.ReadInteger(s, "Chybi", -1), -1);
+
+  EXPECT_TRUE(ini.ReadBool(s, "Aktivni", false));
+  EXPECT_TRUE(ini.ReadBool(s, "Desitka", false));
+  EXPECT_FALSE(ini.ReadBool(s, "Zapnuto", true));
+  EXPECT_FALSE(ini.ReadBool(s, "Typ", true));
+  EXPECT_TRUE(ini.ReadBool(s, "Heslo", true));
+  EXPECT_FALSE(ini.ReadBool(s, "Heslo", false));
+  EXPECT_TRUE(ini.ReadBool(s, "Chybi", true));
+
+  EXPECT_DOUBLE_EQ(ini.ReadFloat(s, "Pomer", 0), 1.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat(s, "Delka", 0), 0.25);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat(s, "Typ", 0), 3.0);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat(s, "Spatne", 7.5), 7.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat(s, "Heslo", 7.5), 7.5);
+}
+
+TEST(IniFileRead, FirstOfEqualKeysWinsAndEmptySectionsDoNotExist) {
+  const auto ini = TIniFile::FromText(kUnits);
+  EXPECT_EQ(ini.ReadString("Jine", "key", ""), "first");
+  EXPECT_EQ(ini.ReadSection("Jine"), Names{"Key"});
+  EXPECT_FALSE(ini.SectionExists("Prazdna"));
+  EXPECT_TRUE(ini.SectionExists("jine"));
+  EXPECT_EQ(ini.ReadSections(), (Names{"Zarizeni 12", "Jine"}));
+  EXPECT_EQ(ini.ReadSection("Zarizeni 12"),
+            (Names{"Typ", "Popis", "Heslo", "Aktivni", "Zapnuto", "Desitka", "Hex", "Spatne", "Url",
+                   "Pomer", "Delka"}));
+  EXPECT_TRUE(ini.ReadSection("Prazdna").empty());
+}
+
+TEST(IniFileRead, AnyLineEndAndAByteOrderMarkGiveTheSameFile) {
+  const char* lines[] = {"[A]", "x = 1", "; note", "", "[B]", "y=2"};
+  const std::string canonical = "[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n";
+  for (const char* ending : {"\r\n", "\n", "\r"}) {
+    for (bool bom : {false, true}) {
+      std::string text = bom ? "\xEF\xBB\xBF" : "";
+      for (const char* line : lines) text += std::string(line) + ending;
+      const auto ini = TIniFile::FromText(text);
+      SCOPED_TRACE(std::string("bom ") + (bom ? "yes" : "no") + ", ending " +
+                   std::to_string(std::string(ending).size()) + " bytes");
+      EXPECT_EQ(ini.ReadSections(), (Names{"A", "B"}));
+      EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+      EXPECT_EQ(ini.ToText(), canonical);
+    }
+  }
+}
+
+TEST(IniFileRead, RepeatedSectionHeaderIsOneSection) {
+  auto ini = TIniFile::FromText("[A]\r\nx=1\r\n[B]\r\nz=3\r\n[a]\r\nx=9\r\ny=2\r\n");
+  EXPECT_EQ(ini.ReadSections(), (Names{"A", "B"}));
+  EXPECT_EQ(ini.ReadSection("A"), (Names{"x", "y"}));
+  EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+  EXPECT_EQ(ini.ReadString("A", "y", ""), "2");
+}
+
+TEST(IniFileEdit, WritesReplaceInPlaceAndAppendNewKeysAndSections) {
+  auto ini = TIniFile::FromText(
+      "; nastaveni\n"
+      "[Gatel]\n"
+      "Jmeno = Brana\n"
+      "; casy\n"
+      "Cas=5\n"
+      "\n\n"
+      "[Zvuk]\n"
+      "Hlasitost=3\n");
+  ini.WriteInteger("gatel", "CAS", -7);
+  ini.WriteString("Gatel", "Novy", "x y");
+  ini.WriteBool("ZVUK", "Zapnuto", true);
+  ini.WriteBool("Zvuk", "Ticho", false);
+  ini.WriteString("Nova", "A", "1");
+  EXPECT_EQ(ini.ToText(),
+            "; nastaveni\r\n"
+            "[Gatel]\r\n"
+            "Jmeno=Brana\r\n"
+            "; casy\r\n"
+            "Cas=-7\r\n"
+            "Novy=x y\r\n"
+            "\r\n"
+            "[Zvuk]\r\n"
+            "Hlasitost=3\r\n"
+            "Zapnuto=1\r\n"
+            "Ticho=0\r\n"
+            "\r\n"
+            "[Nova]\r\n"
+            "A=1\r\n");
+}
+
+TEST(IniFileEdit, DeleteKeyRemovesEveryCopyAndEraseSectionTheWholeBlock) {
+  auto ini = TIniFile::FromText(kUnits);
+  ini.DeleteKey("jine", "key");
+  EXPECT_FALSE(ini.ValueExists("Jine", "Key"));
+  EXPECT_FALSE(ini.SectionExists("Jine"));
+
+  // The emptied section's header is reused, not repeated.
+  ini.WriteString("JINE", "New", "v");
+  ini.EraseSection("zarizeni 12");
+  ini.EraseSection("Prazdna");
+  EXPECT_EQ(ini.ToText(), "; GatelReader units\r\n[Jine]\r\nNew=v\r\n");
+  EXPECT_EQ(ini.ReadSections(), Names{"Jine"});
+}
+
+class IniFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "ini-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+  }
+  Names Entries() const {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(IniFileOnDisk, UpdateFileWritesTheEditedFileAndOnlyThen) {
+  const std::string path = PathOf("units.ini");
+  Put("units.ini", "[Gatel]\nCas=5\n");
+  {
+    TIniFile ini(path);
+    EXPECT_TRUE(ini.Loaded());
+    EXPECT_EQ(ini.FileName(), path);
+    ini.WriteString("Gatel", "Cas", "6");
+  }
+  EXPECT_EQ(platform::ReadWholeFile(path), "[Gatel]\nCas=5\n");
+
+  TIniFile ini(path);
+  ini.WriteString("Gatel", "Cas", "6");
+  ini.WriteString("Zvuk", "Ton", "A4");
+  ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  EXPECT_EQ(platform::ReadWholeFile(path), "[Gatel]\r\nCas=6\r\n\r\n[Zvuk]\r\nTon=A4\r\n");
+  EXPECT_EQ(Entries(), Names{"units.ini"});
+}
+
+TEST_F(IniFileOnDisk, MissingFileIsAnEmptyIniThatUpdateFileCreates) {
+  TIniFile ini(PathOf("new.ini"));
+  EXPECT_FALSE(ini.Loaded());
+  EXPECT_TRUE(ini.LastError().empty());
+  EXPECT_TRUE(ini.ReadSections().empty());
+  ini.WriteInteger("S", "K", 1);
+  ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  EXPECT_EQ(TIniFile(PathOf("new.ini")).ReadInteger("s", "k", 0), 1);
+}
+
+TEST_F(IniFileOnDisk, UpdateFileIntoAMissingFolderFailsAndLeavesNothing) {
+  const std::string path = PathOf("missing/units.ini");
+  TIniFile ini(path);
+  ini.WriteString("S", "K", "v");
+  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_NE(ini.LastError().find(path), std::string::npos) << ini.LastError();
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(IniFileOnDisk, UnreadableFileIsReported) {
+  fs::create_directory(PathOf("folder.ini"));
+  TIniFile ini(PathOf("folder.ini"));
+  EXPECT_FALSE(ini.Loaded());
+  EXPECT_NE(ini.LastError().find("folder.ini"), std::string::npos);
+}
+
+TEST(IniFileWithoutFile, UpdateFileFails) {
+  auto ini = TIniFile::FromText("[S]\nK=1\n");
+  EXPECT_FALSE(ini.Loaded());
+  EXPECT_TRUE(ini.FileName().empty());
+  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_FALSE(ini.LastError().empty());
+}
+
+}  // namespace

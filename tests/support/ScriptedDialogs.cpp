@@ -1,0 +1,79 @@
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+using platform::ModalResult;
+
+ScriptedDialogs::ScriptedDialogs() {
+  platform::SetDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+  platform::SetDialogs(nullptr);
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " message-box answer(s) never used";
+  EXPECT_TRUE(inputs_.empty()) << inputs_.size() << " input-box answer(s) never used";
+  EXPECT_TRUE(files_.empty()) << files_.size() << " file-dialog answer(s) never used";
+}
+
+std::vector<std::string> ScriptedDialogs::Texts() const {
+  std::vector<std::string> texts;
+  for (const auto& b : boxes_) texts.push_back(b.text);
+  return texts;
+}
+
+void ScriptedDialogs::Clear() {
+  boxes_.clear();
+  inputPrompts_.clear();
+  fileDialogs_.clear();
+}
+
+ModalResult ScriptedDialogs::MessageBox(const std::string& text, platform::MsgKind kind,
+                                        platform::MsgButtons buttons) {
+  boxes_.push_back({text, kind, buttons});
+  if (answers_.empty()) {
+    ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
+    return ModalResult::mrNone;
+  }
+  const ModalResult answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+bool ScriptedDialogs::InputBox(const std::string& caption, const std::string& prompt,
+                               std::string& value) {
+  inputPrompts_.push_back(prompt);
+  if (inputs_.empty()) {
+    ADD_FAILURE() << "unexpected input box: \"" << caption << "\" / \"" << prompt << "\"";
+    return false;
+  }
+  auto answer = std::move(inputs_.front());
+  inputs_.pop_front();
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
+bool ScriptedDialogs::NextFile(const platform::FileDialogOptions& options, std::string& path) {
+  fileDialogs_.push_back(options);
+  if (files_.empty()) {
+    ADD_FAILURE() << "unexpected file dialog: \"" << options.title << "\"";
+    return false;
+  }
+  auto answer = std::move(files_.front());
+  files_.pop_front();
+  if (!answer) return false;
+  path = *answer;
+  return true;
+}
+
+bool ScriptedDialogs::OpenFile(const platform::FileDialogOptions& options, std::string& path) {
+  return NextFile(options, path);
+}
+
+bool ScriptedDialogs::SaveFile(const platform::FileDialogOptions& options, std::string& path) {
+  return NextFile(options, path);
+}
+
+}  // namespace testing_support

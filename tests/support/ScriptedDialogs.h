@@ -1,0 +1,59 @@
+// Dialogs for tests: every box is recorded, answers come from a queue, and a
+// box nobody expected fails the test.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace testing_support {
+
+struct ShownBox {
+  std::string text;
+  platform::MsgKind kind;
+  platform::MsgButtons buttons;
+};
+
+class ScriptedDialogs : public platform::Dialogs {
+ public:
+  // Installs itself until destroyed; any answer left unused fails the test.
+  ScriptedDialogs();
+  ~ScriptedDialogs() override;
+  ScriptedDialogs(const ScriptedDialogs&) = delete;
+  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+  // The next message box is answered with `answer`.
+  void AnswerNext(platform::ModalResult answer) { answers_.push_back(answer); }
+  // The next input box returns `value` (nullopt: cancelled).
+  void AnswerNextInput(std::optional<std::string> value) { inputs_.push_back(std::move(value)); }
+  // The next open or save dialog returns `path` (nullopt: cancelled).
+  void AnswerNextFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
+
+  const std::vector<ShownBox>& Boxes() const { return boxes_; }
+  // Texts of the boxes shown so far, in order.
+  std::vector<std::string> Texts() const;
+  const std::vector<std::string>& InputPrompts() const { return inputPrompts_; }
+  const std::vector<platform::FileDialogOptions>& FileDialogs() const { return fileDialogs_; }
+  void Clear();
+
+  platform::ModalResult MessageBox(const std::string& text, platform::MsgKind kind,
+                                   platform::MsgButtons buttons) override;
+  bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool OpenFile(const platform::FileDialogOptions& options, std::string& path) override;
+  bool SaveFile(const platform::FileDialogOptions& options, std::string& path) override;
+
+ private:
+  bool NextFile(const platform::FileDialogOptions& options, std::string& path);
+
+  std::deque<platform::ModalResult> answers_;
+  std::deque<std::optional<std::string>> inputs_;
+  std::deque<std::optional<std::string>> files_;
+  std::vector<ShownBox> boxes_;
+  std::vector<std::string> inputPrompts_;
+  std::vector<platform::FileDialogOptions> fileDialogs_;
+};
+
+}  // namespace testing_support
