@@ -4,7 +4,9 @@
 
 #include "ProgramVersion.h"
 #include "app/MainUnit.h"
+#include "app/ProgressUnit.h"
 #include "app/Startup.h"
+#include "comm/CipherUnit.h"
 #include "platform/QtPlatform.h"
 
 int main(int argc, char* argv[]) {
@@ -19,7 +21,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  InitCipherDefaults();
   TMainForm mainForm;
+  CreateProgressForm(&mainForm);
   mainForm.show();
   return application.exec();
 }

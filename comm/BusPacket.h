@@ -32,6 +32,42 @@ constexpr std::uint8_t kAnswerSearch = 10;
 // Answer code of a unit that has done what it was told.
 constexpr std::uint8_t kAnswerDone = 7;
 
+// Bus commands (byte 5 of a packet to a unit).
+constexpr std::uint8_t kBusCmdStartConfig = 1;  // followed by the guard bytes, then a password
+constexpr std::uint8_t kBusCmdEndConfig = 2;
+constexpr std::uint8_t kBusCmdReadType = 9;
+constexpr std::uint8_t kBusCmdReset = 11;  // in a command packet (type 1)
+constexpr std::uint8_t kBusCmdClock = 11;  // in a clock query (type 15)
+constexpr std::uint8_t kBusCmdKeyed = 12;
+constexpr std::uint8_t kBusCmdReadVersion = 20;
+constexpr std::uint8_t kBusCmdValue = 39;  // a 32-bit value, low byte first
+constexpr std::uint8_t kBusCmdClearCodeTable = 46;
+
+// The fixed pair every start-configuration command carries right after its
+// command byte; units ignore a start without it.
+constexpr std::uint8_t kConfigGuard1 = 0x56;
+constexpr std::uint8_t kConfigGuard2 = 0xC3;
+
+// Answer codes (byte 5 of a type-7 answer) besides the command's own number.
+constexpr std::uint8_t kAnswerRefused = 0;  // a command the unit does not know or support
+constexpr std::uint8_t kAnswerType = kBusCmdReadType + 1;  // device type, low byte first
+constexpr std::uint8_t kAnswerVersion = kBusCmdReadVersion + 1;
+constexpr std::uint8_t kAnswerPasswordRequired = 61;
+
+// Answer to the type query: [7, 255, unit, 9, 0, 10, type low, type high, sum].
+constexpr std::size_t kTypeAnswerLow = 6;
+constexpr std::size_t kTypeAnswerHigh = 7;
+// Answer to the version query: code 21, then year - 2000, month, day in bytes 7 to 9.
+constexpr std::size_t kVersionYear = 7;
+constexpr std::size_t kVersionMonth = 8;
+constexpr std::size_t kVersionDay = 9;
+// Clock answer (type 15): byte 5 the command, byte 6 0, byte 7 the count of
+// packed BCD bytes from byte 8 on: seconds, minutes, hours, day, weekday,
+// month, year - 2000.
+constexpr std::size_t kClockCount = 7;
+constexpr std::size_t kClockFirst = 8;
+constexpr std::uint8_t kClockByteCount = 7;
+
 // Low 8 bits of the sum of the first `count` bytes.
 inline std::uint8_t BusChecksum(const std::uint8_t* bytes, std::size_t count) {
   std::uint8_t sum = 0;

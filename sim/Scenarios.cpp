@@ -3,7 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "sim/SimBusUnit.h"
+#include "comm/BusCommands.h"
+#include "sim/SimUnit.h"
 
 namespace sim {
 
@@ -16,9 +17,9 @@ struct Scenario {
 
 void BuildDefault(SimFtdiDriver& driver) {
   auto configurator = std::make_shared<SimConfigurator>();
-  configurator->AddUnit(std::make_shared<SimFixedUnit>(3, 39));   // Gatel
-  configurator->AddUnit(std::make_shared<SimFixedUnit>(12, 50));  // Gatel 2015
-  configurator->AddUnit(std::make_shared<SimFixedUnit>(40, 55));  // reader interface
+  configurator->AddUnit(MakeUnit(dtGatel, 3));
+  configurator->AddUnit(MakeUnit(dtGatel2015, 12));
+  configurator->AddUnit(MakeUnit(dtRozhraniCtecky, 40));
   driver.AddDevice("Vorlen configurator v2", 0x2011, std::move(configurator));
 }
 

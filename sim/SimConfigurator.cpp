@@ -196,7 +196,9 @@ void SimConfigurator::RelayToBus(const Packet& packet) {
              kStreamBus);
     }
     for (const Packet& answer : answers) {
-      Output(WithCode(kReplyPacket, answer), unit->AnswerDelayMs, kStreamBus);
+      // A unit's busy notice goes out at once; only its real answer takes time.
+      const bool busy = !answer.empty() && answer[kPktType] == kPtBusy;
+      Output(WithCode(kReplyPacket, answer), busy ? 0 : unit->AnswerDelayMs, kStreamBus);
     }
   }
 }

@@ -1,4 +1,4 @@
-// One QApplication for the whole test run.
+// One QApplication for the whole run of a Qt test binary.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,7 @@ class QtApplicationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "app_tests";
+    static char name[] = "gatel_qt_tests";
     static char* argv[] = {name, nullptr};
     // Keeps the tests away from the user's own configuration folder.
     QStandardPaths::setTestModeEnabled(true);

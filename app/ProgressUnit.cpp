@@ -1,0 +1,98 @@
+#include "app/ProgressUnit.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/WindowPlacement.h"
+#include "controls/Gauges.h"
+#include "ui_ProgressUnit.h"
+
+TProgressForm* ProgressForm = nullptr;
+
+void ProgressFormChannel::SetText(const std::string& text) {
+  form_.setWindowTitle(QString::fromStdString(text));
+}
+
+void ProgressFormChannel::Show() {
+  form_.show();
+}
+
+void ProgressFormChannel::Hide() {
+  form_.hide();
+}
+
+bool ProgressFormChannel::Visible() const {
+  return form_.isVisible();
+}
+
+void ProgressFormChannel::SetBarVisible(ProgressBar bar, bool visible) {
+  Gauge(bar)->setVisible(visible);
+}
+
+bool ProgressFormChannel::BarVisible(ProgressBar bar) const {
+  // The bar's own flag: it holds while the window itself is hidden.
+  return !Gauge(bar)->isHidden();
+}
+
+void ProgressFormChannel::SetMax(ProgressBar bar, std::int32_t max) {
+  Gauge(bar)->SetMaxValue(max);
+}
+
+std::int32_t ProgressFormChannel::Max(ProgressBar bar) const {
+  return Gauge(bar)->MaxValue();
+}
+
+void ProgressFormChannel::SetPosition(ProgressBar bar, std::int32_t position) {
+  Gauge(bar)->SetProgress(position);
+}
+
+std::int32_t ProgressFormChannel::Position(ProgressBar bar) const {
+  return Gauge(bar)->Progress();
+}
+
+void ProgressFormChannel::Repaint(ProgressBar bar) {
+  Gauge(bar)->repaint();
+}
+
+TGauge* ProgressFormChannel::Gauge(ProgressBar bar) const {
+  return bar == ProgressBar::Gauge1 ? form_.Gauge1 : form_.Gauge2;
+}
+
+TProgressForm::TProgressForm(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TProgressForm>()), channel_(*this) {
+  ui->setupUi(this);
+  Gauge1 = ui->Gauge1;
+  Gauge2 = ui->Gauge2;
+  BitBtn1 = ui->BitBtn1;
+  connect(BitBtn1, &QPushButton::clicked, this, &TProgressForm::BitBtn1Click);
+  FormCreate();
+}
+
+TProgressForm::~TProgressForm() {
+  if (&CurrentProgress() == &channel_) SetProgressChannel(nullptr);
+  if (ProgressForm == this) ProgressForm = nullptr;
+}
+
+void TProgressForm::BitBtn1Click() {
+  hide();
+}
+
+void TProgressForm::FormCreate() {
+  DesignLeft = property("DesignLeft").toInt();
+  DesignTop = property("DesignTop").toInt();
+}
+
+void TProgressForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TProgressForm::FormShow() {
+  PlaceFormOnMainFormMonitor(this, {DesignLeft, DesignTop});
+}
+
+void CreateProgressForm(QWidget* mainWindow) {
+  ProgressForm = new TProgressForm(mainWindow);
+  SetProgressChannel(&ProgressForm->Channel());
+}

@@ -1,0 +1,3 @@
+#include "gatel/CardRecords.h"
+
+std::vector<std::string> CardGridIds;

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "app/ProgressUnit.h"
+#include "controls/Gauges.h"
+
+namespace {
+
+class ProgressFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProgressChannel(&form.Channel()); }
+  void TearDown() override { SetProgressChannel(nullptr); }
+
+  // The user's click arrives through the message queue, as during a run.
+  void ClickStopLater() {
+    QMetaObject::invokeMethod(form.BitBtn1, &QPushButton::click, Qt::QueuedConnection);
+  }
+
+  TProgressForm form;
+};
+
+TEST_F(ProgressFormTest, LooksAsDesigned) {
+  EXPECT_EQ(form.objectName(), QStringLiteral("ProgressForm"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Pracuji"));
+  EXPECT_EQ(form.size(), QSize(380, 104));
+  EXPECT_FALSE(form.isVisible());
+
+  auto* gauge1 = form.findChild<TGauge*>(QStringLiteral("Gauge1"));
+  auto* gauge2 = form.findChild<TGauge*>(QStringLiteral("Gauge2"));
+  auto* stop = form.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+  ASSERT_TRUE(gauge1 && gauge2 && stop);
+  EXPECT_EQ(gauge1, form.Gauge1);
+  EXPECT_EQ(gauge2, form.Gauge2);
+  EXPECT_EQ(stop, form.BitBtn1);
+
+  EXPECT_EQ(gauge1->size(), QSize(361, 25));
+  EXPECT_EQ(gauge1->MinValue(), 0);
+  EXPECT_EQ(gauge1->MaxValue(), 255);
+  EXPECT_TRUE(gauge1->TextVisible());
+  EXPECT_FALSE(gauge1->isHidden());
+  EXPECT_EQ(gauge2->size(), QSize(361, 16));
+  EXPECT_EQ(gauge2->MaxValue(), 100);
+  EXPECT_TRUE(gauge2->TextVisible());
+  EXPECT_TRUE(gauge2->isHidden());
+  EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+}
+
+TEST_F(ProgressFormTest, RunDrivesTheWindowAndStopCancelsIt) {
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetText("Čtu EEPROM");
+  progress.SetBarVisible(ProgressBar::Gauge2, true);
+  EXPECT_EQ(ProgressBarInUse(), ProgressBar::Gauge2);  // also before the window is shown
+  progress.SetMax(ProgressBar::Gauge2, 512);
+  progress.SetPosition(ProgressBar::Gauge2, 0);
+  progress.Show();
+
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(ProgressCancelled());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Čtu EEPROM"));
+  EXPECT_TRUE(form.Gauge2->isVisible());
+
+  progress.SetPosition(ProgressBar::Gauge2, 128);
+  progress.Repaint(ProgressBar::Gauge2);
+  EXPECT_EQ(form.Gauge2->Progress(), 128);
+  EXPECT_EQ(progress.Position(ProgressBar::Gauge2), 128);
+  EXPECT_EQ(progress.Max(ProgressBar::Gauge2), 512);
+  // A quarter of the 359 pixels inside the frame.
+  const QImage bar = form.Gauge2->grab().toImage();
+  EXPECT_EQ(QColor(bar.pixel(89, 2)), form.Gauge2->ForeColor());
+  EXPECT_EQ(QColor(bar.pixel(91, 2)), form.Gauge2->BackColor());
+
+  form.BitBtn1->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(ProgressCancelled());
+
+  // The next run shows the window again and is not cancelled.
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  EXPECT_EQ(ProgressBarInUse(), ProgressBar::Gauge1);
+  progress.Show();
+  EXPECT_FALSE(ProgressCancelled());
+}
+
+TEST_F(ProgressFormTest, StopPressedWhileTheRunPumpsEndsItAtTheNextStep) {
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetMax(ProgressBar::Gauge1, 10);
+  progress.Show();
+  int steps = 0;
+  while (!ProgressCancelled() && steps < 10) {
+    ++steps;
+    progress.SetPosition(ProgressBar::Gauge1, steps);
+    if (steps == 3) ClickStopLater();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(form.Gauge1->Progress(), 3);
+}
+
+TEST_F(ProgressFormTest, ClosingTheWindowCancelsLikeStop) {
+  CurrentProgress().Show();
+  form.close();
+  EXPECT_TRUE(ProgressCancelled());
+}
+
+TEST_F(ProgressFormTest, ShowsAtItsDesignPlaceOnTheMainWindowsMonitor) {
+  const QPoint monitor = QGuiApplication::primaryScreen()->geometry().topLeft();
+  form.show();
+  EXPECT_EQ(form.pos(), monitor + QPoint(form.DesignLeft, form.DesignTop));
+  form.hide();
+
+  // Positions designed on a second monitor land on the main window's one.
+  form.DesignLeft = 1920 + 35;
+  form.show();
+  EXPECT_EQ(form.pos(), monitor + QPoint(35, form.DesignTop));
+}
+
+TEST(ProgressFormStartup, CreatedOverTheMainWindowAndUninstalledWithIt) {
+  auto mainWindow = std::make_unique<QWidget>();
+  CreateProgressForm(mainWindow.get());
+  ASSERT_NE(ProgressForm, nullptr);
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  EXPECT_TRUE(ProgressForm->isWindow());
+  EXPECT_EQ(&CurrentProgress(), &ProgressForm->Channel());
+
+  mainWindow.reset();
+  EXPECT_EQ(ProgressForm, nullptr);
+  EXPECT_FALSE(ProgressCancelled());  // back to the headless channel
+}
+
+}  // namespace
