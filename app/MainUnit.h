@@ -1,11 +1,57 @@
-// The main window.
+// The main window: the hardware selector, the unit list and the device
+// commands; also the help opener every window uses.
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
+#include <string>
+
+#include "comm/BluetoothLink.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
+}
+
+inline constexpr char kHelpFileName[] = "Help/GatelReader.pdf";
+inline constexpr char kChangelogFileName[] = "Help/Changelog.html";
+// The super-mode key file in the working folder.
+inline constexpr char kSuperModeFileName[] = "SuperMode.txt";
+inline constexpr char kBluetoothEntry[] = "Bluetooth";
+inline constexpr char kBusyDeviceEntry[] = "Obsazeno - nelze zjistit";
+
+inline constexpr int kDeviceListIntervalMs = 1000;
+// Every device command pauses this long after switching the device-list timer off.
+inline constexpr std::uint32_t kTimerOffPauseMs = 50;
+// A changed USB device set gets this many steps of kEnumerationStepMs to settle.
+inline constexpr int kEnumerationSteps = 80;
+inline constexpr std::uint32_t kEnumerationStepMs = 50;
+
+// The build date the About box shows.
+inline constexpr char kBuildDateText[] = "2024/06/11";
+extern int BuildYear;
+extern int BuildMonth;
+extern int BuildDay;
+
+// The sound library loaded at start: the system's PortAudio.
+extern std::string AudioLibraryName;
+
+// Opens a help file with the desktop's viewer. Back-slashes in the name become
+// slashes; relative names are taken from the working folder. A missing file
+// gives "Není soubor s nápovědou:" and the name.
+void OpenHelpFile(QWidget* window, const std::string& fileName);
+
+// Firmware dates packed as the units and the configurator compare them.
+constexpr std::int32_t PackDate(std::int32_t day, std::int32_t month, std::int32_t year) {
+  return year * 384 + month * 32 + day;
 }
 
 class TMainForm : public QMainWindow {
@@ -15,6 +61,93 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  // Held for the whole of every main-window command that talks to a device:
+  // the device-list timer is off (so a USB change cannot close the link under
+  // the command) and the other device commands are disabled, so that a second
+  // one cannot start while this one lets window messages run. Nested commands
+  // keep both until the outermost one ends.
+  class DeviceCommand {
+   public:
+    explicit DeviceCommand(TMainForm& form);
+    ~DeviceCommand();
+    DeviceCommand(const DeviceCommand&) = delete;
+    DeviceCommand& operator=(const DeviceCommand&) = delete;
+
+   private:
+    TMainForm& form_;
+  };
+  bool DeviceCommandRunning() const { return deviceCommandDepth_ > 0; }
+
+  // Opens the USB device selected in DeviceSelect and sets ConnectionMode;
+  // true when it is open and answered.
+  bool OpenSelectedHardware();
+  // packedDate < PackDate(day, month, year).
+  static bool IsDateBefore(std::int32_t day, std::int32_t month, std::int32_t packedDate,
+                           std::int32_t year);
+  // Places a window at its designed place on the monitor showing this window.
+  void PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y);
+
+  void DeviceListTimerTimer();
+  void DeviceSelectChange();
+  void NastaveniHWBtnClick();
+  void HelpBtnClick();
+  void ZmenyProgMIClick();
+  void OProgramuMIClick();
+
+  QComboBox* DeviceSelect = nullptr;
+  QTimer* DeviceListTimer = nullptr;
+  QLabel* InfoLabel = nullptr;
+  QPushButton* ProhledatBtn = nullptr;
+  QPushButton* PristupBtn = nullptr;
+  QPushButton* OpenButton = nullptr;
+  QPushButton* SaveBtn = nullptr;
+  QPushButton* ZapsatBtn = nullptr;
+  QPushButton* AddBtn = nullptr;
+  QPushButton* KonecKonfBtn = nullptr;
+  QPushButton* RemoveBtn = nullptr;
+  QPushButton* FirmwareBtn = nullptr;
+  QPushButton* HelpBtn = nullptr;
+  QPushButton* NastaveniHWBtn = nullptr;
+  QPushButton* KonecBtn = nullptr;
+  QListWidget* Vypis = nullptr;
+  QCheckBox* SearchCB = nullptr;
+  QCheckBox* RecordCB = nullptr;
+  QCheckBox* CardCB = nullptr;
+  QCheckBox* ConfigCB = nullptr;
+  QCheckBox* StopCB = nullptr;
+  QCheckBox* AutoKonecCB = nullptr;
+  QLabel* PristupLabel = nullptr;
+  QLabel* VerLabel = nullptr;
+  QLabel* Label1 = nullptr;
+
+  // A local Bluetooth radio was found at start.
+  bool BTRadioPresent = false;
+  TDeviceINQ BTInquiry;
+  BTSerialPortBinding BTLink;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void StartSound();
+
+  bool OpenConfigurator(const std::string& selected, std::int32_t index);
+  bool OpenGatelUnit(const std::string& selected, std::int32_t index);
+  bool OpenRfidReader(const std::string& selected, std::int32_t index);
+  // False when the driver cannot count its devices, or (after a message) when
+  // the selector does not list as many as it counts.
+  bool SelectorMatchesDevices();
+  std::int32_t UsbEntryCount() const;
+  void WaitForUsbEnumeration();
+  void SetDeviceCommandsEnabled(bool enabled);
+
   std::unique_ptr<Ui::TMainForm> ui;
+  int deviceCommandDepth_ = 0;
+  bool closing_ = false;
 };
+
+// The program's main window while it exists.
+extern TMainForm* MainForm;

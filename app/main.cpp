@@ -4,9 +4,7 @@
 
 #include "ProgramVersion.h"
 #include "app/MainUnit.h"
-#include "app/ProgressUnit.h"
 #include "app/Startup.h"
-#include "comm/CipherUnit.h"
 #include "platform/QtPlatform.h"
 
 int main(int argc, char* argv[]) {
@@ -21,9 +19,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  InitCipherDefaults();
-  TMainForm mainForm;
-  CreateProgressForm(&mainForm);
-  mainForm.show();
+  ProgramWindows windows = CreateProgramWindows(QApplication::arguments());
+  windows.mainForm->show();
   return application.exec();
 }

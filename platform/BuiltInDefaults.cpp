@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 constexpr char kBuiltInPassword[] = "mordune";
+constexpr char kBuiltInBluetoothPin[] = "580937";
 
 // Given to every new unit-list entry; in use until a unit's own table is known.
 constexpr std::array<std::uint8_t, 256> kBuiltInCodeTable{
@@ -34,6 +35,10 @@ constexpr std::array<std::uint8_t, 256> kBuiltInCodeTable{
 
 std::string DefaultPassword() {
   return SettingText(kDefaultPasswordKey, kBuiltInPassword);
+}
+
+std::string DefaultBluetoothPin() {
+  return SettingText(kDefaultBluetoothPinKey, kBuiltInBluetoothPin);
 }
 
 std::array<std::uint8_t, 256> DefaultCodeTableBytes() {

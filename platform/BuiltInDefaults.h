@@ -12,8 +12,11 @@ namespace platform {
 inline constexpr char kDefaultPasswordKey[] = "DefaultPassword";
 // 512 hex digits; a value of any other length is ignored.
 inline constexpr char kDefaultCodeTableKey[] = "DefaultCodeTable";
+// The PIN a new Bluetooth reader is given.
+inline constexpr char kDefaultBluetoothPinKey[] = "DefaultBluetoothPin";
 
 std::string DefaultPassword();
 std::array<std::uint8_t, 256> DefaultCodeTableBytes();
+std::string DefaultBluetoothPin();
 
 }  // namespace platform

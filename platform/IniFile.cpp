@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -14,7 +16,7 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
@@ -26,7 +28,19 @@ char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+}  // namespace
+
+std::size_t TIniFile::NameHash::operator()(const std::string& name) const {
+  // FNV-1a over the lower-cased bytes.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool TIniFile::NameEqual::operator()(const std::string& a, const std::string& b) const {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -34,14 +48,12 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-  for (const auto& n : names) {
-    if (SameName(n, name)) return true;
+void TIniFile::Section::IndexKeys() {
+  keys.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].isKey) keys.try_emplace(lines[i].key, i);
   }
-  return false;
 }
-
-}  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (auto text = ReadWholeFile(fileName_)) {
@@ -59,57 +71,65 @@ TIniFile TIniFile::FromText(const std::string& text) {
 }
 
 void TIniFile::Parse(const std::string& text) {
-  std::size_t pos = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
+  const std::string_view all(text);
+  std::size_t pos = all.starts_with(kUtf8Bom) ? 3 : 0;
   Section* current = nullptr;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(pos, end - pos));
+  while (pos < all.size()) {
+    std::size_t end = all.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = Trim(all.substr(pos, end - pos));
     pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    if (pos < all.size() && all[pos] == '\r') ++pos;
+    if (pos < all.size() && all[pos] == '\n') ++pos;
     if (line.empty()) continue;
 
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      const std::string name = Trim(line.substr(1, line.size() - 2));
+      const std::string name(Trim(line.substr(1, line.size() - 2)));
       current = FindSection(name);
-      if (current == nullptr) current = &sections_.emplace_back(Section{name, {}});
+      if (current == nullptr) current = &AddSection(name);
+      continue;
+    }
+    if (current == nullptr) {
+      // Nothing before the first section is readable; it is only kept.
+      preamble_.emplace_back(line);
       continue;
     }
     Line entry;
     const std::size_t eq = line.find('=');
-    if (line.front() != ';' && eq != std::string::npos && eq > 0) {
+    if (line.front() != ';' && eq != std::string_view::npos && eq > 0) {
       entry.isKey = true;
       entry.key = Trim(line.substr(0, eq));
-      entry.value = Trim(line.substr(eq + 1));
+      entry.text = Trim(line.substr(eq + 1));
+      current->keys.try_emplace(entry.key, current->lines.size());
     } else {
       entry.text = line;
     }
-    if (current == nullptr) {
-      // Nothing before the first section is readable; it is only kept.
-      preamble_.push_back(line);
-    } else {
-      current->lines.push_back(std::move(entry));
-    }
+    current->lines.push_back(std::move(entry));
   }
 }
 
 const TIniFile::Section* TIniFile::FindSection(const std::string& section) const {
-  for (const auto& s : sections_) {
-    if (SameName(s.name, section)) return &s;
-  }
-  return nullptr;
+  const auto it = sectionIndex_.find(section);
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 TIniFile::Section* TIniFile::FindSection(const std::string& section) {
   return const_cast<Section*>(std::as_const(*this).FindSection(section));
 }
 
+TIniFile::Section& TIniFile::AddSection(const std::string& section) {
+  sectionIndex_.emplace(section, sections_.size());
+  return sections_.emplace_back(Section{section, {}, {}});
+}
+
+void TIniFile::IndexSections() {
+  sectionIndex_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
+}
+
 const TIniFile::Line* TIniFile::FindKey(const std::string& section, const std::string& key) const {
   if (const Section* s = FindSection(section)) {
-    for (const auto& line : s->lines) {
-      if (line.isKey && SameName(line.key, key)) return &line;
-    }
+    if (const auto it = s->keys.find(key); it != s->keys.end()) return &s->lines[it->second];
   }
   return nullptr;
 }
@@ -121,7 +141,7 @@ TIniFile::Line* TIniFile::FindKey(const std::string& section, const std::string&
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
   const Line* line = FindKey(section, key);
-  return line != nullptr ? line->value : def;
+  return line != nullptr ? line->text : def;
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -142,17 +162,14 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  if (Line* line = FindKey(section, key)) {
-    line->value = value;
-    return;
-  }
   Section* target = FindSection(section);
-  if (target == nullptr) target = &sections_.emplace_back(Section{section, {}});
-  Line line;
-  line.isKey = true;
-  line.key = key;
-  line.value = value;
-  target->lines.push_back(std::move(line));
+  if (target == nullptr) target = &AddSection(section);
+  const auto [found, added] = target->keys.try_emplace(key, target->lines.size());
+  if (added) {
+    target->lines.push_back(Line{true, key, value});
+  } else {
+    target->lines[found->second].text = value;
+  }
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key,
@@ -169,7 +186,8 @@ void TIniFile::WriteFloat(const std::string& section, const std::string& key, do
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  return !ReadSection(section).empty();
+  const Section* s = FindSection(section);
+  return s != nullptr && !s->keys.empty();
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
@@ -179,12 +197,7 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> names;
   for (const auto& s : sections_) {
-    for (const auto& line : s.lines) {
-      if (line.isKey) {
-        names.push_back(s.name);
-        break;
-      }
-    }
+    if (!s.keys.empty()) names.push_back(s.name);
   }
   return names;
 }
@@ -192,36 +205,52 @@ std::vector<std::string> TIniFile::ReadSections() const {
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
   if (const Section* s = FindSection(section)) {
-    for (const auto& line : s->lines) {
+    keys.reserve(s->keys.size());
+    for (std::size_t i = 0; i < s->lines.size(); ++i) {
+      const Line& line = s->lines[i];
       // Only the first of two equal keys can be read.
-      if (line.isKey && !Contains(keys, line.key)) keys.push_back(line.key);
+      if (line.isKey && s->keys.find(line.key)->second == i) keys.push_back(line.key);
     }
   }
   return keys;
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  std::erase_if(sections_, [&](const Section& s) { return SameName(s.name, section); });
+  const auto it = sectionIndex_.find(section);
+  if (it == sectionIndex_.end()) return;
+  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  IndexSections();
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-  if (Section* s = FindSection(section)) {
-    // Every copy goes, or a duplicate further down would surface.
-    std::erase_if(s->lines,
-                  [&](const Line& line) { return line.isKey && SameName(line.key, key); });
-  }
+  Section* s = FindSection(section);
+  if (s == nullptr || !s->keys.contains(key)) return;
+  // Every copy goes, or a duplicate further down would surface.
+  std::erase_if(s->lines,
+                [&](const Line& line) { return line.isKey && NameEqual{}(line.key, key); });
+  s->IndexKeys();
 }
 
 std::string TIniFile::ToText() const {
   std::string out;
-  for (const auto& line : preamble_) out += line + kLineEnd;
+  for (const auto& line : preamble_) {
+    out += line;
+    out += kLineEnd;
+  }
   bool firstSection = true;
   for (const auto& s : sections_) {
     if (!firstSection) out += kLineEnd;
     firstSection = false;
-    out += "[" + s.name + "]" + kLineEnd;
+    out += '[';
+    out += s.name;
+    out += ']';
+    out += kLineEnd;
     for (const auto& line : s.lines) {
-      out += line.isKey ? line.key + "=" + line.value : line.text;
+      if (line.isKey) {
+        out += line.key;
+        out += '=';
+      }
+      out += line.text;
       out += kLineEnd;
     }
   }

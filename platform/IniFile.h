@@ -3,8 +3,10 @@
 // Everything is kept in memory; only UpdateFile() writes the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -53,21 +55,34 @@ class TIniFile {
   bool Loaded() const { return loaded_; }
 
  private:
+  // Names compared ignoring ASCII case, so that every lookup is one hash probe:
+  // the program's unit lists have tens of thousands of keys in one section.
+  struct NameHash {
+    std::size_t operator()(const std::string& name) const;
+  };
+  struct NameEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, NameEqual>;
+
   struct Line {
     bool isKey = false;
-    std::string key;  // as first spelled
-    std::string value;
-    std::string text;  // a comment or other line, kept as it was
+    std::string key;   // as first spelled
+    std::string text;  // the value of a key; any other line (a comment) as it was
   };
   struct Section {
     std::string name;
     std::vector<Line> lines;
+    NameIndex keys;  // key -> its first line, the one that is read
+    void IndexKeys();
   };
 
   TIniFile() = default;
   void Parse(const std::string& text);
   const Section* FindSection(const std::string& section) const;
   Section* FindSection(const std::string& section);
+  Section& AddSection(const std::string& section);
+  void IndexSections();
   const Line* FindKey(const std::string& section, const std::string& key) const;
   Line* FindKey(const std::string& section, const std::string& key);
 
@@ -78,6 +93,7 @@ class TIniFile {
   // A section header repeated in the file is read as one section: the lines
   // under the later header join the first.
   std::vector<Section> sections_;
+  NameIndex sectionIndex_;  // section name -> its place in sections_
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -116,6 +117,40 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
   close(fd);
   return contents;
+}
+
+FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string& text,
+                        std::string& error) {
+  text.clear();
+  const auto failed = [&](int err) {
+    error = "Cannot read \"" + path + "\": " + SystemMessage(err);
+    return FileRead::kFailed;
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed(errno);
+  FileRead result = FileRead::kRead;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) > limit) {
+    result = FileRead::kTooLarge;
+  }
+  char buffer[65536];
+  while (result == FileRead::kRead) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = failed(errno);
+    } else if (n == 0) {
+      break;
+    } else if (static_cast<std::size_t>(n) > limit - text.size()) {
+      result = FileRead::kTooLarge;
+    } else {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  if (result != FileRead::kRead) text.clear();
+  return result;
 }
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "comm/BusCommands.h"
+#include "platform/Bluetooth.h"
+#include "sim/SimBluetooth.h"
+#include "sim/SimGatel2015.h"
 #include "sim/SimUnit.h"
 
 namespace sim {
@@ -12,28 +15,52 @@ namespace {
 
 struct Scenario {
   const char* name;
-  std::function<void(SimFtdiDriver&)> build;
+  std::function<void(SimFtdiDriver&, SimBluetooth&)> build;
 };
 
-void BuildDefault(SimFtdiDriver& driver) {
+void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   configurator->AddUnit(MakeUnit(dtGatel, 3));
   configurator->AddUnit(MakeUnit(dtGatel2015, 12));
   configurator->AddUnit(MakeUnit(dtRozhraniCtecky, 40));
   driver.AddDevice("Vorlen configurator v2", 0x2011, std::move(configurator));
+
+  // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
+  auto usbUnit = MakeGatel2015(20);
+  usbUnit->SetDescription("Vstup USB");
+  driver.AddDevice(kGatel2015UsbDescription, 0x2012,
+                   std::make_shared<SimGatel2015Usb>(std::move(usbUnit)));
+  auto btUnit = MakeGatel2015(21);
+  btUnit->SetDescription("Vstup Bluetooth");
+  radio.AddDevice(0x0012F3A1B2C3, "Gatel 2015", kGatel2015BluetoothClass,
+                  std::make_shared<SimGatel2015Bluetooth>(std::move(btUnit)));
+
+  // Devices of other classes that a Bluetooth search also finds; neither offers
+  // a serial port.
+  for (SimBluetoothDevice* device :
+       {&radio.AddDevice(0x5C0A3E112233, "Telefon", kSimPhoneClass),
+        &radio.AddDevice(0x3C9D4A445566, "Notebook", kSimComputerClass)}) {
+    device->SetSdpChannel(0);
+    device->SetListeningChannel(0);
+  }
 }
 
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios{
       {"default", BuildDefault},
-      {"empty", [](SimFtdiDriver&) {}},
+      {"empty", [](SimFtdiDriver&, SimBluetooth&) {}},
   };
   return scenarios;
 }
 
-std::unique_ptr<SimFtdiDriver>& Installed() {
-  static std::unique_ptr<SimFtdiDriver> driver;
-  return driver;
+struct InstalledScenario {
+  std::unique_ptr<SimFtdiDriver> driver;
+  std::unique_ptr<SimBluetooth> radio;
+};
+
+InstalledScenario& Installed() {
+  static InstalledScenario installed;
+  return installed;
 }
 
 }  // namespace
@@ -42,9 +69,14 @@ bool InstallScenario(const std::string& name, std::string* error) {
   for (const Scenario& scenario : Scenarios()) {
     if (name != scenario.name) continue;
     auto driver = std::make_unique<SimFtdiDriver>();
-    scenario.build(*driver);
+    auto radio = std::make_unique<SimBluetooth>();
+    // The program runs on the real clock here: let a search take its time.
+    radio->SetInquiryUnitMs(platform::kInquiryUnitMs);
+    scenario.build(*driver, *radio);
     platform::SetFtdiDriver(driver.get());
-    Installed() = std::move(driver);
+    platform::SetBluetooth(radio.get());
+    Installed().driver = std::move(driver);
+    Installed().radio = std::move(radio);
     return true;
   }
   if (error) {

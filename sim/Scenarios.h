@@ -12,9 +12,9 @@
 
 namespace sim {
 
-// Installs a process-wide simulated FTDI driver holding the scenario's
-// devices in place of the one installed before. An unknown name installs
-// nothing, gives false and says why in `error` (when given).
+// Installs a process-wide simulated FTDI driver and Bluetooth radio holding
+// the scenario's devices in place of the ones installed before. An unknown
+// name installs nothing, gives false and says why in `error` (when given).
 bool InstallScenario(const std::string& name, std::string* error);
 std::vector<std::string> ScenarioNames();
 

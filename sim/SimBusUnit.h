@@ -54,6 +54,8 @@ class SimBusUnit {
   Packet MakePacket(std::uint8_t type, const std::vector<std::uint8_t>& body) const {
     return MakeUnitPacket(type, address_, body);
   }
+  // A unit whose configuration gives it a new bus address answers there.
+  void SetAddress(std::uint8_t address) { address_ = address; }
 
  private:
   Packet Finish(Packet packet) const;

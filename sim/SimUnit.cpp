@@ -1,10 +1,13 @@
 #include "sim/SimUnit.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
+#include "comm/UnitMemory.h"
 
 namespace sim {
 
@@ -35,7 +38,15 @@ constexpr KindDefaults kKinds[] = {
 }  // namespace
 
 SimUnit::SimUnit(std::uint8_t address, std::uint16_t deviceType)
-    : SimBusUnit(address, deviceType) {}
+    : SimBusUnit(address, deviceType),
+      memory_(SimMemory::ForKind(deviceType)),
+      // The reader interface takes FLASH blocks with "done", the other kinds
+      // with the command's own code.
+      writeBlocksAnswer_(deviceType == dtRozhraniCtecky ? kAnswerDone : kBusCmdWriteBlocks) {
+  auto& eeprom = memory_.Bytes(MemorySpace::Eeprom);
+  if (!eeprom.empty()) eeprom[0] = address;
+  for (std::size_t i = 0; i < codeTable_.size(); ++i) codeTable_[i] = static_cast<std::uint8_t>(i);
+}
 
 void SimUnit::SetFirmwareDate(int year, int month, int day) {
   firmware_ = Date{year, month, day};
@@ -60,6 +71,7 @@ std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
     ++ignored_;
     return {};
   }
+  if (stoppedAnswering_) return {};
   std::vector<Packet> answers;
   switch (packet[kPktType]) {
     case kPtCommand:
@@ -112,6 +124,16 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
       values_.push_back(value);
       return {Answer({kBusCmdValue})};
     }
+    case kBusCmdWriteMemory:
+    case kBusCmdReadMemory:
+    case kBusCmdWriteBlocks:
+    case kBusCmdReadBlocks:
+    case kBusCmdReadRecords:
+    case kBusCmdEraseRecords:
+    case kBusCmdWriteFlash:
+    case kBusCmdReadFlash:
+    case kBusCmdDataBlock:
+      return MemoryCommand(packet);
     case kBusCmdClearCodeTable:
       if (!configMode_) break;
       ++codeTableClears_;
@@ -165,6 +187,225 @@ Packet SimUnit::ClockAnswer() const {
   return MakePacket(kPtClock, {kBusCmdClock, 0, kClockByteCount, Bcd(clock_.seconds),
                                Bcd(clock_.minutes), Bcd(clock_.hours), Bcd(clock_.day),
                                Bcd(clock_.weekday), Bcd(clock_.month), Bcd(clock_.year - 2000)});
+}
+
+void SimUnit::SetMemoryFault(MemoryFault fault, unsigned atRequest, unsigned times) {
+  memoryFault_ = fault;
+  faultFrom_ = atRequest;
+  faultTimes_ = times;
+  stoppedAnswering_ = false;
+}
+
+SimUnit::MemoryFault SimUnit::FaultAt(unsigned request) const {
+  if (memoryFault_ == MemoryFault::None || request < faultFrom_) return MemoryFault::None;
+  if (memoryFault_ == MemoryFault::StopAnswering || request - faultFrom_ < faultTimes_) {
+    return memoryFault_;
+  }
+  return MemoryFault::None;
+}
+
+namespace {
+
+// The cipher works under the program's current code table; the unit lends
+// it its own for the moment.
+class BorrowedCodeTable {
+ public:
+  explicit BorrowedCodeTable(const CodeTableArray& table) : saved_(CurrentCodeTable) {
+    CurrentCodeTable = table;
+  }
+  ~BorrowedCodeTable() { CurrentCodeTable = saved_; }
+  BorrowedCodeTable(const BorrowedCodeTable&) = delete;
+  BorrowedCodeTable& operator=(const BorrowedCodeTable&) = delete;
+
+ private:
+  CodeTableArray saved_;
+};
+
+std::uint32_t ShortAddress(const Packet& packet) {
+  return packet[kPktData] | packet[kPktData + 1] << 8;
+}
+
+std::uint32_t LongAddress(const Packet& packet) {
+  std::uint32_t address = 0;
+  for (int i = 3; i >= 0; --i) address = address << 8 | packet[kPktData + i];
+  return address;
+}
+
+// The data bytes a request carries from `first` on, when the packet holds them.
+std::optional<std::span<const std::uint8_t>> Carried(const Packet& packet, std::size_t first,
+                                                     std::size_t count) {
+  if (first + count + 1 > packet.size()) return std::nullopt;
+  return std::span(packet).subspan(first, count);
+}
+
+// Applies the count faults to an answer body [code, ..., count, data...].
+void Misshape(std::vector<std::uint8_t>& body, std::size_t countAt, SimUnit::MemoryFault fault) {
+  using Fault = SimUnit::MemoryFault;
+  switch (fault) {
+    case Fault::ShortAnswer:
+      if (body.size() > countAt + 1) body.pop_back();
+      break;
+    case Fault::BadCount:
+      body[countAt] = static_cast<std::uint8_t>(body[countAt] + 1);
+      body.push_back(kErasedByte);
+      break;
+    case Fault::ZeroCount:
+      body[countAt] = 0;
+      body.resize(countAt + 1);
+      break;
+    default:
+      break;
+  }
+}
+
+// The longest body an answer packet can carry.
+constexpr std::size_t kMaxAnswerBody = 255 - kPktCommand - 1;
+
+}  // namespace
+
+void SimUnit::Encipher(std::uint8_t* data, std::size_t length) const {
+  const BorrowedCodeTable table(codeTable_);
+  const auto n = static_cast<std::int32_t>(length);
+  EncryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
+}
+
+void SimUnit::Decipher(std::uint8_t* data, std::size_t length) const {
+  const BorrowedCodeTable table(codeTable_);
+  const auto n = static_cast<std::int32_t>(length);
+  DecryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
+}
+
+std::vector<Packet> SimUnit::MemoryCommand(const Packet& packet) {
+  const MemoryFault fault = FaultAt(++memoryRequests_);
+  if (fault == MemoryFault::StopAnswering) {
+    stoppedAnswering_ = true;
+    return {};
+  }
+  if (fault == MemoryFault::DropBlock) return {};
+  std::optional<Packet> answer = MemoryAnswer(packet, fault);
+  if (!answer) return {Answer({kAnswerRefused})};
+  return {*answer};
+}
+
+std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fault) {
+  const std::uint8_t command = packet[kPktCommand];
+  const bool needsConfigMode = command == kBusCmdWriteMemory || command == kBusCmdReadMemory ||
+                               command == kBusCmdReadRecords || command == kBusCmdEraseRecords ||
+                               command == kBusCmdWriteFlash;
+  if (needsConfigMode && !configMode_) return std::nullopt;
+
+  switch (command) {
+    case kBusCmdReadMemory: {  // [address low, high, n]
+      if (packet.size() < kPktData + 4) return std::nullopt;
+      const std::uint32_t address = ShortAddress(packet);
+      if (address >= memory_.Size(MemorySpace::Eeprom)) return std::nullopt;
+      const auto data = memory_.Read(MemorySpace::Eeprom, address, packet[kPktData + 2]);
+      std::vector<std::uint8_t> body{command, packet[kPktData], packet[kPktData + 1],
+                                     static_cast<std::uint8_t>(data.size())};
+      body.insert(body.end(), data.begin(), data.end());
+      Misshape(body, kCmd4Count - kPktCommand, fault);
+      if (body.size() > kMaxAnswerBody) return std::nullopt;
+      return Answer(body);
+    }
+    case kBusCmdWriteMemory: {  // [address low, high, n, data...]
+      if (packet.size() < kPktData + 4) return std::nullopt;
+      const std::uint32_t address = ShortAddress(packet);
+      const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
+      if (!data || !memory_.Write(MemorySpace::Eeprom, address, *data)) return std::nullopt;
+      Packet done = Answer({kAnswerDone});
+      // Byte 0 is the bus address; the unit answers this block where it was
+      // asked and every later packet at its new address.
+      if (address == 0 && !data->empty()) SetAddress((*data)[0]);
+      return done;
+    }
+    case kBusCmdWriteBlocks: {  // [address low, high, n, data...]; no data closes the write
+      if (packet.size() < kPktData + 4) return std::nullopt;
+      const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
+      if (!data) return std::nullopt;
+      if (!data->empty() && !memory_.WriteFlashBlock(ShortAddress(packet), *data)) {
+        return std::nullopt;
+      }
+      return Answer({writeBlocksAnswer_});
+    }
+    case kBusCmdReadBlocks: {  // [address low, high, B]
+      if (packet.size() < kPktData + 4) return std::nullopt;
+      std::uint32_t address = ShortAddress(packet);
+      const std::uint8_t size = packet[kPktData + 2];
+      if (address >= memory_.Size(MemorySpace::Flash)) return std::nullopt;
+      const auto data = memory_.Read(MemorySpace::Flash, address, size);
+      if (fault == MemoryFault::WrongAddress) address += size;
+      std::vector<std::uint8_t> body{command, static_cast<std::uint8_t>(address),
+                                     static_cast<std::uint8_t>(address >> 8),
+                                     static_cast<std::uint8_t>(data.size())};
+      body.insert(body.end(), data.begin(), data.end());
+      Misshape(body, kCmd15Count - kPktCommand, fault);
+      if (body.size() > kMaxAnswerBody) return std::nullopt;
+      Packet reply = Answer(body);
+      reply[kPktByte4] = packet[kPktByte4];
+      SetBusChecksum(reply.data());
+      return reply;
+    }
+    case kBusCmdReadRecords:
+    case kBusCmdReadFlash: {  // [address (4), n]
+      if (packet.size() < kPktData + 6) return std::nullopt;
+      const MemorySpace space =
+          command == kBusCmdReadRecords ? MemorySpace::Records : MemorySpace::Flash;
+      const std::uint32_t address = LongAddress(packet);
+      if (address >= memory_.Size(space)) return std::nullopt;
+      std::vector<std::uint8_t> data = memory_.Read(space, address, packet[kPktData + 4]);
+      if (enciphered_ && command == kBusCmdReadFlash) {
+        // The check: a sum byte over the seven bytes after it; one byte more
+        // keeps the enciphered length even, which the cipher needs.
+        std::vector<std::uint8_t> tail(data.size() % 2 == 0 ? 7 : 8);
+        for (std::size_t i = 0; i < tail.size(); ++i) {
+          tail[i] = static_cast<std::uint8_t>(address * 7 + i * 31 + 5);
+        }
+        if (fault == MemoryFault::ShortCheck) tail.resize(3);
+        auto check =
+            static_cast<std::uint8_t>(SumBytes(tail.data(), std::min<std::size_t>(7, tail.size())));
+        if (fault == MemoryFault::BadCheck) ++check;
+        data.push_back(check);
+        data.insert(data.end(), tail.begin(), tail.end());
+      }
+      if (enciphered_ && !data.empty()) Encipher(data.data(), data.size());
+      std::vector<std::uint8_t> body{command};
+      body.insert(body.end(), packet.begin() + kPktData, packet.begin() + kPktData + 4);
+      body.push_back(static_cast<std::uint8_t>(data.size()));
+      body.insert(body.end(), data.begin(), data.end());
+      Misshape(body, kLongCount - kPktCommand, fault);
+      if (body.size() > kMaxAnswerBody) return std::nullopt;
+      return Answer(body);
+    }
+    case kBusCmdEraseRecords:
+      memory_.EraseRecords();
+      return Answer({kAnswerDone});
+    case kBusCmdWriteFlash: {  // [address (4), 32, data...]; 0 commits the page
+      if (packet.size() < kPktData + 6) return std::nullopt;
+      const std::uint32_t address = LongAddress(packet);
+      const std::uint8_t size = packet[kPktData + 4];
+      if (size == 0) {
+        if (!memory_.CommitFlashPage(address)) return std::nullopt;
+        return Answer({kAnswerDone});
+      }
+      const auto carried = Carried(packet, kPktData + 5, size);
+      if (!carried || size != kFlashBlockSize) return std::nullopt;
+      std::vector<std::uint8_t> data(carried->begin(), carried->end());
+      if (enciphered_) Decipher(data.data(), data.size());
+      if (!memory_.WriteFlashBlock(address, data)) return std::nullopt;
+      return Answer({kAnswerDone});
+    }
+    case kBusCmdDataBlock: {  // [address low, high, B, data...]
+      if (packet.size() < kPktData + 4) return std::nullopt;
+      const auto carried = Carried(packet, kPktData + 3, packet[kPktData + 2]);
+      if (!carried) return std::nullopt;
+      std::vector<std::uint8_t> data(carried->begin(), carried->end());
+      if (enciphered_ && !data.empty()) Decipher(data.data(), data.size());
+      if (!memory_.WriteFlashBlock(ShortAddress(packet), data)) return std::nullopt;
+      return Answer({kBusCmdDataBlock});
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 std::shared_ptr<SimUnit> MakeUnit(std::uint16_t kind, std::uint8_t address) {

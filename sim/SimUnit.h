@@ -1,8 +1,9 @@
 // A unit on the simulated bus that speaks the common unit commands: start and
 // end of configuration mode with an optional password, type, firmware date and
 // clock queries, reset, command 12, command 39, clearing of the code table and
-// short commands. One class serves every kind the program handles; the kind is
-// only the device type it reports and its firmware date.
+// short commands, and the memory commands over the unit's EEPROM, FLASH and
+// record memory. One class serves every kind the program handles; the kind is
+// the device type it reports, its firmware date and its memory sizes.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "comm/CipherUnit.h"
 #include "sim/SimBusUnit.h"
+#include "sim/SimMemory.h"
 
 namespace sim {
 
@@ -41,6 +44,19 @@ class SimUnit : public SimBusUnit {
     Late,  // answers `value` ms after the packet, each answer led by a busy notice
   };
 
+  // Ways the memory commands (3, 4, 14, 15, 23, 25, 26, 27, 40) misbehave.
+  enum class MemoryFault {
+    None,
+    DropBlock,      // the request is lost: not carried out, no answer
+    ShortAnswer,    // the answer carries one data byte fewer than its count says
+    BadCount,       // the count is one more than asked, with as many data bytes
+    ZeroCount,      // the count is 0 and no data follows
+    BadCheck,       // an enciphered command-27 answer whose check byte is wrong
+    ShortCheck,     // an enciphered command-27 answer with only 3 bytes after its check
+    WrongAddress,   // a command-15 answer echoes the next block's address
+    StopAnswering,  // from that request on the unit answers nothing at all
+  };
+
   struct ShortCommand {
     std::uint8_t command;
     std::uint8_t parameter;
@@ -65,6 +81,21 @@ class SimUnit : public SimBusUnit {
   void SetCmd12Script(Cmd12Script script) { cmd12Script_ = std::move(script); }
   void SetUnitFault(UnitFault fault, std::uint32_t value = 0);
   UnitFault CurrentUnitFault() const { return unitFault_; }
+  // Memory requests are counted from 1; the fault hits request `atRequest`
+  // and the `times` - 1 after it (StopAnswering: every one from there on).
+  void SetMemoryFault(MemoryFault fault, unsigned atRequest = 1, unsigned times = 1);
+
+  // The unit's memories, erased (0xFF) at first but for EEPROM byte 0, the
+  // bus address.
+  SimMemory& Memory() { return memory_; }
+  const SimMemory& Memory() const { return memory_; }
+  // The cipher state: with an enciphered session the unit enciphers its
+  // command-23 and command-27 answers and deciphers command-26 and command-40
+  // data under its code table and the session key.
+  void SetCodeTable(const CodeTableArray& table) { codeTable_ = table; }
+  const CodeTableArray& CodeTable() const { return codeTable_; }
+  void SetSessionKey(const SessionKeyArray& key) { sessionKey_ = key; }
+  void SetEncipheredSession(bool enciphered) { enciphered_ = enciphered; }
 
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
@@ -74,6 +105,7 @@ class SimUnit : public SimBusUnit {
   const std::vector<std::uint32_t>& Values() const { return values_; }  // command 39
   // Packets dropped for a wrong checksum, length or address.
   unsigned IgnoredPackets() const { return ignored_; }
+  unsigned MemoryRequests() const { return memoryRequests_; }
 
  private:
   struct Date {
@@ -87,6 +119,11 @@ class SimUnit : public SimBusUnit {
   std::vector<Packet> Keyed(const Packet& packet);
   Packet ClockAnswer() const;
   Packet Answer(const std::vector<std::uint8_t>& body) const;
+  std::vector<Packet> MemoryCommand(const Packet& packet);
+  std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
+  MemoryFault FaultAt(unsigned request) const;
+  void Encipher(std::uint8_t* data, std::size_t length) const;
+  void Decipher(std::uint8_t* data, std::size_t length) const;
 
   std::optional<Date> firmware_;
   SimUnitClock clock_;
@@ -102,6 +139,17 @@ class SimUnit : public SimBusUnit {
   std::vector<ShortCommand> shortCommands_;
   std::vector<std::uint32_t> values_;
   unsigned ignored_ = 0;
+
+  SimMemory memory_;
+  CodeTableArray codeTable_{};
+  SessionKeyArray sessionKey_{};
+  bool enciphered_ = false;
+  std::uint8_t writeBlocksAnswer_;
+  MemoryFault memoryFault_ = MemoryFault::None;
+  unsigned faultFrom_ = 0;
+  unsigned faultTimes_ = 0;
+  unsigned memoryRequests_ = 0;
+  bool stoppedAnswering_ = false;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

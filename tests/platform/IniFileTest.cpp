@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +155,56 @@ TEST(IniFileEdit, DeleteKeyRemovesEveryCopyAndEraseSectionTheWholeBlock) {
   ini.EraseSection("Prazdna");
   EXPECT_EQ(ini.ToText(), "; GatelReader units\r\n[Jine]\r\nNew=v\r\n");
   EXPECT_EQ(ini.ReadSections(), Names{"Jine"});
+}
+
+// Keys and sections are found through an index; it must follow every edit
+// that moves or removes lines.
+TEST(IniFileEdit, LookupsStayRightAfterErasingAndDeleting) {
+  auto ini = TIniFile::FromText("[A]\r\nk=1\r\n[B]\r\nx=1\r\nX=2\r\ny=3\r\n[C]\r\nz=4\r\n");
+  ini.WriteString("b", "X", "first");
+  EXPECT_EQ(ini.ReadString("B", "x", ""), "first");
+
+  ini.EraseSection("A");
+  EXPECT_EQ(ini.ReadString("C", "z", ""), "4");
+  ini.WriteString("c", "w", "5");
+  ini.DeleteKey("B", "x");
+  EXPECT_EQ(ini.ReadString("B", "y", ""), "3");
+  ini.WriteString("B", "y", "6");
+  ini.WriteString("B", "x", "7");
+  ini.WriteString("A", "k", "8");
+  EXPECT_EQ(ini.ToText(), "[B]\r\ny=6\r\nx=7\r\n\r\n[C]\r\nz=4\r\nw=5\r\n\r\n[A]\r\nk=8\r\n");
+
+  const TIniFile copy = ini;
+  ini.EraseSection("B");
+  EXPECT_EQ(copy.ReadString("b", "Y", ""), "6");
+  EXPECT_EQ(ini.ReadString("b", "Y", "gone"), "gone");
+  EXPECT_EQ(ini.ReadString("a", "K", ""), "8");
+}
+
+// A unit list holds tens of thousands of keys in one section; finding each
+// by a scan made writing and reading such a file take minutes.
+TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackQuickly) {
+  constexpr int kKeys = 200000;
+  const auto start = std::chrono::steady_clock::now();
+
+  auto ini = TIniFile::FromText("");
+  for (int i = 0; i < kKeys; ++i) ini.WriteInteger("Zarizeni 1", "K_ID" + std::to_string(i), i);
+  ini.WriteString("zarizeni 1", "k_id7", "replaced");
+  const auto read = TIniFile::FromText(ini.ToText());
+  const Names keys = read.ReadSection("Zarizeni 1");
+  int wrong = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    if (i != 7 && read.ReadInteger("ZARIZENI 1", "k_id" + std::to_string(i), -1) != i) ++wrong;
+  }
+
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(read.ReadString("Zarizeni 1", "K_ID7", ""), "replaced");
+  ASSERT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(keys[kKeys - 1], "K_ID" + std::to_string(kKeys - 1));
+  // Well under a second here; the bound leaves room for a slow machine.
+  EXPECT_LT(elapsed, std::chrono::seconds(5))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
 class IniFileOnDisk : public ::testing::Test {

@@ -123,4 +123,46 @@ TEST_F(SafeFileTest, ReadWholeFileFailsForMissingFilesAndFolders) {
   EXPECT_EQ(platform::ReadWholeFile(dir_.string()), std::nullopt);
 }
 
+TEST_F(SafeFileTest, ReadFileAtMostReadsUpToTheLimitAndNoFurther) {
+  Put("ten.bin", std::string(kBinary.data(), 10));
+  const struct {
+    const char* name;
+    std::string path;
+    std::size_t limit;
+    platform::FileRead result;
+  } cases[] = {
+      {"below the limit", PathOf("ten.bin"), 11, platform::FileRead::kRead},
+      {"at the limit", PathOf("ten.bin"), 10, platform::FileRead::kRead},
+      {"one byte over", PathOf("ten.bin"), 9, platform::FileRead::kTooLarge},
+      // No size to look at: the reading itself has to stop.
+      {"an endless device", "/dev/zero", 100000, platform::FileRead::kTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "left over";
+    std::string error;
+    EXPECT_EQ(platform::ReadFileAtMost(c.path, c.limit, text, error), c.result);
+    EXPECT_EQ(text, c.result == platform::FileRead::kRead ? std::string(kBinary.data(), 10) : "");
+    EXPECT_EQ(error, "");
+  }
+}
+
+TEST_F(SafeFileTest, ReadFileAtMostNamesThePathAndTheReasonOfAFailure) {
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {PathOf("missing"), "No such file or directory"},
+      {dir_.string(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text;
+    std::string error;
+    EXPECT_EQ(platform::ReadFileAtMost(c.path, 1000, text, error), platform::FileRead::kFailed);
+    EXPECT_EQ(error, "Cannot read \"" + c.path + "\": " + c.says);
+    EXPECT_EQ(text, "");
+  }
+}
+
 }  // namespace

@@ -433,12 +433,17 @@ TEST_F(ScenarioTest, KnowsItsNamesAndRefusesOthers) {
 TEST_F(ScenarioTest, DefaultConfiguratorFindsItsUnitsOnTheBus) {
   ASSERT_TRUE(InstallScenario("default", nullptr));
   std::uint32_t count = 0, location = 0;
-  std::string description;
   platform::Ftdi().CountDevices(count);
-  ASSERT_EQ(count, 1u);
-  platform::Ftdi().DescriptionByIndex(0, description);
-  platform::Ftdi().LocationByIndex(0, location);
-  EXPECT_EQ(description, "Vorlen configurator v2");
+  bool configuratorListed = false;
+  for (std::uint32_t i = 0; i < count && !configuratorListed; ++i) {
+    std::string description;
+    platform::Ftdi().DescriptionByIndex(i, description);
+    if (description == "Vorlen configurator v2") {
+      platform::Ftdi().LocationByIndex(i, location);
+      configuratorListed = true;
+    }
+  }
+  ASSERT_TRUE(configuratorListed);
 
   PcLink pc(*clock, location);
   pc.Write({25, 4, 1, 255});

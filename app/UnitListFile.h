@@ -1,0 +1,55 @@
+// The ".seznam" unit-list file: the whole unit list kept between runs, one
+// INI section per unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/UnitList.h"
+
+inline constexpr char kUnitListSaveFilter[] =
+    "Seznam jednotek|*.seznam|Seznam karet|*.csv|Výpis přístupů|*.csv";
+inline constexpr char kUnitListOpenFilter[] = "Seznam jednotek|*.seznam|Seznam karet|*.csv";
+inline constexpr char kUnitListDefaultExt[] = "seznam";
+
+// What a file may hold before it is taken for damaged. A unit's card list is
+// bounded by its 16-bit capacity and its record memory holds 16384 records,
+// so no file written from real units comes near these.
+constexpr std::size_t kMaxUnitListFileBytes = 32 * 1024 * 1024;
+// Unit sections: a bare "[Zarizeni n]" with one key becomes a whole list
+// entry, so without this a file of such lines would ask for gigabytes.
+constexpr std::size_t kMaxUnitListSections = 4096;
+constexpr std::int32_t kMaxUnitListEntries = 65536;       // cards, or records, of one unit
+constexpr std::size_t kMaxUnitListFileEntries = 1 << 20;  // cards and records of all units
+
+// "Zarizeni 12". The section carries the ID, so a second unit with the same ID
+// gets "Zarizeni #2 12", the third "Zarizeni #3 12" and so on; older versions
+// of the program skip those sections instead of merging them into the first.
+std::string UnitSectionName(std::int32_t id, int occurrence);
+
+// The exact bytes of the file for `list`.
+std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list);
+// Reads a whole file's text into `list`, units in ascending ID. On false
+// `reason` says what is wrong with the text and `list` is left as it was.
+bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,
+                       std::string& reason);
+
+// Writes `UnitList` to `path`. The old file is replaced only by a complete
+// new one. False after an error box.
+bool SaveUnitListFile(const std::string& path);
+// Replaces `UnitList` with the units of the file; the caller refreshes the
+// list box. False after an error box, `UnitList` then being unchanged.
+bool OpenUnitListFile(const std::string& path);
+
+// What the user chose in the main window's "Uložit" or "Otevřít" dialog. The
+// dialogs do not tell which filter item was used, so the ".csv" ending of the
+// name stands for the CSV items.
+struct UnitListFileChoice {
+  enum Kind { kCancelled, kUnitList, kCsv };
+  Kind kind = kCancelled;
+  std::string path;
+};
+UnitListFileChoice ChooseUnitListSaveFile();
+UnitListFileChoice ChooseUnitListOpenFile();

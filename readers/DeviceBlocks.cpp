@@ -1,0 +1,536 @@
+#include "readers/DeviceBlocks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "comm/BusCommands.h"
+#include "platform/BuiltInDefaults.h"
+#include "platform/PascalConv.h"
+
+namespace {
+
+// ---- Hex digits ------------------------------------------------------------
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// One or two digits; anything else (also an empty text) is 0.
+std::uint8_t HexValue(const std::string& digits) {
+  int value = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return 0;
+    value = value * 16 + d;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+// ---- Field tables ----------------------------------------------------------
+
+// Hex bytes that the record keeps in another form; packed into a buffer
+// before writing or reading and unpacked from it after reading.
+struct Packed {
+  std::size_t count;
+  std::function<void(std::span<std::uint8_t>)> pack;
+  std::function<void(std::span<const std::uint8_t>)> unpack;
+};
+
+// A code-table key: written as hex bytes, read as the unit's own code table is.
+struct CodeTableRef {
+  CodeTableArray* table;
+};
+
+// A value the file carries but that reading takes from elsewhere.
+struct WrittenOnly {
+  std::int32_t value;
+};
+
+using Target = std::variant<std::int32_t*, std::uint16_t*, std::uint8_t*, std::string*,
+                            std::span<std::uint8_t>, Packed, CodeTableRef, WrittenOnly>;
+
+// One key of a block, bound to the field of one record.
+struct Field {
+  std::string key;
+  Target target;
+  std::int32_t number = 0;  // default of an integer
+  std::string text;         // default of a text or of hex bytes
+};
+
+template <typename T>
+Field Int(std::string key, T& field, std::int32_t def) {
+  return {std::move(key), &field, def, {}};
+}
+
+Field Text(std::string key, std::string& field, std::string def) {
+  return {std::move(key), &field, 0, std::move(def)};
+}
+
+template <std::size_t N>
+Field Hex(std::string key, std::array<std::uint8_t, N>& field, std::string def) {
+  return {std::move(key), std::span<std::uint8_t>(field), 0, std::move(def)};
+}
+
+// Signed bytes are stored as their two's-complement bytes (-1 as FF).
+template <std::size_t N>
+Field Hex(std::string key, std::array<std::int8_t, N>& field, std::string def) {
+  return {std::move(key), std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(field.data()), N),
+          0, std::move(def)};
+}
+
+std::string Numbered(const char* key, std::size_t n) {
+  return key + std::to_string(n);
+}
+
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+void WriteFields(platform::TIniFile& ini, const std::string& section,
+                 const std::vector<Field>& fields) {
+  for (const Field& f : fields) {
+    std::visit(Overloaded{
+                   [&](const std::int32_t* v) { ini.WriteInteger(section, f.key, *v); },
+                   [&](const std::uint16_t* v) { ini.WriteInteger(section, f.key, *v); },
+                   [&](const std::uint8_t* v) { ini.WriteInteger(section, f.key, *v); },
+                   [&](const std::string* v) { ini.WriteString(section, f.key, *v); },
+                   [&](std::span<std::uint8_t> b) { WriteHexBytes(ini, section, f.key, b); },
+                   [&](const Packed& p) {
+                     std::vector<std::uint8_t> buffer(p.count);
+                     p.pack(buffer);
+                     WriteHexBytes(ini, section, f.key, buffer);
+                   },
+                   [&](CodeTableRef t) { WriteHexBytes(ini, section, f.key, *t.table); },
+                   [&](WrittenOnly w) { ini.WriteInteger(section, f.key, w.value); },
+               },
+               f.target);
+  }
+}
+
+// Integers keep the bits their field holds.
+void ReadFields(const platform::TIniFile& ini, const std::string& section,
+                const std::vector<Field>& fields) {
+  for (const Field& f : fields) {
+    std::visit(Overloaded{
+                   [&](std::int32_t* v) { *v = ini.ReadInteger(section, f.key, f.number); },
+                   [&](std::uint16_t* v) {
+                     *v = static_cast<std::uint16_t>(ini.ReadInteger(section, f.key, f.number));
+                   },
+                   [&](std::uint8_t* v) {
+                     *v = static_cast<std::uint8_t>(ini.ReadInteger(section, f.key, f.number));
+                   },
+                   [&](std::string* v) { *v = ini.ReadString(section, f.key, f.text); },
+                   [&](std::span<std::uint8_t> b) { ReadHexBytes(ini, section, f.key, f.text, b); },
+                   [&](const Packed& p) {
+                     std::vector<std::uint8_t> buffer(p.count);
+                     p.pack(buffer);
+                     ReadHexBytes(ini, section, f.key, f.text, buffer);
+                     p.unpack(buffer);
+                   },
+                   [&](CodeTableRef t) { *t.table = ReadCodeTable(ini, section, f.key); },
+                   [](WrittenOnly) {},
+               },
+               f.target);
+  }
+}
+
+// ---- The blocks, in the file's order ---------------------------------------
+
+std::vector<Field> Fields(TRozhraniCtecky& r, const std::string&) {
+  return {
+      Int("TargetID", r.TargetID, 7),
+      Int("TypCtecky", r.TypCtecky, 1),
+      Int("AutoOpen", r.AutoOpenTime, 0),
+      Int("CasRele", r.CasRele, 30),
+      Int("sndAutoOpen", r.sndAutoOpen, 17),
+      Int("sndOpen", r.sndOpen, 21),
+      Int("sndDenied", r.sndDenied, 22),
+      Int("DefaultLED", r.DefaultLED, 4),
+      Int("PConfig", r.PConfig, 0),
+      Int("CasLimitCtecky", r.CasLimitCtecky, 5),
+      Int("WiegandNextBit", r.WiegandNextBit, 30),
+      Int("Nahrada", r.Nahrada, 0),
+      Int("ZmenaDelky", r.ZmenaDelky, 0),
+      Int("Sifrovani", r.Sifrovani, 0),
+      Int("PristupZamku", r.PristupZamku, 0),
+      Int("ZpravaZJednotky", r.ZpravaZJednotky, 136),
+      Int("DelkaKlavesnice", r.DelkaKlavesnice, 0),
+      Int("CasKlavesnice", r.CasKlavesnice, 30),
+      Int("CasLED", r.CasLED, 30),
+      Hex("Usporadani", r.Usporadani, ""),
+      Int("Config", r.Volby, 0),
+      Int("InputConfig", r.DatoveLinky, 3),
+  };
+}
+
+std::vector<Field> Fields(TCteckaPN512& r, const std::string&) {
+  // "Konfigurace" holds the option word (low byte first) and the two bytes after it.
+  Packed konfigurace{
+      4,
+      [&r](std::span<std::uint8_t> b) {
+        b[0] = static_cast<std::uint8_t>(r.Volby & 0xFF);
+        b[1] = static_cast<std::uint8_t>(r.Volby >> 8);
+        b[2] = r.VolbyRezerva[0];
+        b[3] = r.VolbyRezerva[1];
+      },
+      [&r](std::span<const std::uint8_t> b) {
+        r.Volby = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        r.VolbyRezerva = {b[2], b[3]};
+      },
+  };
+  return {
+      Int("Oznamovat", r.Oznamovat, 7),
+      Int("TypOznameni", r.TypOznameni, 0),
+      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
+      Int("CasRele", r.CasRele, 50),
+      Int("PristupZamku", r.PristupZamku, 0),
+      Int("Hlasitost", r.Hlasitost, 255),
+      Int("AutoBeep", r.AutoBeep, 0),
+      Int("ZmenaDelky", r.ZmenaDelky, 0),
+      Int("Nahrada", r.Nahrada, 0),
+      Int("Sifrovani", r.Sifrovani, 0),
+      Int("SifrovaneOtevreni", r.SifrovaneOtevreni, 0),
+      Int("DefaultLED", r.DefaultLED, 0),
+      Int("sndAutoOpen", r.sndAutoOpen, 17),
+      Int("sndOpen", r.sndOpen, 21),
+      Int("sndDenied", r.sndDenied, 22),
+      Hex("Usporadani", r.Usporadani, ""),
+      {"Konfigurace", std::move(konfigurace), 0, "01000000"},
+      Hex("ZpravaOtevreni", r.ZpravaOtevreni, "00"),
+      Hex("ZpravaZavreni", r.ZpravaZavreni, "00"),
+      Int("CardAddress", r.CardAddress, 0),
+      Int("DesfireAppID", r.DesfireAppID, 1),
+      Int("DesfireFileNo", r.DesfireFileNo, 1),
+      Int("AuthenticationScheme", r.AuthenticationScheme, 170),
+      Int("AuthenticationKey", r.AuthenticationKey, 4),
+      Int("KeyNo", r.KeyNo, 0),
+      Int("DelkaDat", r.DelkaDat, 16),
+      Hex("CardKey", r.CardKey, "00"),
+      Hex("O_PevnaCast", r.PevnaCast, "00"),
+      Hex("O_Povoleni", r.Povoleni, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
+      Int("O_Cislo", r.O_Cislo, 0),
+      Text("Heslo", r.Heslo, platform::DefaultPassword()),
+      Text("Popis", r.Popis, "Čtečka PN512"),
+      Int("OpenByteID", r.OpenByteID, 3),
+      Int("OpenByteValue", r.OpenByteValue, 1),
+      Hex("OteviraniZarizeni", r.Zarizeni, "00"),
+      Hex("OteviraniPrikazy", r.Prikaz, "0202020202020202"),
+  };
+}
+
+std::vector<Field> Fields(TCteckaBT& r, const std::string&) {
+  std::vector<Field> fields{
+      Int("TargetID", r.Oznamovat, 1),
+      Int("AutoOpen", r.AutoOpen, 0),
+      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
+      Int("CasRele", r.CasRele, 30),
+      Int("PristupZamku", r.PristupZamku, 0),
+      Int("Nahrada", r.Nahrada, 0),
+      Int("Sifrovani", r.Sifrovani, 0),
+      Int("SifrovaneOtevreni", r.SifrovaneOtevreni, 0),
+      Int("DefaultLED", r.DefaultLED, 0),
+      Int("Preposilat", r.Preposilat, 1),
+      Int("SifrovaniSeznamu", r.SifrovaniSeznamu, 0),
+      Int("OpenCommand", r.OpenCommand, 11),
+      Int("OpenParam", r.OpenParam, 0),
+      Int("ZmenaDelky", r.ZmenaDelky, 0),
+      Int("CasBT", r.CasBT, 5),
+      Int("Konfigurace1", r.Volby, 4),
+      Int("Konfigurace2", r.Volby2, 0),
+      Hex("ZpravaOtevreni", r.ZpravaOtevreni, ""),
+      Hex("ZpravaZavreni", r.ZpravaZavreni, ""),
+      Hex("DefinovanaZprava", r.DefinovanaZprava, ""),
+      Text("KPopis", r.Popis, "Čtečka Bluetooth"),
+      Text("KHeslo", r.Heslo, platform::DefaultPassword()),
+      Text("PIN", r.BTPin, platform::DefaultBluetoothPin()),
+  };
+  for (std::size_t k = 1; k <= kReaderOpenTargetCount; ++k) {
+    fields.push_back(Int(Numbered("IDDevice", k), r.CilOdesilaniID[k - 1], 0));
+    fields.push_back(Text(Numbered("IDDeviceName", k), r.PopisOdesilaniID[k - 1], ""));
+  }
+  for (std::size_t k = 1; k <= kReaderOpenTargetCount; ++k) {
+    fields.push_back(Int(Numbered("OpenDevice", k), r.CilPrikazOtevreni[k - 1], 0));
+    fields.push_back(Text(Numbered("OpenDeviceName", k), r.PopisPrikazOtevreni[k - 1], ""));
+  }
+  fields.push_back(Int("BTAuthentication", r.BTAuth, 0));
+  fields.push_back(Int("BTFeatures", r.BTFeatures, 0));
+  fields.push_back(Int("BTServices", r.BTServices, 128));
+  fields.push_back(Int("BTPower", r.BTPower, 0));
+  return fields;
+}
+
+// Entry j of the Bluetooth device list; the list has no count key.
+std::vector<Field> DeviceListEntryFields(TKartaCteckyBT& e, std::size_t j) {
+  return {
+      Int(Numbered("K_Typ", j), e.Typ, kBTCardType),
+      Int(Numbered("K_EnterDevice", j), e.Vstup, kBTDeviceListEnd),
+      Int(Numbered("K_IDDevices", j), e.OdeslaniID, 0),
+      Int(Numbered("K_OpenDevices", j), e.PrikazOtevreni, 0),
+      Int(Numbered("K_Config1", j), e.Volby, 1),
+      Text(Numbered("K_ID", j), e.ID, ""),
+  };
+}
+
+std::vector<Field> Fields(TCteckaQuibo& r, const std::string&) {
+  return {
+      Int("TargetID", r.TargetID, 7), Int("CasZakmitu", r.CasZakmitu, 50),
+      Int("Config1", r.Volby, 0),     Int("AutoOpen", r.AutoOpen, 0),
+      Int("CasRele", r.CasRele, 0),   Int("sndAutoOpen", r.sndAutoOpen, 17),
+      Int("sndOpen", r.sndOpen, 4),   Int("DefaultLED", r.DefaultLED, 0),
+  };
+}
+
+std::vector<Field> Fields(TCteckaRFID& r, const std::string&) {
+  return {
+      Int("Oznamovat", r.Oznamovat, 1),
+      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
+      Int("CasRele", r.CasRele, 30),
+      Int("AutoOpen", r.AutoOpen, 0),
+      Int("Config", r.Volby, 68),
+      Int("DefaultLED", r.DefaultLED, 16),
+      Int("Sifrovani", r.Sifrovani, 0),
+      Int("PristupZamku", r.PristupZamku, 0),
+      Int("ZmenaDelky", r.ZmenaDelky, 0),
+      Int("Nahrada", r.Nahrada, 0),
+      Int("sndAutoOpen", r.sndAutoOpen, 17),
+      Int("sndOpen", r.sndOpen, 21),
+      Int("sndDenied", r.sndDenied, 22),
+      Int("PeriodaCtecky", r.PeriodaCtecky, 20),
+      Int("ZapomenutiKarty", r.ZapomenutiKarty, 10),
+      Int("SifrovaneOtev", r.SifrovaneOtevreni, 0),
+      Int("OpenByteID", r.OpenByteID, 3),
+      Int("OpenByteValue", r.OpenByteValue, 1),
+      Int("JasLED", r.JasModreLED, 255),
+      Int("HavarieDevice", r.HavarieDevice, 0),
+      Hex("Usporadani", r.Usporadani, ""),
+      Hex("ZpravaOtevreni", r.ZpravaOtevreni, "00"),
+      Hex("ZpravaZavreni", r.ZpravaZavreni, "00"),
+      Hex("OteviraniZarizeni", r.Zarizeni, "00"),
+      Hex("OteviraniPrikazy", r.Prikaz, "0202020202020202"),
+      Hex("ZmenaLED", r.ZmenaLED, ""),
+      Text("Heslo", r.Heslo, platform::DefaultPassword()),
+      Text("Popis", r.Popis, "Čtečka RFID"),
+  };
+}
+
+// The unit's bus address: the number after the blank in "Zarizeni 12".
+std::int32_t SectionUnitId(const std::string& section) {
+  const std::size_t blank = section.find_last_of(' ');
+  return platform::StrToIntDef(blank == std::string::npos ? section : section.substr(blank + 1), 0);
+}
+
+std::vector<Field> Fields(THalvo& r, const std::string& section) {
+  std::vector<Field> fields{
+      {"ID", WrittenOnly{SectionUnitId(section)}, 0, {}},
+      Int("Oznamovat", r.Oznamovat, 1),
+      Int("CasZakmitu", r.CasZakmitu, 50),
+      Int("NegaceVstupu", r.Negace, 0),
+      Int("Sifrovani", r.Sifrovani, 0),
+      Int("PristupZamku", r.PristupZamku, 0),
+      Int("CasRele1", r.CasReleA, 30),
+      Int("CasRele2", r.CasReleB, 30),
+      Int("CasZmeny", r.CasZmeny, 0),
+      Int("Config", r.Volby, 0),
+      Int("Casovac1", r.CasovacA, 0),
+      Int("Casovac2", r.CasovacB, 0),
+      Int("ReleCode", r.ReleCode, 0),
+      Int("ReleAlarm", r.ReleAlarm, 0),
+      Int("ReleAlarmDis", r.ReleAlarmDis, 0),
+      Int("ReleCodeOK", r.ReleCodeOK, 0),
+      Int("ReleTelefon", r.ReleTelefon, 0),
+      Int("ReleCall", r.ReleCall, 0),
+      Int("PrideleniKodu", r.PrideleniKodu, 0),
+      Int("Group", r.Group, 0),
+      Int("PocetOpakovani", r.PocetOpakovani, 0),
+      Int("DobaOpakovani", r.DobaOpakovani, 10),
+      Int("PocetAlarmu", r.PocetAlarmu, 10),
+      Int("IDRusiAlarm", r.IDRusiAlarm, 0),
+      Int("AktivaceAlarmu", r.AktivaceAlarmu, 30),
+      Int("AlarmInputs", r.AlarmInputs, 0),
+      Int("EnterInputs", r.EnterInputs, 0),
+      Int("Sirena", r.Sirena, 0),
+      Int("ZapomenoutSirenu", r.ZapomenoutSirenu, 30),
+      Int("Z1Inputs1", r.Z1Inputs1, 0),
+      Int("Z1Inputs0", r.Z1Inputs0, 0),
+      Int("Z2Inputs1", r.Z2Inputs1, 0),
+      Int("Z2Inputs0", r.Z2Inputs0, 0),
+      Int("AkceByteID", r.AkceByteID, 0),
+      Int("AkceByteValue", r.AkceByteValue, 0),
+      Int("Akce1Komu", r.AkceAKomu, 0),
+      Int("Akce2Komu", r.AkceBKomu, 0),
+      Int("ReleOpen", r.ReleOpen, 0),
+      Int("HavarieDevice", r.HavarieDevice, 0),
+      Int("ParamCasovace1", r.ParamCasovaceA, 0),
+      Int("ParamCasovace2", r.ParamCasovaceB, 0),
+      Int("Akce1", r.AkceA, 0),
+      Int("Akce2", r.AkceB, 0),
+      Int("Akce1OFF", r.AkceAOff, 0),
+      Int("Akce2OFF", r.AkceBOff, 0),
+      Int("AkceHavarie1", r.AkceHavarie1, 0),
+      Int("AkceHavarie0", r.AkceHavarie0, 0),
+  };
+  for (std::size_t k = 0; k < kHalvoExtraIdCount; ++k) {
+    fields.push_back(Int(Numbered("DID-IDs", k), r.DID[k], 0));
+    fields.push_back(Int(Numbered("DID-Rele", k), r.DRele[k], 0));
+    fields.push_back(Int(Numbered("DID-VirtualCall", k), r.DVirt[k], 0));
+  }
+  fields.push_back(Hex("PovolenaIDCall", r.PovolenaID, "00"));
+  fields.push_back(Hex("Code", r.Code, "FFFFFFFFFFFF"));
+  fields.push_back(Hex("Zprava1", r.Zprava1, "00"));
+  fields.push_back(Hex("Zprava2", r.Zprava2, "00"));
+  fields.push_back(Text("Heslo", r.Heslo, platform::DefaultPassword()));
+  fields.push_back(Text("Popis", r.Popis, "Halvo"));
+  fields.push_back(Text("TextAlarmu", r.TextAlarmu, "Alarm Halvo!"));
+  // The same key is the unit's code table, so both end up equal.
+  fields.push_back({"CodeTable", CodeTableRef{&r.CodeTable}, 0, {}});
+  return fields;
+}
+
+// The records' Fields take a non-const record; writing walks a copy.
+template <typename R>
+void WriteBlock(platform::TIniFile& ini, const std::string& section, R record) {
+  WriteFields(ini, section, Fields(record, section));
+}
+
+void WriteBlock(platform::TIniFile& ini, const std::string& section, TCteckaBT record) {
+  WriteFields(ini, section, Fields(record, section));
+  const std::size_t count = std::min(record.Zarizeni.size(), kBTDeviceListMax);
+  for (std::size_t j = 0; j < count; ++j) {
+    WriteFields(ini, section, DeviceListEntryFields(record.Zarizeni[j], j));
+  }
+}
+
+void WriteBlock(platform::TIniFile&, const std::string&, std::monostate) {}
+
+template <typename R>
+bool ReadBlock(const platform::TIniFile& ini, const std::string& section, R& record, std::string*) {
+  ReadFields(ini, section, Fields(record, section));
+  return true;
+}
+
+bool ReadBlock(const platform::TIniFile& ini, const std::string& section, TCteckaBT& record,
+               std::string* error) {
+  ReadFields(ini, section, Fields(record, section));
+  for (std::size_t j = 0;; ++j) {
+    const auto vstup = static_cast<std::uint8_t>(
+        ini.ReadInteger(section, Numbered("K_EnterDevice", j), kBTDeviceListEnd));
+    if (vstup == kBTDeviceListEnd) return true;
+    if (j == kBTDeviceListMax) {
+      if (error) {
+        *error = "[" + section + "]: the Bluetooth device list has more than " +
+                 std::to_string(kBTDeviceListMax) + " entries; the rest is left out";
+      }
+      return false;
+    }
+    TKartaCteckyBT& entry = record.Zarizeni.emplace_back();
+    ReadFields(ini, section, DeviceListEntryFields(entry, j));
+  }
+}
+
+bool ReadBlock(const platform::TIniFile&, const std::string&, std::monostate&, std::string*) {
+  return true;
+}
+
+}  // namespace
+
+bool HasDeviceRecord(int deviceType) {
+  switch (deviceType) {
+    case dtRozhraniCtecky:
+    case dtCteckaPN512:
+    case dtCteckaBluetooth:
+    case dtCteckaQuibo:
+    case dtCteckaRFID:
+    case dtHalvo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DeviceRecord NewDeviceRecord(int deviceType) {
+  switch (deviceType) {
+    case dtRozhraniCtecky:
+      return NewRozhraniCtecky();
+    case dtCteckaPN512:
+      return NewCteckaPN512();
+    case dtCteckaBluetooth:
+      return NewCteckaBT();
+    case dtCteckaQuibo:
+      return NewCteckaQuibo();
+    case dtCteckaRFID:
+      return NewCteckaRFID();
+    case dtHalvo:
+      return NewHalvo();
+    default:
+      return std::monostate{};
+  }
+}
+
+void WriteDeviceBlock(platform::TIniFile& ini, const std::string& section,
+                      const DeviceRecord& record) {
+  std::visit([&](const auto& r) { WriteBlock(ini, section, r); }, record);
+}
+
+bool ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
+                     DeviceRecord& record, std::string* error) {
+  switch (deviceType) {
+    case dtRozhraniCtecky:
+      record.emplace<TRozhraniCtecky>();
+      break;
+    case dtCteckaPN512:
+      record.emplace<TCteckaPN512>();
+      break;
+    case dtCteckaBluetooth:
+      record.emplace<TCteckaBT>();
+      break;
+    case dtCteckaQuibo:
+      record.emplace<TCteckaQuibo>();
+      break;
+    case dtCteckaRFID:
+      record.emplace<TCteckaRFID>();
+      break;
+    case dtHalvo:
+      record.emplace<THalvo>();
+      break;
+    default:
+      record.emplace<std::monostate>();
+      break;
+  }
+  return std::visit([&](auto& r) { return ReadBlock(ini, section, r, error); }, record);
+}
+
+void WriteHexBytes(platform::TIniFile& ini, const std::string& section, const std::string& key,
+                   std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) text += platform::IntToHex(b, 2);
+  ini.WriteString(section, key, text);
+}
+
+void ReadHexBytes(const platform::TIniFile& ini, const std::string& section, const std::string& key,
+                  const std::string& def, std::span<std::uint8_t> dest) {
+  std::string text = ini.ReadString(section, key, def);
+  if (text.size() < def.size()) text += def.substr(text.size());
+  if (text.empty() || dest.empty()) return;
+  const std::size_t least = 2 * (dest.size() - 1);
+  if (text.size() < least) text.append(least - text.size(), '0');
+  for (std::size_t i = 0; i < dest.size(); ++i) {
+    dest[i] = HexValue(2 * i < text.size() ? text.substr(2 * i, 2) : std::string());
+  }
+}
+
+CodeTableArray ReadCodeTable(const platform::TIniFile& ini, const std::string& section,
+                             const std::string& key) {
+  std::string text = ini.ReadString(section, key, "");
+  if (text.size() < 2 * kCodeTableSize) text.append(2 * kCodeTableSize - text.size(), '0');
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < kCodeTableSize; ++i) table[i] = HexValue(text.substr(2 * i, 2));
+  return table;
+}

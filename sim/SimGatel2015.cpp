@@ -1,0 +1,276 @@
+#include "sim/SimGatel2015.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Gatel2015Commands.h"
+#include "platform/Clock.h"
+#include "sim/SimMemory.h"
+
+namespace sim {
+
+namespace {
+
+// The text packet: [4, A, 255, L, 0, L - 7, 19, code, 8 reserved bytes, text, sum].
+constexpr std::size_t kTextCommand = kPktData;
+constexpr std::size_t kTextCode = kPktData + 1;
+constexpr std::size_t kTextStart = kPktData + 2 + kUnitTextReserved;
+constexpr std::size_t kLinePrefixLength = 8;
+constexpr char kLinePrefix[] = "Message:";
+constexpr std::size_t kMaxLineBuffer = 4096;
+
+bool Sound(const Packet& packet) {
+  return packet.size() >= kMinPacketLength && packet[kPktLength] == packet.size() &&
+         packet.back() == BusChecksum(packet.data(), packet.size() - 1);
+}
+
+std::uint8_t Byte(std::uint32_t value) {
+  return static_cast<std::uint8_t>(value);
+}
+
+std::int32_t DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string LineOf(const Packet& packet, bool lowerCase) {
+  const char* digits = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::string line = kLinePrefix;
+  for (std::uint8_t b : packet) {
+    line += digits[b >> 4];
+    line += digits[b & 0x0F];
+  }
+  line += kSimLineEnd;
+  return line;
+}
+
+}  // namespace
+
+SimGatel2015::SimGatel2015(std::uint8_t address) : SimUnit(address, dtGatel2015) {
+  SetFirmwareDate(2016, 11, 7);
+  foreign_ = MakePacket(kPtAnswer, {kSimForeignAnswerCode});
+}
+
+void SimGatel2015::SetLinkFault(LinkFault fault, int times) {
+  linkFault_ = fault;
+  linkFaultTimes_ = fault == LinkFault::None ? 0 : times;
+}
+
+SimGatel2015::LinkFault SimGatel2015::TakeLinkFault() {
+  if (linkFaultTimes_ == 0) return LinkFault::None;
+  if (linkFaultTimes_ > 0) --linkFaultTimes_;
+  return linkFault_;
+}
+
+void SimGatel2015::SetForeignPacket(Packet packet) {
+  if (packet.size() < kMinPacketLength || packet.size() > 255) return;
+  packet[kPktSource] = Address();
+  packet[kPktLength] = Byte(packet.size());
+  SetBusChecksum(packet.data());
+  foreign_ = std::move(packet);
+}
+
+std::vector<Packet> SimGatel2015::OnPacket(const Packet& packet) {
+  delays_.clear();
+  std::vector<Packet> answers;
+  if (Sound(packet) && packet[kPktDest] == Address()) answers = Own(packet);
+  if (delays_.empty()) {
+    answers = SimUnit::OnPacket(packet);
+    delays_.assign(answers.size(), AnswerDelayMs);
+  }
+  return answers;
+}
+
+std::vector<SimGatel2015::TimedPacket> SimGatel2015::OnDirectPacket(const Packet& packet) {
+  Packet taken = packet;
+  if (Sound(taken) && taken[kPktDest] != Address()) {
+    taken[kPktDest] = Address();
+    SetBusChecksum(taken.data());
+  }
+  std::vector<Packet> answers = Deliver(taken);
+  std::vector<TimedPacket> timed;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    timed.push_back({i < delays_.size() ? delays_[i] : AnswerDelayMs, std::move(answers[i])});
+  }
+  return timed;
+}
+
+// The commands this kind adds to the common ones; nothing (and no delays) for
+// the rest.
+std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
+  if (packet[kPktType] == kPtDataBlock) {
+    if (packet.size() > kTextCommand && packet[kTextCommand] == kCmdUnitText) return Text(packet);
+    return {};
+  }
+  if (packet[kPktType] != kPtCommand) return {};
+  switch (packet[kPktCommand]) {
+    case kCmdDescription: {
+      const std::size_t n = std::min<std::size_t>(description_.size(), 255 - kDescriptionText - 1);
+      std::vector<std::uint8_t> body(2 + n);
+      body[0] = kCmdDescription;
+      body[1] = Byte(n);
+      std::copy_n(description_.begin(), n, body.begin() + 2);
+      delays_ = {AnswerDelayMs};
+      return {MakePacket(kPtAnswer, body)};
+    }
+    case kCmdEraseRecords:
+      return Erase(packet);
+    case kCmdOperationState:
+      return Operation(packet);
+    case kCmdEcho:
+      return Echo(packet);
+    default:
+      return {};
+  }
+}
+
+void SimGatel2015::AddProgress(std::vector<Packet>& answers, std::uint32_t ms) {
+  for (unsigned step = 1; step <= kSimProgressSteps; ++step) {
+    const unsigned countdown = 256 - 256 / kSimProgressSteps * step;
+    answers.push_back(MakePacket(kPtAnswer, {kAnswerProgress, Byte(countdown)}));
+    delays_.push_back(AnswerDelayMs + ms * step / kSimProgressSteps);
+  }
+}
+
+// The record memory is cleared at once; the unit reports the time a real
+// chip takes as progress.
+std::vector<Packet> SimGatel2015::Erase(const Packet& /*packet*/) {
+  ++erases_;
+  Memory().EraseRecords();
+  std::vector<Packet> answers{MakePacket(kPtAnswer, {kAnswerDone})};
+  delays_ = {AnswerDelayMs};
+  AddProgress(answers, eraseMs_);
+  return answers;
+}
+
+std::vector<Packet> SimGatel2015::Operation(const Packet& packet) {
+  const bool prepare = packet.size() > kPktData + 1 && packet[kPktData] == 1;
+  if (!prepare || operationFails_) {
+    delays_ = {AnswerDelayMs};
+    return {MakePacket(kPtAnswer, {kAnswerOperationFailed})};
+  }
+  ++preparations_;
+  auto& flash = Memory().Bytes(MemorySpace::Flash);
+  if (flash.size() > kGatel2015CardsAddress) {
+    std::fill(flash.begin() + kGatel2015CardsAddress, flash.end(), kErasedByte);
+  }
+  std::vector<Packet> answers;
+  AddProgress(answers, operationMs_);
+  answers.push_back(MakePacket(kPtAnswer, {kAnswerOperationDone}));
+  delays_.push_back(AnswerDelayMs + operationMs_);
+  return answers;
+}
+
+std::vector<Packet> SimGatel2015::Echo(const Packet& packet) {
+  ++echoes_;
+  std::vector<std::uint8_t> body{kCmdEcho};
+  for (std::size_t i = kPktData; i + 1 < packet.size(); ++i) body.push_back(Byte(packet[i] + 1u));
+  if (echoFault_ == EchoFault::WrongLength && body.size() > 1) body.pop_back();
+  if (echoFault_ == EchoFault::WrongData && body.size() > 1) body[1] = Byte(body[1] + 1u);
+  delays_ = {AnswerDelayMs};
+  return {MakePacket(kPtAnswer, body)};
+}
+
+std::vector<Packet> SimGatel2015::Text(const Packet& packet) {
+  const std::size_t length = packet.size();
+  if (length < kTextStart + 1 || packet[kPktCommand] != length - kMinPacketLength) return {};
+  texts_.push_back({packet[kTextCode], std::string(packet.begin() + kTextStart, packet.end() - 1)});
+  delays_ = {AnswerDelayMs};
+  return {MakePacket(kPtConfirmation, {kPtDataBlock, packet.back()})};
+}
+
+void SimGatel2015Usb::OnWrite(const std::uint8_t* data, std::size_t count) {
+  const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+  if (!incoming_.empty() && now - lastByteAt_ > kSimUsbPacketGapMs) incoming_.clear();
+  lastByteAt_ = now;
+  incoming_.insert(incoming_.end(), data, data + count);
+  while (incoming_.size() > kPktLength) {
+    const std::size_t length = incoming_[kPktLength];
+    if (length < kMinPacketLength) {
+      ++badPackets_;
+      incoming_.clear();
+      break;
+    }
+    if (incoming_.size() < length) break;
+    Packet packet(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(length));
+    incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(length));
+    Handle(packet);
+  }
+}
+
+void SimGatel2015Usb::Handle(const Packet& packet) {
+  const SimGatel2015::LinkFault fault = unit_->TakeLinkFault();
+  const auto answers = unit_->OnDirectPacket(packet);
+  if (!port_ || answers.empty() || fault == SimGatel2015::LinkFault::NoAnswer ||
+      fault == SimGatel2015::LinkFault::DropConnection) {
+    return;
+  }
+  if (fault == SimGatel2015::LinkFault::ForeignPacket) {
+    port_->Send(unit_->ForeignPacket(), answers.front().delayMs);
+  }
+  for (const auto& answer : answers) port_->Send(answer.packet, answer.delayMs);
+}
+
+void SimGatel2015Bluetooth::OnReceive(const std::uint8_t* data, std::size_t count) {
+  incoming_.append(reinterpret_cast<const char*>(data), count);
+  for (std::size_t end; (end = incoming_.find('\n')) != std::string::npos;) {
+    std::string line = incoming_.substr(0, end);
+    incoming_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    HandleLine(line);
+  }
+  if (incoming_.size() > kMaxLineBuffer) {
+    ++badLines_;
+    incoming_.clear();
+  }
+}
+
+void SimGatel2015Bluetooth::HandleLine(const std::string& line) {
+  const std::size_t digits = line.size() - std::min(line.size(), kLinePrefixLength);
+  if (line.compare(0, kLinePrefixLength, kLinePrefix) != 0 || digits % 2 != 0 ||
+      digits / 2 <= kPktLength) {
+    ++badLines_;
+    return;
+  }
+  Packet packet(digits / 2);
+  for (std::size_t i = 0; i < packet.size(); ++i) {
+    const std::int32_t high = DigitValue(line[kLinePrefixLength + 2 * i]);
+    const std::int32_t low = DigitValue(line[kLinePrefixLength + 2 * i + 1]);
+    if (high < 0 || low < 0) {
+      ++badLines_;
+      return;
+    }
+    packet[i] = Byte(static_cast<std::uint32_t>(high << 4 | low));
+  }
+  if (packet[kPktLength] != packet.size()) {
+    ++badLines_;
+    return;
+  }
+
+  using LinkFault = SimGatel2015::LinkFault;
+  const LinkFault fault = unit_->TakeLinkFault();
+  const auto answers = unit_->OnDirectPacket(packet);
+  if (!link_) return;
+  if (fault == LinkFault::DropConnection) {
+    link_->Drop();
+    return;
+  }
+  if (answers.empty() || fault == LinkFault::NoAnswer) return;
+  if (fault == LinkFault::ForeignPacket) {
+    link_->SendText(LineOf(unit_->ForeignPacket(), false), answers.front().delayMs);
+  }
+  for (const auto& answer : answers) {
+    std::string text = LineOf(answer.packet, fault == LinkFault::LowerCaseHex);
+    if (fault == LinkFault::TruncatedLine) text.resize(kSimTruncatedLineChars);
+    link_->SendText(text, answer.delayMs);
+  }
+}
+
+std::shared_ptr<SimGatel2015> MakeGatel2015(std::uint8_t address) {
+  return std::make_shared<SimGatel2015>(address);
+}
+
+}  // namespace sim

@@ -1,0 +1,165 @@
+// A simulated Gatel 2015 unit and the two links that reach it directly: USB
+// (raw packets on an FTDI device "Pristupovy system v.2") and Bluetooth (one
+// "Message:" hex text line per packet). The unit is a SimUnit of type 50, so
+// the same unit also answers on the configurator's bus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/SimBluetooth.h"
+#include "sim/SimFtdiDriver.h"
+#include "sim/SimUnit.h"
+
+namespace sim {
+
+inline constexpr char kGatel2015UsbDescription[] = "Pristupovy system v.2";
+// A Gatel 2015 unit's Bluetooth class of device: uncategorised.
+constexpr std::uint32_t kGatel2015BluetoothClass = 0x001F00;
+// The one character a unit's line ends with.
+constexpr char kSimLineEnd = '\n';
+// Characters a truncated line keeps: the prefix, the head and two more bytes.
+constexpr std::size_t kSimTruncatedLineChars = 20;
+// Bytes of an incomplete USB packet older than this are dropped when new ones
+// come: the unit starts a new packet after a pause on the line.
+constexpr std::uint32_t kSimUsbPacketGapMs = 50;
+// The foreign packet's answer code by default: an unasked password demand.
+constexpr std::uint8_t kSimForeignAnswerCode = 61;
+// Progress answers of the erase and of the card-memory preparation; their
+// countdown bytes fall evenly to 0.
+constexpr unsigned kSimProgressSteps = 16;
+
+class SimGatel2015 : public SimUnit {
+ public:
+  // Ways the direct links misbehave; each lasts for the next `times` packets
+  // the unit takes on a direct link.
+  enum class LinkFault {
+    None,
+    NoAnswer,        // the packet is carried out, but nothing comes back
+    ForeignPacket,   // a packet nobody asked for comes just before each answer
+    LowerCaseHex,    // Bluetooth: the answer lines carry lower-case digits
+    TruncatedLine,   // Bluetooth: each answer line stops after kSimTruncatedLineChars
+    DropConnection,  // Bluetooth: the unit ends the connection instead of answering
+  };
+  enum class EchoFault { None, WrongLength, WrongData };
+
+  // An answer and when it leaves, counted from the packet it answers.
+  struct TimedPacket {
+    std::uint32_t delayMs;
+    Packet packet;
+  };
+  struct UnitText {
+    std::uint8_t code;
+    std::string text;
+  };
+
+  explicit SimGatel2015(std::uint8_t address);
+
+  std::vector<Packet> OnPacket(const Packet& packet) override;
+  // A packet from a direct link: the unit is alone there and takes a sound
+  // packet for any address as its own. The answers as Deliver gives them,
+  // with their delays.
+  std::vector<TimedPacket> OnDirectPacket(const Packet& packet);
+
+  // Set-up.
+  void SetDescription(std::string text) { description_ = std::move(text); }
+  const std::string& Description() const { return description_; }
+  // The erase answers at once, then reports its progress in kSimProgressSteps
+  // steps spread over this time.
+  void SetEraseDurationMs(std::uint32_t ms) { eraseMs_ = ms; }
+  // The same for the card-memory preparation (command 13, parameter 1).
+  void SetOperationDurationMs(std::uint32_t ms) { operationMs_ = ms; }
+  // The preparation fails: answer 0 instead of progress and "done".
+  void SetOperationFails(bool fails) { operationFails_ = fails; }
+  void SetEchoFault(EchoFault fault) { echoFault_ = fault; }
+  // `times` -1: for good.
+  void SetLinkFault(LinkFault fault, int times = 1);
+  // The fault for the packet a direct link has just taken; counts it off.
+  LinkFault TakeLinkFault();
+  // Sent by LinkFault::ForeignPacket; its source and checksum are made right.
+  void SetForeignPacket(Packet packet);
+  const Packet& ForeignPacket() const { return foreign_; }
+
+  // What the unit has been through.
+  const std::vector<UnitText>& Texts() const { return texts_; }
+  unsigned Erases() const { return erases_; }
+  unsigned Preparations() const { return preparations_; }
+  unsigned Echoes() const { return echoes_; }
+
+ private:
+  std::vector<Packet> Own(const Packet& packet);
+  std::vector<Packet> Erase(const Packet& packet);
+  std::vector<Packet> Operation(const Packet& packet);
+  std::vector<Packet> Echo(const Packet& packet);
+  std::vector<Packet> Text(const Packet& packet);
+  // kSimProgressSteps progress answers, spread over `ms` after the answer delay.
+  void AddProgress(std::vector<Packet>& answers, std::uint32_t ms);
+
+  std::string description_ = "Gatel 2015";
+  std::uint32_t eraseMs_ = 1600;
+  std::uint32_t operationMs_ = 800;
+  bool operationFails_ = false;
+  EchoFault echoFault_ = EchoFault::None;
+  LinkFault linkFault_ = LinkFault::None;
+  int linkFaultTimes_ = 0;
+  Packet foreign_;
+
+  // Delays of the answers OnPacket gave last, in their order.
+  std::vector<std::uint32_t> delays_;
+  std::vector<UnitText> texts_;
+  unsigned erases_ = 0;
+  unsigned preparations_ = 0;
+  unsigned echoes_ = 0;
+};
+
+// The unit on USB: an FTDI endpoint taking raw packets, each one complete when
+// its length byte's count of bytes has come.
+class SimGatel2015Usb : public SimEndpoint {
+ public:
+  explicit SimGatel2015Usb(std::shared_ptr<SimGatel2015> unit) : unit_(std::move(unit)) {}
+
+  void OnWrite(const std::uint8_t* data, std::size_t count) override;
+
+  SimGatel2015& Unit() { return *unit_; }
+  // Byte runs dropped because their length byte could not be a packet's.
+  unsigned BadPackets() const { return badPackets_; }
+
+ private:
+  void Handle(const Packet& packet);
+
+  std::shared_ptr<SimGatel2015> unit_;
+  std::vector<std::uint8_t> incoming_;
+  std::uint32_t lastByteAt_ = 0;
+  unsigned badPackets_ = 0;
+};
+
+// The unit over Bluetooth: lines "Message:" + two upper-case hex digits a
+// byte, ended by LF (a CR before it is allowed); answers end with kSimLineEnd.
+class SimGatel2015Bluetooth : public SimBluetoothEndpoint {
+ public:
+  explicit SimGatel2015Bluetooth(std::shared_ptr<SimGatel2015> unit) : unit_(std::move(unit)) {}
+
+  void OnConnect() override { incoming_.clear(); }
+  void OnReceive(const std::uint8_t* data, std::size_t count) override;
+  void OnDisconnect() override { incoming_.clear(); }
+
+  SimGatel2015& Unit() { return *unit_; }
+  // Lines that were no packet: no prefix, a bad digit, or a length byte that
+  // does not match the line.
+  unsigned BadLines() const { return badLines_; }
+
+ private:
+  void HandleLine(const std::string& line);
+
+  std::shared_ptr<SimGatel2015> unit_;
+  std::string incoming_;
+  unsigned badLines_ = 0;
+};
+
+// A Gatel 2015 unit at `address` with the kind's firmware date.
+std::shared_ptr<SimGatel2015> MakeGatel2015(std::uint8_t address);
+
+}  // namespace sim

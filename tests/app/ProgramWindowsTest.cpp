@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "app/ProgressUnit.h"
+#include "app/Startup.h"
+#include "gatel/GatelUnit.h"
+#include "readers/HalvoUnit.h"
+
+namespace {
+
+// ---- The pixel density option ---------------------------------------------------------
+
+TEST(PixelDensityOption, TakesFortyEightToSixHundredAndOtherwiseNinetySix) {
+  struct Case {
+    QStringList arguments;
+    int dpi;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, 96, ""},
+      {{"-d", "48"}, 48, "48"},
+      {{"--DPI", "600"}, 600, "600"},
+      {{"--DPI=120"}, 120, "120"},
+      {{"-d", "47"}, 96, "47"},
+      {{"-d", "601"}, 96, "601"},
+      {{"-d", "abc"}, 96, "abc"},
+      {{"-d", "noset"}, 96, "noset"},
+      {{"--unknown", "-d", "144"}, 144, "144"},
+  };
+  for (const Case& c : cases) {
+    const QStringList arguments = QStringList{QStringLiteral("GatelReader")} + c.arguments;
+    SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+    QString text;
+    EXPECT_EQ(PixelDensityOption(arguments, &text), c.dpi);
+    EXPECT_EQ(text.toStdString(), c.text);
+  }
+}
+
+TEST(ScaleControl, ScalesPositionsAndSizesOfTheNamedControlsRecursively) {
+  QWidget form;
+  form.setObjectName(QStringLiteral("Form"));
+  form.setGeometry(10, 20, 300, 200);
+  auto* panel = new QWidget(&form);
+  panel->setObjectName(QStringLiteral("Panel"));
+  panel->setGeometry(4, 6, 100, 50);
+  auto* label = new QLabel(panel);
+  label->setObjectName(QStringLiteral("Label"));
+  label->setGeometry(1, 2, 30, 10);
+  auto* inside = new QWidget(panel);  // a composite's own part: left to its owner
+  inside->setGeometry(5, 5, 10, 10);
+
+  ScaleControl(&form, 48, ScreenDensity{96, 144, 120});
+
+  EXPECT_EQ(form.geometry(), QRect(20, 60, 600, 600));
+  EXPECT_EQ(panel->geometry(), QRect(8, 18, 200, 150));
+  EXPECT_EQ(label->geometry(), QRect(2, 6, 60, 30));
+  EXPECT_EQ(inside->geometry(), QRect(5, 5, 10, 10));
+
+  ScaleControl(&form, 120, ScreenDensity{96, 144, 120});  // the screen's own density
+  EXPECT_EQ(form.geometry(), QRect(20, 60, 600, 600));
+}
+
+// ---- The windows of the program --------------------------------------------------------
+
+class ProgramWindowsTest : public MainFormTest {
+ protected:
+  ProgramWindows Create(QStringList options) {
+    AudioLibraryName = kMissingAudioLibrary;
+    dialogs.AnswerNext(platform::ModalResult::mrIgnore);
+    ProgramWindows windows =
+        CreateProgramWindows(QStringList{QStringLiteral("GatelReader")} + options);
+    dialogs.Clear();
+    return windows;
+  }
+
+  static std::vector<QSize> Sizes(const ProgramWindows& windows) {
+    std::vector<QSize> sizes;
+    for (const QWidget* form : windows.forms) sizes.push_back(form->size());
+    return sizes;
+  }
+};
+
+TEST_F(ProgramWindowsTest, CreatesTheTwentyNineWindowsInOrder) {
+  struct Expected {
+    const char* className;
+    const char* objectName;
+    const char* caption;
+  };
+  const Expected expected[] = {
+      {"TMainForm", "MainForm", "Gatel Vorlen Reader"},
+      {"TAddForm", "AddForm", "Přidat"},
+      {"TProgressForm", "ProgressForm", "Pracuji"},
+      {"TVlastnostiForm", "VlastnostiForm", "Ověření oprávnění"},
+      {"TGatelForm", "GatelForm", "Jednotka Gatel"},
+      {"TKartaForm", "KartaForm", "Vlastnosti karty"},
+      {"TPodsvetleniForm", "PodsvetleniForm", "Podsvětlení"},
+      {"TVorlenKonfigurator2SetForm", "VorlenKonfigurator2SetForm", "Nastavení konfigurátoru"},
+      {"TGatel2015Form", "Gatel2015Form", "Jednotka Gatel v.2"},
+      {"TKarta2015Form", "Karta2015Form", "Vlastnosti karty"},
+      {"TBTWaitForm", "BTWaitForm", "Vyhledávám bluetooth"},
+      {"TVyberDnuForm", "VyberDnuForm", "Výběr dnů"},
+      {"TTextLogForm", "TextLogForm", "Záznamy"},
+      {"TRozhraniCteckyForm", "RozhraniCteckyForm", "Rozhraní čtečky"},
+      {"TKvalitaBTForm", "KvalitaBTForm", "Kvalita komunikace"},
+      {"TRozhraniCteckyServisForm", "RozhraniCteckyServisForm", "Rozhraní čtečky - servis"},
+      {"TMaskaForm", "MaskaForm", "MaskaForm"},
+      {"TAboutForm", "AboutForm", "O programu"},
+      {"TCteckaPN512Form", "CteckaPN512Form", "Čtecka PN512"},
+      {"TPruvodceVytvorenimKartyForm", "PruvodceVytvorenimKartyForm", "Průvodce vytvořením karty"},
+      {"TCteckaPN512ServisForm", "CteckaPN512ServisForm", "Čtečka PN512 servis"},
+      {"TCteckaBTForm", "CteckaBTForm", "Čtečka Bluetooth"},
+      {"TCteckaBTServisForm", "CteckaBTServisForm", "CteckaBTServisForm"},
+      {"TNotaForm", "NotaForm", "NotaForm"},
+      {"TVyberZvukuForm", "VyberZvukuForm", "Výběr zvuku"},
+      {"TCteckaQuiboForm", "CteckaQuiboForm", "Čtečka Quibo"},
+      {"TCteckaRFIDForm", "CteckaRFIDForm", "Čtečka RFID"},
+      {"TSeznamCipuForm", "SeznamCipuForm", "Seznam čipů"},
+      {"THalvoForm", "HalvoForm", "Halvo"},
+  };
+  const ProgramWindows windows = Create({});
+  ASSERT_EQ(windows.forms.size(), std::size(expected));
+  EXPECT_EQ(windows.forms[0], windows.mainForm.get());
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const QWidget* form = windows.forms[i];
+    SCOPED_TRACE(expected[i].className);
+    EXPECT_STREQ(form->metaObject()->className(), expected[i].className);
+    EXPECT_EQ(form->objectName().toStdString(), expected[i].objectName);
+    EXPECT_EQ(form->windowTitle().toStdString(), expected[i].caption);
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_FALSE(form->isVisible());
+  }
+  // The windows are reachable the way the other windows call them.
+  EXPECT_EQ(MainForm, windows.mainForm.get());
+  EXPECT_EQ(ProgressForm, windows.forms[2]);
+  EXPECT_EQ(GatelForm, windows.forms[4]);
+  EXPECT_EQ(HalvoForm, windows.forms[28]);
+}
+
+TEST_F(ProgramWindowsTest, TheOptionScalesTheFirstTenWindowsOnly) {
+  const ScreenDensity screen = CurrentScreenDensity();
+  const std::vector<QSize> design = Sizes(Create({QStringLiteral("-d"), QStringLiteral("noset")}));
+  // A density the screen surely does not have.
+  const int dpi = screen.overall == 48 ? 96 : 48;
+  const std::vector<QSize> scaled = Sizes(Create({QStringLiteral("-d"), QString::number(dpi)}));
+  ASSERT_EQ(scaled.size(), design.size());
+  for (std::size_t i = 0; i < design.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QSize expected =
+        i < 10 ? QSize(design[i].width() * screen.x / dpi, design[i].height() * screen.y / dpi)
+               : design[i];
+    EXPECT_EQ(scaled[i], expected);
+  }
+}
+
+TEST_F(ProgramWindowsTest, OutOfRangeOrMissingOptionsScaleFromNinetySix) {
+  const ScreenDensity screen = CurrentScreenDensity();
+  const std::vector<QSize> design = Sizes(Create({QStringLiteral("-d"), QStringLiteral("noset")}));
+  for (const QStringList& options :
+       {QStringList{}, QStringList{"-d", "47"}, QStringList{"--DPI", "601"}}) {
+    SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+    const std::vector<QSize> sizes = Sizes(Create(options));
+    // Windows made for 96 dpi shown on this screen.
+    const QSize expected(design[1].width() * screen.x / 96, design[1].height() * screen.y / 96);
+    EXPECT_EQ(sizes[1], screen.overall == 96 ? design[1] : expected);
+    EXPECT_EQ(sizes.back(), design.back());
+  }
+}
+
+}  // namespace
