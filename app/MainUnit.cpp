@@ -165,6 +165,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   connect(KonecBtn, &QPushButton::clicked, this, &QWidget::close);
   connect(ui->UkoncitMI, &QAction::triggered, this, &QWidget::close);
   connect(HelpBtn, &QPushButton::clicked, this, &TMainForm::HelpBtnClick);
+  connect(PristupBtn, &QPushButton::clicked, this, &TMainForm::PristupBtnClick);
   connect(ui->NapovedaMI, &QAction::triggered, this, &TMainForm::HelpBtnClick);
   connect(ui->ZmenyProgMI, &QAction::triggered, this, &TMainForm::ZmenyProgMIClick);
   connect(ui->OProgramuMI, &QAction::triggered, this, &TMainForm::OProgramuMIClick);
@@ -175,6 +176,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   connect(ui->UlozitMI, &QAction::triggered, SaveBtn, &QPushButton::click);
   connect(ui->ZapsatMI, &QAction::triggered, ZapsatBtn, &QPushButton::click);
   connect(ui->FirmwareMI, &QAction::triggered, FirmwareBtn, &QPushButton::click);
+
+  ConnectSearchRuns();
 
   MainForm = this;
   FormCreate();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "comm/BluetoothLink.h"
+#include "comm/SuperMode.h"
 
 class QAction;
 class QCheckBox;
@@ -24,7 +25,7 @@ class TMainForm;
 inline constexpr char kHelpFileName[] = "Help/GatelReader.pdf";
 inline constexpr char kChangelogFileName[] = "Help/Changelog.html";
 // The super-mode key file in the working folder.
-inline constexpr char kSuperModeFileName[] = "SuperMode.txt";
+inline constexpr const char* kSuperModeFileName = kSuperModeKeyFileName;
 inline constexpr char kBluetoothEntry[] = "Bluetooth";
 inline constexpr char kBusyDeviceEntry[] = "Obsazeno - nelze zjistit";
 
@@ -93,6 +94,43 @@ class TMainForm : public QMainWindow {
   void HelpBtnClick();
   void ZmenyProgMIClick();
   void OProgramuMIClick();
+
+  // ---- Bus search and read runs (SearchRuns.cpp) ----
+  void ProhledatBtnClick();
+  void RychleProhledatMIClick();
+  void RychlePruhledatCistMIClick();
+  void PrecistMIClick();
+  // Fills UnitList with the units answering a bus search over first..last;
+  // true when the search ended without error (also when the user stopped it).
+  bool SearchBus(std::int32_t first, std::int32_t last);
+  // Reads every UnitList entry in order; `prepare` resets the configurator first.
+  void ReadAllUnits(bool prepare);
+  void ReadUnit(std::int32_t index);
+  // Send a Gatel unit's read to the editor of its kind and connection.
+  void ReadUnitRecords(std::int32_t index);
+  void ReadUnitCards(std::int32_t index);
+  void ReadUnitConfiguration(std::int32_t index);
+  void ReadUnitCodeTable(std::int32_t index);
+  // Empty when the unit does not answer.
+  std::string ReadUnitName(std::int32_t id);
+  // Record memory in bytes; 0 when unknown.
+  std::int32_t ReadUnitMemorySize(std::int32_t index);
+  // Cards stored in the unit; -1 when unknown.
+  std::int32_t ReadCardCount(std::int32_t index);
+  void AddFoundUnit(std::int32_t id, std::int32_t typ);
+  // Connects the commands above to their button and menu items.
+  void ConnectSearchRuns();
+
+  // ---- Login (Login.cpp) ----
+  // Configuration mode and access `level` for UnitList[index]; the caller
+  // reads AccessStatus afterwards (0: no access).
+  void ObtainAccess(std::int32_t index, std::int32_t level);
+  // True when the unit at `id` is in configuration mode; `password` then holds
+  // the password that worked.
+  bool StartConfigWithPassword(std::int32_t id, std::string& password);
+  // PristupLabel from AccessStatus.
+  void ShowAccessLevel();
+  void PristupBtnClick();
 
   QComboBox* DeviceSelect = nullptr;
   QTimer* DeviceListTimer = nullptr;

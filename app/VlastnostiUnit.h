@@ -1,12 +1,25 @@
-// The login dialog: the password a unit asks for.
+// The login dialog: the password a unit asks for and, through the
+// configurator, the code-table file that goes with it. It is created once and
+// keeps what was typed between uses.
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class TVlastnostiForm;
 }
+
+inline constexpr char kCodeTableFilter[] = "Kódové tabulky|*.CodeTable";
+inline constexpr char kCodeTableExt[] = "CodeTable";
+// What a code-table file shorter than a table gives on OK.
+inline constexpr char kMsgCodeTableShort[] = "Read beyond end of file";
 
 class TVlastnostiForm : public QDialog {
   Q_OBJECT
@@ -15,9 +28,36 @@ class TVlastnostiForm : public QDialog {
   explicit TVlastnostiForm(QWidget* parent = nullptr);
   ~TVlastnostiForm() override;
 
+  void SelectBtnClick();
+  void OKBtnClick();
+
+  std::string Password() const;
+  // The code-table controls, which only a login through the configurator uses.
+  void SetCodeTableEnabled(bool enabled);
+
+  QLabel* Label3 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLineEdit* HesloEdit = nullptr;
+  QLabel* STLabel = nullptr;
+  QLineEdit* CodeTableEdit = nullptr;
+  QPushButton* SelectBtn = nullptr;
+  QPushButton* OKBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  QLabel* Image1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void FormCreate();
+  void FormShow();
+
   std::unique_ptr<Ui::TVlastnostiForm> ui;
+  std::int32_t DesignLeft = 0;
+  std::int32_t DesignTop = 0;
 };
 
 // Created at start with the other windows.
 extern TVlastnostiForm* VlastnostiForm;
+// VlastnostiForm, made now when the program has not made it yet.
+TVlastnostiForm& LoginDialog();

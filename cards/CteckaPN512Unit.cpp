@@ -12,3 +12,13 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
 TCteckaPN512Form::~TCteckaPN512Form() {
   if (CteckaPN512Form == this) CteckaPN512Form = nullptr;
 }
+
+// Filled by the editor's own work; until then the unit is not read.
+int TCteckaPN512Form::RequestAccess(int /*id*/, const std::string& /*password*/,
+                                    bool /*showErrors*/) {
+  return 0;
+}
+
+// Filled by the editor's own work; until then the record keeps what it holds.
+void TCteckaPN512Form::UnpackImage(TCteckaPN512& /*record*/,
+                                   const std::vector<std::uint8_t>& /*image*/) {}

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/PN512Record.h"
 
 namespace Ui {
 class TCteckaPN512Form;
@@ -14,6 +19,15 @@ class TCteckaPN512Form : public QWidget {
  public:
   explicit TCteckaPN512Form(QWidget* parent = nullptr);
   ~TCteckaPN512Form() override;
+
+  // The login to the reader at bus address id: 1 a plain session, 2 an
+  // enciphered one, 0 refused or failed.
+  int RequestAccess(int id, const std::string& password, bool showErrors);
+  // The record from the reader's 480-byte FLASH image.
+  static void UnpackImage(TCteckaPN512& record, const std::vector<std::uint8_t>& image);
+
+  // The answer of the last login (RequestAccess).
+  int AccessState = 0;
 
  private:
   std::unique_ptr<Ui::TCteckaPN512Form> ui;

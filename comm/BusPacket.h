@@ -42,6 +42,13 @@ constexpr std::uint8_t kBusCmdKeyed = 12;
 constexpr std::uint8_t kBusCmdReadVersion = 20;
 constexpr std::uint8_t kBusCmdValue = 39;  // a 32-bit value, low byte first
 constexpr std::uint8_t kBusCmdClearCodeTable = 46;
+constexpr std::uint8_t kBusCmdReadName = 28;  // answered with a length byte at 6, then the name
+
+// Short commands (type 3) that a unit answers with a type-13 packet carrying a
+// 32-bit value in bytes 6 to 9.
+constexpr std::uint8_t kShortCmdMemorySize = 11;
+constexpr std::uint8_t kShortCmdCardCount = 18;
+constexpr std::uint8_t kPtQueryAnswer = 13;
 
 // The fixed pair every start-configuration command carries right after its
 // command byte; units ignore a start without it.

@@ -1,5 +1,6 @@
 #include "gatel/Gatel2015Unit.h"
 
+#include "app/UnitList.h"
 #include "ui_Gatel2015Unit.h"
 
 TGatel2015Form* Gatel2015Form = nullptr;
@@ -11,4 +12,28 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
 
 TGatel2015Form::~TGatel2015Form() {
   if (Gatel2015Form == this) Gatel2015Form = nullptr;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatel2015Form::ReadConfiguration(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatel2015Form::ReadCards(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatel2015Form::ReadRecords(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatel2015Form::ReadCodeTable(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
 }

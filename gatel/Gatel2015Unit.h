@@ -15,6 +15,13 @@ class TGatel2015Form : public QWidget {
   explicit TGatel2015Form(QWidget* parent = nullptr);
   ~TGatel2015Form() override;
 
+  // Reads of the unit at UnitList[index] into its entry; each sets
+  // OperationSucceeded and returns it.
+  bool ReadConfiguration(int index);
+  bool ReadCards(int index);
+  bool ReadRecords(int index);
+  bool ReadCodeTable(int index);
+
  private:
   std::unique_ptr<Ui::TGatel2015Form> ui;
 };

@@ -1,5 +1,6 @@
 #include "gatel/GatelUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_GatelUnit.h"
 
 TGatelForm* GatelForm = nullptr;
@@ -11,4 +12,28 @@ TGatelForm::TGatelForm(QWidget* parent)
 
 TGatelForm::~TGatelForm() {
   if (GatelForm == this) GatelForm = nullptr;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatelForm::ReadConfiguration(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatelForm::ReadCards(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatelForm::ReadRecords(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is read.
+bool TGatelForm::ReadCodeTable(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
 }

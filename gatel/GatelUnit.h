@@ -15,6 +15,13 @@ class TGatelForm : public QWidget {
   explicit TGatelForm(QWidget* parent = nullptr);
   ~TGatelForm() override;
 
+  // Reads of the unit at UnitList[index] into its entry; each sets
+  // OperationSucceeded and returns it.
+  bool ReadConfiguration(int index);
+  bool ReadCards(int index);
+  bool ReadRecords(int index);
+  bool ReadCodeTable(int index);
+
  private:
   std::unique_ptr<Ui::TGatelForm> ui;
 };

@@ -12,3 +12,17 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
 TCteckaBTForm::~TCteckaBTForm() {
   if (CteckaBTForm == this) CteckaBTForm = nullptr;
 }
+
+// Filled by the editor's own work; until then the unit is not read.
+int TCteckaBTForm::RequestAccess(int /*id*/, const std::string& /*password*/, bool /*showErrors*/) {
+  return 0;
+}
+
+// Filled by the editor's own work; until then the unit is not read.
+bool TCteckaBTForm::ReadDeviceMemory(int /*id*/, bool /*windowHandling*/, TDevMemory& image) {
+  image = TDevMemory{};
+  return false;
+}
+
+// Filled by the editor's own work; until then the record keeps what it holds.
+void TCteckaBTForm::UnpackImage(TCteckaBT& /*record*/, const TDevMemory& /*image*/) {}

@@ -3,6 +3,10 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
+
+#include "comm/UnitMemory.h"
+#include "readers/ReaderRecords.h"
 
 namespace Ui {
 class TCteckaBTForm;
@@ -14,6 +18,17 @@ class TCteckaBTForm : public QWidget {
  public:
   explicit TCteckaBTForm(QWidget* parent = nullptr);
   ~TCteckaBTForm() override;
+
+  // The login to the reader at bus address id: 1 a plain session, 2 an
+  // enciphered one, 0 refused or failed.
+  int RequestAccess(int id, const std::string& password, bool showErrors);
+  // EEPROM, code table and code list of the reader; false (image emptied)
+  // after a failure, which it reports itself.
+  bool ReadDeviceMemory(int id, bool windowHandling, TDevMemory& image);
+  static void UnpackImage(TCteckaBT& record, const TDevMemory& image);
+
+  // The answer of the last login (RequestAccess).
+  int AccessState = 0;
 
  private:
   std::unique_ptr<Ui::TCteckaBTForm> ui;

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <span>
+
+#include "readers/ReaderRecords.h"
 
 namespace Ui {
 class TCteckaQuiboForm;
@@ -14,6 +18,10 @@ class TCteckaQuiboForm : public QWidget {
  public:
   explicit TCteckaQuiboForm(QWidget* parent = nullptr);
   ~TCteckaQuiboForm() override;
+
+  // The eight settings from bytes 1 to 8 of the unit's 9-byte EEPROM image
+  // (byte 0 is its bus address); bytes the image does not hold count as 0.
+  static void UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image);
 
  private:
   std::unique_ptr<Ui::TCteckaQuiboForm> ui;

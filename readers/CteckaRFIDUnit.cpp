@@ -12,3 +12,17 @@ TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
 TCteckaRFIDForm::~TCteckaRFIDForm() {
   if (CteckaRFIDForm == this) CteckaRFIDForm = nullptr;
 }
+
+// Filled by the editor's own work; until then the unit is not read.
+bool TCteckaRFIDForm::ObtainAccess(int /*id*/) {
+  return false;
+}
+
+// Filled by the editor's own work; until then the unit is not read.
+bool TCteckaRFIDForm::ReadDeviceMemory(int /*id*/, bool /*windowHandling*/, TDevMemory& image) {
+  image = TDevMemory{};
+  return false;
+}
+
+// Filled by the editor's own work; until then the record keeps what it holds.
+void TCteckaRFIDForm::UnpackImage(TCteckaRFID& /*record*/, const TDevMemory& /*image*/) {}

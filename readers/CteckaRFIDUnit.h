@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "comm/UnitMemory.h"
+#include "readers/ReaderRecords.h"
+
 namespace Ui {
 class TCteckaRFIDForm;
 }
@@ -14,6 +17,13 @@ class TCteckaRFIDForm : public QWidget {
  public:
   explicit TCteckaRFIDForm(QWidget* parent = nullptr);
   ~TCteckaRFIDForm() override;
+
+  // The login to the unit at bus address id; true when it was accepted.
+  bool ObtainAccess(int id);
+  // EEPROM and code table of the unit; false (image emptied) after a
+  // failure, which it reports itself.
+  bool ReadDeviceMemory(int id, bool windowHandling, TDevMemory& image);
+  static void UnpackImage(TCteckaRFID& record, const TDevMemory& image);
 
  private:
   std::unique_ptr<Ui::TCteckaRFIDForm> ui;

@@ -12,3 +12,17 @@ THalvoForm::THalvoForm(QWidget* parent)
 THalvoForm::~THalvoForm() {
   if (HalvoForm == this) HalvoForm = nullptr;
 }
+
+// Filled by the editor's own work; until then the unit is not read.
+bool THalvoForm::ObtainAccess(int /*id*/) {
+  return false;
+}
+
+// Filled by the editor's own work; until then the unit is not read.
+bool THalvoForm::ReadDeviceMemory(int /*id*/, bool /*windowHandling*/, TDevMemory& image) {
+  image = TDevMemory{};
+  return false;
+}
+
+// Filled by the editor's own work; until then the record keeps what it holds.
+void THalvoForm::UnpackImage(THalvo& /*record*/, const TDevMemory& /*image*/) {}

@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "comm/UnitMemory.h"
+#include "readers/ReaderRecords.h"
+
 namespace Ui {
 class THalvoForm;
 }
@@ -14,6 +17,13 @@ class THalvoForm : public QWidget {
  public:
   explicit THalvoForm(QWidget* parent = nullptr);
   ~THalvoForm() override;
+
+  // The login to the unit at bus address id; true when it was accepted.
+  bool ObtainAccess(int id);
+  // EEPROM and code table of the unit; false (image emptied) after a
+  // failure, which it reports itself.
+  bool ReadDeviceMemory(int id, bool windowHandling, TDevMemory& image);
+  static void UnpackImage(THalvo& record, const TDevMemory& image);
 
  private:
   std::unique_ptr<Ui::THalvoForm> ui;

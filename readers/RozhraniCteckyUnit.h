@@ -3,6 +3,10 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
+
+#include "comm/UnitMemory.h"
+#include "readers/ReaderRecords.h"
 
 namespace Ui {
 class TRozhraniCteckyForm;
@@ -14,6 +18,13 @@ class TRozhraniCteckyForm : public QWidget {
  public:
   explicit TRozhraniCteckyForm(QWidget* parent = nullptr);
   ~TRozhraniCteckyForm() override;
+
+  // The challenge-response login to the reader interface at bus address id;
+  // true when the unit accepted the password.
+  bool RequestAccess(int id, const std::string& password, bool showErrors);
+  // The record from a memory image (EEPROM 96 bytes, FLASH 256 bytes); bytes
+  // the image does not hold count as 0.
+  static void UnpackImage(TRozhraniCtecky& record, const TDevMemory& image);
 
  private:
   std::unique_ptr<Ui::TRozhraniCteckyForm> ui;

@@ -20,9 +20,32 @@ struct Scenario {
 
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
-  configurator->AddUnit(MakeUnit(dtGatel, 3));
-  configurator->AddUnit(MakeUnit(dtGatel2015, 12));
-  configurator->AddUnit(MakeUnit(dtRozhraniCtecky, 40));
+  // One unit of every kind the program handles.
+  auto gatel = MakeUnit(dtGatel, 3);
+  gatel->SetName("Brana sever");
+  gatel->SetCardCount(12);
+  configurator->AddUnit(gatel);
+  auto gatel2015 = MakeUnit(dtGatel2015, 12);
+  gatel2015->SetName("Vstup A");
+  configurator->AddUnit(gatel2015);
+  auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);
+  rozhrani->SetName("Rozhrani 1");
+  configurator->AddUnit(rozhrani);
+  auto quibo = MakeUnit(dtCteckaQuibo, 41);
+  const std::uint8_t quiboSettings[] = {41, 1, 50, 0, 0, 30, 17, 4, 0};
+  quibo->Memory().Write(MemorySpace::Eeprom, 0, quiboSettings);
+  configurator->AddUnit(quibo);
+  // Enciphered session.
+  auto pn512 = MakeUnit(dtCteckaPN512, 42);
+  pn512->SetEncipheredSession(true);
+  configurator->AddUnit(pn512);
+  auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
+  bluetooth->SetPassword("jine-heslo");  // not the default one
+  configurator->AddUnit(bluetooth);
+  configurator->AddUnit(MakeUnit(dtCteckaRFID, 44));
+  auto halvo = MakeUnit(dtHalvo, 61);
+  halvo->SetFault(SimBusUnit::Fault::SilentAfterSearch);
+  configurator->AddUnit(halvo);
   driver.AddDevice("Vorlen configurator v2", 0x2011, std::move(configurator));
 
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.

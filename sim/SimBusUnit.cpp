@@ -24,7 +24,7 @@ SimBusUnit::~SimBusUnit() = default;
 std::vector<Packet> SimBusUnit::Deliver(const Packet& packet) {
   received_.push_back(packet);
   std::vector<Packet> answers = OnPacket(packet);
-  if (fault_ == Fault::Silent) return {};
+  if (fault_ == Fault::Silent || fault_ == Fault::SilentAfterSearch) return {};
   for (Packet& answer : answers) answer = Finish(std::move(answer));
   return answers;
 }

@@ -19,8 +19,9 @@ class SimBusUnit {
   // Ways every unit can misbehave; units add their own.
   enum class Fault {
     None,
-    Silent,       // takes packets in but never answers, not even the bus search
-    BadChecksum,  // every answer leaves with a wrong checksum
+    Silent,             // takes packets in but never answers, not even the bus search
+    BadChecksum,        // every answer leaves with a wrong checksum
+    SilentAfterSearch,  // answers the bus search, then nothing (and no confirmation)
   };
 
   SimBusUnit(std::uint8_t address, std::uint16_t deviceType)

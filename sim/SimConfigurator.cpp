@@ -184,7 +184,10 @@ void SimConfigurator::RelayToBus(const Packet& packet) {
   for (const auto& unit : units_) {
     if (unit->Address() != packet[kPktDest]) continue;
     std::vector<Packet> answers = unit->Deliver(packet);
-    if (unit->CurrentFault() == SimBusUnit::Fault::Silent) continue;
+    if (unit->CurrentFault() == SimBusUnit::Fault::Silent ||
+        unit->CurrentFault() == SimBusUnit::Fault::SilentAfterSearch) {
+      continue;
+    }
     if (confirmDelivery_) {
       Output(WithCode(kReplyPacket, MakeUnitPacket(kPtConfirmation, unit->Address(),
                                                    {packet[kPktType], packet.back()})),

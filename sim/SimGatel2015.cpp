@@ -73,6 +73,54 @@ void SimGatel2015::SetForeignPacket(Packet packet) {
   foreign_ = std::move(packet);
 }
 
+std::size_t SimGatel2015::CardCapacity() const {
+  const std::size_t flash = Memory().Size(MemorySpace::Flash);
+  return flash > kGatel2015CardsAddress ? (flash - kGatel2015CardsAddress) / kRecordSize : 0;
+}
+
+bool SimGatel2015::SetCards(const std::vector<Record>& cards) {
+  if (cards.size() > CardCapacity()) return false;
+  std::vector<std::uint8_t> bytes;
+  for (const Record& card : cards) bytes.insert(bytes.end(), card.begin(), card.end());
+  if (cards.size() < CardCapacity()) bytes.insert(bytes.end(), kRecordSize, kErasedByte);
+  return Memory().Write(MemorySpace::Flash, kGatel2015CardsAddress, bytes);
+}
+
+std::vector<SimGatel2015::Record> SimGatel2015::Cards() const {
+  std::vector<Record> cards;
+  const auto& flash = Memory().Bytes(MemorySpace::Flash);
+  for (std::size_t i = 0; i < CardCapacity(); ++i) {
+    const auto at = flash.begin() + kGatel2015CardsAddress + i * kRecordSize;
+    if (*at == kErasedByte) break;
+    Record& card = cards.emplace_back();
+    std::copy_n(at, kRecordSize, card.begin());
+  }
+  return cards;
+}
+
+void SimGatel2015::SetRecordMemory(int memSizeCode) {
+  Memory().ResizeRecords(RecordMemoryBytes(memSizeCode));
+}
+
+std::size_t SimGatel2015::RecordCapacity() const {
+  return Memory().Size(MemorySpace::Records) / kRecordSize;
+}
+
+bool SimGatel2015::SetRecord(std::size_t index, const Record& record) {
+  if (index >= RecordCapacity()) return false;
+  return Memory().Write(MemorySpace::Records, static_cast<std::uint32_t>(index * kRecordSize),
+                        record);
+}
+
+SimGatel2015::Record SimGatel2015::RecordAt(std::size_t index) const {
+  Record record;
+  record.fill(kErasedByte);
+  const std::vector<std::uint8_t> bytes = Memory().Read(
+      MemorySpace::Records, static_cast<std::uint32_t>(index * kRecordSize), kRecordSize);
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  return record;
+}
+
 std::vector<Packet> SimGatel2015::OnPacket(const Packet& packet) {
   delays_.clear();
   std::vector<Packet> answers;

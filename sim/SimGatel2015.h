@@ -4,6 +4,7 @@
 // the same unit also answers on the configurator's bus.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "sim/SimBluetooth.h"
 #include "sim/SimFtdiDriver.h"
+#include "sim/SimMemory.h"
 #include "sim/SimUnit.h"
 
 namespace sim {
@@ -82,6 +84,22 @@ class SimGatel2015 : public SimUnit {
   // Sent by LinkFault::ForeignPacket; its source and checksum are made right.
   void SetForeignPacket(Packet packet);
   const Packet& ForeignPacket() const { return foreign_; }
+
+  // The card list: 32-byte records from FLASH kGatel2015CardsAddress on,
+  // ended by the first record whose byte 0 is the end mark (0xFF) or by the
+  // end of FLASH.
+  using Record = std::array<std::uint8_t, kRecordSize>;
+  std::size_t CardCapacity() const;
+  // Stores the cards and, when there is room, an end mark after them. False,
+  // with nothing stored, when they do not fit.
+  bool SetCards(const std::vector<Record>& cards);
+  std::vector<Record> Cards() const;
+  // The record memory of a memory-size code, every record empty (0xFF).
+  void SetRecordMemory(int memSizeCode);
+  std::size_t RecordCapacity() const;
+  // False when the record memory has no record `index`.
+  bool SetRecord(std::size_t index, const Record& record);
+  Record RecordAt(std::size_t index) const;
 
   // What the unit has been through.
   const std::vector<UnitText>& Texts() const { return texts_; }

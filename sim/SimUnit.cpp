@@ -62,6 +62,22 @@ void SimUnit::SetUnitFault(UnitFault fault, std::uint32_t value) {
   }
 }
 
+std::vector<Packet> SimUnit::ShortCommandAnswer(std::uint8_t command) const {
+  auto query = [&](std::uint32_t value) {
+    return std::vector<Packet>{MakePacket(
+        kPtQueryAnswer,
+        {command, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)})};
+  };
+  if (command == kShortCmdMemorySize && memory_.Size(MemorySpace::Records) > 0) {
+    return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Records)));
+  }
+  if (command == kShortCmdCardCount && cardCount_ >= 0) {
+    return query(static_cast<std::uint32_t>(cardCount_));
+  }
+  return {};
+}
+
 Packet SimUnit::Answer(const std::vector<std::uint8_t>& body) const {
   return MakePacket(kPtAnswer, body);
 }
@@ -80,7 +96,12 @@ std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
     case kPtShortCommand:
       if (packet.size() > kPktData + 1) {
         shortCommands_.push_back({packet[kPktCommand], packet[kPktData]});
+        answers = ShortCommandAnswer(packet[kPktCommand]);
+        if (answers.empty()) answers = LoginCommand(packet);
       }
+      break;
+    case kPtDataBlock:
+      answers = LoginAnswer(packet);
       break;
     case kPtClock:
       if (packet[kPktCommand] == kBusCmdClock) answers.push_back(ClockAnswer());
@@ -134,6 +155,13 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
     case kBusCmdReadFlash:
     case kBusCmdDataBlock:
       return MemoryCommand(packet);
+    case kBusCmdReadName:
+      if (name_.empty()) return {Answer({0})};
+      {
+        std::vector<std::uint8_t> body{kBusCmdReadName, static_cast<std::uint8_t>(name_.size())};
+        for (char c : name_) body.push_back(static_cast<std::uint8_t>(c));
+        return {Answer(body)};
+      }
     case kBusCmdClearCodeTable:
       if (!configMode_) break;
       ++codeTableClears_;
@@ -299,7 +327,8 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       if (packet.size() < kPktData + 4) return std::nullopt;
       const std::uint32_t address = ShortAddress(packet);
       if (address >= memory_.Size(MemorySpace::Eeprom)) return std::nullopt;
-      const auto data = memory_.Read(MemorySpace::Eeprom, address, packet[kPktData + 2]);
+      auto data = memory_.Read(MemorySpace::Eeprom, address, packet[kPktData + 2]);
+      Gen1CheckOverlay(address, data);
       std::vector<std::uint8_t> body{command, packet[kPktData], packet[kPktData + 1],
                                      static_cast<std::uint8_t>(data.size())};
       body.insert(body.end(), data.begin(), data.end());
@@ -406,6 +435,134 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
     default:
       return std::nullopt;
   }
+}
+
+std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
+  switch (packet[kPktCommand]) {
+    case kBusCmdAccess: {
+      const int level = accessLevel_ | (enciphered_ ? kAccessEncipheredBit : 0);
+      return {MakePacket(kPtShortCommand, {kAccessGranted, static_cast<std::uint8_t>(level)})};
+    }
+    case kBusCmdChallenge: {
+      if (nextChallenge_) {
+        lastChallenge_ = *nextChallenge_;
+        nextChallenge_.reset();
+      } else {
+        FillRandomBytes(lastChallenge_.data(), lastChallenge_.size());
+      }
+      challengePending_ = true;
+      std::vector<std::uint8_t> body{kSessionKeySize + 1, kBusCmdChallenge};
+      body.insert(body.end(), lastChallenge_.begin(), lastChallenge_.end());
+      return {MakePacket(kPtDataBlock, body)};
+    }
+    case kBusCmdSessionCheck: {
+      if (DeviceType() != dtGatel2015) return {};
+      AdoptChallenge();
+      std::vector<std::uint8_t> body{kCheckPacketLength - kMinPacketLength, kBusCmdSessionCheck};
+      std::array<std::uint8_t, kCheckBlockSize> plain{};
+      FillRandomBytes(plain.data(), plain.size());
+      std::array<std::uint8_t, kCheckBlockSize> coded = plain;
+      {
+        const BorrowedCodeTable table(codeTable_);
+        EncryptBuffer(sessionKey_.data(), coded.data(), kSessionKeySize, kCheckBlockSize,
+                      kLoginAnswerSteps);
+      }
+      body.insert(body.end(), plain.begin(), plain.end());
+      body.insert(body.end(), coded.begin(), coded.end());
+      return {MakePacket(kPtDataBlock, body)};
+    }
+    default:
+      return {};
+  }
+}
+
+void SimUnit::AdoptChallenge() {
+  if (!challengePending_) return;
+  sessionKey_ = lastChallenge_;
+  challengePending_ = false;
+}
+
+bool SimUnit::PasswordMatches(std::uint8_t* block) const {
+  {
+    const BorrowedCodeTable table(codeTable_);
+    const SessionKeyArray& key = challengePending_ ? lastChallenge_ : sessionKey_;
+    DecryptBuffer(key.data(), block, kSessionKeySize, kAnswerBlockSize, kLoginAnswerSteps);
+  }
+  // The password, then a zero unless it fills the block; what follows the
+  // zero is not looked at.
+  const std::size_t n = std::min(password_.size(), kAnswerBlockSize);
+  if (!std::equal(password_.begin(), password_.begin() + static_cast<std::ptrdiff_t>(n), block)) {
+    return false;
+  }
+  return n == kAnswerBlockSize || block[n] == 0;
+}
+
+std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
+  const bool shortForm = packet.size() == kAnswerPacketLength;
+  const bool longForm = packet.size() == kLongAnswerPacketLength;
+  if ((!shortForm && !longForm) || packet[kPktCommand] != packet.size() - kMinPacketLength ||
+      packet[kPktData] != kBusCmdAccess) {
+    return {};
+  }
+  const auto first = packet.begin() + kAnswerBlockFirst;
+  std::array<std::uint8_t, kAnswerBlockSize> block{};
+  std::copy_n(first, kAnswerBlockSize, block.begin());
+
+  bool superMode = false;
+  if (DeviceType() == dtGatel) {
+    superMode = shortForm && std::equal(superModeKey_.begin(), superModeKey_.end(), block.begin());
+  } else if (challengePending_) {
+    const auto expected = SuperModeResponse(superModeKey_, lastChallenge_);
+    superMode = std::equal(expected.begin(), expected.end(), block.begin());
+  }
+  std::uint8_t level = 0;
+  if (superMode) {
+    level = kSuperModeLevel;
+  } else if (shortForm && PasswordMatches(block.data())) {
+    level = static_cast<std::uint8_t>(passwordLevel_ | (enciphered_ ? kAccessEncipheredBit : 0));
+  }
+  if (level == 0) {
+    ++refusedAnswers_;
+    return {MakePacket(kPtShortCommand, {kAccessRefused, 0})};
+  }
+  if (DeviceType() != dtGatel || !superMode) AdoptChallenge();
+  grantedLevel_ = level;
+  return {MakePacket(kPtShortCommand, {kAccessGranted, level})};
+}
+
+void SimUnit::Gen1CheckOverlay(std::uint32_t address, std::vector<std::uint8_t>& data) {
+  constexpr std::uint32_t kFirst = kGen1CheckAddress;
+  constexpr std::uint32_t kEnd = kFirst + kCheckBlockSize;
+  if (DeviceType() != dtGatel || !enciphered_ || address >= kEnd ||
+      address + data.size() <= kFirst) {
+    return;
+  }
+  AdoptChallenge();
+  std::vector<std::uint8_t> block = memory_.Read(MemorySpace::Eeprom, kFirst, kCheckBlockSize);
+  block.resize(kCheckBlockSize, kErasedByte);
+  {
+    const BorrowedCodeTable table(codeTable_);
+    EncryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kCheckBlockSize,
+                  kBlock16Steps);
+  }
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+    if (at >= kFirst && at < kEnd) data[i] = block[at - kFirst];
+  }
+}
+
+void SimGatelUsb::OnWrite(const std::uint8_t* data, std::size_t count) {
+  incoming_.insert(incoming_.end(), data, data + count);
+  while (!incoming_.empty() && incoming_[0] != kRawSuperModeCommand) {
+    incoming_.erase(incoming_.begin());
+  }
+  if (incoming_.size() < kRawSuperModeLength) return;
+  const bool sound =
+      incoming_[kRawSuperModeLength - 1] == BusChecksum(incoming_.data(), kRawSuperModeLength - 1);
+  const bool granted = sound && std::equal(key_.begin(), key_.end(), incoming_.begin() + 1);
+  incoming_.erase(incoming_.begin(), incoming_.begin() + kRawSuperModeLength);
+  if (granted) ++grants_;
+  if (port_) port_->Send({granted ? kRawSuperModeGranted : kAccessRefused, 0}, 1);
 }
 
 std::shared_ptr<SimUnit> MakeUnit(std::uint16_t kind, std::uint8_t address) {

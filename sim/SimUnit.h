@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "comm/CipherUnit.h"
+#include "comm/SuperMode.h"
 #include "sim/SimBusUnit.h"
+#include "sim/SimFtdiDriver.h"
 #include "sim/SimMemory.h"
 
 namespace sim {
@@ -77,6 +79,10 @@ class SimUnit : public SimBusUnit {
   // Empty: configuration mode needs no password.
   void SetPassword(std::string password) { password_ = std::move(password); }
   const std::string& Password() const { return password_; }
+  // The name the unit gives to command 28; empty: it does not know the command.
+  void SetName(std::string name) { name_ = std::move(name); }
+  // Answer of the card-count query (short command 18); negative: no answer.
+  void SetCardCount(std::int32_t count) { cardCount_ = count; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
   void SetCmd12Script(Cmd12Script script) { cmd12Script_ = std::move(script); }
   void SetUnitFault(UnitFault fault, std::uint32_t value = 0);
@@ -96,6 +102,20 @@ class SimUnit : public SimBusUnit {
   const CodeTableArray& CodeTable() const { return codeTable_; }
   void SetSessionKey(const SessionKeyArray& key) { sessionKey_ = key; }
   void SetEncipheredSession(bool enciphered) { enciphered_ = enciphered; }
+  const SessionKeyArray& SessionKey() const { return sessionKey_; }
+
+  // The login. An access request (short command 5) is answered with
+  // `AccessLevel`, bit 7 set in an enciphered session; a password answer that
+  // deciphers to the unit's password brings `PasswordLevel`.
+  void SetAccessLevel(std::uint8_t level) { accessLevel_ = level; }
+  void SetPasswordLevel(std::uint8_t level) { passwordLevel_ = level; }
+  void SetSuperModeKey(const SuperModeKey& key) { superModeKey_ = key; }
+  // The next challenge (short command 3); without one it comes from getrandom.
+  void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
+  const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
+  // The level of the last granted login answer (password or super mode), 0 before.
+  std::uint8_t GrantedLevel() const { return grantedLevel_; }
+  unsigned RefusedAnswers() const { return refusedAnswers_; }
 
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
@@ -118,6 +138,13 @@ class SimUnit : public SimBusUnit {
   std::vector<Packet> StartConfiguration(const Packet& packet);
   std::vector<Packet> Keyed(const Packet& packet);
   Packet ClockAnswer() const;
+  std::vector<Packet> LoginCommand(const Packet& packet);
+  std::vector<Packet> LoginAnswer(const Packet& packet);
+  bool PasswordMatches(std::uint8_t* block) const;
+  // The challenge given last becomes the session key once the login uses it.
+  void AdoptChallenge();
+  void Gen1CheckOverlay(std::uint32_t address, std::vector<std::uint8_t>& data);
+  std::vector<Packet> ShortCommandAnswer(std::uint8_t command) const;
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
   std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
@@ -128,6 +155,8 @@ class SimUnit : public SimBusUnit {
   std::optional<Date> firmware_;
   SimUnitClock clock_;
   std::string password_;
+  std::string name_;
+  std::int32_t cardCount_ = -1;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;
   std::uint32_t lateMs_ = 0;
@@ -150,6 +179,34 @@ class SimUnit : public SimBusUnit {
   unsigned faultTimes_ = 0;
   unsigned memoryRequests_ = 0;
   bool stoppedAnswering_ = false;
+
+  std::uint8_t accessLevel_ = kFullAccessLevel;
+  std::uint8_t passwordLevel_ = kFullAccessLevel;
+  SuperModeKey superModeKey_ = kFactorySuperModeKey;
+  std::optional<SessionKeyArray> nextChallenge_;
+  SessionKeyArray lastChallenge_{};
+  bool challengePending_ = false;
+  std::uint8_t grantedLevel_ = 0;
+  unsigned refusedAnswers_ = 0;
+};
+
+inline constexpr char kGatelUsbDescription[] = "Pristupovy system v.1";
+
+// The first-generation unit on USB, as far as its raw super-mode login:
+// [12, k0..k15, sum] is answered with [5, 0] when the key is the unit's, else
+// [8, 0]. Other bytes are taken and dropped.
+class SimGatelUsb : public SimEndpoint {
+ public:
+  explicit SimGatelUsb(const SuperModeKey& key = kFactorySuperModeKey) : key_(key) {}
+
+  void OnWrite(const std::uint8_t* data, std::size_t count) override;
+
+  unsigned Grants() const { return grants_; }
+
+ private:
+  SuperModeKey key_;
+  std::vector<std::uint8_t> incoming_;
+  unsigned grants_ = 0;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

@@ -73,7 +73,7 @@ TEST(SimUnit, AnswersTheCommonCommands) {
       {"12 echoed",
        ToUnit({1, 12, 255, 0, 4, 12, 1, 2, 3}),
        {{7, 255, 12, 10, 4, 12, 1, 2, 3, 0x32}}},
-      {"short command", ToUnit({3, 12, 255, 0, 5, 5, 9}), {}},
+      {"short command", ToUnit({3, 12, 255, 0, 6, 6, 9}), {}},
       {"data block", ToUnit({4, 12, 255, 0, 0, 17, 5}), {}},
   };
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(SimUnit, AnswersTheCommonCommands) {
   }
   EXPECT_EQ(unit->Values(), std::vector<std::uint32_t>{0x01020304});
   ASSERT_EQ(unit->ShortCommands().size(), 1u);
-  EXPECT_EQ(unit->ShortCommands()[0].command, 5);
+  EXPECT_EQ(unit->ShortCommands()[0].command, 6);
   EXPECT_EQ(unit->ShortCommands()[0].parameter, 9);
   EXPECT_EQ(unit->IgnoredPackets(), 0u);
 }
@@ -185,7 +185,7 @@ TEST(SimUnit, LateUnitLeadsItsAnswersWithABusyNotice) {
   const Packet query = ToUnit({1, 12, 255, 0, 0, 9});
   EXPECT_EQ(Hex(unit->Deliver(query)),
             Hex({{10, 255, 12, 7, 0, 200, 0xE4}, {7, 255, 12, 9, 0, 10, 0x32, 0, 0x57}}));
-  EXPECT_TRUE(unit->Deliver(ToUnit({3, 12, 255, 0, 5, 5, 0})).empty())
+  EXPECT_TRUE(unit->Deliver(ToUnit({3, 12, 255, 0, 6, 6, 0})).empty())
       << "what is not answered gets no notice";
 
   unit->SetUnitFault(SimUnit::UnitFault::Late, 400);

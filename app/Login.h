@@ -1,0 +1,29 @@
+// The logins the windows share besides the main window's own: the
+// challenge-response login of the readers and the super-mode login.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "comm/CipherUnit.h"
+
+class QWidget;
+
+inline constexpr char kMsgGettingAccess[] = "Získávám oprávnění";
+inline constexpr char kMsgConfigModeFailed[] = "Chyba při inicializaci konfiguračního režimu";
+inline constexpr char kMsgChallengeFailed[] = "Chyba při inicializaci náhodného čísla";
+inline constexpr char kMsgAccessNoAnswer[] = "Chyba při pokusu o přístup";
+inline constexpr char kMsgAccessRefused[] = "Přístup zamítnut";
+
+// The reader's answer: 0 refused or failed, 1 plain session, 2 enciphered.
+// On success `outPassword` gets the password and `outKey` the challenge. With
+// `showErrors` a failure enables `window`, hides the progress window and says
+// why.
+std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, bool showErrors,
+                                 QWidget* window, std::string& outPassword,
+                                 SessionKeyArray& outKey);
+
+// Super mode for UnitList[index] by the route ConnectionMode and the entry's
+// kind select; true when granted. Routes through the configurator and the
+// 2015 direct links set AccessStatus to 90 and show it.
+bool SuperModeLogin(std::int32_t index);

@@ -1,0 +1,694 @@
+// The main window's bus search, the read-all run and the read of one unit.
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "app/Login.h"
+#include "app/MainUnit.h"
+#include "app/UnitList.h"
+#include "app/VlastnostiUnit.h"
+#include "cards/CteckaPN512Unit.h"
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/CipherUnit.h"
+#include "comm/Configurator.h"
+#include "comm/D2XXUnit.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Gatel2015Direct.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "comm/UnitMemory.h"
+#include "gatel/Gatel2015Unit.h"
+#include "gatel/GatelUnit.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDUnit.h"
+#include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
+#include "ui_MainUnit.h"
+
+namespace {
+
+using platform::MsgKind;
+
+constexpr std::int32_t kSearchFirst = 1;
+constexpr std::int32_t kSearchLast = 255;
+constexpr std::int32_t kOwnAddress = 255;
+constexpr std::uint32_t kResetToIdMs = 200;
+constexpr std::uint32_t kSearchStallMs = 3000;
+constexpr std::uint32_t kSearchToReadMs = 500;
+constexpr std::uint32_t kBetweenUnitsMs = 50;
+
+constexpr std::uint8_t kSearchAnswer = 10;  // byte 5 of a unit's search answer
+constexpr std::int32_t kNameAnswerMs = 200;
+constexpr std::size_t kNameLength = 6;  // the name's length byte; the name follows
+
+constexpr std::int32_t kShortCmdAccess = 5;
+constexpr std::size_t kQueryValue = 6;
+constexpr std::int32_t kQueryTries = 5;
+constexpr std::int32_t kMemorySizeAnswerMs = 50;
+constexpr std::int32_t kCardCountAnswerMs = 1000;
+
+// The first-generation unit on USB answers these one-byte requests (and their sum).
+constexpr std::uint8_t kUsbMemorySize = 8;
+constexpr std::uint8_t kUsbCardCount = 22;
+constexpr std::uint32_t kUsbMemorySizeSettleMs = 20;
+constexpr std::uint32_t kUsbCardCountSettleMs = 200;
+constexpr std::int32_t kUsbAnswerMs = 50;
+
+constexpr std::int32_t kRecordBytes = 32;
+constexpr std::int32_t kFirstCompatible[] = {13, 8, 2012};  // day, month, year
+
+// Memory images of the readers.
+constexpr std::int32_t kRozhraniEepromBytes = 96;
+constexpr std::int32_t kRozhraniFlashBytes = 256;
+constexpr std::int32_t kPN512FlashBytes = 480;
+constexpr std::int32_t kQuiboEepromBytes = 9;
+constexpr std::int32_t kEepromBlock = 8;
+constexpr std::int32_t kPN512Block = 32;
+constexpr std::int32_t kFlashSelector = 255;
+constexpr std::int32_t kPN512CipherBlocks = 15;
+
+constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to znovu";
+constexpr char kMsgEepromRead[] = "Chyba při načítání dat z EEPROM";
+constexpr char kMsgFlashRead[] = "Chyba při načítání dat z FLASH";
+
+void ShowError(const std::string& text) {
+  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
+}
+
+bool ValidIndex(std::int32_t index) {
+  return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void RefreshList(QListWidget* list) {
+  const int row = list->currentRow();
+  list->clear();
+  for (const TSeznamZarizeni& entry : UnitList) {
+    list->addItem(QString::fromStdString(UnitListText(entry)));
+  }
+  if (row < list->count()) list->setCurrentRow(row);
+}
+
+// The login dialog after a refused login; true when the user confirmed it.
+bool AskForPassword() {
+  return VlastnostiForm && VlastnostiForm->exec() == QDialog::Accepted;
+}
+
+// Sends a one-byte request with its sum to the unit on USB and reads the answer.
+bool UsbQuery(std::uint8_t request, std::uint32_t settleMs, std::uint8_t* answer,
+              std::int32_t count) {
+  const std::uint8_t frame[] = {request, request};
+  WriteLink(frame, 2);
+  platform::Sleep(settleMs);
+  return ReadLinkCount(answer, count, kUsbAnswerMs) == count && answer[0] == request;
+}
+
+// A short command over the configurator answered by a 32-bit value; -1 when none came.
+std::int64_t ConfiguratorQuery(std::int32_t id, std::int32_t command, std::int32_t timeoutMs) {
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  for (std::int32_t attempt = 0; attempt < kQueryTries; ++attempt) {
+    SendBusCommand(id, command, 0);
+    if (WaitBusReply(kPtQueryAnswer, id, timeoutMs, packet.data()) &&
+        packet[kPktCommand] == command && packet[kPktLength] >= kQueryValue + 5) {
+      return LittleEndian32(packet.data() + kQueryValue);
+    }
+  }
+  return -1;
+}
+
+// The same through the direct link of a Gatel 2015 unit.
+std::int64_t DirectQuery(std::int32_t id, std::int32_t command, std::int32_t timeoutMs) {
+  SendCommandNoAnswer(id, command, 0);
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  if (WaitPacket(kPtQueryAnswer, timeoutMs, packet.data()) && packet[kPktCommand] == command &&
+      packet[kPktLength] >= kQueryValue + 5) {
+    return LittleEndian32(packet.data() + kQueryValue);
+  }
+  return -1;
+}
+
+enum class Editor { None, Gatel, Gatel2015 };
+
+// Which editor reads a Gatel unit over the present connection.
+Editor GatelEditorFor(std::int32_t index) {
+  const std::int32_t typ = UnitList[index].Typ;
+  switch (ConnectionMode) {
+    case cmConfigurator:
+      if (!IsLinkOpen()) return Editor::None;
+      return typ == dtGatel ? Editor::Gatel : typ == dtGatel2015 ? Editor::Gatel2015 : Editor::None;
+    case cmGatelUsb:
+      return IsLinkOpen() ? Editor::Gatel : Editor::None;
+    case cmGatel2015Usb:
+      return IsLinkOpen() ? Editor::Gatel2015 : Editor::None;
+    case cmBluetooth:
+      return typ == dtGatel2015 ? Editor::Gatel2015 : Editor::None;
+    default:
+      return Editor::None;
+  }
+}
+
+}  // namespace
+
+void TMainForm::ConnectSearchRuns() {
+  connect(ProhledatBtn, &QPushButton::clicked, this, &TMainForm::ProhledatBtnClick);
+  connect(ui->RychleProhledatMI, &QAction::triggered, this, &TMainForm::RychleProhledatMIClick);
+  connect(ui->RychlePruhledatCistMI, &QAction::triggered, this,
+          &TMainForm::RychlePruhledatCistMIClick);
+  connect(ui->PrecistMI, &QAction::triggered, this, &TMainForm::PrecistMIClick);
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+void TMainForm::ProhledatBtnClick() {
+  FTShowErrors = false;
+  if (ConnectionMode == cmConfigurator) RychlePruhledatCistMIClick();
+}
+
+void TMainForm::RychleProhledatMIClick() {
+  if (DeviceCommandRunning()) return;
+  DeviceCommand command(*this);
+  SearchBus(kSearchFirst, kSearchLast);
+}
+
+void TMainForm::RychlePruhledatCistMIClick() {
+  if (DeviceCommandRunning()) return;
+  DeviceCommand command(*this);
+  if (!SearchBus(kSearchFirst, kSearchLast)) return;
+  platform::Sleep(kSearchToReadMs);
+  ReadAllUnits(false);
+}
+
+void TMainForm::PrecistMIClick() {
+  if (DeviceCommandRunning()) return;
+  DeviceCommand command(*this);
+  ReadAllUnits(true);
+}
+
+// ---- The search -------------------------------------------------------------------------
+
+void TMainForm::AddFoundUnit(std::int32_t id, std::int32_t typ) {
+  TSeznamZarizeni entry = NewFoundUnit(id, typ);
+  // Later code takes every reader and Halvo entry's record for granted.
+  entry.DataZarizeni = NewDeviceRecord(typ);
+  UnitList.push_back(std::move(entry));
+  RefreshList(Vypis);
+}
+
+bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
+  if (!CheckSelectedHardware(cmConfigurator)) return false;
+  if (!IsLinkOk()) {
+    ShowError(kMsgConfiguratorUnusable);
+    return false;
+  }
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetText("Získávám seznam");
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  progress.SetMax(ProgressBar::Gauge1, last - first);
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.Show();
+
+  UnitList.clear();
+  Vypis->clear();
+  Vypis->setCurrentRow(-1);
+
+  PurgeLink();
+  if (ResetConfigurator() != brOK) {
+    progress.Hide();
+    ShowError(kMsgNoConfigurator);
+    return false;
+  }
+  platform::Sleep(kResetToIdMs);
+  if (SetConfiguratorID(kOwnAddress) != brOK) {
+    progress.Hide();
+    ShowError(kMsgNoConfigurator);
+    return false;
+  }
+  ClearLinkError();
+  if (StartBusSearch(first, last) != 0) {
+    progress.Hide();
+    ShowError("Chyba hledání");
+    return false;
+  }
+
+  const std::uint8_t continueFrame[] = {kFrameContinueSearch, 2};
+  std::array<std::uint8_t, kFrameBufferSize> reply{};
+  bool error = false;
+  bool continuePending = false;
+  std::uint32_t progressTime = platform::TickCount();
+  std::int32_t position = first;
+  while (position < last) {
+    const std::int32_t code = ReadReply(reply.data());
+    if (code == kReplyLineState &&
+        std::all_of(reply.begin() + 2, reply.begin() + 7, [](std::uint8_t b) { return b == 0; })) {
+      LineShortFlag = true;
+      progress.Hide();
+      Vypis->setCurrentRow(-1);
+      ShowError("Zkrat na lince D");
+      return false;
+    }
+    if (code != kReplyBusFree && code >= 0) LineShortFlag = false;
+    if (code == kReplyPacket) {
+      const std::uint8_t* packet = reply.data();
+      if (packet[kPktType] == kPtAnswer && packet[kPktLength] > kPktData + 1 &&
+          packet[kPktCommand] == kSearchAnswer && packet[kPktSource] >= first &&
+          packet[kPktSource] <= last) {
+        position = packet[kPktSource];
+        const std::int32_t typ = packet[kPktData] + 256 * packet[kPktData + 1];
+        switch (typ) {
+          case dtGatel:
+          case dtGatel2015:
+          case dtRozhraniCtecky:
+          case dtCteckaPN512:
+          case dtCteckaBluetooth:
+          case dtCteckaQuibo:
+          case dtCteckaRFID:
+          case dtHalvo:
+            AddFoundUnit(position, typ);
+            break;
+          default:
+            break;
+        }
+        progress.SetPosition(ProgressBar::Gauge1, position);
+        progress.Repaint(ProgressBar::Gauge1);
+        progressTime = platform::TickCount();
+      }
+      SendFrame(continueFrame);
+    } else if (code == 4 || code == 7) {
+      if (!continuePending) {
+        SendFrame(continueFrame);
+        continuePending = true;
+      }
+    } else if (code == kReplyBusFree) {
+      continuePending = false;
+    } else if (code == kReplySearchProgress) {
+      position = reply[0];
+      progress.SetPosition(ProgressBar::Gauge1, position);
+      progressTime = platform::TickCount();
+    } else if (code == kReplyReset) {
+      error = true;
+      break;
+    }
+    if (platform::TickCount() - progressTime > kSearchStallMs) {
+      error = true;
+      break;
+    }
+    if (code < 0) platform::ProcessMessages();
+    if (ProgressCancelled()) {
+      StartBusSearch(0, 0);
+      break;
+    }
+    platform::Sleep(1);
+  }
+
+  progress.SetPosition(ProgressBar::Gauge1, progress.Max(ProgressBar::Gauge1));
+  platform::ProcessMessages();
+  progress.Hide();
+  Vypis->setCurrentRow(-1);
+  if (error) {
+    ShowError("Došlo k chybě při hledání, seznam nemusí být úplný, zkuste hledání zopakovat");
+    return false;
+  }
+  return true;
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+void TMainForm::ReadAllUnits(bool prepare) {
+  ProgressChannel& progress = CurrentProgress();
+  if (prepare) {
+    if (!CheckSelectedHardware(cmConfigurator)) return;
+    if (!IsLinkOk()) {
+      ShowError(kMsgConfiguratorUnusable);
+      return;
+    }
+    Vypis->setCurrentRow(-1);
+    PurgeLink();
+    if (ResetConfigurator() != brOK || SetConfiguratorID(kOwnAddress) != brOK) {
+      progress.Hide();
+      ShowError(kMsgNoConfigurator);
+      return;
+    }
+  }
+  progress.SetText("Čtu zařízení");
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  progress.SetMax(ProgressBar::Gauge1, static_cast<std::int32_t>(UnitList.size()));
+  progress.SetBarVisible(ProgressBar::Gauge2, true);
+  progress.Show();
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(UnitList.size()); ++i) {
+    ReadUnit(i);
+    if (ProgressCancelled()) return;
+    progress.SetPosition(ProgressBar::Gauge1, i + 1);
+    platform::Sleep(kBetweenUnitsMs);
+  }
+  progress.Hide();
+}
+
+void TMainForm::ReadUnit(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  const std::int32_t id = UnitList[index].ID;
+  const std::int32_t typ = UnitList[index].Typ;
+  ProgressChannel& progress = CurrentProgress();
+
+  const std::string name = ReadUnitName(id);
+  if (!name.empty()) UnitList[index].Popis = name;
+  UnitList[index].Nazev.clear();
+  UnitList[index].Kapacita = 0;
+  UnitList[index].Karty.clear();
+  UnitList[index].Pristupy.clear();
+  RefreshList(Vypis);
+
+  switch (typ) {
+    case dtGatel:
+    case dtGatel2015: {
+      std::int32_t day = 0, month = 0, year = 0;
+      if (ReadUnitVersion(id, day, month, year) != brOK) {
+        platform::ShowMessage(
+            "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám "
+            "že ano.",
+            MsgKind::Warning, platform::mbOK);
+      } else {
+        const auto [firstDay, firstMonth, firstYear] = kFirstCompatible;
+        if (IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) {
+          platform::ShowMessage("Nekompatibilní verze firmware zařízení č." + std::to_string(id) +
+                                    "!\r\nJsou možná dvě řešení:\r\n"
+                                    "a) Použijte starší ovládací program\r\n"
+                                    "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější",
+                                MsgKind::Warning, platform::mbAbort);
+        }
+      }
+      UnitList[index].Kapacita = ReadUnitMemorySize(index) / kRecordBytes;
+      SuperModeLogin(index);  // nothing without the key file
+      if (RecordCB->isChecked()) ReadUnitRecords(index);
+      if (CardCB->isChecked()) ReadUnitCards(index);
+      if (ConfigCB->isChecked()) {
+        ReadUnitConfiguration(index);
+        // CurrentCodeTable still belongs to the unit read before when this read failed.
+        if (OperationSucceeded) UnitList[index].CodeTable = CurrentCodeTable;
+        const CodeTableArray empty{};
+        if (UnitList[index].CodeTable == empty) ReadUnitCodeTable(index);
+      }
+      if (AutoKonecCB->isChecked()) SendBusCommand(id, kShortCmdAccess, 0);
+      break;
+    }
+
+    case dtRozhraniCtecky: {
+      TDevMemory image;
+      image.EEPROM.assign(kRozhraniEepromBytes, 0);
+      image.FLASH.assign(kRozhraniFlashBytes, 0);
+      TRozhraniCtecky record = NewRozhraniCtecky();
+      record.CodeTable = CurrentCodeTable;
+      record.Popis = UnitList[index].Popis;
+      AccessStatus = 0;
+      do {
+        if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
+          AccessStatus = 1;
+        } else if (!AskForPassword()) {
+          AccessStatus = -1;
+        }
+      } while (AccessStatus == 0);
+      if (AccessStatus == 1) {
+        UnitList[index].Heslo = record.Heslo = AccessPassword;
+        UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
+        progress.SetText("Čtu EEPROM");
+        if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
+            kRozhraniEepromBytes) {
+          ShowError(kMsgEepromRead);
+        }
+        progress.SetText("Čtu FLASH");
+        if (!ReadUnitBlocksCmd15(kOwnAddress, id, kRozhraniFlashBytes, 0, kEepromBlock,
+                                 image.FLASH)) {
+          ShowError(kMsgFlashRead);
+        }
+        TRozhraniCteckyForm::UnpackImage(record, image);
+        UnitList[index].CodeTable = record.CodeTable;
+        UnitList[index].Heslo = record.Heslo;
+        UnitList[index].Popis = record.Popis;
+      } else {
+        // A refused login leaves the entry's password, description and code table.
+        TRozhraniCteckyForm::UnpackImage(record, image);
+      }
+      UnitList[index].DataZarizeni = std::move(record);
+      break;
+    }
+
+    case dtCteckaPN512: {
+      TCteckaPN512 record = NewCteckaPN512();
+      record.CodeTable = CurrentCodeTable;
+      record.Popis = UnitList[index].Popis;
+      std::vector<std::uint8_t> flash(kPN512FlashBytes, 0);
+      int access = 0;
+      do {
+        access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
+        if (CteckaPN512Form) CteckaPN512Form->AccessState = access;
+        if (access == 0 && !AskForPassword()) access = -1;
+      } while (access == 0);
+      bool read = false;
+      if (access > 0) {
+        UnitList[index].Heslo = record.Heslo = AccessPassword;
+        UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
+        std::string password = AccessPassword;
+        if (!StartConfigWithPassword(id, password)) {
+          ShowError("Chyba při inicializaci, data nebudou načtena");
+        } else {
+          UnitList[index].Heslo = record.Heslo = password;
+          progress.SetText("Čtu FLASH");
+          read = ReadUnitBlocksCmd15(kOwnAddress, id, kPN512FlashBytes, 0, kPN512Block, flash);
+          if (!read) {
+            ShowError("Chyba při načítání dat z FLASH, data nebudou načtena");
+            std::fill(flash.begin(), flash.end(), 0);
+          } else if (access == 2) {
+            for (std::int32_t block = 0; block < kPN512CipherBlocks; ++block) {
+              DecryptBuffer(SessionKey.data(), flash.data() + block * kPN512Block, kSessionKeySize,
+                            kPN512Block, kBlock32Steps);
+            }
+            if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), flash.begin())) {
+              ShowError("Chyba při dešifrování dat z FLASH");
+              std::fill(flash.begin(), flash.end(), 0);
+              read = false;
+            }
+          }
+        }
+      }
+      TCteckaPN512Form::UnpackImage(record, flash);
+      if (read) {
+        UnitList[index].CodeTable = record.CodeTable;
+        UnitList[index].Heslo = record.Heslo;
+        UnitList[index].Popis = record.Popis;
+      }
+      UnitList[index].DataZarizeni = std::move(record);
+      break;
+    }
+
+    case dtCteckaBluetooth: {
+      TCteckaBT record = NewCteckaBT();
+      record.Heslo = AccessPassword;
+      record.CodeTable = CurrentCodeTable;
+      record.Popis = UnitList[index].Popis;
+      UnitList[index].DataZarizeni = record;
+      if (!CteckaBTForm) break;
+      int access = 0;
+      bool abandoned = false;
+      do {
+        access = CteckaBTForm->RequestAccess(id, AccessPassword, false);
+        CteckaBTForm->AccessState = access;
+        if (access == 0 && !AskForPassword()) abandoned = true;
+      } while (access <= 0 && !abandoned);
+      if (abandoned) break;
+      TDevMemory image;
+      if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) break;
+      TCteckaBTForm::UnpackImage(record, image);
+      UnitList[index].CodeTable = record.CodeTable;
+      UnitList[index].Heslo = record.Heslo;
+      UnitList[index].Popis = record.Popis;
+      UnitList[index].DataZarizeni = std::move(record);
+      break;
+    }
+
+    case dtCteckaQuibo: {
+      std::array<std::uint8_t, kQuiboEepromBytes> eeprom{};
+      TCteckaQuibo record = NewCteckaQuibo();
+      if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, eeprom) < kQuiboEepromBytes) {
+        ShowError(kMsgEepromRead);
+      }
+      TCteckaQuiboForm::UnpackImage(record, eeprom);
+      UnitList[index].DataZarizeni = std::move(record);
+      UnitList[index].Popis = "Čtečka Quibo";
+      break;
+    }
+
+    case dtCteckaRFID: {
+      TCteckaRFID record = NewCteckaRFID();
+      record.Heslo = AccessPassword;
+      record.CodeTable = CurrentCodeTable;
+      record.Popis = UnitList[index].Popis;
+      UnitList[index].DataZarizeni = record;
+      if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
+      BusResult mode = EnterConfigMode(id);
+      while (mode == brPasswordRequired) {
+        mode = EnterConfigModeWithPassword(id, UnitList[index].Heslo);
+        if (mode != brPasswordRequired) break;
+        if (!AskForPassword()) break;
+      }
+      TDevMemory image;
+      if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) break;
+      TCteckaRFIDForm::UnpackImage(record, image);
+      UnitList[index].CodeTable = record.CodeTable;
+      UnitList[index].Heslo = record.Heslo;
+      UnitList[index].Popis = record.Popis;
+      UnitList[index].DataZarizeni = std::move(record);
+      break;
+    }
+
+    case dtHalvo: {
+      THalvo record = NewHalvo();
+      record.Heslo = AccessPassword;
+      record.CodeTable = CurrentCodeTable;
+      record.Popis = UnitList[index].Popis;
+      UnitList[index].DataZarizeni = record;
+      TDevMemory image;
+      if (!HalvoForm || !HalvoForm->ObtainAccess(id) ||
+          !HalvoForm->ReadDeviceMemory(id, false, image)) {
+        break;
+      }
+      THalvoForm::UnpackImage(record, image);
+      if (image.FLASH.size() >= kCodeTableSize) {
+        std::copy_n(image.FLASH.begin(), kCodeTableSize, record.CodeTable.begin());
+        CurrentCodeTable = record.CodeTable;
+      }
+      UnitList[index].Heslo = record.Heslo;
+      UnitList[index].Popis = record.Popis;
+      UnitList[index].DataZarizeni = std::move(record);
+      break;
+    }
+
+    default:
+      break;
+  }
+  RefreshList(Vypis);
+}
+
+// ---- Dispatchers ------------------------------------------------------------------------
+
+void TMainForm::ReadUnitRecords(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  switch (GatelEditorFor(index)) {
+    case Editor::Gatel:
+      if (GatelForm) GatelForm->ReadRecords(index);
+      break;
+    case Editor::Gatel2015:
+      if (Gatel2015Form) Gatel2015Form->ReadRecords(index);
+      break;
+    case Editor::None:
+      break;
+  }
+}
+
+void TMainForm::ReadUnitCards(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  switch (GatelEditorFor(index)) {
+    case Editor::Gatel:
+      if (GatelForm) GatelForm->ReadCards(index);
+      break;
+    case Editor::Gatel2015:
+      if (Gatel2015Form) Gatel2015Form->ReadCards(index);
+      break;
+    case Editor::None:
+      break;
+  }
+}
+
+void TMainForm::ReadUnitConfiguration(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  switch (GatelEditorFor(index)) {
+    case Editor::Gatel:
+      if (GatelForm) GatelForm->ReadConfiguration(index);
+      break;
+    case Editor::Gatel2015:
+      if (Gatel2015Form) Gatel2015Form->ReadConfiguration(index);
+      break;
+    case Editor::None:
+      break;
+  }
+}
+
+void TMainForm::ReadUnitCodeTable(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  // The first-generation unit on USB has no code-table read.
+  if (ConnectionMode == cmGatelUsb) return;
+  switch (GatelEditorFor(index)) {
+    case Editor::Gatel:
+      if (GatelForm) GatelForm->ReadCodeTable(index);
+      break;
+    case Editor::Gatel2015:
+      if (Gatel2015Form) Gatel2015Form->ReadCodeTable(index);
+      break;
+    case Editor::None:
+      break;
+  }
+}
+
+// ---- Unit queries -----------------------------------------------------------------------
+
+std::string TMainForm::ReadUnitName(std::int32_t id) {
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  const std::uint8_t request[] = {
+      kPtCommand, static_cast<std::uint8_t>(id), kPcBusAddress, 7, 0, kBusCmdReadName, 0};
+  std::copy(std::begin(request), std::end(request), packet.begin());
+  if (!SendDataFrame(std::span(packet.data(), sizeof request), kFrameModeAnswer)) return {};
+  if (!WaitBusAck(kBusCmdReadName, id, kNameAnswerMs, packet.data(), false)) return {};
+  if (packet[kPktCommand] != kBusCmdReadName) return {};
+  // The name lies between its length byte and the checksum.
+  const std::size_t length = packet[kPktLength];
+  if (length < kNameLength + 2) return {};
+  const std::size_t n = std::min<std::size_t>(packet[kNameLength], length - kNameLength - 2);
+  return std::string(packet.begin() + kNameLength + 1, packet.begin() + kNameLength + 1 + n);
+}
+
+std::int32_t TMainForm::ReadUnitMemorySize(std::int32_t index) {
+  if (!ValidIndex(index)) return 0;
+  const std::int32_t id = UnitList[index].ID;
+  std::int64_t size = -1;
+  if (ConnectionMode == cmConfigurator && IsLinkOpen()) {
+    size = ConfiguratorQuery(id, kShortCmdMemorySize, kMemorySizeAnswerMs);
+  } else if (ConnectionMode == cmGatelUsb && IsLinkOpen()) {
+    std::array<std::uint8_t, 7> answer{};
+    if (UsbQuery(kUsbMemorySize, kUsbMemorySizeSettleMs, answer.data(), answer.size())) {
+      size = (answer[4] + 256 * answer[5]) * kRecordBytes;
+    }
+  } else if ((ConnectionMode == cmGatel2015Usb && IsLinkOpen()) ||
+             (ConnectionMode == cmBluetooth && UnitList[index].Typ == dtGatel2015)) {
+    size = DirectQuery(id, kShortCmdMemorySize, kMemorySizeAnswerMs);
+  }
+  return size > 0 && size <= INT32_MAX ? static_cast<std::int32_t>(size) : 0;
+}
+
+std::int32_t TMainForm::ReadCardCount(std::int32_t index) {
+  if (!ValidIndex(index)) return -1;
+  CurrentProgress().SetText("Zjišťuji počet karet");
+  const std::int32_t id = UnitList[index].ID;
+  std::int64_t count = -1;
+  if (ConnectionMode == cmConfigurator && IsLinkOpen()) {
+    count = ConfiguratorQuery(id, kShortCmdCardCount, kCardCountAnswerMs);
+  } else if (ConnectionMode == cmGatelUsb && IsLinkOpen()) {
+    std::array<std::uint8_t, 6> answer{};
+    if (UsbQuery(kUsbCardCount, kUsbCardCountSettleMs, answer.data(), answer.size())) {
+      count = answer[1] + 256 * answer[2];
+    }
+  } else if ((ConnectionMode == cmGatel2015Usb && IsLinkOpen()) ||
+             (ConnectionMode == cmBluetooth && UnitList[index].Typ == dtGatel2015)) {
+    count = DirectQuery(id, kShortCmdCardCount, kCardCountAnswerMs);
+  }
+  return count >= 0 && count <= INT32_MAX ? static_cast<std::int32_t>(count) : -1;
+}

@@ -1,0 +1,206 @@
+#include "comm/SuperMode.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Configurator.h"
+#include "comm/ConfiguratorProtocol.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Gatel2015Direct.h"
+#include "comm/Link.h"
+#include "platform/Clock.h"
+#include "platform/PascalConv.h"
+
+namespace {
+
+using Buffer = std::array<std::uint8_t, kFrameBufferSize>;
+
+std::uint8_t Byte(std::int64_t value) {
+  return static_cast<std::uint8_t>(value);
+}
+
+// A bus packet [4, unit, 255, L, 0, L - 7, 5, data..., sum] in a kind-1 frame
+// with mode byte 2.
+Buffer AnswerFrame(std::int32_t unitId, std::size_t length, const std::uint8_t* data,
+                   std::size_t count) {
+  Buffer frame{};
+  std::uint8_t* packet = frame.data() + kFrameHeaderBusPacket;
+  packet[kPktType] = kPtDataBlock;
+  packet[kPktDest] = Byte(unitId);
+  packet[kPktSource] = kPcBusAddress;
+  packet[kPktLength] = Byte(length);
+  packet[kPktCommand] = Byte(length - kMinPacketLength);
+  packet[kPktData] = kBusCmdAccess;
+  std::copy_n(data, count, packet + kAnswerBlockFirst);
+  BuildBusFrame(frame, kFrameModeShort, length);
+  return frame;
+}
+
+bool Granted(const std::uint8_t* packet) {
+  return packet[kAccessCode] == kAccessGranted && packet[kAccessLevel] == kSuperModeLevel;
+}
+
+// Sends the frame and waits for the configurator's "sent" and the unit's answer.
+bool SendAndAwaitGrant(std::int32_t unitId, const Buffer& frame) {
+  SendFrame(frame.data());
+  Buffer reply{};
+  if (!WaitConfiguratorReply(kReplySent, kSuperModeSentMs, reply.data())) return false;
+  Buffer answer{};
+  return WaitBusReply(kPtShortCommand, unitId, kSuperModeAnswerMs, answer.data()) &&
+         Granted(answer.data());
+}
+
+std::int32_t MsLeft(std::uint32_t start, std::int32_t timeoutMs) {
+  return timeoutMs - static_cast<std::int32_t>(platform::MillisecondsSince(start));
+}
+
+}  // namespace
+
+std::uint8_t MixRotateA(std::uint8_t x) {
+  return RotateByteLeft(x, kMixRotateABits);
+}
+
+std::uint8_t MixRotateB(std::uint8_t x) {
+  return RotateByteLeft(x, kMixRotateBBits);
+}
+
+std::array<std::uint8_t, 16> SuperModeResponse(const SuperModeKey& key,
+                                               const SessionKeyArray& challenge) {
+  std::array<std::uint8_t, 16> response{};
+  for (std::size_t i = 0; i < kSessionKeySize; ++i) {
+    response[i] = MixRotateB(key[i]) ^ MixRotateA(challenge[i]);
+    response[kSessionKeySize + i] =
+        Byte(MixRotateA(key[kSessionKeySize + i]) + MixRotateB(challenge[i]));
+  }
+  return response;
+}
+
+std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line) {
+  SuperModeKey key{};
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < kSuperModeKeySize; ++i) {
+    while (pos < line.size() && line[pos] == ',') ++pos;
+    if (pos >= line.size()) return std::nullopt;
+    const std::size_t end = std::min(line.find(',', pos), line.size());
+    const std::optional<std::int32_t> value = platform::TryStrToInt(line.substr(pos, end - pos));
+    if (!value) return std::nullopt;
+    key[i] = Byte(*value);
+    pos = end;
+  }
+  return key;
+}
+
+bool ReadSuperModeKey(SuperModeKey& key) {
+  std::ifstream file(kSuperModeKeyFileName, std::ios::binary);
+  if (!file) return false;
+  std::string line;
+  std::getline(file, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return false;
+  const std::optional<SuperModeKey> parsed = ParseSuperModeKey(line);
+  if (!parsed) return false;
+  key = *parsed;
+  return true;
+}
+
+void FillRandomBytes(std::uint8_t* buffer, std::size_t count) {
+  while (count > 0) {
+    const ssize_t got = getrandom(buffer, count, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("getrandom failed");
+    }
+    buffer += got;
+    count -= static_cast<std::size_t>(got);
+  }
+}
+
+bool SuperModeBusGen1(std::int32_t unitId) {
+  SuperModeKey key{};
+  if (!IsLinkOpen() || unitId < 0 || !ReadSuperModeKey(key)) return false;
+  return SendAndAwaitGrant(unitId,
+                           AnswerFrame(unitId, kAnswerPacketLength, key.data(), key.size()));
+}
+
+bool SuperModeUsbGen1() {
+  SuperModeKey key{};
+  if (!IsLinkOpen() || !ReadSuperModeKey(key)) return false;
+  PurgeLink();
+  std::array<std::uint8_t, kRawSuperModeLength> request{};
+  request[0] = kRawSuperModeCommand;
+  std::copy(key.begin(), key.end(), request.begin() + 1);
+  request.back() = Checksum(request.data(), kRawSuperModeLength - 1);
+  WriteLink(request.data(), static_cast<std::int32_t>(request.size()));
+  platform::Sleep(kSuperModeUsbPauseMs);
+  std::array<std::uint8_t, kRawSuperModeAnswerLength> answer{};
+  return ReadLinkCount(answer.data(), kRawSuperModeAnswerLength, kRawAnswerMs) > 0 &&
+         answer[0] == kRawSuperModeGranted;
+}
+
+bool SuperModeBus2015(std::int32_t unitId) {
+  SuperModeKey key{};
+  if (!IsLinkOpen() || unitId < 0 || !ReadSuperModeKey(key)) return false;
+  if (!SendBusCommand(unitId, kBusCmdChallenge, 0)) return false;
+  Buffer packet{};
+  const std::uint32_t start = platform::TickCount();
+  bool challenged = false;
+  while (!challenged && MsLeft(start, kAccessAnswerMs) > 0) {
+    if (!WaitBusReply(kPtDataBlock, unitId, MsLeft(start, kAccessAnswerMs), packet.data())) break;
+    challenged = packet[kPktLength] >= kChallengePacketLength &&
+                 packet[kChallengeCommand] == kBusCmdChallenge;
+  }
+  if (!challenged) return false;
+  SessionKeyArray challenge{};
+  std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, challenge.begin());
+  const auto response = SuperModeResponse(key, challenge);
+  if (!SendAndAwaitGrant(
+          unitId, AnswerFrame(unitId, kLongAnswerPacketLength, response.data(), response.size()))) {
+    return false;
+  }
+  SessionKey = challenge;
+  return true;
+}
+
+bool SuperModeDirect2015(std::int32_t unitId) {
+  const bool usb = ConnectionMode == cmGatel2015Usb;
+  if (!usb && ConnectionMode != cmBluetooth) return false;
+  if (usb && !IsLinkOpen()) return false;
+  SuperModeKey key{};
+  if (!ReadSuperModeKey(key)) return false;
+  if (usb) PurgeLink();
+  SendCommandNoAnswer(unitId, kBusCmdChallenge, 0);
+  std::array<std::uint8_t, kPacketBufferSize> packet{};
+  const std::uint32_t start = platform::TickCount();
+  bool challenged = false;
+  while (!challenged && MsLeft(start, kSuperModeAnswerMs) > 0) {
+    if (!WaitPacket(kPtDataBlock, MsLeft(start, kSuperModeAnswerMs), packet.data())) break;
+    challenged = packet[kPktLength] >= kChallengePacketLength &&
+                 packet[kChallengeCommand] == kBusCmdChallenge;
+  }
+  if (!challenged) return false;
+  SessionKeyArray challenge{};
+  std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, challenge.begin());
+  const auto response = SuperModeResponse(key, challenge);
+  std::array<std::uint8_t, kAnswerPacketLength> request{};
+  request[kPktType] = kPtDataBlock;
+  request[kPktDest] = Byte(unitId);
+  request[kPktSource] = kPcBusAddress;
+  request[kPktLength] = Byte(kAnswerPacketLength);
+  request[kPktCommand] = Byte(kAnswerPacketLength - kMinPacketLength);
+  request[kPktData] = kBusCmdAccess;
+  std::copy(response.begin(), response.end(), request.begin() + kAnswerBlockFirst);
+  SetPacketChecksum(request.data());
+  SendPacket(request.data(), static_cast<std::int32_t>(request.size()));
+  std::array<std::uint8_t, kPacketBufferSize> answer{};
+  if (!WaitPacket(kPtShortCommand, kSuperModeAnswerMs, answer.data()) || !Granted(answer.data())) {
+    return false;
+  }
+  SessionKey = challenge;
+  return true;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <memory>
+
+#include "MainFormFixture.h"
+#include "NextDialog.h"
+#include "app/Login.h"
+#include "app/VlastnostiUnit.h"
+#include "comm/BusCommands.h"
+#include "comm/SuperMode.h"
+#include "comm/UnitMemory.h"
+#include "sim/SimConfigurator.h"
+#include "sim/SimGatel2015.h"
+
+namespace {
+
+constexpr std::uint8_t kAddress = 12;
+constexpr std::uint32_t kLocation = 0x5101;
+
+class LoginTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    configurator->AddUnit(unit);
+    ftdi->AddDevice("Vorlen configurator", kLocation, configurator);
+    CreateForm();
+    ASSERT_EQ(OpenLink(cmConfigurator, kLocation), 0u);
+    ConnectionMode = cmConfigurator;
+    TSeznamZarizeni entry = NewBareUnit(kAddress, dtGatel2015);
+    entry.Heslo = "tajne";
+    UnitList.push_back(entry);
+    unit->SetPassword("tajne");
+    unit->SetCodeTable(DefaultCodeTable);
+    CurrentCodeTable = DefaultCodeTable;
+    progress.Show();
+  }
+  void TearDown() override {
+    delete VlastnostiForm;
+    MainFormTest::TearDown();
+  }
+  std::string Label() const { return form->PristupLabel->text().toStdString(); }
+
+  std::shared_ptr<sim::SimConfigurator> configurator = std::make_shared<sim::SimConfigurator>();
+  std::shared_ptr<sim::SimGatel2015> unit = sim::MakeGatel2015(kAddress);
+};
+
+TEST_F(LoginTest, PlainUnitGrantsFullAccess) {
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 5);
+  EXPECT_EQ(Label(), "Přístup - úplný");
+  EXPECT_TRUE(unit->InConfigMode());
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(LoginTest, EncipheredSessionThenEncipheredReadWorks) {
+  unit->SetEncipheredSession(true);
+  const SessionKeyArray challenge = {0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93};
+  unit->SetNextChallenge(challenge);
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 133);
+  EXPECT_EQ(Label(), "Přístup - úplný");
+  EXPECT_EQ(SessionKey, challenge);
+  EXPECT_EQ(unit->SessionKey(), challenge);
+
+  const std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  unit->Memory().Write(sim::MemorySpace::Flash, 256, stored);
+  std::vector<std::uint8_t> read(stored.size());
+  EXPECT_EQ(ReadUnitBlockCmd27(kAddress, 256, 10, 10, kCipherModeEnciphered, read), 10);
+  EXPECT_EQ(read, stored);
+}
+
+TEST_F(LoginTest, LowLevelGoesThroughThePasswordAnswer) {
+  unit->SetAccessLevel(1);
+  form->ObtainAccess(0, 3);
+  EXPECT_EQ(AccessStatus, 5);
+  EXPECT_EQ(unit->GrantedLevel(), 5);
+}
+
+TEST_F(LoginTest, WrongPasswordWithoutStopEndsSilently) {
+  unit->SetAccessLevel(1);
+  UnitList[0].Heslo.clear();
+  AccessPassword = "spatne";
+  unit->SetPassword("");  // configuration mode needs none, the answer does
+  form->StopCB->setChecked(false);
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 0);
+  EXPECT_EQ(Label(), "Přístup - žádný");
+  EXPECT_EQ(unit->RefusedAnswers(), 1u);
+}
+
+TEST_F(LoginTest, WrongPasswordShowsTheDialogAndItsPasswordWins) {
+  unit->SetAccessLevel(1);
+  unit->SetPassword("");
+  UnitList[0].Heslo = "spatne";
+  form->StopCB->setChecked(true);
+  LoginDialog();
+  NextDialog<TVlastnostiForm> answer([](TVlastnostiForm* d) {
+    d->HesloEdit->setText("");
+    d->OKBtn->click();
+  });
+  form->ObtainAccess(0, 5);
+  EXPECT_TRUE(answer.Seen());
+  EXPECT_EQ(AccessStatus, 5);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(LoginTest, AbandonedLoginKeepsTheEntryAndWhatWasTyped) {
+  unit->SetPassword("jine");
+  form->StopCB->setChecked(true);
+  LoginDialog().HesloEdit->setText("napsane");
+  NextDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  form->ObtainAccess(0, 5);
+  EXPECT_TRUE(cancel.Seen());
+  EXPECT_EQ(UnitList[0].Heslo, "tajne");
+  EXPECT_EQ(LoginDialog().HesloEdit->text().toStdString(), "napsane");
+  ASSERT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Chyba při inicializaci konfiguračního režimu"});
+  EXPECT_EQ(AccessStatus, 0);
+}
+
+TEST_F(LoginTest, SilentUnitAsksTheQuestion) {
+  unit->SetFault(sim::SimBusUnit::Fault::Silent);
+  form->StopCB->setChecked(true);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zařízení 12 neodpovídá (0). Opakovat?"});
+}
+
+TEST_F(LoginTest, AccessLabelTexts) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "Přístup - žádný"},   {2, "Přístup - čtení"}, {3, "Přístup - karty"},
+      {133, "Přístup - úplný"}, {218, "Přístup - SM"},  {-1, "Přístup - neznámý"},
+  };
+  for (const auto& [status, text] : cases) {
+    AccessStatus = status;
+    form->ShowAccessLevel();
+    EXPECT_EQ(Label(), text) << status;
+  }
+}
+
+}  // namespace

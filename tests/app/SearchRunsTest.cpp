@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "comm/BusCommands.h"
+#include "comm/CipherUnit.h"
+#include "comm/ConfiguratorProtocol.h"
+#include "platform/BuiltInDefaults.h"
+#include "sim/SimConfigurator.h"
+#include "sim/SimUnit.h"
+
+namespace {
+
+constexpr char kConfigurator[] = "Vorlen configurator";
+constexpr char kSearchError[] =
+    "Došlo k chybě při hledání, seznam nemusí být úplný, zkuste hledání zopakovat";
+
+class SearchRunsTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    radio->SetRadioPresent(false);
+    configurator = std::make_shared<sim::SimConfigurator>();
+    ftdi->AddDevice(kConfigurator, 0x11, configurator);
+  }
+
+  std::shared_ptr<sim::SimUnit> Add(std::uint16_t kind, std::uint8_t address) {
+    auto unit = sim::MakeUnit(kind, address);
+    configurator->AddUnit(unit);
+    return unit;
+  }
+
+  // The window with the configurator selected and open.
+  void Open() {
+    CreateForm();
+    form->DeviceListTimerTimer();
+    form->DeviceSelect->setCurrentIndex(0);
+    ASSERT_EQ(ConnectionMode, cmConfigurator);
+    dialogs.Clear();
+    progress.Clear();
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form->Vypis->count(); ++i) {
+      lines.push_back(form->Vypis->item(i)->text().toStdString());
+    }
+    return lines;
+  }
+
+  std::shared_ptr<sim::SimConfigurator> configurator;
+};
+
+TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
+  auto gatel = Add(dtGatel, 3);
+  gatel->SetName("Brana sever");
+  Add(dtGatel2015, 12);  // no name: keeps the kind's name
+  auto rozhrani = Add(dtRozhraniCtecky, 40);
+  rozhrani->SetName("Rozhrani 1");
+  auto quibo = Add(dtCteckaQuibo, 41);
+  const std::uint8_t settings[] = {41, 7, 50, 2, 3, 30, 17, 4, 9};
+  quibo->Memory().Write(sim::MemorySpace::Eeprom, 0, settings);
+  Open();
+  // The code table left by some earlier unit must not end up in these entries.
+  CodeTableArray other{};
+  other.fill(0xAB);
+  CurrentCodeTable = other;
+
+  form->ProhledatBtn->click();
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"3 Brana sever", "12 " + DeviceTypeName(50),
+                                               "40 Rozhrani 1", "41 Čtečka Quibo"}));
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(UnitList.size(), 4u);
+  EXPECT_EQ(UnitList[0].Kapacita, 64 * 1024 / 32);
+  for (const TSeznamZarizeni& entry : UnitList) {
+    EXPECT_EQ(entry.CodeTable, DefaultCodeTable) << entry.ID;
+    EXPECT_EQ(entry.Heslo, platform::DefaultPassword()) << entry.ID;
+  }
+  // The reader interface refused: its entry keeps what it had, its record is
+  // unpacked from zero images.
+  EXPECT_EQ(AccessStatus, -1);
+  const auto* interfaceRecord = std::get_if<TRozhraniCtecky>(&UnitList[2].DataZarizeni);
+  ASSERT_NE(interfaceRecord, nullptr);
+  EXPECT_EQ(interfaceRecord->CasRele, 0);
+  EXPECT_EQ(interfaceRecord->Popis, "");
+  const auto* quiboRecord = std::get_if<TCteckaQuibo>(&UnitList[3].DataZarizeni);
+  ASSERT_NE(quiboRecord, nullptr);
+  EXPECT_EQ(quiboRecord->TargetID, 7);
+  EXPECT_EQ(quiboRecord->CasZakmitu, 50);
+  EXPECT_EQ(quiboRecord->DefaultLED, 9);
+  EXPECT_EQ(progress.Texts().front(), "Získávám seznam");
+  EXPECT_FALSE(progress.Visible());
+  EXPECT_FALSE(form->DeviceCommandRunning());
+}
+
+TEST_F(SearchRunsTest, AUnitSilentAfterTheSearchKeepsItsDefaultsAndWarns) {
+  auto halvo = Add(dtHalvo, 61);
+  halvo->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
+  auto gatel = Add(dtGatel, 5);
+  gatel->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
+  Open();
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+
+  form->ProhledatBtn->click();
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"5 " + DeviceTypeName(39), "61 Halvo"}));
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Selhalo zjištění verze. Nemohu zjistit, je-li zařízení "
+                                     "podporováno, předpokládám že ano."});
+  ASSERT_EQ(UnitList.size(), 2u);
+  EXPECT_EQ(UnitList[0].Kapacita, 0);
+  // Found units carry a record from the start.
+  EXPECT_TRUE(std::holds_alternative<THalvo>(UnitList[1].DataZarizeni));
+}
+
+TEST_F(SearchRunsTest, OldFirmwareIsReportedAndTheReadGoesOn) {
+  auto gatel = Add(dtGatel, 7);
+  gatel->SetFirmwareDate(2012, 8, 12);
+  gatel->SetName("Stara");
+  Open();
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+
+  form->ProhledatBtn->click();
+
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Nekompatibilní verze firmware zařízení č.7!\r\n"
+                                     "Jsou možná dvě řešení:\r\n"
+                                     "a) Použijte starší ovládací program\r\n"
+                                     "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější"});
+  ASSERT_EQ(UnitList.size(), 1u);
+  EXPECT_EQ(UnitList[0].Kapacita, 2048);
+}
+
+TEST_F(SearchRunsTest, ShortCircuitEndsTheSearchWithoutReading) {
+  Add(dtGatel, 3);
+  Open();
+  configurator->SetFault(sim::SimConfigurator::Fault::LineShort);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+
+  form->ProhledatBtn->click();
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zkrat na lince D"});
+  EXPECT_TRUE(UnitList.empty());
+  EXPECT_FALSE(progress.Visible());
+}
+
+TEST_F(SearchRunsTest, ASilentConfiguratorIsReported) {
+  Open();
+  configurator->SetFault(sim::SimConfigurator::Fault::Silent);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+
+  form->ProhledatBtn->click();
+
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"USB konfigurátor neodpovídá, zkuste to znovu"});
+}
+
+TEST_F(SearchRunsTest, StopDuringTheSearchKeepsWhatWasFoundAndReadsIt) {
+  Add(dtGatel, 3)->SetName("Prvni");
+  Add(dtGatel, 100);
+  Open();
+  progress.StopAtPosition(50);
+
+  form->ProhledatBtn->click();
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Lines(), std::vector<std::string>{"3 Prvni"});
+  // The configurator was told to stop.
+  const std::vector<std::uint8_t> stop{kFrameSearch, 4, 0, 0};
+  const auto& frames = configurator->Frames();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), stop), frames.end());
+}
+
+TEST_F(SearchRunsTest, StopDuringTheReadLeavesTheRestUnread) {
+  Add(dtGatel, 3);
+  Add(dtGatel, 4);
+  Add(dtCteckaQuibo, 5)->SetName("Ctecka");
+  Open();
+  form->RychleProhledatMIClick();
+  ASSERT_EQ(UnitList.size(), 3u);
+  progress.StopAtPosition(1);
+
+  form->PrecistMIClick();
+
+  EXPECT_EQ(UnitList[2].Popis, DeviceTypeName(dtCteckaQuibo));
+  EXPECT_EQ(std::get<TCteckaQuibo>(UnitList[2].DataZarizeni), NewCteckaQuibo());
+  EXPECT_FALSE(progress.Visible());
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "comm/BluetoothLink.h"
+#include "comm/BusCommands.h"
+#include "comm/D2XXUnit.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Link.h"
+#include "comm/SuperMode.h"
+#include "platform/VirtualClock.h"
+#include "sim/SimBluetooth.h"
+#include "sim/SimConfigurator.h"
+#include "sim/SimFtdiDriver.h"
+#include "sim/SimGatel2015.h"
+#include "sim/SimUnit.h"
+
+namespace {
+
+constexpr std::uint8_t kGen1Address = 3;
+constexpr std::uint8_t kUnitAddress = 12;
+constexpr std::uint32_t kConfiguratorLocation = 0x4101;
+constexpr std::uint32_t kUsb2015Location = 0x4102;
+constexpr std::uint32_t kUsbGen1Location = 0x4103;
+constexpr platform::BluetoothAddress kBtAddress = 0x0012F3A1B2C4;
+constexpr char kBtAddressText[] = "00:12:F3:A1:B2:C4";
+
+std::string KeyLine(const SuperModeKey& key, const char* separator = ",") {
+  std::string line;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (i > 0) line += separator;
+    line += std::to_string(key[i]);
+  }
+  return line;
+}
+
+TEST(SuperModeKeyFile, ParsesTheFirstLine) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::optional<SuperModeKey> expected;
+  };
+  const SuperModeKey k = kFactorySuperModeKey;
+  SuperModeKey low = k;
+  low[0] = 44;
+  low[1] = 0xFF;
+  std::string withLow = KeyLine(k);
+  withLow.replace(0, withLow.find(',', withLow.find(',') + 1), "300,$FF");
+  const Case cases[] = {
+      {"plain", KeyLine(k), k},
+      {"doubled commas", KeyLine(k, ",,"), k},
+      {"low byte of 300, hex", withLow, low},
+      {"15 values", KeyLine(k).substr(0, KeyLine(k).rfind(',')), std::nullopt},
+      {"a value that is no number", "x," + KeyLine(k).substr(KeyLine(k).find(',') + 1),
+       std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSuperModeKey(c.line), c.expected) << c.name;
+}
+
+TEST(SuperModeKeyFile, ResponseMixesKeyAndChallenge) {
+  SuperModeKey key{};
+  key[0] = 0x01;
+  key[8] = 0x80;
+  const SessionKeyArray challenge = {0x02, 0, 0, 0, 0, 0, 0, 0};
+  const auto response = SuperModeResponse(key, challenge);
+  // Block 1: B(k0) ^ A(c0); block 2: A(k8) + B(c0); A and B rotate differently.
+  EXPECT_EQ(response[0], MixRotateB(0x01) ^ MixRotateA(0x02));
+  EXPECT_EQ(response[8], static_cast<std::uint8_t>(MixRotateA(0x80) + MixRotateB(0x02)));
+  EXPECT_NE(MixRotateA(0x01), MixRotateB(0x01));
+}
+
+// All four routes to units holding the factory key, on a virtual clock, in a
+// working folder of the test's own.
+class SuperModeRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("supermode-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    WriteKey(KeyLine(kFactorySuperModeKey));
+
+    configurator->AddUnit(gen1);
+    configurator->AddUnit(unit);
+    ftdi->AddDevice("Vorlen configurator", kConfiguratorLocation, configurator);
+    ftdi->AddDevice(sim::kGatel2015UsbDescription, kUsb2015Location,
+                    std::make_shared<sim::SimGatel2015Usb>(unit));
+    gen1Usb = std::make_shared<sim::SimGatelUsb>();
+    ftdi->AddDevice(sim::kGatelUsbDescription, kUsbGen1Location, gen1Usb);
+    radio->AddDevice(kBtAddress, "Gatel 2015", sim::kGatel2015BluetoothClass,
+                     std::make_shared<sim::SimGatel2015Bluetooth>(unit));
+    SessionKey = kGoodSession;
+  }
+  void TearDown() override {
+    if (IsLinkOpen()) CloseLink();
+    BTLink().Close();
+    ConnectionMode = cmNone;
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  void WriteKey(const std::string& line) {
+    std::ofstream(kSuperModeKeyFileName, std::ios::binary) << line << "\r\n";
+  }
+  void Open(std::int32_t kind, std::uint32_t location) {
+    ASSERT_EQ(OpenLink(kind, location), 0u);
+    ConnectionMode = kind;
+  }
+  void ConnectRadio() {
+    ConnectionMode = cmBluetooth;
+    BTInquiry().Inquire();
+    for (TDevice& device : BTInquiry().Devices) device.Channel = 1;
+    ASSERT_TRUE(ConnectBluetooth(kBtAddressText));
+  }
+
+  static constexpr SessionKeyArray kGoodSession = {1, 2, 3, 4, 5, 6, 7, 8};
+  static constexpr SessionKeyArray kChallenge = {0x9A, 0x11, 0x42, 0xE7, 0x05, 0x6C, 0xD3, 0x28};
+
+  platform::ScopedVirtualClock clock;
+  sim::ScopedSimFtdi ftdi;
+  sim::ScopedSimBluetooth radio;
+  std::shared_ptr<sim::SimConfigurator> configurator = std::make_shared<sim::SimConfigurator>();
+  std::shared_ptr<sim::SimUnit> gen1 = sim::MakeUnit(dtGatel, kGen1Address);
+  std::shared_ptr<sim::SimGatel2015> unit = sim::MakeGatel2015(kUnitAddress);
+  std::shared_ptr<sim::SimGatelUsb> gen1Usb;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path saved_;
+};
+
+TEST_F(SuperModeRoutes, Gen1ThroughTheConfiguratorSendsTheKeyAsItIs) {
+  Open(cmConfigurator, kConfiguratorLocation);
+  EXPECT_TRUE(SuperModeBusGen1(kGen1Address));
+  EXPECT_EQ(gen1->GrantedLevel(), kSuperModeLevel);
+  const sim::Packet& sent = gen1->Received().back();
+  sim::Packet expected = {4, kGen1Address, 255, 24, 0, 17, 5};
+  expected.insert(expected.end(), kFactorySuperModeKey.begin(), kFactorySuperModeKey.end());
+  expected.push_back(BusChecksum(expected.data(), expected.size()));
+  EXPECT_EQ(sent, expected);
+
+  SuperModeKey other = kFactorySuperModeKey;
+  other[15] ^= 1;
+  gen1->SetSuperModeKey(other);
+  EXPECT_FALSE(SuperModeBusGen1(kGen1Address));
+}
+
+TEST_F(SuperModeRoutes, Gen1OnUsb) {
+  Open(cmGatelUsb, kUsbGen1Location);
+  EXPECT_TRUE(SuperModeUsbGen1());
+  EXPECT_EQ(gen1Usb->Grants(), 1u);
+  WriteKey(KeyLine(SuperModeKey{}));
+  EXPECT_FALSE(SuperModeUsbGen1());
+}
+
+TEST_F(SuperModeRoutes, Gatel2015ThroughTheConfiguratorTakesTheChallengeAsSessionKey) {
+  Open(cmConfigurator, kConfiguratorLocation);
+  unit->SetNextChallenge(kChallenge);
+  EXPECT_TRUE(SuperModeBus2015(kUnitAddress));
+  EXPECT_EQ(SessionKey, kChallenge);
+  EXPECT_EQ(unit->SessionKey(), kChallenge);
+  EXPECT_EQ(unit->Received().back().size(), 32u);
+}
+
+TEST_F(SuperModeRoutes, Gatel2015DirectOnUsbAndBluetooth) {
+  Open(cmGatel2015Usb, kUsb2015Location);
+  unit->SetNextChallenge(kChallenge);
+  EXPECT_TRUE(SuperModeDirect2015(kUnitAddress));
+  EXPECT_EQ(SessionKey, kChallenge);
+  CloseLink();
+
+  ConnectRadio();
+  const SessionKeyArray second = {7, 7, 7, 7, 1, 1, 1, 1};
+  unit->SetNextChallenge(second);
+  EXPECT_TRUE(SuperModeDirect2015(kUnitAddress));
+  EXPECT_EQ(SessionKey, second);
+}
+
+// A failed attempt must not cost a working session its key, on either side.
+TEST_F(SuperModeRoutes, FailureKeepsTheSessionKey) {
+  SuperModeKey wrong = kFactorySuperModeKey;
+  wrong[3] ^= 0x40;
+  unit->SetSuperModeKey(wrong);
+  unit->SetSessionKey(kGoodSession);
+
+  Open(cmConfigurator, kConfiguratorLocation);
+  unit->SetNextChallenge(kChallenge);
+  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
+  EXPECT_EQ(SessionKey, kGoodSession);
+  EXPECT_EQ(unit->SessionKey(), kGoodSession);
+  EXPECT_EQ(unit->RefusedAnswers(), 1u);
+  CloseLink();
+
+  Open(cmGatel2015Usb, kUsb2015Location);
+  EXPECT_FALSE(SuperModeDirect2015(kUnitAddress));
+  EXPECT_EQ(SessionKey, kGoodSession);
+}
+
+TEST_F(SuperModeRoutes, NoKeyFileSendsNothing) {
+  Open(cmConfigurator, kConfiguratorLocation);
+  const std::size_t before = unit->Received().size();
+  WriteKey(KeyLine(kFactorySuperModeKey).substr(0, KeyLine(kFactorySuperModeKey).rfind(',')));
+  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
+  std::filesystem::remove(kSuperModeKeyFileName);
+  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
+  EXPECT_FALSE(SuperModeBusGen1(kGen1Address));
+  EXPECT_EQ(unit->Received().size(), before);
+  EXPECT_EQ(SessionKey, kGoodSession);
+}
+
+}  // namespace
