@@ -23,6 +23,7 @@
 #include "comm/UnitMemory.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ bool WaitPacketWith(std::uint8_t type, std::int32_t id, std::int32_t timeoutMs, 
 
 bool CodeTableEmpty(const CodeTableArray& table) {
   return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-// The start of `text` within `limit` bytes, not splitting a character.
-std::string_view Utf8Prefix(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 // [4, id, 255, 24, 0, 17, 5, block, sum].
@@ -237,7 +230,7 @@ class AccessLogin {
 
   Outcome PasswordAnswer() {
     std::array<std::uint8_t, kAnswerBlockSize> block{};
-    const std::string_view password = Utf8Prefix(AccessPassword, kAnswerBlockSize);
+    const std::string_view password = platform::Utf8Prefix(AccessPassword, kAnswerBlockSize);
     std::copy(password.begin(), password.end(), block.begin());
     EncryptBuffer(SessionKey.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
                   kLoginAnswerSteps);
@@ -292,6 +285,7 @@ void TMainForm::ObtainAccess(std::int32_t index, std::int32_t level) {
 }
 
 bool TMainForm::StartConfigWithPassword(std::int32_t id, std::string& password) {
+  const DeviceCommand command(*this);
   if (!CheckSelectedHardware(cmConfigurator)) return false;
   if (!IsLinkOk()) {
     platform::ShowMessage(kMsgConfiguratorUnusable, platform::MsgKind::Error, platform::mbOK);
@@ -365,7 +359,7 @@ std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, b
   // The password, two zero bytes and random filling, so that equal passwords
   // do not make equal blocks.
   std::array<std::uint8_t, kAnswerBlockSize> block{};
-  const std::string_view text = Utf8Prefix(password, kAnswerBlockSize);
+  const std::string_view text = platform::Utf8Prefix(password, kAnswerBlockSize);
   std::copy(text.begin(), text.end(), block.begin());
   const std::size_t fillFrom = std::min(text.size() + 2, kAnswerBlockSize);
   FillRandomBytes(block.data() + fillFrom, kAnswerBlockSize - fillFrom);

@@ -84,6 +84,16 @@ void ShowError(const std::string& text) {
   platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
 }
 
+// The configurator is the selected hardware and its link works; otherwise says why.
+bool ConfiguratorUsable() {
+  if (!CheckSelectedHardware(cmConfigurator)) return false;
+  if (!IsLinkOk()) {
+    ShowError(kMsgConfiguratorUnusable);
+    return false;
+  }
+  return true;
+}
+
 bool ValidIndex(std::int32_t index) {
   return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());
 }
@@ -159,6 +169,22 @@ Editor GatelEditorFor(std::int32_t index) {
   }
 }
 
+// One read of a Gatel unit, done by the editor GatelEditorFor chooses.
+template <auto GatelRead, auto Gatel2015Read>
+void ReadInEditor(std::int32_t index) {
+  if (!ValidIndex(index)) return;
+  switch (GatelEditorFor(index)) {
+    case Editor::Gatel:
+      if (GatelForm) (GatelForm->*GatelRead)(index);
+      break;
+    case Editor::Gatel2015:
+      if (Gatel2015Form) (Gatel2015Form->*Gatel2015Read)(index);
+      break;
+    case Editor::None:
+      break;
+  }
+}
+
 }  // namespace
 
 void TMainForm::ConnectSearchRuns() {
@@ -207,11 +233,10 @@ void TMainForm::AddFoundUnit(std::int32_t id, std::int32_t typ) {
 }
 
 bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
-  if (!CheckSelectedHardware(cmConfigurator)) return false;
-  if (!IsLinkOk()) {
-    ShowError(kMsgConfiguratorUnusable);
-    return false;
-  }
+  // Also when another window starts the run: a click on the list must not
+  // change it under the run.
+  const DeviceCommand command(*this);
+  if (!ConfiguratorUsable()) return false;
   ProgressChannel& progress = CurrentProgress();
   progress.SetText("Získávám seznam");
   progress.SetPosition(ProgressBar::Gauge1, 0);
@@ -326,13 +351,10 @@ bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
 // ---- Reading ----------------------------------------------------------------------------
 
 void TMainForm::ReadAllUnits(bool prepare) {
+  const DeviceCommand command(*this);
   ProgressChannel& progress = CurrentProgress();
   if (prepare) {
-    if (!CheckSelectedHardware(cmConfigurator)) return;
-    if (!IsLinkOk()) {
-      ShowError(kMsgConfiguratorUnusable);
-      return;
-    }
+    if (!ConfiguratorUsable()) return;
     Vypis->setCurrentRow(-1);
     PurgeLink();
     if (ResetConfigurator() != brOK || SetConfiguratorID(kOwnAddress) != brOK) {
@@ -357,6 +379,8 @@ void TMainForm::ReadAllUnits(bool prepare) {
 
 void TMainForm::ReadUnit(std::int32_t index) {
   if (!ValidIndex(index)) return;
+  // The entry is addressed by its index across every wait below.
+  const DeviceCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   const std::int32_t typ = UnitList[index].Typ;
   ProgressChannel& progress = CurrentProgress();
@@ -535,11 +559,17 @@ void TMainForm::ReadUnit(std::int32_t index) {
       record.Popis = UnitList[index].Popis;
       UnitList[index].DataZarizeni = record;
       if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
+      // Without configuration mode the read still goes on.
+      std::string password = UnitList[index].Heslo;
       BusResult mode = EnterConfigMode(id);
       while (mode == brPasswordRequired) {
-        mode = EnterConfigModeWithPassword(id, UnitList[index].Heslo);
+        mode = EnterConfigModeWithPassword(id, password);
         if (mode != brPasswordRequired) break;
-        if (!AskForPassword()) break;
+        if (!VlastnostiForm) break;
+        VlastnostiForm->SetCodeTableEnabled(false);
+        if (VlastnostiForm->exec() != QDialog::Accepted) break;
+        password = VlastnostiForm->Password();
+        UnitList[index].Heslo = password;
       }
       TDevMemory image;
       if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) break;
@@ -582,61 +612,21 @@ void TMainForm::ReadUnit(std::int32_t index) {
 // ---- Dispatchers ------------------------------------------------------------------------
 
 void TMainForm::ReadUnitRecords(std::int32_t index) {
-  if (!ValidIndex(index)) return;
-  switch (GatelEditorFor(index)) {
-    case Editor::Gatel:
-      if (GatelForm) GatelForm->ReadRecords(index);
-      break;
-    case Editor::Gatel2015:
-      if (Gatel2015Form) Gatel2015Form->ReadRecords(index);
-      break;
-    case Editor::None:
-      break;
-  }
+  ReadInEditor<&TGatelForm::ReadRecords, &TGatel2015Form::ReadRecords>(index);
 }
 
 void TMainForm::ReadUnitCards(std::int32_t index) {
-  if (!ValidIndex(index)) return;
-  switch (GatelEditorFor(index)) {
-    case Editor::Gatel:
-      if (GatelForm) GatelForm->ReadCards(index);
-      break;
-    case Editor::Gatel2015:
-      if (Gatel2015Form) Gatel2015Form->ReadCards(index);
-      break;
-    case Editor::None:
-      break;
-  }
+  ReadInEditor<&TGatelForm::ReadCards, &TGatel2015Form::ReadCards>(index);
 }
 
 void TMainForm::ReadUnitConfiguration(std::int32_t index) {
-  if (!ValidIndex(index)) return;
-  switch (GatelEditorFor(index)) {
-    case Editor::Gatel:
-      if (GatelForm) GatelForm->ReadConfiguration(index);
-      break;
-    case Editor::Gatel2015:
-      if (Gatel2015Form) Gatel2015Form->ReadConfiguration(index);
-      break;
-    case Editor::None:
-      break;
-  }
+  ReadInEditor<&TGatelForm::ReadConfiguration, &TGatel2015Form::ReadConfiguration>(index);
 }
 
 void TMainForm::ReadUnitCodeTable(std::int32_t index) {
-  if (!ValidIndex(index)) return;
   // The first-generation unit on USB has no code-table read.
   if (ConnectionMode == cmGatelUsb) return;
-  switch (GatelEditorFor(index)) {
-    case Editor::Gatel:
-      if (GatelForm) GatelForm->ReadCodeTable(index);
-      break;
-    case Editor::Gatel2015:
-      if (Gatel2015Form) Gatel2015Form->ReadCodeTable(index);
-      break;
-    case Editor::None:
-      break;
-  }
+  ReadInEditor<&TGatelForm::ReadCodeTable, &TGatel2015Form::ReadCodeTable>(index);
 }
 
 // ---- Unit queries -----------------------------------------------------------------------

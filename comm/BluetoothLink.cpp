@@ -2,18 +2,12 @@
 
 #include <limits>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 TDeviceINQ* g_inquiry = nullptr;
 BTSerialPortBinding* g_link = nullptr;
-
-std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t end = maxBytes;
-  // Step back over continuation bytes to the start of the cut character.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -36,7 +30,7 @@ std::uint8_t ParseAddressField(const std::string& field) {
 TDevice DeviceFromRecord(const platform::BluetoothDeviceRecord& record) {
   TDevice device;
   device.Address = FormatBluetoothAddress(record.address);
-  device.Name = CutUtf8(record.name, kBtMaxNameLength);
+  device.Name = std::string(platform::Utf8Prefix(record.name, kBtMaxNameLength));
   device.LastSeen = record.lastSeen;
   device.LastUsed = record.lastUsed;
   device.Connected = record.connected;

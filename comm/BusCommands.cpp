@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -209,14 +210,6 @@ bool KeyMatches(const std::uint8_t* answer, std::int32_t key, bool zeroIsAny) {
   return Holds(answer, kPktData) && answer[kPktData] == key;
 }
 
-// The start of `text` that fits `limit` bytes without splitting a character.
-std::string_view Utf8Prefix(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 void ShowError(const std::string& text) {
   platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
 }
@@ -243,7 +236,7 @@ BusResult EnterConfigMode(std::int32_t unitId) {
 }
 
 BusResult EnterConfigModeWithPassword(std::int32_t unitId, const std::string& password) {
-  const std::string_view bytes = Utf8Prefix(password, kMaxPasswordBytes);
+  const std::string_view bytes = platform::Utf8Prefix(password, kMaxPasswordBytes);
   const std::size_t length = bytes.size() + 10;
   Frame frame{};
   std::uint8_t* packet = PacketOf(frame);

@@ -16,6 +16,7 @@
 #include "comm/Progress.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ std::uint8_t Byte(std::int64_t value) {
 // Several commands cannot address unit 0 and ask unit 1 instead.
 std::int32_t NonZero(std::int32_t address) {
   return address == 0 ? 1 : address;
-}
-
-bool DirectUsb() {
-  return ConnectionMode == cmGatelUsb || ConnectionMode == cmGatel2015Usb;
 }
 
 std::int32_t ElapsedSince(std::uint32_t start) {
@@ -53,9 +50,8 @@ void PutAddress(std::uint8_t* at, std::uint32_t address) {
   for (int i = 0; i < 4; ++i) at[i] = Byte(address >> (8 * i));
 }
 
-// True when `index` is a byte of the packet before its checksum.
 bool Holds(const Packet& packet, std::size_t index) {
-  return index + 1 < packet[kPktLength];
+  return PacketHolds(packet.data(), index);
 }
 
 // Sends a request that the unit answers with a type-7 packet and waits for it.
@@ -84,27 +80,6 @@ std::string DateText(std::int32_t day, std::int32_t month, std::int32_t year) {
          std::to_string(kUnitYearBase + year);
 }
 
-// The start of `text` that fits `limit` bytes without splitting a character.
-std::string_view Utf8Prefix(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
-// Lets the message queue run at most every kPumpEveryMs.
-class Pump {
- public:
-  void Tick() {
-    if (ElapsedSince(noted_) <= kPumpEveryMs) return;
-    platform::ProcessMessages();
-    noted_ = platform::TickCount();
-  }
-
- private:
-  std::uint32_t noted_ = platform::TickCount();
-};
-
 std::mt19937& EchoRandom() {
   static std::mt19937 generator{std::random_device{}()};
   return generator;
@@ -112,8 +87,24 @@ std::mt19937& EchoRandom() {
 
 }  // namespace
 
+bool IsDirectUsb() {
+  return ConnectionMode == cmGatelUsb || ConnectionMode == cmGatel2015Usb;
+}
+
+bool PacketHolds(const std::uint8_t* packet, std::size_t index) {
+  return index + 1 < packet[kPktLength];
+}
+
+MessagePump::MessagePump() : noted_(platform::TickCount()) {}
+
+void MessagePump::Tick() {
+  if (ElapsedSince(noted_) <= kPumpEveryMs) return;
+  platform::ProcessMessages();
+  noted_ = platform::TickCount();
+}
+
 std::int32_t OpenUnit(std::int32_t address) {
-  if (DirectUsb()) {
+  if (IsDirectUsb()) {
     ClearLinkError();
     if (!IsLinkOk()) return kOpenLinkUnusable;
   }
@@ -124,7 +115,7 @@ std::int32_t OpenUnit(std::int32_t address) {
 }
 
 void SendCommandNoAnswer(std::int32_t address, std::int32_t command, std::int32_t parameter) {
-  if (DirectUsb()) {
+  if (IsDirectUsb()) {
     ClearLinkError();
     if (!IsLinkOk()) return;
   }
@@ -183,7 +174,7 @@ void ReadUnitDescription(std::int32_t& address, std::string& text) {
 }
 
 void SendUnitText(std::int32_t address, std::int32_t code, const std::string& text) {
-  const std::string_view bytes = Utf8Prefix(text, kUnitTextMaxBytes);
+  const std::string_view bytes = platform::Utf8Prefix(text, kUnitTextMaxBytes);
   const std::size_t n = bytes.size();
   Packet request = Request(kPtDataBlock, address, {0, Byte(n + 10), kCmdUnitText, Byte(code)});
   constexpr std::size_t kTextAt = kPktData + 2 + kUnitTextReserved;
@@ -200,7 +191,7 @@ void SendUnitText(std::int32_t address, std::int32_t code, const std::string& te
 
 std::int32_t ReadUnitMemory(std::int32_t address, std::int32_t start, std::int32_t count,
                             std::span<std::uint8_t> destination) {
-  if (DirectUsb()) ClearLinkError();
+  if (IsDirectUsb()) ClearLinkError();
   address = NonZero(address);
   count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(destination.size()));
   ProgressChannel& progress = CurrentProgress();
@@ -210,7 +201,7 @@ std::int32_t ReadUnitMemory(std::int32_t address, std::int32_t start, std::int32
   if (OpenUnit(address) != 0) return 0;
 
   std::int32_t stored = 0;
-  Pump pump;
+  MessagePump pump;
   Packet answer{};
   while (stored < count) {
     const std::int32_t n = std::min(kMemoryBlockBytes, count - stored);
@@ -245,7 +236,7 @@ std::int32_t WriteUnitMemory(std::int32_t address, std::int32_t count, std::int3
   if (OpenUnit(address) != 0) return 0;
 
   std::int32_t acknowledged = 0;
-  Pump pump;
+  MessagePump pump;
   Packet answer{};
   for (std::int32_t offset = 0; offset < count; offset += kMemoryBlockBytes) {
     const auto at = static_cast<std::uint32_t>(start + offset);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Direct commands (byte 5 of a request) and the answer codes that differ.
 constexpr std::uint8_t kCmdOpenUnit = 1;        // followed by the guard bytes of the start command
@@ -78,6 +79,22 @@ constexpr std::int32_t kEchoNotSent = 4;
 
 inline constexpr char kMsgEraseFailed[] = "Chyba při vymazání paměti";
 inline constexpr char kMsgBluetoothDeviceNotFound[] = "Zařízení nenalezeno";
+
+// Helpers the direct-link readers share.
+// True with ConnectionMode 4 or 5: a unit on the FTDI link itself.
+bool IsDirectUsb();
+// True when `index` is a byte of the packet before its checksum.
+bool PacketHolds(const std::uint8_t* packet, std::size_t index);
+// Lets the message queue run once more than kPumpEveryMs have passed since
+// it last ran (or since construction).
+class MessagePump {
+ public:
+  MessagePump();
+  void Tick();
+
+ private:
+  std::uint32_t noted_;
+};
 
 // 0 when the unit answered, kOpenLinkUnusable (USB link not usable),
 // kOpenNoAnswer. Address 0 is sent as 1.

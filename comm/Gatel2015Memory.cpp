@@ -15,6 +15,7 @@
 #include "comm/UnitTexts.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -31,13 +32,8 @@ std::uint8_t Byte(std::int64_t value) {
   return static_cast<std::uint8_t>(value);
 }
 
-bool DirectUsb() {
-  return ConnectionMode == cmGatelUsb || ConnectionMode == cmGatel2015Usb;
-}
-
-// True when `index` is a byte of the packet before its checksum.
 bool Holds(const Packet& packet, std::size_t index) {
-  return index + 1 < packet[kPktLength];
+  return PacketHolds(packet.data(), index);
 }
 
 // One 32-byte block of a memory (command 27 cards, 23 records) on the direct
@@ -74,19 +70,6 @@ void ReviveBluetooth(const Gatel2015Entry& entry) {
   ConnectBluetooth(entry.btAddress);
   WaitUnitReady(entry.index);
 }
-
-// Lets the message queue run at most every kPumpEveryMs.
-class Pump {
- public:
-  void Tick() {
-    if (static_cast<std::int32_t>(platform::TickCount() - noted_) < kPumpEveryMs) return;
-    platform::ProcessMessages();
-    noted_ = platform::TickCount();
-  }
-
- private:
-  std::uint32_t noted_ = platform::TickCount();
-};
 
 // Characters up to the first byte below 32 or equal to 255, at most `limit`.
 std::string TextOf(RecordView2015 record, std::size_t from, std::size_t limit) {
@@ -143,14 +126,6 @@ std::int32_t HexValue(char c) {
   return -1;
 }
 
-// The start of `text` that fits `limit` bytes without splitting a character.
-std::string_view Utf8Prefix(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 }  // namespace
 
 std::int32_t RecordCount2015(std::int32_t memSizeCode) {
@@ -168,7 +143,7 @@ std::int32_t RecordCount2015(std::int32_t memSizeCode) {
 
 std::int32_t ReadCards2015(const Gatel2015Entry& entry, std::int32_t count,
                            std::vector<TKarta>& cards) {
-  if (DirectUsb()) ClearLinkError();
+  if (IsDirectUsb()) ClearLinkError();
   count = std::clamp(count, 0, kMaxRecordIndex);
   ProgressChannel& progress = CurrentProgress();
   const ProgressBar bar = ProgressBarInUse();
@@ -176,7 +151,7 @@ std::int32_t ReadCards2015(const Gatel2015Entry& entry, std::int32_t count,
   progress.SetMax(bar, count);
 
   std::int32_t read = 0;
-  Pump pump;
+  MessagePump pump;
   Packet answer{};
   for (std::int32_t i = 0; i < count;) {
     const std::int64_t at = kCardsStart2015 + static_cast<std::int64_t>(kRecordBytes2015) * i;
@@ -249,7 +224,7 @@ void ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
 void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
                      std::vector<TPristup>& records) {
   const std::int32_t total = RecordCount2015(memSizeCode);
-  if (DirectUsb()) {
+  if (IsDirectUsb()) {
     ClearLinkError();
     PurgeLink();
   }
@@ -259,7 +234,7 @@ void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
   progress.SetPosition(bar, 0);
   progress.SetMax(bar, total);
 
-  Pump pump;
+  MessagePump pump;
   Packet answer{};
   for (std::int32_t i = 0; i < total;) {
     const std::int64_t at = static_cast<std::int64_t>(kRecordBytes2015) * i;
@@ -271,7 +246,7 @@ void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
                                 platform::mbYes | platform::mbNo) != platform::ModalResult::mrYes) {
         return;
       }
-      if (DirectUsb()) {
+      if (IsDirectUsb()) {
         ClearLinkError();
         PurgeLink();
       } else if (ConnectionMode == cmBluetooth) {
@@ -372,7 +347,7 @@ Record2015 PackCard2015(const TKarta& card) {
   record[kCardOption2] = 0;
 
   std::fill_n(record.begin() + kCardName, kCardNameBytes, kEndMark2015);
-  const std::string_view name = Utf8Prefix(card.Jmeno, kCardNameBytes);
+  const std::string_view name = platform::Utf8Prefix(card.Jmeno, kCardNameBytes);
   std::copy(name.begin(), name.end(), record.begin() + kCardName);
   return record;
 }

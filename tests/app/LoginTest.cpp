@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <array>
 #include <memory>
@@ -141,6 +142,29 @@ TEST_F(LoginTest, AccessLabelTexts) {
     form->ShowAccessLevel();
     EXPECT_EQ(Label(), text) << status;
   }
+}
+
+TEST_F(LoginTest, ConfigurationModeAsksForThePasswordWithTheDeviceCommandsLocked) {
+  LoginDialog().SetCodeTableEnabled(true);
+  bool commandsEnabled = true;
+  bool codeTableEnabled = true;
+  NextDialog<TVlastnostiForm> answer([&](TVlastnostiForm* d) {
+    commandsEnabled = form->ProhledatBtn->isEnabled() || form->Vypis->isEnabled();
+    codeTableEnabled = d->CodeTableEdit->isEnabled() || d->SelectBtn->isEnabled();
+    d->HesloEdit->setText("tajne");
+    d->OKBtn->click();
+  });
+  std::string password = "spatne";
+
+  EXPECT_TRUE(form->StartConfigWithPassword(kAddress, password));
+
+  ASSERT_TRUE(answer.Seen());
+  EXPECT_FALSE(commandsEnabled);
+  EXPECT_FALSE(codeTableEnabled);
+  EXPECT_EQ(password, "tajne");
+  EXPECT_TRUE(unit->InConfigMode());
+  EXPECT_TRUE(form->ProhledatBtn->isEnabled());
+  EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "NextDialog.h"
+#include "app/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ConfiguratorProtocol.h"
@@ -192,6 +194,32 @@ TEST_F(SearchRunsTest, StopDuringTheReadLeavesTheRestUnread) {
   EXPECT_EQ(UnitList[2].Popis, DeviceTypeName(dtCteckaQuibo));
   EXPECT_EQ(std::get<TCteckaQuibo>(UnitList[2].DataZarizeni), NewCteckaQuibo());
   EXPECT_FALSE(progress.Visible());
+}
+
+// Editors and the stepwise search start a read of one unit themselves; while
+// it waits for the user, nothing in the main window may change the list.
+TEST_F(SearchRunsTest, AReadStartedOutsideTheMenuStillLocksTheDeviceCommands) {
+  Add(dtRozhraniCtecky, 40);
+  Open();
+  form->RychleProhledatMIClick();
+  ASSERT_EQ(UnitList.size(), 1u);
+  LoginDialog();
+  bool commandsEnabled = true;
+  bool timerActive = true;
+  NextDialog<TVlastnostiForm> cancel([&](TVlastnostiForm* d) {
+    commandsEnabled = form->ProhledatBtn->isEnabled() || form->Vypis->isEnabled();
+    timerActive = form->DeviceListTimer->isActive();
+    d->CancelBtn->click();
+  });
+
+  form->ReadUnit(0);
+
+  ASSERT_TRUE(cancel.Seen());
+  EXPECT_FALSE(commandsEnabled);
+  EXPECT_FALSE(timerActive);
+  EXPECT_EQ(AccessStatus, -1);
+  EXPECT_TRUE(form->ProhledatBtn->isEnabled());
+  EXPECT_TRUE(form->DeviceListTimer->isActive());
 }
 
 }  // namespace
