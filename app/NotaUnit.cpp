@@ -348,6 +348,8 @@ std::optional<double> ParseSeconds(const std::string& text) {
 
 }  // namespace
 
+TNotaForm* NotaForm = nullptr;
+
 TNotaForm::TNotaForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TNotaForm>()) {
   ui->setupUi(this);
 

@@ -110,3 +110,6 @@ class TNotaForm : public QDialog {
   std::unique_ptr<Ui::TNotaForm> ui;
   bool settingCells_ = false;  // our own writes are not the user's edits
 };
+
+// Created at start with the other windows.
+extern TNotaForm* NotaForm;

@@ -105,13 +105,6 @@ Form* CreateForm(ProgramWindows& windows, Form*& global) {
   return global;
 }
 
-template <typename Form>
-Form* CreateForm(ProgramWindows& windows) {
-  Form* form = new Form(windows.mainForm.get());
-  windows.forms.push_back(form);
-  return form;
-}
-
 }  // namespace
 
 ProgramWindows CreateProgramWindows(const QStringList& arguments) {
@@ -147,8 +140,8 @@ ProgramWindows CreateProgramWindows(const QStringList& arguments) {
   CreateForm(windows, CteckaPN512ServisForm);
   CreateForm(windows, CteckaBTForm);
   CreateForm(windows, CteckaBTServisForm);
-  CreateForm<TNotaForm>(windows);
-  CreateForm<TVyberZvukuForm>(windows);
+  CreateForm(windows, NotaForm);
+  CreateForm(windows, VyberZvukuForm);
   CreateForm(windows, CteckaQuiboForm);
   CreateForm(windows, CteckaRFIDForm);
   CreateForm(windows, SeznamCipuForm);

@@ -86,6 +86,8 @@ std::optional<BuiltInSound> FindBuiltInSound(int number) {
   return std::nullopt;
 }
 
+TVyberZvukuForm* VyberZvukuForm = nullptr;
+
 TVyberZvukuForm::TVyberZvukuForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TVyberZvukuForm>()) {
   ui->setupUi(this);

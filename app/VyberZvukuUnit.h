@@ -47,3 +47,6 @@ class TVyberZvukuForm : public QDialog {
 
   std::unique_ptr<Ui::TVyberZvukuForm> ui;
 };
+
+// Created at start with the other windows; the editors hand sound numbers to it.
+extern TVyberZvukuForm* VyberZvukuForm;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "comm/Configurator.h"
@@ -107,32 +108,37 @@ bool AwaitReply(std::int32_t type, std::int32_t unitId, std::int32_t timeoutMs,
   });
 }
 
-// Sends the start-configuration packet until the unit takes or refuses it.
-BusResult StartConfiguration(const Frame& frame, std::int32_t unitId) {
+// Up to 5 tries of the packet, each waiting for the unit's answer to
+// `command` (0: any); `decide` turns an answer into the result, or into
+// nothing to try again.
+template <typename Decide>
+BusResult TriedPacket(const Frame& frame, std::int32_t unitId, std::int32_t command,
+                      Decide decide) {
   ClearLinkError();
   if (!IsLinkOk()) return brLinkClosed;
   LineShortFlag = false;
   Answer answer{};
   for (std::int32_t attempt = 0; attempt < kBusCommandTries; ++attempt) {
     SendFrame(frame.data());
-    if (!AwaitAck(0, unitId, kUnitAnswerMs, answer.data(), true)) continue;
-    if (answer[kPktCommand] == kAnswerPasswordRequired) return brPasswordRequired;
-    if (answer[kPktCommand] == kAnswerDone) return brOK;
+    if (!AwaitAck(command, unitId, kUnitAnswerMs, answer.data(), true)) continue;
+    if (const std::optional<BusResult> result = decide(answer)) return *result;
   }
   return NoAnswerResult();
 }
 
+// Sends the start-configuration packet until the unit takes or refuses it.
+BusResult StartConfiguration(const Frame& frame, std::int32_t unitId) {
+  return TriedPacket(frame, unitId, 0, [](const Answer& answer) -> std::optional<BusResult> {
+    if (answer[kPktCommand] == kAnswerPasswordRequired) return brPasswordRequired;
+    if (answer[kPktCommand] == kAnswerDone) return brOK;
+    return std::nullopt;
+  });
+}
+
 // Up to 5 tries of the packet, each waiting for the answer "done".
 BusResult TriedCommand(const Frame& frame, std::int32_t unitId) {
-  ClearLinkError();
-  if (!IsLinkOk()) return brLinkClosed;
-  LineShortFlag = false;
-  Answer answer{};
-  for (std::int32_t attempt = 0; attempt < kBusCommandTries; ++attempt) {
-    SendFrame(frame.data());
-    if (AwaitAck(kAnswerDone, unitId, kUnitAnswerMs, answer.data(), true)) return brOK;
-  }
-  return NoAnswerResult();
+  return TriedPacket(frame, unitId, kAnswerDone,
+                     [](const Answer&) -> std::optional<BusResult> { return brOK; });
 }
 
 bool ShortCommand(std::int32_t unitId, std::int32_t command, std::int32_t parameter, bool checked) {

@@ -43,6 +43,16 @@ struct Step {
   std::uint8_t kb;  // key byte
 };
 
+Step StepAt(std::uint8_t* buffer, std::int32_t length, std::int32_t i, std::int32_t j,
+            std::int32_t k, std::uint8_t kb) {
+  return {buffer,
+          length,
+          static_cast<std::uint8_t>(i),
+          static_cast<std::uint8_t>(j),
+          static_cast<std::uint8_t>(k),
+          kb};
+}
+
 // op[c] on d = buffer[j]; the result is stored by the caller. The operations
 // that are their own inverse ignore `inverse`.
 std::uint8_t StepOperation(const Step& s, std::uint8_t c, std::uint8_t d, bool inverse) {
@@ -111,13 +121,8 @@ void EncryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t k
     if (j < 0) {
       v = ct[1];
     } else {
-      const Step s{buffer,
-                   length,
-                   static_cast<std::uint8_t>(i),
-                   static_cast<std::uint8_t>(j),
-                   static_cast<std::uint8_t>(k),
-                   kb};
-      const std::uint8_t d = StepOperation(s, buffer[i], buffer[j], false);
+      const std::uint8_t d =
+          StepOperation(StepAt(buffer, length, i, j, k, kb), buffer[i], buffer[j], false);
       buffer[j] = d;
       v = d;
     }
@@ -138,13 +143,7 @@ void DecryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t k
     const std::uint8_t c = buffer[i];
     const std::uint8_t kb = key[k];
     if (t != 0) {
-      const Step s{buffer,
-                   length,
-                   static_cast<std::uint8_t>(i),
-                   static_cast<std::uint8_t>(j),
-                   static_cast<std::uint8_t>(k),
-                   kb};
-      buffer[j] = StepOperation(s, c, buffer[j], true);
+      buffer[j] = StepOperation(StepAt(buffer, length, i, j, k, kb), c, buffer[j], true);
     }
     // The chaining value of step t is what step t - 1 left at its position.
     const std::uint8_t v = t >= 2 ? buffer[(t - 2) % length] : ct[t == 1 ? 1 : 0];

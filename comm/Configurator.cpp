@@ -180,7 +180,7 @@ std::int32_t ReadHexLineReply(std::uint8_t* buffer) {
   return kReplyPacket;
 }
 
-// The common loop of the bus waits.
+// What a bus wait looks for and how it talks to the configurator meanwhile.
 struct BusWait {
   std::int32_t packetType;
   std::int32_t unitId;
@@ -188,6 +188,14 @@ struct BusWait {
   bool answerOnly;          // accept only answers (type 7) to `command`
   std::uint8_t readyFrame;  // what tells the configurator we are ready
   bool acknowledge;         // confirm each packet received
+  bool busyResets;          // every busy notice sets the wait anew, not only a longer one
+};
+
+// Where a bus wait stands.
+struct WaitState {
+  std::uint32_t start;
+  std::int32_t limit;
+  bool readySent;
 };
 
 bool Accepts(const BusWait& w, const std::uint8_t* p) {
@@ -199,37 +207,44 @@ bool Accepts(const BusWait& w, const std::uint8_t* p) {
   return p[kPktType] == w.packetType || (w.packetType == 0 && p[kPktType] != kPtBusy);
 }
 
+// Handles one reply of a bus wait; true when it brought the packet asked
+// for, now in `packet`.
+bool TakeBusReply(const BusWait& w, std::int32_t code, const std::uint8_t* reply, WaitState& state,
+                  std::uint8_t* packet) {
+  NoteLineState(code, reply);
+  if (code == kReplyPacket) {
+    if (w.acknowledge && !HexMode()) SendShortFrame(kFrameAck);
+    if (Accepts(w, reply)) {
+      std::memcpy(packet, reply, reply[kPktLength]);
+      return true;
+    }
+    if (reply[kPktType] == kPtBusy &&
+        (w.busyResets || reply[kPktCommand] > state.limit - ElapsedSince(state.start))) {
+      state.start = platform::TickCount();
+      state.limit = reply[kPktCommand];
+    }
+    if (!HexMode()) SendShortFrame(w.readyFrame);
+  } else if ((code == 4 || code == 7) && !state.readySent) {
+    SendShortFrame(w.readyFrame);
+    state.readySent = true;
+    if (code == 4 && ElapsedSince(state.start) > state.limit - 10) {
+      state.start = platform::TickCount();
+      state.limit = kLateCode4RestartMs;
+    }
+  } else if (code == kReplyBusFree) {
+    state.readySent = false;
+  } else {
+    platform::ProcessMessages();
+  }
+  return false;
+}
+
 bool RunBusWait(const BusWait& w, std::int32_t timeoutMs, bool readySent, std::uint8_t* packet) {
   std::array<std::uint8_t, kFrameBufferSize> reply{};
-  std::uint32_t start = platform::TickCount();
-  std::int32_t limit = timeoutMs;
+  WaitState state{platform::TickCount(), timeoutMs, readySent};
   LineShortFlag = false;
-  while (ElapsedSince(start) < limit) {
-    const std::int32_t code = ReadReply(reply.data());
-    NoteLineState(code, reply.data());
-    if (code == kReplyPacket) {
-      if (w.acknowledge && !HexMode()) SendShortFrame(kFrameAck);
-      if (Accepts(w, reply.data())) {
-        std::memcpy(packet, reply.data(), reply[kPktLength]);
-        return true;
-      }
-      if (reply[kPktType] == kPtBusy && reply[kPktCommand] > limit - ElapsedSince(start)) {
-        start = platform::TickCount();
-        limit = reply[kPktCommand];
-      }
-      if (!HexMode()) SendShortFrame(w.readyFrame);
-    } else if ((code == 4 || code == 7) && !readySent) {
-      SendShortFrame(w.readyFrame);
-      readySent = true;
-      if (code == 4 && ElapsedSince(start) > limit - 10) {
-        start = platform::TickCount();
-        limit = kLateCode4RestartMs;
-      }
-    } else if (code == kReplyBusFree) {
-      readySent = false;
-    } else {
-      platform::ProcessMessages();
-    }
+  while (ElapsedSince(state.start) < state.limit) {
+    if (TakeBusReply(w, ReadReply(reply.data()), reply.data(), state, packet)) return true;
   }
   return false;
 }
@@ -297,7 +312,7 @@ bool WaitBusReply(std::int32_t packetType, std::int32_t unitId, std::int32_t tim
     SendShortFrame(kFrameReady);
     readySent = true;
   }
-  return RunBusWait({packetType, unitId, -1, false, kFrameReady, true}, timeoutMs, readySent,
+  return RunBusWait({packetType, unitId, -1, false, kFrameReady, true, false}, timeoutMs, readySent,
                     packet);
 }
 
@@ -310,8 +325,8 @@ bool WaitBusAck(std::int32_t command, std::int32_t unitId, std::int32_t timeoutM
     SendShortFrame(kFrameReady);
     readySent = true;
   }
-  return RunBusWait({kPtAnswer, unitId, command, true, kFrameReady, true}, timeoutMs, readySent,
-                    packet);
+  return RunBusWait({kPtAnswer, unitId, command, true, kFrameReady, true, false}, timeoutMs,
+                    readySent, packet);
 }
 
 bool WaitCheckedReply(std::int32_t timeoutMs, const std::uint8_t* sentPacket) {
@@ -345,38 +360,14 @@ bool WaitBusReplyPolled(std::int32_t packetType, std::int32_t unitId, std::uint8
   ClearLinkError();
   WaitTransmitQueueEmpty();
   if (!HexMode()) SendShortFrame(kFramePoll);
-  bool readySent = true;
-  const BusWait w{packetType, unitId, -1, false, kFramePoll, false};
+  const BusWait w{packetType, unitId, -1, false, kFramePoll, false, true};
   std::array<std::uint8_t, kFrameBufferSize> reply{};
-  std::uint32_t start = platform::TickCount();
-  std::int32_t limit = 0;
+  WaitState state{platform::TickCount(), 0, true};
   std::int32_t last = 0;  // the first round always runs
-  while (ElapsedSince(start) < limit || (limit == 0 && last >= 0 && last != kReplyBusFree)) {
-    const std::int32_t code = ReadReply(reply.data());
-    last = code;
-    NoteLineState(code, reply.data());
-    if (code == kReplyPacket) {
-      if (Accepts(w, reply.data())) {
-        std::memcpy(packet, reply.data(), reply[kPktLength]);
-        return true;
-      }
-      if (reply[kPktType] == kPtBusy) {
-        start = platform::TickCount();
-        limit = reply[kPktCommand];
-      }
-      if (!HexMode()) SendShortFrame(kFramePoll);
-    } else if ((code == 4 || code == 7) && !readySent) {
-      SendShortFrame(kFramePoll);
-      readySent = true;
-      if (code == 4 && ElapsedSince(start) > limit - 10) {
-        start = platform::TickCount();
-        limit = kLateCode4RestartMs;
-      }
-    } else if (code == kReplyBusFree) {
-      readySent = false;
-    } else {
-      platform::ProcessMessages();
-    }
+  while (ElapsedSince(state.start) < state.limit ||
+         (state.limit == 0 && last >= 0 && last != kReplyBusFree)) {
+    last = ReadReply(reply.data());
+    if (TakeBusReply(w, last, reply.data(), state, packet)) return true;
   }
   return false;
 }

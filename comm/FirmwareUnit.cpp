@@ -171,6 +171,57 @@ std::string PageAnswerMessage(const char* silentText, std::uint64_t address) {
   return {};
 }
 
+// The opening of the Gatel updates; false when there is no link.
+bool StartGatelUpdate(std::string& message) {
+  if (!IsLinkOpen()) {
+    message = kMsgNoFtdi;
+    return false;
+  }
+  message = kMsgFailed;
+  PurgeLink();
+  platform::Sleep(kEntryPauseMs);
+  return true;
+}
+
+// Polls for the Gatel boot loader's ready byte with the bar counting down.
+bool AwaitGatelBootLoader(std::int32_t tries, std::string& message) {
+  ShowProgress(kTextActivating, tries);
+  const Ready ready = PollReady(tries);
+  if (ready == Ready::Yes) return true;
+  message = ReadyMessage(ready, message);
+  return false;
+}
+
+// A boot loader of another device is left at once.
+bool TypeMatches(const std::string& type, const std::string& expected, bool quoted,
+                 std::string& message) {
+  if (type == expected) return true;
+  Send({kBootCmdLeave});
+  message = WrongTypeMessage(expected, type, quoted);
+  return false;
+}
+
+enum class Pages { Written, Failed, Stopped };
+
+// Sends pages first..last after one address, each checked by its answer; the
+// bar shows page p as p - barBase.
+Pages WritePages(std::int64_t first, std::int64_t last, std::uint32_t pageSize,
+                 const char* silentText, std::int64_t barBase, std::string& message) {
+  for (std::int64_t p = first; p <= last; ++p) {
+    const auto offset = static_cast<std::uint64_t>(p) * pageSize;
+    SendPage(offset, pageSize);
+    const std::string failure = PageAnswerMessage(silentText, offset);
+    if (!failure.empty()) {
+      message = failure;
+      return Pages::Failed;
+    }
+    SetBar(p - barBase);
+    platform::ProcessMessages();
+    if (ProgressCancelled()) return Pages::Stopped;
+  }
+  return Pages::Written;
+}
+
 }  // namespace
 
 void SetHexTarget(const FirmwareTarget& target) {
@@ -212,14 +263,7 @@ void BusyWait(std::uint32_t n) {
 }
 
 void UpdateFirmwareGatel(std::string& message) {
-  if (!IsLinkOpen()) {
-    message = kMsgNoFtdi;
-    return;
-  }
-  message = kMsgFailed;
-
-  PurgeLink();
-  platform::Sleep(kEntryPauseMs);
+  if (!StartGatelUpdate(message)) return;
   std::array<std::uint8_t, 2> enter{kGatelCmdEnterBoot, 0};
   enter[1] = Checksum(enter.data(), 1);
   WriteLink(enter.data(), static_cast<std::int32_t>(enter.size()));
@@ -227,12 +271,7 @@ void UpdateFirmwareGatel(std::string& message) {
   PurgeLink();
   SendEntryText();
 
-  ShowProgress(kTextActivating, kGatelReadyTries);
-  const Ready ready = PollReady(kGatelReadyTries);
-  if (ready != Ready::Yes) {
-    message = ReadyMessage(ready, message);
-    return;
-  }
+  if (!AwaitGatelBootLoader(kGatelReadyTries, message)) return;
 
   Send({kBootCmdType});
   platform::Sleep(kGatelTypeWaitMs);
@@ -243,27 +282,17 @@ void UpdateFirmwareGatel(std::string& message) {
     return;
   }
   const std::string type(answer.begin() + 1, answer.begin() + static_cast<std::ptrdiff_t>(got));
-  if (type != kBootTypeGatel) {
-    Send({kBootCmdLeave});
-    message = WrongTypeMessage(kBootTypeGatel, type, true);
-    return;
-  }
+  if (!TypeMatches(type, kBootTypeGatel, true, message)) return;
 
   const std::uint64_t first = HexLowest / kGatelPageSize;
   const std::uint64_t last = HexFlashEnd / kGatelPageSize;
   Progress().SetText(kTextWriting);
   SetBarRange(static_cast<std::int64_t>(last) - static_cast<std::int64_t>(first) + 1);
   SendAddress(first * kGatelPageSize);
-  for (std::uint64_t p = first; p <= last; ++p) {
-    SendPage(p * kGatelPageSize, kGatelPageSize);
-    const std::string failure = PageAnswerMessage(kMsgGatelSilent, p * kGatelPageSize);
-    if (!failure.empty()) {
-      message = failure;
-      return;
-    }
-    SetBar(static_cast<std::int64_t>(p - first + 1));
-    platform::ProcessMessages();
-    if (ProgressCancelled()) return;
+  if (WritePages(static_cast<std::int64_t>(first), static_cast<std::int64_t>(last), kGatelPageSize,
+                 kMsgGatelSilent, static_cast<std::int64_t>(first) - 1,
+                 message) != Pages::Written) {
+    return;
   }
 
   // The address goes out even without EEPROM data; the bar then has nothing to show.
@@ -291,14 +320,7 @@ void UpdateFirmwareGatel(std::string& message) {
 }
 
 void UpdateFirmwareGatel2015(std::string& message) {
-  if (!IsLinkOpen()) {
-    message = kMsgNoFtdi;
-    return;
-  }
-  message = kMsgFailed;
-
-  PurgeLink();
-  platform::Sleep(kEntryPauseMs);
+  if (!StartGatelUpdate(message)) return;
   std::array<std::uint8_t, kPacketBufferSize> packet{};
   packet[kPktType] = kPtCommand;
   packet[kPktDest] = kGatel2015Address;
@@ -311,12 +333,7 @@ void UpdateFirmwareGatel2015(std::string& message) {
   BusyWait(kEntryBusyWait);
   SendEntryText();
 
-  ShowProgress(kTextActivating, kGatel2015ReadyTries);
-  const Ready ready = PollReady(kGatel2015ReadyTries);
-  if (ready != Ready::Yes) {
-    message = ReadyMessage(ready, message);
-    return;
-  }
+  if (!AwaitGatelBootLoader(kGatel2015ReadyTries, message)) return;
 
   std::array<std::uint8_t, kGatelTypeMax> answer{};
   Send({kBootCmdType});
@@ -326,11 +343,7 @@ void UpdateFirmwareGatel2015(std::string& message) {
     return;
   }
   const std::string type(answer.begin() + 1, answer.begin() + got);
-  if (type != kBootTypeGatel2015) {
-    message = WrongTypeMessage(kBootTypeGatel2015, type, true);
-    Send({kBootCmdLeave});
-    return;
-  }
+  if (!TypeMatches(type, kBootTypeGatel2015, true, message)) return;
 
   Send({kBootCmdMemoryInfo});
   if (ReadLinkCount(answer.data(), kBootMemoryInfoLength, kGatel2015InfoMs) <
@@ -363,17 +376,9 @@ void UpdateFirmwareGatel2015(std::string& message) {
   Progress().SetText(kTextWriting);
   SetBarRange(last - first);
   SendAddress(static_cast<std::uint64_t>(first) * kWordsPerPage);
-  for (std::int64_t p = first; p <= last; ++p) {
-    const auto offset = static_cast<std::uint64_t>(p) * kGatel2015PageSize;
-    SendPage(offset, kGatel2015PageSize);
-    const std::string failure = PageAnswerMessage(kMsgGatelSilent, offset);
-    if (!failure.empty()) {
-      message = failure;
-      return;
-    }
-    SetBar(p - first - 1);
-    platform::ProcessMessages();
-    if (ProgressCancelled()) return;
+  if (WritePages(first, last, kGatel2015PageSize, kMsgGatelSilent, first + 1, message) !=
+      Pages::Written) {
+    return;
   }
 
   const auto startPage = static_cast<std::uint64_t>(first - 1);
@@ -426,11 +431,7 @@ void UpdateFirmwareConfigurator(const std::string& expectedType, std::string& me
   }
   // The last byte closes the text.
   const std::string type(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(got - 1));
-  if (type != expectedType) {
-    Send({kBootCmdLeave});
-    message = WrongTypeMessage(expectedType, type, false);
-    return;
-  }
+  if (!TypeMatches(type, expectedType, false, message)) return;
 
   Send({kBootCmdErase});
   const std::int32_t erased = ReadByteTimed(kEraseAnswerMs);
@@ -444,21 +445,11 @@ void UpdateFirmwareConfigurator(const std::string& expectedType, std::string& me
   }
 
   SendAddress(first * kConfiguratorPageSize);
-  for (std::uint64_t p = first; p <= last; ++p) {
-    SendPage(p * kConfiguratorPageSize, kConfiguratorPageSize);
-    const std::string failure =
-        PageAnswerMessage(kMsgConfiguratorSilent, p * kConfiguratorPageSize);
-    if (!failure.empty()) {
-      message = failure;
-      return;
-    }
-    SetBar(static_cast<std::int64_t>(p - first + 1));
-    platform::ProcessMessages();
-    if (ProgressCancelled()) {
-      message = kMsgStopped;
-      return;
-    }
-  }
+  const Pages pages = WritePages(static_cast<std::int64_t>(first), static_cast<std::int64_t>(last),
+                                 kConfiguratorPageSize, kMsgConfiguratorSilent,
+                                 static_cast<std::int64_t>(first) - 1, message);
+  if (pages == Pages::Stopped) message = kMsgStopped;
+  if (pages != Pages::Written) return;
 
   Send({kBootCmdLeave});
   message.clear();

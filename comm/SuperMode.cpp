@@ -25,12 +25,9 @@ std::uint8_t Byte(std::int64_t value) {
   return static_cast<std::uint8_t>(value);
 }
 
-// A bus packet [4, unit, 255, L, 0, L - 7, 5, data..., sum] in a kind-1 frame
-// with mode byte 2.
-Buffer AnswerFrame(std::int32_t unitId, std::size_t length, const std::uint8_t* data,
-                   std::size_t count) {
-  Buffer frame{};
-  std::uint8_t* packet = frame.data() + kFrameHeaderBusPacket;
+// The answer packet [4, unit, 255, L, 0, L - 7, 5, data..., sum] but its sum.
+void FillAnswerPacket(std::uint8_t* packet, std::int32_t unitId, std::size_t length,
+                      const std::uint8_t* data, std::size_t count) {
   packet[kPktType] = kPtDataBlock;
   packet[kPktDest] = Byte(unitId);
   packet[kPktSource] = kPcBusAddress;
@@ -38,6 +35,13 @@ Buffer AnswerFrame(std::int32_t unitId, std::size_t length, const std::uint8_t* 
   packet[kPktCommand] = Byte(length - kMinPacketLength);
   packet[kPktData] = kBusCmdAccess;
   std::copy_n(data, count, packet + kAnswerBlockFirst);
+}
+
+// The answer packet in a kind-1 frame with mode byte 2.
+Buffer AnswerFrame(std::int32_t unitId, std::size_t length, const std::uint8_t* data,
+                   std::size_t count) {
+  Buffer frame{};
+  FillAnswerPacket(frame.data() + kFrameHeaderBusPacket, unitId, length, data, count);
   BuildBusFrame(frame, kFrameModeShort, length);
   return frame;
 }
@@ -58,6 +62,27 @@ bool SendAndAwaitGrant(std::int32_t unitId, const Buffer& frame) {
 
 std::int32_t MsLeft(std::uint32_t start, std::int32_t timeoutMs) {
   return timeoutMs - static_cast<std::int32_t>(platform::MillisecondsSince(start));
+}
+
+// The direct waits fill a packet buffer, the configurator's a frame buffer.
+static_assert(kFrameBufferSize >= kPacketBufferSize);
+
+// Waits for the unit's challenge, passing over other data blocks; `wait`
+// brings the next type-4 packet within the milliseconds it is given.
+template <typename Wait>
+std::optional<SessionKeyArray> AwaitChallenge(std::int32_t timeoutMs, Wait wait) {
+  Buffer packet{};
+  const std::uint32_t start = platform::TickCount();
+  while (MsLeft(start, timeoutMs) > 0) {
+    if (!wait(MsLeft(start, timeoutMs), packet.data())) break;
+    if (packet[kPktLength] >= kChallengePacketLength &&
+        packet[kChallengeCommand] == kBusCmdChallenge) {
+      SessionKeyArray challenge{};
+      std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, challenge.begin());
+      return challenge;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -147,23 +172,17 @@ bool SuperModeBus2015(std::int32_t unitId) {
   SuperModeKey key{};
   if (!IsLinkOpen() || unitId < 0 || !ReadSuperModeKey(key)) return false;
   if (!SendBusCommand(unitId, kBusCmdChallenge, 0)) return false;
-  Buffer packet{};
-  const std::uint32_t start = platform::TickCount();
-  bool challenged = false;
-  while (!challenged && MsLeft(start, kAccessAnswerMs) > 0) {
-    if (!WaitBusReply(kPtDataBlock, unitId, MsLeft(start, kAccessAnswerMs), packet.data())) break;
-    challenged = packet[kPktLength] >= kChallengePacketLength &&
-                 packet[kChallengeCommand] == kBusCmdChallenge;
-  }
-  if (!challenged) return false;
-  SessionKeyArray challenge{};
-  std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, challenge.begin());
-  const auto response = SuperModeResponse(key, challenge);
+  const std::optional<SessionKeyArray> challenge =
+      AwaitChallenge(kAccessAnswerMs, [unitId](std::int32_t left, std::uint8_t* packet) {
+        return WaitBusReply(kPtDataBlock, unitId, left, packet);
+      });
+  if (!challenge) return false;
+  const auto response = SuperModeResponse(key, *challenge);
   if (!SendAndAwaitGrant(
           unitId, AnswerFrame(unitId, kLongAnswerPacketLength, response.data(), response.size()))) {
     return false;
   }
-  SessionKey = challenge;
+  SessionKey = *challenge;
   return true;
 }
 
@@ -175,32 +194,20 @@ bool SuperModeDirect2015(std::int32_t unitId) {
   if (!ReadSuperModeKey(key)) return false;
   if (usb) PurgeLink();
   SendCommandNoAnswer(unitId, kBusCmdChallenge, 0);
-  std::array<std::uint8_t, kPacketBufferSize> packet{};
-  const std::uint32_t start = platform::TickCount();
-  bool challenged = false;
-  while (!challenged && MsLeft(start, kSuperModeAnswerMs) > 0) {
-    if (!WaitPacket(kPtDataBlock, MsLeft(start, kSuperModeAnswerMs), packet.data())) break;
-    challenged = packet[kPktLength] >= kChallengePacketLength &&
-                 packet[kChallengeCommand] == kBusCmdChallenge;
-  }
-  if (!challenged) return false;
-  SessionKeyArray challenge{};
-  std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, challenge.begin());
-  const auto response = SuperModeResponse(key, challenge);
+  const std::optional<SessionKeyArray> challenge =
+      AwaitChallenge(kSuperModeAnswerMs, [](std::int32_t left, std::uint8_t* packet) {
+        return WaitPacket(kPtDataBlock, left, packet);
+      });
+  if (!challenge) return false;
+  const auto response = SuperModeResponse(key, *challenge);
   std::array<std::uint8_t, kAnswerPacketLength> request{};
-  request[kPktType] = kPtDataBlock;
-  request[kPktDest] = Byte(unitId);
-  request[kPktSource] = kPcBusAddress;
-  request[kPktLength] = Byte(kAnswerPacketLength);
-  request[kPktCommand] = Byte(kAnswerPacketLength - kMinPacketLength);
-  request[kPktData] = kBusCmdAccess;
-  std::copy(response.begin(), response.end(), request.begin() + kAnswerBlockFirst);
+  FillAnswerPacket(request.data(), unitId, kAnswerPacketLength, response.data(), response.size());
   SetPacketChecksum(request.data());
   SendPacket(request.data(), static_cast<std::int32_t>(request.size()));
   std::array<std::uint8_t, kPacketBufferSize> answer{};
   if (!WaitPacket(kPtShortCommand, kSuperModeAnswerMs, answer.data()) || !Granted(answer.data())) {
     return false;
   }
-  SessionKey = challenge;
+  SessionKey = *challenge;
   return true;
 }

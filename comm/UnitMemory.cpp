@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -67,13 +68,23 @@ Request Head(std::int32_t unitId, std::int32_t sourceId, std::size_t length, std
   return packet;
 }
 
-void PutShortAddress(Request& packet, std::int64_t address) {
+// The 16-bit commands: [.., address low, address high, count, ...].
+Request ShortRequest(std::int32_t unitId, std::int32_t sourceId, std::size_t length,
+                     std::uint8_t command, std::int64_t address, std::int32_t count) {
+  Request packet = Head(unitId, sourceId, length, command);
   packet[kPktData] = Byte(address);
   packet[kPktData + 1] = Byte(address >> 8);
+  packet[kPktData + 2] = Byte(count);
+  return packet;
 }
 
-void PutLongAddress(Request& packet, std::int64_t address) {
+// Commands 23, 26 and 27: [.., 4 address bytes low first, count, ...].
+Request LongRequest(std::int32_t unitId, std::int32_t sourceId, std::size_t length,
+                    std::uint8_t command, std::int64_t address, std::int32_t count) {
+  Request packet = Head(unitId, sourceId, length, command);
   for (int i = 0; i < 4; ++i) packet[kPktData + i] = Byte(address >> (8 * i));
+  packet[kPktData + 4] = Byte(count);
+  return packet;
 }
 
 void Send(Request& packet, std::int32_t mode) {
@@ -147,6 +158,22 @@ bool StoppedByUser() {
   return true;
 }
 
+// The block loop of the 16-bit commands: `block(offset, n)` moves one block
+// and says whether it went through.
+template <typename Block>
+std::int32_t RunShortBlocks(std::int32_t total, std::int32_t blockSize, Gauge& gauge, Block block) {
+  std::int32_t done = 0;
+  for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
+    const std::int32_t offset = i * blockSize;
+    const std::int32_t n = std::min(blockSize, total - offset);
+    if (!block(offset, n)) return done;
+    done += n;
+    gauge.Show(done);
+    if (StoppedByUser()) return done;
+  }
+  return done;
+}
+
 // What a command-23 or command-27 answer gives for a request of n bytes.
 struct LongAnswer {
   Try outcome;
@@ -154,7 +181,9 @@ struct LongAnswer {
   std::int32_t used = 0;
 };
 
-LongAnswer TakeLongAnswer(Answer& answer, std::int32_t n, bool enciphered, std::uint8_t* into) {
+// Command 27 may bring more than asked: the rest is cut off, and when the
+// session is enciphered it carries the check.
+LongAnswer TakeFlashAnswer(Answer& answer, std::int32_t n, bool enciphered, std::uint8_t* into) {
   const std::size_t m = answer[kLongCount];
   // A zero count would never advance the read; a count past the packet would
   // copy what the unit never sent.
@@ -181,24 +210,38 @@ LongAnswer TakeLongAnswer(Answer& answer, std::int32_t n, bool enciphered, std::
   return {Try::Ok, false, static_cast<std::int32_t>(used)};
 }
 
-// The block loop of both command-27 reads.
-std::int32_t ReadCmd27Blocks(std::int32_t unitId, std::int32_t start, std::int32_t total,
-                             std::int32_t blockSize, std::int32_t cipherMode,
-                             std::span<std::uint8_t> destination, Gauge* gauge) {
-  const bool enciphered = cipherMode == kCipherModeEnciphered;
+// Command 23 must not bring more than asked: it would run past the caller's
+// buffer.
+LongAnswer TakeRecordAnswer(const Answer& answer, std::int32_t n, std::uint8_t* into) {
+  const std::size_t m = answer[kLongCount];
+  // A zero count would read the same block for ever.
+  if (DataRoom(answer, kLongCount) == 0 || m == 0 || m > static_cast<std::size_t>(n) ||
+      m > DataRoom(answer, kLongData)) {
+    return {Try::Bad};
+  }
+  std::memcpy(into, answer.data() + kLongData, m);
+  return {Try::Ok, false, static_cast<std::int32_t>(m)};
+}
+
+// The block loop of the command-23 and command-27 reads; `limit` failures in
+// a row end it. `take(answer, n, into)` checks an answer for n bytes and
+// copies what it carries.
+template <typename Take>
+std::int32_t RunLongReads(std::uint8_t command, std::int32_t unitId, std::int32_t start,
+                          std::int32_t total, std::int32_t blockSize, std::int32_t limit,
+                          std::uint8_t* destination, Gauge* gauge, Take take) {
   std::int32_t done = 0;
   std::int32_t failures = 0;
   bool bad = false;
   Answer answer{};
   while (done < total) {
     const std::int32_t n = std::min(blockSize, total - done);
-    Request packet = Head(unitId, kPcBusAddress, 12, kBusCmdReadFlash);
-    PutLongAddress(packet, static_cast<std::int64_t>(start) + done);
-    packet[kPktData + 4] = Byte(n);
+    Request packet =
+        LongRequest(unitId, kPcBusAddress, 12, command, static_cast<std::int64_t>(start) + done, n);
     Send(packet, kFrameModeAnswer);
     LongAnswer taken{Try::NoAnswer};
-    if (AwaitAnswer(kBusCmdReadFlash, unitId, kReadBlockMs, answer)) {
-      taken = TakeLongAnswer(answer, n, enciphered, destination.data() + done);
+    if (AwaitAnswer(command, unitId, kReadBlockMs, answer)) {
+      taken = take(answer, n, destination + done);
     }
     if (taken.checkFailed) {
       lastResult = brBadAnswer;
@@ -206,7 +249,7 @@ std::int32_t ReadCmd27Blocks(std::int32_t unitId, std::int32_t start, std::int32
     }
     if (taken.outcome != Try::Ok) {
       bad = bad || taken.outcome == Try::Bad;
-      if (++failures >= kMemoryTries) {
+      if (++failures >= limit) {
         lastResult = bad ? brBadAnswer : NoAnswerResult();
         return done;
       }
@@ -221,11 +264,21 @@ std::int32_t ReadCmd27Blocks(std::int32_t unitId, std::int32_t start, std::int32
   return done;
 }
 
+std::int32_t ReadFlashBlocks(std::int32_t unitId, std::int32_t start, std::int32_t total,
+                             std::int32_t blockSize, std::int32_t cipherMode,
+                             std::span<std::uint8_t> destination, Gauge* gauge) {
+  const bool enciphered = cipherMode == kCipherModeEnciphered;
+  return RunLongReads(kBusCmdReadFlash, unitId, start, total, blockSize, kMemoryTries,
+                      destination.data(), gauge,
+                      [enciphered](Answer& answer, std::int32_t n, std::uint8_t* into) {
+                        return TakeFlashAnswer(answer, n, enciphered, into);
+                      });
+}
+
 // One command-26 block of 32 bytes; one try.
 bool WriteFlashBlock(std::int32_t unitId, std::int64_t address, const std::uint8_t* data) {
-  Request packet = Head(unitId, kPcBusAddress, 12 + kFlashBlockSize, kBusCmdWriteFlash);
-  PutLongAddress(packet, address);
-  packet[kPktData + 4] = kFlashBlockSize;
+  Request packet = LongRequest(unitId, kPcBusAddress, 12 + kFlashBlockSize, kBusCmdWriteFlash,
+                               address, kFlashBlockSize);
   std::memcpy(packet.data() + kPktData + 5, data, kFlashBlockSize);
   Send(packet, kFrameModePlain);
   Answer answer{};
@@ -238,9 +291,7 @@ bool CommitPage(std::int32_t sourceId, std::int32_t unitId, std::int32_t answerI
                 std::int64_t pageAddress) {
   ClearLinkError();
   PurgeLink();
-  Request packet = Head(unitId, sourceId, 12, kBusCmdWriteFlash);
-  PutLongAddress(packet, pageAddress);
-  packet[kPktData + 4] = 0;
+  Request packet = LongRequest(unitId, sourceId, 12, kBusCmdWriteFlash, pageAddress, 0);
   Send(packet, kFrameModePlain);
   Answer answer{};
   if (AwaitAnswer(kAnswerDone, answerId, kWriteBlocksMs, answer)) return true;
@@ -251,6 +302,39 @@ bool CommitPage(std::int32_t sourceId, std::int32_t unitId, std::int32_t answerI
 bool FlashArgumentsFit(std::int32_t start, std::int32_t total, std::size_t source) {
   return start >= 0 && total > 0 && total % kFlashBlockSize == 0 &&
          static_cast<std::size_t>(total) <= source;
+}
+
+// Command 26 in 32-byte blocks from configuration mode on. With `answerId`
+// each 1 KB page is committed after its last block and after the last block
+// of all, and only bytes of committed pages count as written.
+std::int32_t WriteFlashRun(std::int32_t unitId, std::int32_t start, std::int32_t total,
+                           std::span<const std::uint8_t> source,
+                           std::optional<std::int32_t> answerId) {
+  Begin();
+  if (!FlashArgumentsFit(start, total, source.size())) return 0;
+  PurgeLink();
+  if (!Entered(unitId)) return 0;
+  Gauge gauge(0, total);
+  std::int32_t done = 0;
+  std::int32_t kept = 0;
+  for (std::int32_t offset = 0; offset < total; offset += kFlashBlockSize) {
+    const std::int64_t address = static_cast<std::int64_t>(start) + offset;
+    if (!WriteFlashBlock(unitId, address, source.data() + offset)) return kept;
+    done += kFlashBlockSize;
+    gauge.Show(done);
+    if (!answerId) {
+      kept = done;
+      continue;
+    }
+    const bool lastOfPage = address % kFlashPageSize == kFlashPageSize - kFlashBlockSize;
+    if (lastOfPage || done == total) {
+      if (!CommitPage(kPcBusAddress, unitId, *answerId, address - address % kFlashPageSize)) {
+        return kept;
+      }
+      kept = done;
+    }
+  }
+  return kept;
 }
 
 bool RecordListArgumentsFit(std::int32_t start, std::int32_t total, std::int32_t recordSize,
@@ -275,9 +359,8 @@ bool ReadRecordList(std::int32_t unitId, std::int32_t start, std::int32_t total,
   std::int32_t done = 0;
   Answer answer{};
   while (done < total) {
-    Request packet = Head(unitId, kPcBusAddress, 10, kBusCmdReadBlocks);
-    PutShortAddress(packet, static_cast<std::int64_t>(start) + done);
-    packet[kPktData + 2] = Byte(blockSize);
+    Request packet = ShortRequest(unitId, kPcBusAddress, 10, kBusCmdReadBlocks,
+                                  static_cast<std::int64_t>(start) + done, blockSize);
     const bool taken = Tried(kMemoryTries, [&](std::int32_t) {
       Send(packet, kFrameModeAnswer);
       if (!AwaitAnswer(kBusCmdReadBlocks, unitId, kReadBlockMs, answer)) return Try::NoAnswer;
@@ -324,15 +407,11 @@ std::int32_t ReadUnitMemoryCmd4(std::int32_t unitId, std::int32_t start, std::in
   if (!Fits(start, total, blockSize, destination.size())) return 0;
   if (!Entered(unitId)) return 0;
   Gauge gauge(0, total);
-  std::int32_t done = 0;
   Answer answer{};
-  for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
-    const std::int32_t offset = i * blockSize;
-    const std::int32_t n = std::min(blockSize, total - offset);
-    Request packet = Head(unitId, kPcBusAddress, 10, kBusCmdReadMemory);
-    PutShortAddress(packet, static_cast<std::int64_t>(start) + offset);
-    packet[kPktData + 2] = Byte(n);
-    const bool taken = Tried(kMemoryTries, [&](std::int32_t) {
+  return RunShortBlocks(total, blockSize, gauge, [&](std::int32_t offset, std::int32_t n) {
+    Request packet = ShortRequest(unitId, kPcBusAddress, 10, kBusCmdReadMemory,
+                                  static_cast<std::int64_t>(start) + offset, n);
+    return Tried(kMemoryTries, [&](std::int32_t) {
       Send(packet, kFrameModeAnswer);
       if (!AwaitAnswer(kBusCmdReadMemory, unitId, kReadBlockMs, answer)) return Try::NoAnswer;
       // The count must be the one asked for: more would run past the block,
@@ -345,12 +424,7 @@ std::int32_t ReadUnitMemoryCmd4(std::int32_t unitId, std::int32_t start, std::in
       std::memcpy(destination.data() + offset, answer.data() + kCmd4Data, count);
       return Try::Ok;
     });
-    if (!taken) return done;
-    done += n;
-    gauge.Show(done);
-    if (StoppedByUser()) return done;
-  }
-  return done;
+  });
 }
 
 std::int32_t WriteUnitMemoryCmd3(std::int32_t unitId, std::int32_t start, std::int32_t total,
@@ -360,30 +434,22 @@ std::int32_t WriteUnitMemoryCmd3(std::int32_t unitId, std::int32_t start, std::i
   if (!Entered(unitId)) return 0;
   Gauge gauge(0, total);
   std::int32_t target = unitId;
-  std::int32_t done = 0;
   Answer answer{};
-  for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
-    const std::int32_t offset = i * blockSize;
-    const std::int32_t n = std::min(blockSize, total - offset);
+  return RunShortBlocks(total, blockSize, gauge, [&](std::int32_t offset, std::int32_t n) {
     const std::int64_t address = static_cast<std::int64_t>(start) + offset;
     // Every block has a full block's length; the unit takes the count from
     // byte 8, and the bytes after the last one stay zero.
-    Request packet = Head(target, kPcBusAddress, blockSize + 10, kBusCmdWriteMemory);
-    PutShortAddress(packet, address);
-    packet[kPktData + 2] = Byte(n);
+    Request packet =
+        ShortRequest(target, kPcBusAddress, blockSize + 10, kBusCmdWriteMemory, address, n);
     std::copy_n(source.begin() + offset, n, packet.begin() + kPktData + 3);
     const bool taken = Tried(kMemoryTries, [&](std::int32_t) {
       Send(packet, kFrameModePlain);
       return AwaitAnswer(kAnswerDone, target, kWriteMemoryMs, answer) ? Try::Ok : Try::NoAnswer;
     });
-    if (!taken) return done;
     // Byte 0 is the unit's bus address: from now on it answers there.
-    if (address == 0 && n > 0) target = source[offset];
-    done += n;
-    gauge.Show(done);
-    if (StoppedByUser()) return done;
-  }
-  return done;
+    if (taken && address == 0 && n > 0) target = source[offset];
+    return taken;
+  });
 }
 
 std::int32_t WriteUnitBlocks(std::int32_t unitId, std::int32_t total, std::int32_t start,
@@ -393,25 +459,16 @@ std::int32_t WriteUnitBlocks(std::int32_t unitId, std::int32_t total, std::int32
   Begin();
   if (!Fits(start, total, blockSize, source.size())) return 0;
   Gauge gauge(gaugeOffset, gaugeMax);
-  std::int32_t done = 0;
   Answer answer{};
-  for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
-    const std::int32_t offset = i * blockSize;
-    const std::int32_t n = std::min(blockSize, total - offset);
-    Request packet = Head(unitId, kPcBusAddress, n + 10, kBusCmdWriteBlocks);
-    PutShortAddress(packet, static_cast<std::int64_t>(start) + offset);
-    packet[kPktData + 2] = Byte(n);
+  return RunShortBlocks(total, blockSize, gauge, [&](std::int32_t offset, std::int32_t n) {
+    Request packet = ShortRequest(unitId, kPcBusAddress, n + 10, kBusCmdWriteBlocks,
+                                  static_cast<std::int64_t>(start) + offset, n);
     std::copy_n(source.begin() + offset, n, packet.begin() + kPktData + 3);
-    const bool taken = Tried(kMemoryTries, [&](std::int32_t) {
+    return Tried(kMemoryTries, [&](std::int32_t) {
       Send(packet, kFrameModePlain);
       return AwaitAnswer(answerCode, unitId, kWriteBlocksMs, answer) ? Try::Ok : Try::NoAnswer;
     });
-    if (!taken) return done;
-    done += n;
-    gauge.Show(done);
-    if (StoppedByUser()) return done;
-  }
-  return done;
+  });
 }
 
 bool WriteUnitBlock(std::int32_t sourceId, std::int32_t unitId, std::int32_t answerId,
@@ -419,10 +476,8 @@ bool WriteUnitBlock(std::int32_t sourceId, std::int32_t unitId, std::int32_t ans
   Begin();
   Answer answer{};
   return Tried(kMemoryTries, [&](std::int32_t attempt) {
-    Request packet = Head(unitId, sourceId, 10, kBusCmdWriteBlocks);
+    Request packet = ShortRequest(unitId, sourceId, 10, kBusCmdWriteBlocks, address, 0);
     packet[kPktByte4] = Byte(attempt);
-    PutShortAddress(packet, address);
-    packet[kPktData + 2] = 0;
     Send(packet, kFrameModePlain);
     return AwaitAnswer(answerCode, answerId, kWriteBlocksMs, answer) ? Try::Ok : Try::NoAnswer;
   });
@@ -434,7 +489,7 @@ std::int32_t ReadUnitBlockCmd27(std::int32_t unitId, std::int32_t start, std::in
   Begin();
   if (!Fits(start, total, blockSize, destination.size())) return 0;
   PurgeLink();
-  return ReadCmd27Blocks(unitId, start, total, blockSize, cipherMode, destination, nullptr);
+  return ReadFlashBlocks(unitId, start, total, blockSize, cipherMode, destination, nullptr);
 }
 
 std::int32_t ReadUnitBlocksCmd27(std::int32_t unitId, std::int32_t start, std::int32_t total,
@@ -445,52 +500,17 @@ std::int32_t ReadUnitBlocksCmd27(std::int32_t unitId, std::int32_t start, std::i
   PurgeLink();
   if (!Entered(unitId)) return 0;
   Gauge gauge(0, total);
-  return ReadCmd27Blocks(unitId, start, total, blockSize, cipherMode, destination, &gauge);
+  return ReadFlashBlocks(unitId, start, total, blockSize, cipherMode, destination, &gauge);
 }
 
 std::int32_t WriteUnitBlocksCmd26(std::int32_t unitId, std::int32_t start, std::int32_t total,
                                   std::span<const std::uint8_t> source) {
-  Begin();
-  if (!FlashArgumentsFit(start, total, source.size())) return 0;
-  PurgeLink();
-  if (!Entered(unitId)) return 0;
-  Gauge gauge(0, total);
-  std::int32_t done = 0;
-  for (std::int32_t offset = 0; offset < total; offset += kFlashBlockSize) {
-    if (!WriteFlashBlock(unitId, static_cast<std::int64_t>(start) + offset,
-                         source.data() + offset)) {
-      return done;
-    }
-    done += kFlashBlockSize;
-    gauge.Show(done);
-  }
-  return done;
+  return WriteFlashRun(unitId, start, total, source, std::nullopt);
 }
 
 std::int32_t WriteUnitFlash(std::int32_t unitId, std::int32_t answerId, std::int32_t start,
                             std::span<const std::uint8_t> source, std::int32_t total) {
-  Begin();
-  if (!FlashArgumentsFit(start, total, source.size())) return 0;
-  PurgeLink();
-  if (!Entered(unitId)) return 0;
-  Gauge gauge(0, total);
-  std::int32_t done = 0;
-  // Blocks of a page that was never committed are not in the unit's memory.
-  std::int32_t committed = 0;
-  for (std::int32_t offset = 0; offset < total; offset += kFlashBlockSize) {
-    const std::int64_t address = static_cast<std::int64_t>(start) + offset;
-    if (!WriteFlashBlock(unitId, address, source.data() + offset)) return committed;
-    done += kFlashBlockSize;
-    gauge.Show(done);
-    const bool lastOfPage = address % kFlashPageSize == kFlashPageSize - kFlashBlockSize;
-    if (lastOfPage || done == total) {
-      if (!CommitPage(kPcBusAddress, unitId, answerId, address - address % kFlashPageSize)) {
-        return committed;
-      }
-      committed = done;
-    }
-  }
-  return committed;
+  return WriteFlashRun(unitId, start, total, source, answerId);
 }
 
 bool CommitUnitPage(std::int32_t sourceId, std::int32_t unitId, std::int32_t answerId,
@@ -506,43 +526,8 @@ std::int32_t ReadUnitBlocksCmd23(std::int32_t unitId, std::int32_t start, std::i
   if (!Fits(start, total, blockSize, destination.size())) return 0;
   if (!Entered(unitId)) return 0;
   Gauge gauge(0, total);
-  const std::int32_t limit = std::max(failureLimit, 1);
-  std::int32_t done = 0;
-  std::int32_t failures = 0;
-  bool bad = false;
-  Answer answer{};
-  while (done < total) {
-    const std::int32_t n = std::min(blockSize, total - done);
-    Request packet = Head(unitId, kPcBusAddress, 12, kBusCmdReadRecords);
-    PutLongAddress(packet, static_cast<std::int64_t>(start) + done);
-    packet[kPktData + 4] = Byte(n);
-    Send(packet, kFrameModeAnswer);
-    Try outcome = Try::NoAnswer;
-    std::size_t m = 0;
-    if (AwaitAnswer(kBusCmdReadRecords, unitId, kReadBlockMs, answer)) {
-      m = answer[kLongCount];
-      // A zero count would read the same block for ever; more than asked
-      // would run past the caller's buffer.
-      const bool fits = DataRoom(answer, kLongCount) > 0 && m > 0 &&
-                        m <= static_cast<std::size_t>(n) && m <= DataRoom(answer, kLongData);
-      outcome = fits ? Try::Ok : Try::Bad;
-    }
-    if (outcome != Try::Ok) {
-      bad = bad || outcome == Try::Bad;
-      if (++failures >= limit) {
-        lastResult = bad ? brBadAnswer : NoAnswerResult();
-        return done;
-      }
-      continue;
-    }
-    failures = 0;
-    bad = false;
-    std::memcpy(destination.data() + done, answer.data() + kLongData, m);
-    done += static_cast<std::int32_t>(m);
-    gauge.Show(done);
-    if (StoppedByUser()) return done;
-  }
-  return done;
+  return RunLongReads(kBusCmdReadRecords, unitId, start, total, blockSize,
+                      std::max(failureLimit, 1), destination.data(), &gauge, TakeRecordAnswer);
 }
 
 bool EraseUnitRecords(std::int32_t unitId, std::int32_t answerType) {
@@ -570,10 +555,8 @@ bool ReadUnitBlocksCmd15(std::int32_t sourceId, std::int32_t unitId, std::int32_
   Answer answer{};
   for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
     const std::int64_t address = static_cast<std::int64_t>(start) + i * b;
-    Request packet = Head(unitId, sourceId, 10, kBusCmdReadBlocks);
+    Request packet = ShortRequest(unitId, sourceId, 10, kBusCmdReadBlocks, address, blockSize);
     packet[kPktByte4] = Byte(i);
-    PutShortAddress(packet, address);
-    packet[kPktData + 2] = Byte(blockSize);
     const bool taken = Tried(kMemoryTries, [&](std::int32_t) {
       Send(packet, kFrameModeAnswer);
       if (!AwaitAnswer(kBusCmdReadBlocks, unitId, kReadBlockMs, answer)) return Try::NoAnswer;
@@ -619,24 +602,15 @@ std::int32_t SendCmd40Data(std::int32_t unitId, std::int32_t total, std::int32_t
   Begin();
   if (!Fits(start, total, blockSize, source.size())) return 0;
   Gauge gauge(0, total);
-  std::int32_t done = 0;
   Answer answer{};
-  for (std::int32_t i = 0, blocks = BlockCount(total, blockSize); i < blocks; ++i) {
-    const std::int32_t offset = i * blockSize;
-    const std::int32_t n = std::min(blockSize, total - offset);
+  return RunShortBlocks(total, blockSize, gauge, [&](std::int32_t offset, std::int32_t n) {
     // Always a whole block; past the end of the data it is zero.
-    Request packet = Head(unitId, kPcBusAddress, blockSize + 10, kBusCmdDataBlock);
-    PutShortAddress(packet, static_cast<std::int64_t>(start) + offset);
-    packet[kPktData + 2] = Byte(blockSize);
+    Request packet = ShortRequest(unitId, kPcBusAddress, blockSize + 10, kBusCmdDataBlock,
+                                  static_cast<std::int64_t>(start) + offset, blockSize);
     std::copy_n(source.begin() + offset, n, packet.begin() + kPktData + 3);
     Send(packet, kFrameModePlain);
-    if (!AwaitAnswer(kBusCmdDataBlock, unitId, kReadBlockMs, answer)) {
-      lastResult = NoAnswerResult();
-      return done;
-    }
-    done = std::min(done + blockSize, total);
-    gauge.Show(done);
-    if (StoppedByUser()) return done;
-  }
-  return done;
+    if (AwaitAnswer(kBusCmdDataBlock, unitId, kReadBlockMs, answer)) return true;
+    lastResult = NoAnswerResult();
+    return false;
+  });
 }

@@ -16,7 +16,10 @@
 #include "app/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "platform/IniFile.h"
+#include "support/Hex.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -25,24 +28,8 @@ using platform::ModalResult;
 
 constexpr char kUnchanged[] = "Seznam jednotek zůstal beze změny.";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::HexOf;
+using testing_support::ScopedEnv;
 
 // Fixtures are written with "\n"; the file has CR LF.
 std::string Crlf(std::string_view text) {
@@ -52,16 +39,6 @@ std::string Crlf(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-std::string HexOf(std::span<const std::uint8_t> bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
 }
 
 CodeTableArray Table(int step, int offset) {
@@ -75,23 +52,8 @@ class UnitListFileTest : public ::testing::Test {
   void SetUp() override {
     saved_ = std::move(UnitList);
     UnitList.clear();
-    std::string pattern = (fs::path(::testing::TempDir()) / "unitlist-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
   }
-  void TearDown() override {
-    UnitList = std::move(saved_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string WriteFile(const std::string& name, const std::string& bytes) const {
-    const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  void TearDown() override { UnitList = std::move(saved_); }
 
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -102,7 +64,7 @@ class UnitListFileTest : public ::testing::Test {
 
   std::vector<TSeznamZarizeni> SaveAndOpen(const std::vector<TSeznamZarizeni>& list) {
     UnitList = list;
-    const std::string path = Path("units.seznam");
+    const std::string path = folder_.PathOf("units.seznam");
     EXPECT_TRUE(SaveUnitListFile(path));
     UnitList.clear();
     EXPECT_TRUE(OpenUnitListFile(path));
@@ -112,10 +74,10 @@ class UnitListFileTest : public ::testing::Test {
   testing_support::ScriptedDialogs dialogs_;
   // Floats are written with the locale's separator; these tests fix it.
   ScopedEnv locale_{"LC_ALL", "C"};
+  testing_support::TempFolder folder_{"unitlist"};
 
  private:
   std::vector<TSeznamZarizeni> saved_;
-  fs::path dir_;
 };
 
 // ---- Saving and reading back ------------------------------------------------------
@@ -326,7 +288,7 @@ TEST_F(UnitListFileTest, UnitsWithTheSameIdOrAnIdOffTheBusAreAllReadBack) {
       unit(1, "00:00:00:00:00:03"),
   };
   UnitList = list;
-  const std::string path = Path("ids.seznam");
+  const std::string path = folder_.PathOf("ids.seznam");
   ASSERT_TRUE(SaveUnitListFile(path));
   const platform::TIniFile written = platform::TIniFile::FromText(ReadFile(path));
   EXPECT_EQ(written.ReadSections(),
@@ -349,7 +311,7 @@ TEST_F(UnitListFileTest, UnitsWithTheSameIdOrAnIdOffTheBusAreAllReadBack) {
 }
 
 TEST_F(UnitListFileTest, AnEmptyListIsAnEmptyFileAndReadsBackEmpty) {
-  const std::string path = WriteFile("empty.seznam", "[Zarizeni 4]\r\nTyp=39\r\n");
+  const std::string path = folder_.Write("empty.seznam", "[Zarizeni 4]\r\nTyp=39\r\n");
   ASSERT_TRUE(SaveUnitListFile(path));
   EXPECT_EQ(ReadFile(path), "");
   UnitList = {GatelUnit(3, dtGatel)};
@@ -359,7 +321,7 @@ TEST_F(UnitListFileTest, AnEmptyListIsAnEmptyFileAndReadsBackEmpty) {
 }
 
 TEST_F(UnitListFileTest, SavingReplacesTheWholeOldFile) {
-  const std::string path = WriteFile("old.seznam", "[Zarizeni 9]\r\nTyp=50\r\nPopis=stará\r\n");
+  const std::string path = folder_.Write("old.seznam", "[Zarizeni 9]\r\nTyp=50\r\nPopis=stará\r\n");
   UnitList = {DeviceUnit(47, dtCteckaQuibo)};
   ASSERT_TRUE(SaveUnitListFile(path));
   EXPECT_EQ(ReadFile(path), UnitListFileText(UnitList));
@@ -372,7 +334,7 @@ TEST_F(UnitListFileTest, SavingReplacesTheWholeOldFile) {
 TEST_F(UnitListFileTest, AFailedSaveShowsThePlatformsErrorAndKeepsTheList) {
   UnitList = {GatelUnit(3, dtGatel)};
   dialogs_.AnswerNext(ModalResult::mrOK);
-  EXPECT_FALSE(SaveUnitListFile(Path("missing/units.seznam")));
+  EXPECT_FALSE(SaveUnitListFile(folder_.PathOf("missing/units.seznam")));
   ASSERT_EQ(dialogs_.Boxes().size(), 1u);
   EXPECT_NE(dialogs_.Boxes()[0].text.find("Cannot save"), std::string::npos)
       << dialogs_.Boxes()[0].text;
@@ -696,7 +658,7 @@ class HandWrittenFileTest : public UnitListFileTest {
  protected:
   void SetUp() override {
     UnitListFileTest::SetUp();
-    ASSERT_TRUE(OpenUnitListFile(WriteFile("hand.seznam", Crlf(kHandWritten))));
+    ASSERT_TRUE(OpenUnitListFile(folder_.Write("hand.seznam", Crlf(kHandWritten))));
   }
   const TSeznamZarizeni& Unit(std::int32_t id) {
     const auto it = std::ranges::find(UnitList, id, &TSeznamZarizeni::ID);
@@ -826,7 +788,7 @@ TEST_F(UnitListFileTest, ADamagedFileIsReportedAndTheListStaysAsItWas) {
     UnitList = current;
     dialogs_.Clear();
     dialogs_.AnswerNext(ModalResult::mrOK);
-    const std::string path = WriteFile("bad.seznam", bad.bytes);
+    const std::string path = folder_.Write("bad.seznam", bad.bytes);
     EXPECT_FALSE(OpenUnitListFile(path));
     EXPECT_EQ(UnitList, current);
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
@@ -841,7 +803,7 @@ TEST_F(UnitListFileTest, ADamagedFileIsReportedAndTheListStaysAsItWas) {
 }
 
 TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
-  const std::string path = Path("huge.seznam");
+  const std::string path = folder_.PathOf("huge.seznam");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxUnitListFileBytes) + 1), 0);
@@ -860,8 +822,8 @@ TEST_F(UnitListFileTest, AFileThatCannotBeReadShowsThePlatformsError) {
     std::string path;
     const char* says;
   } cases[] = {
-      {Path("none.seznam"), "No such file or directory"},
-      {Path(""), "Is a directory"},
+      {folder_.PathOf("none.seznam"), "No such file or directory"},
+      {folder_.PathOf(""), "Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -103,21 +103,8 @@ TEST(DeviceTypes, HandledKindsKeepTheirIdentifiersAndNames) {
 
 // --- commands against simulated units ---
 
-class BusCommandsTest : public ::testing::Test {
+class BusCommandsTest : public ConfiguratorRigTest {
  protected:
-  void SetUp() override {
-    FTHandle = 0;
-    FTErrorText.clear();
-    FTShowErrors = false;
-    HexTextMode = 0;
-    LineShortFlag = false;
-    ASSERT_EQ(OpenLink(cmConfigurator, sim::ConfiguratorRig::kLocation), 0u);
-    ConnectionMode = cmConfigurator;
-  }
-  void TearDown() override {
-    if (FTHandle != 0) CloseLink();
-    ConnectionMode = cmNone;
-  }
   SimConfigurator& Configurator() { return *rig.configurator; }
   std::shared_ptr<SimUnit> AddUnit(std::uint16_t kind, std::uint8_t address = 12) {
     auto unit = sim::MakeUnit(kind, address);
@@ -126,10 +113,6 @@ class BusCommandsTest : public ::testing::Test {
   }
   std::size_t PacketsSent() { return Configurator().BusPackets().size(); }
   Bytes LastPacket() { return Configurator().BusPackets().back().packet; }
-
-  platform::ScopedVirtualClock clock;
-  sim::ConfiguratorRig rig;
-  testing_support::ScriptedDialogs dialogs;
 };
 
 TEST_F(BusCommandsTest, EveryCommandSendsItsPacketWithItsModeByte) {

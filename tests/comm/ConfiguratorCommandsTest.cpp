@@ -17,21 +17,8 @@ using platform::MsgKind;
 using sim::SimConfigurator;
 using Fault = sim::SimConfigurator::Fault;
 
-class ConfiguratorCommandsTest : public ::testing::Test {
+class ConfiguratorCommandsTest : public ConfiguratorRigTest {
  protected:
-  void SetUp() override {
-    FTHandle = 0;
-    FTErrorText.clear();
-    FTShowErrors = false;
-    HexTextMode = 0;
-    LineShortFlag = false;
-    ASSERT_EQ(OpenLink(cmConfigurator, sim::ConfiguratorRig::kLocation), 0u);
-    ConnectionMode = cmConfigurator;
-  }
-  void TearDown() override {
-    if (FTHandle != 0) CloseLink();
-    ConnectionMode = cmNone;
-  }
   SimConfigurator& Configurator() { return *rig.configurator; }
   // The last frame the configurator received.
   Bytes LastFrame() { return Configurator().Frames().back(); }
@@ -42,9 +29,6 @@ class ConfiguratorCommandsTest : public ::testing::Test {
     EXPECT_EQ(dialogs.Boxes()[0].buttons, buttons);
   }
 
-  platform::ScopedVirtualClock clock;
-  sim::ConfiguratorRig rig;
-  testing_support::ScriptedDialogs dialogs;
   std::array<std::uint8_t, kFrameBufferSize> buffer{};
 };
 

@@ -89,13 +89,7 @@ struct Failure {
 
 class FirmwareTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FTHandle = 0;
-    FTErrorText.clear();
-    FTShowErrors = false;
-    HexTextMode = 0;
-    ConnectionMode = cmNone;
-  }
+  void SetUp() override { ResetLinkGlobals(); }
   void TearDown() override {
     FreeHexImages();
     ConnectionMode = cmNone;

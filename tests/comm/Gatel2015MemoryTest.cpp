@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Gatel2015Rig.h"
 #include "LinkFixture.h"
 #include "comm/BluetoothLink.h"
 #include "comm/BusCommands.h"
@@ -33,26 +34,8 @@ using MemoryFault = sim::SimUnit::MemoryFault;
 using LinkFault = sim::SimGatel2015::LinkFault;
 using testing_support::ProgressCall;
 
-constexpr std::uint8_t kUnitAddress = 5;
 constexpr std::int32_t kEntryIndex = 0;
-constexpr std::uint32_t kUsbLocation = 0x3160;
-constexpr std::uint32_t kConfiguratorLocation = 0x3161;
-constexpr platform::BluetoothAddress kBtAddress = 0x0012F3A1B2C4;
-constexpr char kBtAddressText[] = "00:12:F3:A1:B2:C4";
 constexpr std::int32_t kLevel3 = 3;
-
-enum class Route { Usb, Bluetooth, Configurator };
-
-std::ostream& operator<<(std::ostream& out, Route route) {
-  switch (route) {
-    case Route::Usb:
-      return out << "Usb";
-    case Route::Bluetooth:
-      return out << "Bluetooth";
-    default:
-      return out << "Configurator";
-  }
-}
 
 Record2015 RecordOf(const Bytes& head, std::uint8_t fill = 0xFF) {
   Record2015 record;
@@ -107,59 +90,17 @@ Record2015 Event(std::uint8_t type, std::uint8_t reader, const Bytes& from8) {
   return record;
 }
 
-// One Gatel 2015 unit reachable on USB, over Bluetooth and on the
-// configurator's bus, on a virtual clock; the entry is unit-list entry 0.
-class CardMemoryTest : public ::testing::Test {
+// The rig's unit as unit-list entry 0.
+class CardMemoryTest : public ::testing::Test, public Gatel2015Rig {
  protected:
   void SetUp() override {
-    ResetGlobals();
-    usbEndpoint = std::make_shared<sim::SimGatel2015Usb>(unit);
-    usb = &ftdi->AddDevice(sim::kGatel2015UsbDescription, kUsbLocation, usbEndpoint);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    configurator->AddUnit(unit);
-    ftdi->AddDevice("Vorlen configurator", kConfiguratorLocation, configurator);
-    btEndpoint = std::make_shared<sim::SimGatel2015Bluetooth>(unit);
-    bt = &radio->AddDevice(kBtAddress, "Gatel 2015", sim::kGatel2015BluetoothClass, btEndpoint);
     SetUnitTypeLookup([](std::int32_t index) { return index == kEntryIndex ? 50 : -1; });
     savedTable = CurrentCodeTable;
     savedKey = SessionKey;
-    progress.Show();
   }
   void TearDown() override {
-    if (FTHandle != 0) CloseLink();
-    ResetGlobals();
     CurrentCodeTable = savedTable;
     SessionKey = savedKey;
-  }
-
-  static void ResetGlobals() {
-    FTHandle = 0;
-    FTErrorText.clear();
-    ConnectionMode = cmNone;
-    HexTextMode = 0;
-    BTLink().Close();
-    BTInquiry().Devices.clear();
-    SetUnitTypeLookup(nullptr);
-  }
-
-  void Use(Route route) {
-    route_ = route;
-    switch (route) {
-      case Route::Usb:
-        ASSERT_EQ(OpenLink(cmGatel2015Usb, kUsbLocation), 0u);
-        ConnectionMode = cmGatel2015Usb;
-        break;
-      case Route::Bluetooth:
-        ConnectionMode = cmBluetooth;
-        BTInquiry().Inquire();
-        for (TDevice& device : BTInquiry().Devices) device.Channel = 1;
-        ASSERT_TRUE(ConnectBluetooth(kBtAddressText));
-        break;
-      case Route::Configurator:
-        ASSERT_EQ(OpenLink(cmConfigurator, kConfiguratorLocation), 0u);
-        ConnectionMode = cmConfigurator;
-        break;
-    }
   }
 
   // The card writer's transfer on the route in use.
@@ -206,22 +147,10 @@ class CardMemoryTest : public ::testing::Test {
     return n;
   }
 
-  platform::ScopedVirtualClock clock;
-  sim::ScopedSimFtdi ftdi;
-  sim::ScopedSimBluetooth radio;
-  testing_support::ScriptedDialogs dialogs;
-  testing_support::RecordingProgress progress;
-  std::shared_ptr<SimGatel2015> unit = sim::MakeGatel2015(kUnitAddress);
-  std::shared_ptr<sim::SimGatel2015Usb> usbEndpoint;
-  std::shared_ptr<sim::SimGatel2015Bluetooth> btEndpoint;
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  sim::SimFtdiDevice* usb = nullptr;
-  sim::SimBluetoothDevice* bt = nullptr;
   Gatel2015Entry entry{kEntryIndex, kUnitAddress, kBtAddressText};
   CardReadAccess access{kLevel3, false, nullptr};
   CodeTableArray savedTable{};
   SessionKeyArray savedKey{};
-  Route route_ = Route::Usb;
 };
 
 // --- the record layouts ---

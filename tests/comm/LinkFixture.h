@@ -1,18 +1,22 @@
-// A configurator-like FTDI device whose every answer the test scripts by hand,
-// opened as the program's link on a virtual clock.
+// Links opened on a virtual clock: to a configurator-like FTDI device whose
+// every answer the test scripts by hand, or to a simulated configurator.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
 #include "platform/VirtualClock.h"
+#include "sim/Scenarios.h"
 #include "sim/SimFtdiDriver.h"
+#include "support/Hex.h"
 #include "support/ScriptedDialogs.h"
 
 namespace comm_test {
@@ -30,19 +34,17 @@ class RawEndpoint : public sim::SimEndpoint {
   void Reply(const Bytes& bytes, std::uint32_t delayMs = 0) { port_->Send(bytes, delayMs); }
 };
 
-inline std::string Hex(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (auto v : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", v);
-    s += b;
-  }
-  return s;
-}
+using testing_support::Hex;
 
-// Compares byte arrays and prints both as hex on a mismatch.
-#define EXPECT_BYTES(expected, actual) \
-  EXPECT_EQ(::comm_test::Hex(expected), ::comm_test::Hex(actual))
+// Puts the link's globals back to a program just started.
+inline void ResetLinkGlobals() {
+  FTHandle = 0;
+  FTErrorText.clear();
+  FTShowErrors = false;
+  ConnectionMode = cmNone;
+  HexTextMode = 0;
+  LineShortFlag = false;
+}
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -59,13 +61,6 @@ class LinkTest : public ::testing::Test {
     if (FTHandle != 0) CloseLink();
     ResetLinkGlobals();
   }
-  static void ResetLinkGlobals() {
-    FTHandle = 0;
-    FTErrorText.clear();
-    FTShowErrors = false;
-    ConnectionMode = cmNone;
-    HexTextMode = 0;
-  }
   Bytes Written() const { return usb->Written(); }
 
   platform::ScopedVirtualClock clock;
@@ -73,6 +68,24 @@ class LinkTest : public ::testing::Test {
   testing_support::ScriptedDialogs dialogs;
   std::shared_ptr<RawEndpoint> device;
   sim::SimFtdiDevice* usb = nullptr;
+};
+
+// The program's link opened to a simulated configurator with its bus.
+class ConfiguratorRigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLinkGlobals();
+    ASSERT_EQ(OpenLink(cmConfigurator, sim::ConfiguratorRig::kLocation), 0u);
+    ConnectionMode = cmConfigurator;
+  }
+  void TearDown() override {
+    if (FTHandle != 0) CloseLink();
+    ConnectionMode = cmNone;
+  }
+
+  platform::ScopedVirtualClock clock;
+  sim::ConfiguratorRig rig;
+  testing_support::ScriptedDialogs dialogs;
 };
 
 }  // namespace comm_test

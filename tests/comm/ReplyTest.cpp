@@ -16,7 +16,6 @@ class ReplyTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    LineShortFlag = false;
     buffer.fill(0xEE);
   }
   Bytes Buffer(std::size_t count) const { return Bytes(buffer.begin(), buffer.begin() + count); }

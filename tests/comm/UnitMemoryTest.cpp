@@ -43,23 +43,17 @@ Bytes Request(Bytes head) {
   return head;
 }
 
-class UnitMemoryTest : public ::testing::Test {
+class UnitMemoryTest : public ConfiguratorRigTest {
  protected:
   void SetUp() override {
-    FTHandle = 0;
-    FTErrorText.clear();
-    FTShowErrors = false;
-    HexTextMode = 0;
-    LineShortFlag = false;
-    ASSERT_EQ(OpenLink(cmConfigurator, sim::ConfiguratorRig::kLocation), 0u);
-    ConnectionMode = cmConfigurator;
+    ConfiguratorRigTest::SetUp();
+    if (HasFatalFailure()) return;
     progress.Show();
     savedTable = CurrentCodeTable;
     savedKey = SessionKey;
   }
   void TearDown() override {
-    if (FTHandle != 0) CloseLink();
-    ConnectionMode = cmNone;
+    ConfiguratorRigTest::TearDown();
     CurrentCodeTable = savedTable;
     SessionKey = savedKey;
   }
@@ -97,9 +91,6 @@ class UnitMemoryTest : public ::testing::Test {
     unit.SetEncipheredSession(true);
   }
 
-  platform::ScopedVirtualClock clock;
-  sim::ConfiguratorRig rig;
-  testing_support::ScriptedDialogs dialogs;
   testing_support::RecordingProgress progress;
   CodeTableArray savedTable{};
   SessionKeyArray savedKey{};

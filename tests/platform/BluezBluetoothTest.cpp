@@ -2,7 +2,6 @@
 #include <bluetooth/hci.h>
 #include <bluetooth/hci_lib.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "comm/BluetoothLink.h"
 #include "platform/BluezBluetooth.h"
+#include "support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -93,22 +93,13 @@ class BluezStorageTest : public ::testing::Test {
  protected:
   static constexpr const char* kAdapter = "00:1A:7D:DA:71:13";
 
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "bluez-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void PutInfo(const std::string& device, const std::string& text) {
-    const fs::path folder = dir_ / kAdapter / device;
+    const fs::path folder = folder_.Dir() / kAdapter / device;
     fs::create_directories(folder);
     std::ofstream(folder / "info", std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  testing_support::TempFolder folder_{"bluez"};
 };
 
 TEST_F(BluezStorageTest, ReadsRememberedDevicesWithNameClassAndPairing) {
@@ -117,10 +108,10 @@ TEST_F(BluezStorageTest, ReadsRememberedDevicesWithNameClassAndPairing) {
           "[LinkKey]\nKey=0123456789ABCDEF0123456789ABCDEF\nType=4\nPINLength=4\n");
   PutInfo("5C:0A:3E:11:22:33", "[General]\nName=Telefon\nClass=0x5a020c\n");
   PutInfo("cache", "[General]\nName=not a device\n");
-  fs::create_directories(dir_ / kAdapter / "11:22:33:44:55:66");  // no info file
+  fs::create_directories(folder_.Dir() / kAdapter / "11:22:33:44:55:66");  // no info file
 
   const std::vector<BluetoothDeviceRecord> devices =
-      ReadBluezStoredDevices(dir_.string(), kAdapter);
+      ReadBluezStoredDevices(folder_.Dir().string(), kAdapter);
   ASSERT_EQ(devices.size(), 2u);
   // In address order, whatever order the folder lists them in.
   EXPECT_EQ(devices[0].address, 0x5C0A3E112233u);
@@ -138,8 +129,8 @@ TEST_F(BluezStorageTest, ReadsRememberedDevicesWithNameClassAndPairing) {
 
 TEST_F(BluezStorageTest, AMissingAdapterFolderGivesNoDevices) {
   PutInfo("F0:99:B6:01:02:03", "[General]\nName=Gatel 2015\n");
-  EXPECT_TRUE(ReadBluezStoredDevices(dir_.string(), "AA:BB:CC:DD:EE:FF").empty());
-  EXPECT_TRUE(ReadBluezStoredDevices((dir_ / "nowhere").string(), kAdapter).empty());
+  EXPECT_TRUE(ReadBluezStoredDevices(folder_.Dir().string(), "AA:BB:CC:DD:EE:FF").empty());
+  EXPECT_TRUE(ReadBluezStoredDevices((folder_.Dir() / "nowhere").string(), kAdapter).empty());
 }
 
 }  // namespace

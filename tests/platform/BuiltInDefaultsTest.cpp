@@ -1,53 +1,36 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
 
 #include "platform/BuiltInDefaults.h"
 #include "platform/Settings.h"
+#include "support/Hex.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Table = std::array<std::uint8_t, 256>;
 
+// Lower case, as a hand-edited file may have it.
 std::string Hex(const Table& table) {
-  std::string hex;
-  char pair[3];
-  for (auto value : table) {
-    std::snprintf(pair, sizeof pair, "%02x", value);
-    hex += pair;
-  }
-  return hex;
+  return testing_support::HexOf(table, testing_support::HexCase::Lower);
 }
 
 class BuiltInDefaultsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "defaults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "GatelReader.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    platform::LoadSettings((dir_ / "none.ini").string());
-  }
+  void TearDown() override { platform::LoadSettings(folder_.PathOf("none.ini")); }
 
   void LoadDefaults(const std::string& lines) {
     std::ofstream(path_, std::ios::binary) << "[Defaults]\r\n" << lines;
     platform::LoadSettings(path_);
   }
 
-  fs::path dir_;
-  std::string path_;
+  testing_support::TempFolder folder_{"defaults"};
+  const std::string path_ = folder_.PathOf("GatelReader.ini");
 };
 
 TEST_F(BuiltInDefaultsTest, BuiltInsWithoutAFile) {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -209,33 +208,12 @@ TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackQuickly) {
 
 class IniFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
-  }
-  Names Entries() const {
-    Names names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  fs::path dir_;
+  testing_support::TempFolder folder_{"ini"};
 };
 
 TEST_F(IniFileOnDisk, UpdateFileWritesTheEditedFileAndOnlyThen) {
-  const std::string path = PathOf("units.ini");
-  Put("units.ini", "[Gatel]\nCas=5\n");
+  const std::string path = folder_.PathOf("units.ini");
+  folder_.Write("units.ini", "[Gatel]\nCas=5\n");
   {
     TIniFile ini(path);
     EXPECT_TRUE(ini.Loaded());
@@ -249,31 +227,31 @@ TEST_F(IniFileOnDisk, UpdateFileWritesTheEditedFileAndOnlyThen) {
   ini.WriteString("Zvuk", "Ton", "A4");
   ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
   EXPECT_EQ(platform::ReadWholeFile(path), "[Gatel]\r\nCas=6\r\n\r\n[Zvuk]\r\nTon=A4\r\n");
-  EXPECT_EQ(Entries(), Names{"units.ini"});
+  EXPECT_EQ(folder_.Entries(), Names{"units.ini"});
 }
 
 TEST_F(IniFileOnDisk, MissingFileIsAnEmptyIniThatUpdateFileCreates) {
-  TIniFile ini(PathOf("new.ini"));
+  TIniFile ini(folder_.PathOf("new.ini"));
   EXPECT_FALSE(ini.Loaded());
   EXPECT_TRUE(ini.LastError().empty());
   EXPECT_TRUE(ini.ReadSections().empty());
   ini.WriteInteger("S", "K", 1);
   ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
-  EXPECT_EQ(TIniFile(PathOf("new.ini")).ReadInteger("s", "k", 0), 1);
+  EXPECT_EQ(TIniFile(folder_.PathOf("new.ini")).ReadInteger("s", "k", 0), 1);
 }
 
 TEST_F(IniFileOnDisk, UpdateFileIntoAMissingFolderFailsAndLeavesNothing) {
-  const std::string path = PathOf("missing/units.ini");
+  const std::string path = folder_.PathOf("missing/units.ini");
   TIniFile ini(path);
   ini.WriteString("S", "K", "v");
   EXPECT_FALSE(ini.UpdateFile());
   EXPECT_NE(ini.LastError().find(path), std::string::npos) << ini.LastError();
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(folder_.Entries().empty());
 }
 
 TEST_F(IniFileOnDisk, UnreadableFileIsReported) {
-  fs::create_directory(PathOf("folder.ini"));
-  TIniFile ini(PathOf("folder.ini"));
+  fs::create_directory(folder_.PathOf("folder.ini"));
+  TIniFile ini(folder_.PathOf("folder.ini"));
   EXPECT_FALSE(ini.Loaded());
   EXPECT_NE(ini.LastError().find("folder.ini"), std::string::npos);
 }

@@ -1,55 +1,41 @@
 // The decimal separator follows the user's locale. A locale with a comma is
 // compiled into a temporary folder, since the machine may have none installed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
 
 class LocaleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "locales-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    localeDir_ = pattern;
+    try {
+      folder_ = std::make_unique<TempFolder>("locales");
+    } catch (const std::runtime_error&) {
+      return;
+    }
+    localeDir_ = folder_->Dir().string();
     const std::string command =
         "localedef -i cs_CZ -f UTF-8 '" + localeDir_ + "/cs_CZ.UTF-8' >/dev/null 2>&1";
     (void)std::system(command.c_str());
     commaLocaleBuilt_ = fs::exists(fs::path(localeDir_) / "cs_CZ.UTF-8" / "LC_NUMERIC");
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!localeDir_.empty()) fs::remove_all(localeDir_, ec);
-  }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   bool UseCommaLocale() {
     if (!commaLocaleBuilt_) return false;
@@ -58,6 +44,7 @@ class LocaleTest : public ::testing::Test {
     return true;
   }
 
+  static inline std::unique_ptr<TempFolder> folder_;
   static inline std::string localeDir_;
   static inline bool commaLocaleBuilt_ = false;
   std::optional<ScopedEnv> locpath_;

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Settings.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kBuiltinPin{0x12, 0x34, 0xAB};
@@ -18,28 +15,21 @@ const Bytes kBuiltinPin{0x12, 0x34, 0xAB};
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "GatelReader.ini").string();
-    std::ofstream(path_, std::ios::binary) << "[Other]\r\n"
-                                              "Heslo=elsewhere\r\n"
-                                              "[defaults]\r\n"
-                                              "HESLO=site secret\r\n"
-                                              "Prazdne=\r\n"
-                                              "Pocet=$20\r\n"
-                                              "Spatne=12x\r\n"
-                                              "Pin=0a0B0c\r\n"
-                                              "Kratky=0A0B\r\n"
-                                              "Dlouhy=0A0B0C0D\r\n"
-                                              "NeHex=0A0G0C\r\n";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    path_ = folder_.Write("GatelReader.ini",
+                          "[Other]\r\n"
+                          "Heslo=elsewhere\r\n"
+                          "[defaults]\r\n"
+                          "HESLO=site secret\r\n"
+                          "Prazdne=\r\n"
+                          "Pocet=$20\r\n"
+                          "Spatne=12x\r\n"
+                          "Pin=0a0B0c\r\n"
+                          "Kratky=0A0B\r\n"
+                          "Dlouhy=0A0B0C0D\r\n"
+                          "NeHex=0A0G0C\r\n");
   }
 
-  fs::path dir_;
+  testing_support::TempFolder folder_{"settings"};
   std::string path_;
 };
 
@@ -71,7 +61,7 @@ TEST_F(SettingsTest, BytesNeedTwoHexDigitsPerBuiltinByte) {
 TEST_F(SettingsTest, LoadingAMissingFileRestoresTheBuiltins) {
   platform::LoadSettings(path_);
   ASSERT_EQ(platform::SettingText("Heslo", "builtin"), "site secret");
-  const std::string missing = (dir_ / "none.ini").string();
+  const std::string missing = folder_.PathOf("none.ini");
   platform::LoadSettings(missing);
   EXPECT_EQ(platform::SettingsFilePath(), missing);
   EXPECT_EQ(platform::SettingText("Heslo", "builtin"), "builtin");

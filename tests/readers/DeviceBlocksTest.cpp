@@ -11,6 +11,7 @@
 
 #include "comm/BusCommands.h"
 #include "readers/DeviceBlocks.h"
+#include "support/Hex.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ CodeTableArray RecordTable() {
   return t;
 }
 
-std::string HexOf(std::span<const std::uint8_t> bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
+using testing_support::HexOf;
 
 // The fixtures are written with "\n" and "@UNIT" / "@RECORD" for the two
 // code tables; the file has CR LF.

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,10 +8,9 @@
 #include "comm/CipherUnit.h"
 #include "platform/Settings.h"
 #include "readers/DeviceBlocks.h"
+#include "support/TempFolder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A code table unlike the built-in one, so that a copy of it is recognised.
 CodeTableArray SiteTable() {
@@ -215,20 +211,16 @@ TEST_F(NewDeviceRecordTest, GatelAndUnknownKindsHaveNoRecord) {
 
 // A site that replaced the built-in secrets gets its own in new records.
 TEST_F(NewDeviceRecordTest, SiteDefaultsReachNewRecords) {
-  std::string pattern = (fs::path(::testing::TempDir()) / "records-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  std::ofstream(dir / "GatelReader.ini", std::ios::binary)
-      << "[Defaults]\r\nDefaultPassword=Stráž 7\r\nDefaultBluetoothPin=1234\r\n";
-  platform::LoadSettings((dir / "GatelReader.ini").string());
+  testing_support::TempFolder folder("records");
+  platform::LoadSettings(folder.Write(
+      "GatelReader.ini", "[Defaults]\r\nDefaultPassword=Stráž 7\r\nDefaultBluetoothPin=1234\r\n"));
 
   const auto bt = std::get<TCteckaBT>(NewDeviceRecord(dtCteckaBluetooth));
   EXPECT_EQ(bt.BTPin, "1234");
   EXPECT_EQ(bt.Heslo, "Stráž 7");
   EXPECT_EQ(std::get<THalvo>(NewDeviceRecord(dtHalvo)).Heslo, "Stráž 7");
 
-  platform::LoadSettings((dir / "none.ini").string());
-  fs::remove_all(dir);
+  platform::LoadSettings(folder.PathOf("none.ini"));
   EXPECT_EQ(std::get<TCteckaBT>(NewDeviceRecord(dtCteckaBluetooth)).BTPin, "580937");
 }
 

@@ -10,21 +10,14 @@
 #include "sim/Scenarios.h"
 #include "sim/SimBusUnit.h"
 #include "sim/SimConfigurator.h"
+#include "support/Hex.h"
 
 namespace sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Hex(const Bytes& bytes) {
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", b);
-    text += pair;
-  }
-  return text;
-}
+using testing_support::Hex;
 
 // The PC's end of the link: raw bytes through the driver interface.
 class PcLink {

@@ -14,6 +14,7 @@
 #include "platform/VirtualClock.h"
 #include "sim/Scenarios.h"
 #include "sim/SimGatel2015.h"
+#include "support/Hex.h"
 
 namespace sim {
 namespace {
@@ -24,16 +25,7 @@ using LinkFault = SimGatel2015::LinkFault;
 constexpr std::uint8_t kAddress = 5;
 constexpr platform::BluetoothAddress kBtAddress = 0x0012F3A1B2C3;
 
-std::string Hex(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (auto v : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", v);
-    s += b;
-  }
-  return s;
-}
-#define EXPECT_BYTES(expected, actual) EXPECT_EQ(Hex(expected), Hex(actual))
+using testing_support::Hex;
 
 // A request with its length and checksum filled in.
 Packet Request(Bytes bytes) {

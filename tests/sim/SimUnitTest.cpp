@@ -13,20 +13,16 @@
 #include "platform/VirtualClock.h"
 #include "sim/Scenarios.h"
 #include "sim/SimUnit.h"
+#include "support/Hex.h"
 
 namespace sim {
 namespace {
 
+using testing_support::Hex;
+
 std::string Hex(const std::vector<Packet>& packets) {
   std::string text;
-  for (const Packet& packet : packets) {
-    for (std::uint8_t b : packet) {
-      char pair[4];
-      std::snprintf(pair, sizeof pair, "%02X ", b);
-      text += pair;
-    }
-    text += "| ";
-  }
+  for (const Packet& packet : packets) text += Hex(packet) + "| ";
   return text;
 }
 
@@ -138,7 +134,7 @@ TEST(SimUnit, ConfigurationModeAndPassword) {
   unit->Deliver(StartConfig(12, nullptr));
   ASSERT_TRUE(unit->InConfigMode());
   const auto answers = unit->Deliver(ToUnit({1, 12, 255, 0, 0, 2}));
-  EXPECT_EQ(Hex(answers), Hex({{7, 255, 12, 7, 0, 7, 0x20}}));
+  EXPECT_EQ(Hex(answers), Hex(std::vector<Packet>{{7, 255, 12, 7, 0, 7, 0x20}}));
   EXPECT_FALSE(unit->InConfigMode());
 }
 
