@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -272,22 +273,38 @@ bool BluezBluetooth::Connect(BtSocket socket, BluetoothAddress address, std::int
   remote.rc_family = AF_BLUETOOTH;
   remote.rc_bdaddr = target;
   remote.rc_channel = static_cast<std::uint8_t>(channel);
-  int result;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) == 0) return true;
+  if (errno != EINTR) return false;
+  // An interrupted connect goes on in the background; calling connect again
+  // would only say EALREADY. Wait for it to finish and ask how it ended.
+  pollfd waitFor{fd, POLLOUT, 0};
+  int ready;
   do {
-    result = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote));
-  } while (result < 0 && errno == EINTR);
-  return result == 0;
+    ready = ::poll(&waitFor, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
 std::int32_t BluezBluetooth::Receive(BtSocket socket, std::uint8_t* buffer, std::size_t size,
                                      std::uint32_t timeoutMs) {
   const int fd = Descriptor(socket);
   if (fd < 0) return -1;
+  // A signal must not cut the wait short: the caller would take it for a time-out.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   pollfd waitFor{fd, POLLIN, 0};
-  const int ready =
-      ::poll(&waitFor, 1, static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT_MAX)));
+  int ready;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int waitMs = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+    ready = ::poll(&waitFor, 1, waitMs);
+    if (ready >= 0 || errno != EINTR) break;
+  }
   if (ready <= 0) return -1;
-  const ssize_t received = ::recv(fd, buffer, std::min<std::size_t>(size, INT32_MAX), 0);
+  const ssize_t received = ::recv(fd, buffer, std::min<std::size_t>(size, INT32_MAX), MSG_DONTWAIT);
   return received < 0 ? -1 : static_cast<std::int32_t>(received);
 }
 

@@ -227,6 +227,17 @@ struct LibftdiDriver::Impl {
     const int got = ftdi_read_data(device.ctx.get(), chunk.data(), static_cast<int>(want));
     if (got < 0) return Failure(device, LibftdiCall::kRead, got);
     device.rx.insert(device.rx.end(), chunk.begin(), chunk.begin() + got);
+    // A transfer larger than `want` leaves its tail in libftdi's own buffer,
+    // where the receive queue count would not see it; take it over (no USB
+    // traffic: libftdi serves these reads from that buffer).
+    ftdi_context* ctx = device.ctx.get();
+    while (ctx->readbuffer_remaining > 0 && device.rx.size() < kRxBufferLimit) {
+      const std::size_t rest = std::min<std::size_t>(
+          {ctx->readbuffer_remaining, kMaxPollBytes, kRxBufferLimit - device.rx.size()});
+      const int moved = ftdi_read_data(ctx, chunk.data(), static_cast<int>(rest));
+      if (moved <= 0) break;
+      device.rx.insert(device.rx.end(), chunk.begin(), chunk.begin() + moved);
+    }
     return kFtOk;
   }
 
