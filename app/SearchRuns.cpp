@@ -185,6 +185,25 @@ void ReadInEditor(std::int32_t index) {
   }
 }
 
+// A reader's fresh record starts with the login's password and code table and
+// the entry's description, and stands in the entry until a read replaces it.
+template <typename Record>
+Record StartReaderRecord(Record record, TSeznamZarizeni& entry) {
+  record.Heslo = AccessPassword;
+  record.CodeTable = CurrentCodeTable;
+  record.Popis = entry.Popis;
+  entry.DataZarizeni = record;
+  return record;
+}
+
+// After a successful read the entry takes what the unit holds.
+template <typename Record>
+void TakeReaderIdentity(TSeznamZarizeni& entry, const Record& record) {
+  entry.CodeTable = record.CodeTable;
+  entry.Heslo = record.Heslo;
+  entry.Popis = record.Popis;
+}
+
 }  // namespace
 
 void TMainForm::ConnectSearchRuns() {
@@ -456,9 +475,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
           ShowError(kMsgFlashRead);
         }
         TRozhraniCteckyForm::UnpackImage(record, image);
-        UnitList[index].CodeTable = record.CodeTable;
-        UnitList[index].Heslo = record.Heslo;
-        UnitList[index].Popis = record.Popis;
+        TakeReaderIdentity(UnitList[index], record);
       } else {
         // A refused login leaves the entry's password, description and code table.
         TRozhraniCteckyForm::UnpackImage(record, image);
@@ -506,21 +523,13 @@ void TMainForm::ReadUnit(std::int32_t index) {
         }
       }
       TCteckaPN512Form::UnpackImage(record, flash);
-      if (read) {
-        UnitList[index].CodeTable = record.CodeTable;
-        UnitList[index].Heslo = record.Heslo;
-        UnitList[index].Popis = record.Popis;
-      }
+      if (read) TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
       break;
     }
 
     case dtCteckaBluetooth: {
-      TCteckaBT record = NewCteckaBT();
-      record.Heslo = AccessPassword;
-      record.CodeTable = CurrentCodeTable;
-      record.Popis = UnitList[index].Popis;
-      UnitList[index].DataZarizeni = record;
+      TCteckaBT record = StartReaderRecord(NewCteckaBT(), UnitList[index]);
       if (!CteckaBTForm) break;
       int access = 0;
       bool abandoned = false;
@@ -533,9 +542,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
       TDevMemory image;
       if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) break;
       TCteckaBTForm::UnpackImage(record, image);
-      UnitList[index].CodeTable = record.CodeTable;
-      UnitList[index].Heslo = record.Heslo;
-      UnitList[index].Popis = record.Popis;
+      TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
       break;
     }
@@ -553,11 +560,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtCteckaRFID: {
-      TCteckaRFID record = NewCteckaRFID();
-      record.Heslo = AccessPassword;
-      record.CodeTable = CurrentCodeTable;
-      record.Popis = UnitList[index].Popis;
-      UnitList[index].DataZarizeni = record;
+      TCteckaRFID record = StartReaderRecord(NewCteckaRFID(), UnitList[index]);
       if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
       // Without configuration mode the read still goes on.
       std::string password = UnitList[index].Heslo;
@@ -574,19 +577,13 @@ void TMainForm::ReadUnit(std::int32_t index) {
       TDevMemory image;
       if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) break;
       TCteckaRFIDForm::UnpackImage(record, image);
-      UnitList[index].CodeTable = record.CodeTable;
-      UnitList[index].Heslo = record.Heslo;
-      UnitList[index].Popis = record.Popis;
+      TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
       break;
     }
 
     case dtHalvo: {
-      THalvo record = NewHalvo();
-      record.Heslo = AccessPassword;
-      record.CodeTable = CurrentCodeTable;
-      record.Popis = UnitList[index].Popis;
-      UnitList[index].DataZarizeni = record;
+      THalvo record = StartReaderRecord(NewHalvo(), UnitList[index]);
       TDevMemory image;
       if (!HalvoForm || !HalvoForm->ObtainAccess(id) ||
           !HalvoForm->ReadDeviceMemory(id, false, image)) {
