@@ -202,7 +202,7 @@ TRangeEditBase::Reading TFloatRangeEdit::Judge() const {
 
 // ---- labelled inputs --------------------------------------------------------
 
-TLabelledInputBase::TLabelledInputBase(QWidget* parent, QLineEdit* edit)
+TLabelledInputBase::TLabelledInputBase(QWidget* parent, TRangeEditBase* edit)
     : QWidget(parent), label_(new QLabel(this)), edit_(edit) {
   label_->setText(objectName());
   edit_->setParent(this);

@@ -174,10 +174,18 @@ class TLabelledInputBase : public QWidget {
   TLabelPosition LabelPosition() const { return labelPosition_; }
   void SetLabelPosition(TLabelPosition value);
 
+  // The embedded edit's colours.
+  QColor RangeColor() const { return edit_->RangeColor(); }
+  void SetRangeColor(const QColor& color) { edit_->SetRangeColor(color); }
+  QColor NormalColor() const { return edit_->NormalColor(); }
+  void SetNormalColor(const QColor& color) { edit_->SetNormalColor(color); }
+  QColor ErrColor() const { return edit_->ErrColor(); }
+  void SetErrColor(const QColor& color) { edit_->SetErrColor(color); }
+
   virtual void UpdateLayout();
 
  protected:
-  TLabelledInputBase(QWidget* parent, QLineEdit* edit);
+  TLabelledInputBase(QWidget* parent, TRangeEditBase* edit);
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -185,7 +193,7 @@ class TLabelledInputBase : public QWidget {
   void ApplyHint();
 
   QLabel* label_;
-  QLineEdit* edit_;
+  TRangeEditBase* edit_;
   QString hint_;
   bool showHint_ = true;
   int labelSpacing_ = 2;
@@ -205,12 +213,6 @@ class TRangeInput : public TLabelledInputBase {
   void SetMinRange(std::int32_t value) { edit_->SetMinRange(value); }
   std::int32_t MaxRange() const { return edit_->MaxRange(); }
   void SetMaxRange(std::int32_t value) { edit_->SetMaxRange(value); }
-  QColor RangeColor() const { return edit_->RangeColor(); }
-  void SetRangeColor(const QColor& color) { edit_->SetRangeColor(color); }
-  QColor NormalColor() const { return edit_->NormalColor(); }
-  void SetNormalColor(const QColor& color) { edit_->SetNormalColor(color); }
-  QColor ErrColor() const { return edit_->ErrColor(); }
-  void SetErrColor(const QColor& color) { edit_->SetErrColor(color); }
   std::int32_t Value() const { return edit_->Value(); }
   void SetValue(std::int32_t value) { edit_->SetValue(value); }
   bool IsHex() const { return edit_->IsHex(); }
@@ -238,12 +240,6 @@ class TFloatRangeInput : public TLabelledInputBase {
   void SetMinRange(double value) { edit_->SetMinRange(value); }
   double MaxRange() const { return edit_->MaxRange(); }
   void SetMaxRange(double value) { edit_->SetMaxRange(value); }
-  QColor RangeColor() const { return edit_->RangeColor(); }
-  void SetRangeColor(const QColor& color) { edit_->SetRangeColor(color); }
-  QColor NormalColor() const { return edit_->NormalColor(); }
-  void SetNormalColor(const QColor& color) { edit_->SetNormalColor(color); }
-  QColor ErrColor() const { return edit_->ErrColor(); }
-  void SetErrColor(const QColor& color) { edit_->SetErrColor(color); }
   double Value() const { return edit_->Value(); }
   void SetValue(double value) { edit_->SetValue(value); }
   std::int32_t IntValue() const { return edit_->IntValue(); }
