@@ -8,13 +8,17 @@ namespace {
 
 class StderrDialogs : public Dialogs {
  public:
-  ModalResult MessageBox(const std::string& text, MsgKind, MsgButtons) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
+  ModalResult MessageBox(const std::string& text, MsgKind, MsgButtons,
+                         const std::string& caption) override {
+    if (caption.empty())
+      std::fprintf(stderr, "%s\n", text.c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return ModalResult::mrNone;
   }
   bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  bool OpenFile(const FileDialogOptions&, std::string&) override { return false; }
-  bool SaveFile(const FileDialogOptions&, std::string&) override { return false; }
+  bool OpenFile(const FileDialogOptions&, std::string&, int*) override { return false; }
+  bool SaveFile(const FileDialogOptions&, std::string&, int*) override { return false; }
 };
 
 Dialogs* g_dialogs = nullptr;

@@ -31,18 +31,25 @@ struct FileDialogOptions {
   std::string defaultExt;  // without the dot; added when the user typed none
   std::string initialDir;
   std::string fileName;  // proposed name
+  int filterIndex = 1;   // the filter item shown first, counted from 1 over the pairs
 };
 
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons) = 0;
+  // `caption` is the box's title; empty gives the program's name.
+  virtual ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,
+                                 const std::string& caption) = 0;
   // Single-line input; false when cancelled. `value` holds the default on entry.
   virtual bool InputBox(const std::string& caption, const std::string& prompt,
                         std::string& value) = 0;
-  // False when cancelled; `path` is the chosen file.
-  virtual bool OpenFile(const FileDialogOptions& options, std::string& path) = 0;
-  virtual bool SaveFile(const FileDialogOptions& options, std::string& path) = 0;
+  // False when cancelled; `path` is the chosen file and `chosenFilter` (when
+  // given) the filter item the user had chosen, counted from 1 over the
+  // "Name|pattern" pairs.
+  virtual bool OpenFile(const FileDialogOptions& options, std::string& path,
+                        int* chosenFilter = nullptr) = 0;
+  virtual bool SaveFile(const FileDialogOptions& options, std::string& path,
+                        int* chosenFilter = nullptr) = 0;
 };
 
 // Until the program or a test installs one, boxes go to standard error and
@@ -50,8 +57,9 @@ class Dialogs {
 Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);  // nullptr restores the fallback
 
-inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons) {
-  return CurrentDialogs().MessageBox(text, kind, buttons);
+inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons,
+                               const std::string& caption = {}) {
+  return CurrentDialogs().MessageBox(text, kind, buttons, caption);
 }
 
 }  // namespace platform

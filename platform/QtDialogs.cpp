@@ -94,11 +94,14 @@ constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::HideNameFilterD
 
 }  // namespace
 
-std::string QtFileFilter(const std::string& filter) {
-  if (filter.empty()) return {};
+namespace {
+
+// One Qt name filter per "Name|pattern" pair, in order; a pair without a
+// pattern gives an empty item so that the numbering stays the windows' own.
+std::vector<std::string> QtFilterItems(const std::string& filter) {
+  std::vector<std::string> items;
+  if (filter.empty()) return items;
   const std::vector<std::string> parts = Split(filter, '|');
-  std::string result;
-  // A description left without its pattern is dropped.
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string patterns;
     for (const std::string& pattern : Split(parts[i + 1], ';')) {
@@ -107,11 +110,34 @@ std::string QtFileFilter(const std::string& filter) {
       if (!patterns.empty()) patterns += ' ';
       patterns += p;
     }
-    if (patterns.empty()) continue;
+    items.push_back(patterns.empty() ? std::string() : Trimmed(parts[i]) + " (" + patterns + ")");
+  }
+  return items;
+}
+
+}  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  std::string result;
+  // A description left without its pattern is dropped.
+  for (const std::string& item : QtFilterItems(filter)) {
+    if (item.empty()) continue;
     if (!result.empty()) result += ";;";
-    result += Trimmed(parts[i]) + " (" + patterns + ")";
+    result += item;
   }
   return result;
+}
+
+int FilterItemOf(const std::string& filter, const std::string& qtSelected) {
+  const std::vector<std::string> items = QtFilterItems(filter);
+  const std::vector<std::string> parts = Split(filter, '|');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].empty()) continue;
+    // With the pattern details hidden, Qt reports the description alone.
+    if (items[i] == qtSelected || Trimmed(parts[2 * i]) == qtSelected)
+      return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 std::string WithDefaultExt(const std::string& path, const std::string& defaultExt) {
@@ -127,8 +153,10 @@ std::string WithDefaultExt(const std::string& path, const std::string& defaultEx
   return path + "." + defaultExt;
 }
 
-ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons) {
-  QMessageBox box(IconOf(kind), QApplication::applicationName(), Q(text), QMessageBox::NoButton,
+ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,
+                                  const std::string& caption) {
+  const QString title = caption.empty() ? QApplication::applicationName() : Q(caption);
+  QMessageBox box(IconOf(kind), title, Q(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   for (const auto& [flag, button] : kButtons) {
@@ -149,21 +177,36 @@ bool QtDialogs::InputBox(const std::string& caption, const std::string& prompt,
   return ok;
 }
 
-bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path) {
+namespace {
+
+QString InitialFilter(const FileDialogOptions& options) {
+  const std::vector<std::string> items = QtFilterItems(options.filter);
+  const int index = options.filterIndex - 1;
+  if (index < 0 || index >= static_cast<int>(items.size())) return {};
+  return Q(items[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace
+
+bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
+  QString selected = InitialFilter(options);
   const QString chosen = QFileDialog::getOpenFileName(
       QApplication::activeWindow(), Q(options.title), StartPath(options),
-      Q(QtFileFilter(options.filter)), nullptr, kFileDialogOptions);
+      Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
+  if (chosenFilter) *chosenFilter = FilterItemOf(options.filter, selected.toStdString());
   return true;
 }
 
-bool QtDialogs::SaveFile(const FileDialogOptions& options, std::string& path) {
+bool QtDialogs::SaveFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
+  QString selected = InitialFilter(options);
   const QString chosen = QFileDialog::getSaveFileName(
       QApplication::activeWindow(), Q(options.title), StartPath(options),
-      Q(QtFileFilter(options.filter)), nullptr, kFileDialogOptions);
+      Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
   if (chosen.isEmpty()) return false;
   path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+  if (chosenFilter) *chosenFilter = FilterItemOf(options.filter, selected.toStdString());
   return true;
 }
 

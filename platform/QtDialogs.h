@@ -11,15 +11,22 @@ namespace platform {
 // "Description (*.a *.b);;Other (*.*)".
 std::string QtFileFilter(const std::string& filter);
 
+// The item of `filter` (counted from 1 over its pairs) whose Qt name filter or
+// description is `qtSelected`; 0 when none is.
+int FilterItemOf(const std::string& filter, const std::string& qtSelected);
+
 // `path` with ".defaultExt" added when its file name has no extension.
 std::string WithDefaultExt(const std::string& path, const std::string& defaultExt);
 
 class QtDialogs : public Dialogs {
  public:
-  ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons) override;
+  ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,
+                         const std::string& caption) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
-  bool OpenFile(const FileDialogOptions& options, std::string& path) override;
-  bool SaveFile(const FileDialogOptions& options, std::string& path) override;
+  bool OpenFile(const FileDialogOptions& options, std::string& path,
+                int* chosenFilter = nullptr) override;
+  bool SaveFile(const FileDialogOptions& options, std::string& path,
+                int* chosenFilter = nullptr) override;
 };
 
 }  // namespace platform

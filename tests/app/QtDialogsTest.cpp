@@ -63,6 +63,7 @@ struct BoxCase {
   QMessageBox::StandardButtons shown;
   QMessageBox::StandardButton press;
   ModalResult expected;
+  std::string caption = {};
 };
 
 TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
@@ -73,7 +74,7 @@ TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
        ModalResult::mrOK},
       {MsgKind::Error, mbAbort | mbRetry | mbIgnore, QMessageBox::Critical,
        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
-       ModalResult::mrRetry},
+       ModalResult::mrRetry, "Chyba"},
       {MsgKind::Error, mbAbort | mbRetry | mbIgnore, QMessageBox::Critical,
        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::NoButton,
        ModalResult::mrAbort},
@@ -95,7 +96,8 @@ TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
     NextDialog<QMessageBox> answer([&](QMessageBox* box) {
       EXPECT_EQ(box->icon(), c.icon);
       EXPECT_EQ(box->standardButtons(), c.shown);
-      EXPECT_EQ(box->windowTitle(), QApplication::applicationName());
+      EXPECT_EQ(box->windowTitle().toStdString(),
+                c.caption.empty() ? QApplication::applicationName().toStdString() : c.caption);
       EXPECT_EQ(box->text().toStdString(), text);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       if (c.press != QMessageBox::NoButton) {
@@ -105,7 +107,7 @@ TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
         QApplication::sendEvent(box, &escape);
       }
     });
-    EXPECT_EQ(dialogs.MessageBox(text, c.kind, c.buttons), c.expected);
+    EXPECT_EQ(dialogs.MessageBox(text, c.kind, c.buttons, c.caption), c.expected);
     EXPECT_TRUE(answer.Seen());
   }
 }
@@ -164,6 +166,39 @@ TEST(QtDialogsSaveFile, ShowsTheDescriptionsAndAddsTheDefaultExtension) {
   ASSERT_TRUE(dialogs.SaveFile(options, path));
   EXPECT_TRUE(answer.Seen());
   EXPECT_EQ(path, QDir(dir.path()).filePath(QStringLiteral("budova.seznam")).toStdString());
+}
+
+TEST(QtDialogsSaveFile, ReportsWhichOfTwoItemsWithTheSamePatternWasChosen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  platform::FileDialogOptions options;
+  options.filter = "Seznam zařízení|*.seznam|Seznam karet|*.csv|Přístupy|*.csv";
+  options.initialDir = dir.path().toStdString();
+  options.filterIndex = 2;
+
+  platform::QtDialogs dialogs;
+  NextDialog<QFileDialog> answer([](QFileDialog* dialog) {
+    EXPECT_EQ(platform::FilterItemOf("Seznam zařízení|*.seznam|Seznam karet|*.csv|Přístupy|*.csv",
+                                     dialog->selectedNameFilter().toStdString()),
+              2);
+    dialog->selectNameFilter(QStringLiteral("Přístupy (*.csv)"));
+    dialog->selectFile(QStringLiteral("pristupy.csv"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  std::string path;
+  int chosen = 0;
+  ASSERT_TRUE(dialogs.SaveFile(options, path, &chosen));
+  EXPECT_TRUE(answer.Seen());
+  EXPECT_EQ(chosen, 3);
+}
+
+TEST(QtFileFilterItems, AreCountedOverThePairsAsTheWindowsWroteThem) {
+  const std::string filter = "A|*.a|Bez vzoru||C|*.c;*.d";
+  EXPECT_EQ(platform::QtFileFilter(filter), "A (*.a);;C (*.c *.d)");
+  EXPECT_EQ(platform::FilterItemOf(filter, "A (*.a)"), 1);
+  EXPECT_EQ(platform::FilterItemOf(filter, "C (*.c *.d)"), 3);
+  EXPECT_EQ(platform::FilterItemOf(filter, "C"), 3);
+  EXPECT_EQ(platform::FilterItemOf(filter, "C (*.c)"), 0);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ void ScriptedDialogs::Clear() {
 }
 
 ModalResult ScriptedDialogs::MessageBox(const std::string& text, platform::MsgKind kind,
-                                        platform::MsgButtons buttons) {
-  boxes_.push_back({text, kind, buttons});
+                                        platform::MsgButtons buttons, const std::string& caption) {
+  boxes_.push_back({text, kind, buttons, caption});
   if (answers_.empty()) {
     ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
     return ModalResult::mrNone;
@@ -55,25 +55,29 @@ bool ScriptedDialogs::InputBox(const std::string& caption, const std::string& pr
   return true;
 }
 
-bool ScriptedDialogs::NextFile(const platform::FileDialogOptions& options, std::string& path) {
+bool ScriptedDialogs::NextFile(const platform::FileDialogOptions& options, std::string& path,
+                               int* chosenFilter) {
   fileDialogs_.push_back(options);
   if (files_.empty()) {
     ADD_FAILURE() << "unexpected file dialog: \"" << options.title << "\"";
     return false;
   }
-  auto answer = std::move(files_.front());
+  FileAnswer answer = std::move(files_.front());
   files_.pop_front();
-  if (!answer) return false;
-  path = *answer;
+  if (!answer.path) return false;
+  path = *answer.path;
+  if (chosenFilter) *chosenFilter = answer.filterIndex;
   return true;
 }
 
-bool ScriptedDialogs::OpenFile(const platform::FileDialogOptions& options, std::string& path) {
-  return NextFile(options, path);
+bool ScriptedDialogs::OpenFile(const platform::FileDialogOptions& options, std::string& path,
+                               int* chosenFilter) {
+  return NextFile(options, path, chosenFilter);
 }
 
-bool ScriptedDialogs::SaveFile(const platform::FileDialogOptions& options, std::string& path) {
-  return NextFile(options, path);
+bool ScriptedDialogs::SaveFile(const platform::FileDialogOptions& options, std::string& path,
+                               int* chosenFilter) {
+  return NextFile(options, path, chosenFilter);
 }
 
 }  // namespace testing_support

@@ -15,6 +15,7 @@ struct ShownBox {
   std::string text;
   platform::MsgKind kind;
   platform::MsgButtons buttons;
+  std::string caption;
 };
 
 class ScriptedDialogs : public platform::Dialogs {
@@ -29,8 +30,11 @@ class ScriptedDialogs : public platform::Dialogs {
   void AnswerNext(platform::ModalResult answer) { answers_.push_back(answer); }
   // The next input box returns `value` (nullopt: cancelled).
   void AnswerNextInput(std::optional<std::string> value) { inputs_.push_back(std::move(value)); }
-  // The next open or save dialog returns `path` (nullopt: cancelled).
-  void AnswerNextFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
+  // The next open or save dialog returns `path` (nullopt: cancelled) with the
+  // filter item `filterIndex` chosen (counted from 1).
+  void AnswerNextFile(std::optional<std::string> path, int filterIndex = 1) {
+    files_.push_back({std::move(path), filterIndex});
+  }
 
   const std::vector<ShownBox>& Boxes() const { return boxes_; }
   // Texts of the boxes shown so far, in order.
@@ -40,17 +44,24 @@ class ScriptedDialogs : public platform::Dialogs {
   void Clear();
 
   platform::ModalResult MessageBox(const std::string& text, platform::MsgKind kind,
-                                   platform::MsgButtons buttons) override;
+                                   platform::MsgButtons buttons,
+                                   const std::string& caption = {}) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
-  bool OpenFile(const platform::FileDialogOptions& options, std::string& path) override;
-  bool SaveFile(const platform::FileDialogOptions& options, std::string& path) override;
+  bool OpenFile(const platform::FileDialogOptions& options, std::string& path,
+                int* chosenFilter = nullptr) override;
+  bool SaveFile(const platform::FileDialogOptions& options, std::string& path,
+                int* chosenFilter = nullptr) override;
 
  private:
-  bool NextFile(const platform::FileDialogOptions& options, std::string& path);
+  struct FileAnswer {
+    std::optional<std::string> path;
+    int filterIndex;
+  };
+  bool NextFile(const platform::FileDialogOptions& options, std::string& path, int* chosenFilter);
 
   std::deque<platform::ModalResult> answers_;
   std::deque<std::optional<std::string>> inputs_;
-  std::deque<std::optional<std::string>> files_;
+  std::deque<FileAnswer> files_;
   std::vector<ShownBox> boxes_;
   std::vector<std::string> inputPrompts_;
   std::vector<platform::FileDialogOptions> fileDialogs_;
