@@ -59,10 +59,6 @@ bool WaitPacketWith(std::uint8_t type, std::int32_t id, std::int32_t timeoutMs, 
   return false;
 }
 
-bool CodeTableEmpty(const CodeTableArray& table) {
-  return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 // [4, id, 255, 24, 0, 17, 5, block, sum].
 std::array<std::uint8_t, kAnswerPacketLength> AnswerPacket(
     std::int32_t id, const std::array<std::uint8_t, kAnswerBlockSize>& block) {
@@ -97,10 +93,10 @@ class AccessLogin {
     } else {
       AccessPassword = entry.Heslo;
     }
-    if (CodeTableEmpty(entry.CodeTable)) {
-      entry.CodeTable = CurrentCodeTable;
+    if (IsCodeTableEmpty(index_)) {
+      StoreUnitCodeTable(index_);
     } else {
-      CurrentCodeTable = entry.CodeTable;
+      LoadUnitCodeTable(index_);
     }
     LoginDialog().SetCodeTableEnabled(ConnectionMode == cmConfigurator);
 
@@ -119,7 +115,7 @@ class AccessLogin {
           return;
         }
         if (passed) {
-          Entry().CodeTable = CurrentCodeTable;
+          StoreUnitCodeTable(index_);
           form_.ShowAccessLevel();
           return;
         }

@@ -28,12 +28,19 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
+#include "cards/CteckaPN512Unit.h"
+#include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/PortAudioLibrary.h"
 #include "platform/QtPlatform.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDUnit.h"
+#include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
 #include "ui_MainUnit.h"
 
 TMainForm* MainForm = nullptr;
@@ -91,6 +98,14 @@ void OpenHelpFile(QWidget* /*window*/, const std::string& fileName) {
     return;
   }
   platform::ShowMessage("Není soubor s nápovědou:" + name, MsgKind::None, platform::mbOK);
+}
+
+void CloseEditorForms() {
+  for (QWidget* editor : std::initializer_list<QWidget*>{
+           GatelForm, Gatel2015Form, RozhraniCteckyForm, CteckaPN512Form, CteckaBTForm,
+           CteckaQuiboForm, CteckaRFIDForm, HalvoForm}) {
+    if (editor) editor->hide();
+  }
 }
 
 // ---- Device commands ---------------------------------------------------------------
@@ -262,6 +277,12 @@ void TMainForm::FormDestroy() {
   if (AudioState == 2) EndAudio();
   if (MainForm == this) SetUnitTypeLookup(nullptr);
   if (&::BTInquiry() == &BTInquiry) SetBluetoothObjects(nullptr, nullptr);
+}
+
+void TMainForm::RefreshUnitList() {
+  Vypis->clear();
+  for (const TSeznamZarizeni& entry : UnitList) Vypis->addItem(Q(UnitListText(entry)));
+  Vypis->setCurrentRow(-1);
 }
 
 void TMainForm::PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y) {

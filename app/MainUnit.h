@@ -50,6 +50,10 @@ extern std::string AudioLibraryName;
 // gives "Není soubor s nápovědou:" and the name.
 void OpenHelpFile(QWidget* window, const std::string& fileName);
 
+// Hides the eight editor windows, so that none goes on showing an entry of a
+// list that was replaced.
+void CloseEditorForms();
+
 // Firmware dates packed as the units and the configurator compare them.
 constexpr std::int32_t PackDate(std::int32_t day, std::int32_t month, std::int32_t year) {
   return year * 384 + month * 32 + day;
@@ -85,6 +89,9 @@ class TMainForm : public QMainWindow {
   // packedDate < PackDate(day, month, year).
   static bool IsDateBefore(std::int32_t day, std::int32_t month, std::int32_t packedDate,
                            std::int32_t year);
+  // Rebuilds Vypis from UnitList, one line per entry. The selection is lost;
+  // a caller that keeps working on the selected unit selects its line again.
+  void RefreshUnitList();
   // Places a window at its designed place on the monitor showing this window.
   void PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y);
 

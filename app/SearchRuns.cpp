@@ -102,15 +102,6 @@ std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-void RefreshList(QListWidget* list) {
-  const int row = list->currentRow();
-  list->clear();
-  for (const TSeznamZarizeni& entry : UnitList) {
-    list->addItem(QString::fromStdString(UnitListText(entry)));
-  }
-  if (row < list->count()) list->setCurrentRow(row);
-}
-
 // The login dialog after a refused login; true when the user confirmed it.
 bool AskForPassword() {
   return VlastnostiForm && VlastnostiForm->exec() == QDialog::Accepted;
@@ -248,7 +239,7 @@ void TMainForm::AddFoundUnit(std::int32_t id, std::int32_t typ) {
   // Later code takes every reader and Halvo entry's record for granted.
   entry.DataZarizeni = NewDeviceRecord(typ);
   UnitList.push_back(std::move(entry));
-  RefreshList(Vypis);
+  RefreshUnitList();
 }
 
 bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
@@ -403,6 +394,12 @@ void TMainForm::ReadUnit(std::int32_t index) {
   const std::int32_t id = UnitList[index].ID;
   const std::int32_t typ = UnitList[index].Typ;
   ProgressChannel& progress = CurrentProgress();
+  // The read changes the unit's line, not which unit the user picked.
+  const int selected = Vypis->currentRow();
+  const auto refresh = [this, selected] {
+    RefreshUnitList();
+    Vypis->setCurrentRow(selected);
+  };
 
   const std::string name = ReadUnitName(id);
   if (!name.empty()) UnitList[index].Popis = name;
@@ -410,7 +407,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
   UnitList[index].Kapacita = 0;
   UnitList[index].Karty.clear();
   UnitList[index].Pristupy.clear();
-  RefreshList(Vypis);
+  refresh();
 
   switch (typ) {
     case dtGatel:
@@ -603,7 +600,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
     default:
       break;
   }
-  RefreshList(Vypis);
+  refresh();
 }
 
 // ---- Dispatchers ------------------------------------------------------------------------

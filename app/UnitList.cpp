@@ -1,5 +1,6 @@
 #include "app/UnitList.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "comm/BusCommands.h"
@@ -15,6 +16,10 @@ namespace {
 constexpr char kMsgIdTaken[] = "Zařízení s tímto číslem již existuje";
 // Units connected over USB answer without an address.
 constexpr std::int32_t kUsbUnitDefaultId = 1;
+
+bool ValidIndex(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < UnitList.size();
+}
 
 }  // namespace
 
@@ -73,4 +78,18 @@ bool CheckIDFree(int skipIndex, std::int32_t id) {
     }
   }
   return false;
+}
+
+bool IsCodeTableEmpty(std::int32_t index) {
+  if (!ValidIndex(index)) return false;
+  const CodeTableArray& table = UnitList[index].CodeTable;
+  return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+void StoreUnitCodeTable(std::int32_t index) {
+  if (ValidIndex(index)) UnitList[index].CodeTable = CurrentCodeTable;
+}
+
+void LoadUnitCodeTable(std::int32_t index) {
+  if (ValidIndex(index)) CurrentCodeTable = UnitList[index].CodeTable;
 }

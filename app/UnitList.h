@@ -60,6 +60,17 @@ TSeznamZarizeni NewAddedUnit(std::int32_t id, std::int32_t typ, const std::strin
 // one blank, the description.
 std::string UnitListText(const TSeznamZarizeni& entry);
 
+// ---- The unit's code table ---------------------------------------------------
+// An index outside the list names no entry: the first answers false, the
+// other two do nothing.
+
+// True when all 256 bytes of the entry's code table are 0 (none known yet).
+bool IsCodeTableEmpty(std::int32_t index);
+// The entry's code table := CurrentCodeTable.
+void StoreUnitCodeTable(std::int32_t index);
+// CurrentCodeTable := the entry's code table.
+void LoadUnitCodeTable(std::int32_t index);
+
 // True when an entry other than the one at `skipIndex` already has `id`, after
 // telling the user so. The name says the opposite of what it answers; callers
 // refuse the ID when it returns true.

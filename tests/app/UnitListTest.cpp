@@ -144,4 +144,54 @@ TEST_F(NewEntryTest, AUnitAddedByHandGetsANewRecordOfItsKind) {
   }
 }
 
+class UnitCodeTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedList_ = std::move(UnitList);
+    savedCurrent_ = CurrentCodeTable;
+    UnitList = {Entry(1, "", "a"), Entry(2, "", "b")};
+  }
+  void TearDown() override {
+    UnitList = std::move(savedList_);
+    CurrentCodeTable = savedCurrent_;
+  }
+
+  static CodeTableArray Table(std::uint8_t first) {
+    CodeTableArray table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(first + i);
+    return table;
+  }
+
+ private:
+  std::vector<TSeznamZarizeni> savedList_;
+  CodeTableArray savedCurrent_;
+};
+
+TEST_F(UnitCodeTableTest, EmptyMeansAllTwoHundredFiftySixBytesZero) {
+  EXPECT_TRUE(IsCodeTableEmpty(0));
+  UnitList[0].CodeTable[255] = 1;
+  EXPECT_FALSE(IsCodeTableEmpty(0));
+  EXPECT_TRUE(IsCodeTableEmpty(1));
+  // No entry there: nothing to fill.
+  EXPECT_FALSE(IsCodeTableEmpty(-1));
+  EXPECT_FALSE(IsCodeTableEmpty(2));
+}
+
+TEST_F(UnitCodeTableTest, StoreAndLoadCopyBetweenTheEntryAndTheActiveTable) {
+  CurrentCodeTable = Table(7);
+  StoreUnitCodeTable(1);
+  EXPECT_EQ(UnitList[1].CodeTable, Table(7));
+  EXPECT_TRUE(IsCodeTableEmpty(0));
+
+  UnitList[0].CodeTable = Table(100);
+  LoadUnitCodeTable(0);
+  EXPECT_EQ(CurrentCodeTable, Table(100));
+  EXPECT_EQ(UnitList[1].CodeTable, Table(7));
+
+  StoreUnitCodeTable(2);
+  LoadUnitCodeTable(-1);
+  EXPECT_EQ(CurrentCodeTable, Table(100));
+  EXPECT_EQ(UnitList.size(), 2u);
+}
+
 }  // namespace
