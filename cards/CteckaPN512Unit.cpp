@@ -13,6 +13,12 @@ TCteckaPN512Form::~TCteckaPN512Form() {
   if (CteckaPN512Form == this) CteckaPN512Form = nullptr;
 }
 
+// Filled by the editor's own work; until then the window shows nothing.
+void TCteckaPN512Form::ShowRecord(const TCteckaPN512& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void TCteckaPN512Form::SetUnitId(int /*id*/) {}
+
 // Filled by the editor's own work; until then the unit is not read.
 int TCteckaPN512Form::RequestAccess(int /*id*/, const std::string& /*password*/,
                                     bool /*showErrors*/) {

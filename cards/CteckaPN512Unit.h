@@ -20,6 +20,11 @@ class TCteckaPN512Form : public QWidget {
   explicit TCteckaPN512Form(QWidget* parent = nullptr);
   ~TCteckaPN512Form() override;
 
+  // Shows a record in the window's controls; nothing is sent.
+  void ShowRecord(const TCteckaPN512& record);
+  // The bus address the window's IDEdit shows.
+  void SetUnitId(int id);
+
   // The login to the reader at bus address id: 1 a plain session, 2 an
   // enciphered one, 0 refused or failed.
   int RequestAccess(int id, const std::string& password, bool showErrors);

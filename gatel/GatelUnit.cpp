@@ -14,26 +14,43 @@ TGatelForm::~TGatelForm() {
   if (GatelForm == this) GatelForm = nullptr;
 }
 
+// Filled by the editor's own work; until then the window shows nothing.
+void TGatelForm::ShowUnitData(int /*index*/) {}
+
 // Filled by the editor's own work; until then nothing is read.
 bool TGatelForm::ReadConfiguration(int /*index*/) {
   OperationSucceeded = false;
   return false;
 }
 
+// Filled by the editor's own work; until then nothing is written.
+bool TGatelForm::WriteConfiguration(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
+// Filled by the editor's own work; until then nothing is written.
+bool TGatelForm::WriteCards(int /*index*/) {
+  OperationSucceeded = false;
+  return false;
+}
+
 // Filled by the editor's own work; until then nothing is read.
 bool TGatelForm::ReadCards(int /*index*/) {
-  OperationSucceeded = false;
   return false;
 }
 
 // Filled by the editor's own work; until then nothing is read.
 bool TGatelForm::ReadRecords(int /*index*/) {
-  OperationSucceeded = false;
   return false;
 }
 
 // Filled by the editor's own work; until then nothing is read.
 bool TGatelForm::ReadCodeTable(int /*index*/) {
-  OperationSucceeded = false;
   return false;
+}
+
+// Filled by the editor's own work; until then nothing is sent.
+int TGatelForm::EndConfiguration() {
+  return 0;
 }

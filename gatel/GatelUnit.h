@@ -15,12 +15,22 @@ class TGatelForm : public QWidget {
   explicit TGatelForm(QWidget* parent = nullptr);
   ~TGatelForm() override;
 
-  // Reads of the unit at UnitList[index] into its entry; each sets
+  // Fills the window from UnitList[index] without talking to the unit.
+  void ShowUnitData(int index);
+
+  // The configuration read and the writes of UnitList[index]: each sets
   // OperationSucceeded and returns it.
   bool ReadConfiguration(int index);
+  bool WriteConfiguration(int index);
+  bool WriteCards(int index);
+  // These replace the entry's card list, record list or code table and leave
+  // OperationSucceeded alone; true when the entry was replaced.
   bool ReadCards(int index);
   bool ReadRecords(int index);
   bool ReadCodeTable(int index);
+  // Ends configuration mode on the direct USB link; the time left of the
+  // answer wait, which callers ignore.
+  int EndConfiguration();
 
  private:
   std::unique_ptr<Ui::TGatelForm> ui;

@@ -1,5 +1,6 @@
 #include "readers/CteckaBTUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_CteckaBTUnit.h"
 
 TCteckaBTForm* CteckaBTForm = nullptr;
@@ -11,6 +12,17 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
 
 TCteckaBTForm::~TCteckaBTForm() {
   if (CteckaBTForm == this) CteckaBTForm = nullptr;
+}
+
+// Filled by the editor's own work; until then the window shows nothing.
+void TCteckaBTForm::ShowRecord(const TCteckaBT& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void TCteckaBTForm::SetUnitId(int /*id*/) {}
+
+// Filled by the editor's own work; until then nothing is written.
+void TCteckaBTForm::WriteFromList(int /*index*/) {
+  OperationSucceeded = false;
 }
 
 // Filled by the editor's own work; until then the unit is not read.

@@ -19,6 +19,14 @@ class TCteckaBTForm : public QWidget {
   explicit TCteckaBTForm(QWidget* parent = nullptr);
   ~TCteckaBTForm() override;
 
+  // Shows a record in the window's controls; nothing is sent.
+  void ShowRecord(const TCteckaBT& record);
+  // The bus address the window's IDEdit shows.
+  void SetUnitId(int id);
+  // The write run's write of UnitList[index] into its unit; the outcome is
+  // left in OperationSucceeded.
+  void WriteFromList(int index);
+
   // The login to the reader at bus address id: 1 a plain session, 2 an
   // enciphered one, 0 refused or failed.
   int RequestAccess(int id, const std::string& password, bool showErrors);

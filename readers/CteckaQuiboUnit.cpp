@@ -1,5 +1,6 @@
 #include "readers/CteckaQuiboUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_CteckaQuiboUnit.h"
 
 TCteckaQuiboForm* CteckaQuiboForm = nullptr;
@@ -11,6 +12,17 @@ TCteckaQuiboForm::TCteckaQuiboForm(QWidget* parent)
 
 TCteckaQuiboForm::~TCteckaQuiboForm() {
   if (CteckaQuiboForm == this) CteckaQuiboForm = nullptr;
+}
+
+// Filled by the editor's own work; until then the window shows nothing.
+void TCteckaQuiboForm::ShowRecord(const TCteckaQuibo& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void TCteckaQuiboForm::SetUnitId(int /*id*/) {}
+
+// Filled by the editor's own work; until then nothing is written.
+void TCteckaQuiboForm::WriteFromList(int /*index*/) {
+  OperationSucceeded = false;
 }
 
 void TCteckaQuiboForm::UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image) {

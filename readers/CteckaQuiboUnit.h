@@ -19,6 +19,14 @@ class TCteckaQuiboForm : public QWidget {
   explicit TCteckaQuiboForm(QWidget* parent = nullptr);
   ~TCteckaQuiboForm() override;
 
+  // Shows a record in the window's controls; nothing is sent.
+  void ShowRecord(const TCteckaQuibo& record);
+  // The bus address the window's IDEdit shows.
+  void SetUnitId(int id);
+  // The write run's write of UnitList[index] into its unit; the outcome is
+  // left in OperationSucceeded.
+  void WriteFromList(int index);
+
   // The eight settings from bytes 1 to 8 of the unit's 9-byte EEPROM image
   // (byte 0 is its bus address); bytes the image does not hold count as 0.
   static void UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image);

@@ -1,5 +1,6 @@
 #include "readers/CteckaRFIDUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_CteckaRFIDUnit.h"
 
 TCteckaRFIDForm* CteckaRFIDForm = nullptr;
@@ -11,6 +12,17 @@ TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
 
 TCteckaRFIDForm::~TCteckaRFIDForm() {
   if (CteckaRFIDForm == this) CteckaRFIDForm = nullptr;
+}
+
+// Filled by the editor's own work; until then the window shows nothing.
+void TCteckaRFIDForm::ShowRecord(const TCteckaRFID& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void TCteckaRFIDForm::SetUnitId(int /*id*/) {}
+
+// Filled by the editor's own work; until then nothing is written.
+void TCteckaRFIDForm::WriteFromList(int /*index*/) {
+  OperationSucceeded = false;
 }
 
 // Filled by the editor's own work; until then the unit is not read.

@@ -1,5 +1,6 @@
 #include "readers/HalvoUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_HalvoUnit.h"
 
 THalvoForm* HalvoForm = nullptr;
@@ -11,6 +12,17 @@ THalvoForm::THalvoForm(QWidget* parent)
 
 THalvoForm::~THalvoForm() {
   if (HalvoForm == this) HalvoForm = nullptr;
+}
+
+// Filled by the editor's own work; until then the window shows nothing.
+void THalvoForm::ShowRecord(const THalvo& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void THalvoForm::SetUnitId(int /*id*/) {}
+
+// Filled by the editor's own work; until then nothing is written.
+void THalvoForm::WriteFromList(int /*index*/) {
+  OperationSucceeded = false;
 }
 
 // Filled by the editor's own work; until then the unit is not read.

@@ -18,6 +18,14 @@ class THalvoForm : public QWidget {
   explicit THalvoForm(QWidget* parent = nullptr);
   ~THalvoForm() override;
 
+  // Shows a record in the window's controls; nothing is sent.
+  void ShowRecord(const THalvo& record);
+  // The bus address the window's IDEdit shows.
+  void SetUnitId(int id);
+  // The write run's write of UnitList[index] into its unit; the outcome is
+  // left in OperationSucceeded.
+  void WriteFromList(int index);
+
   // The login to the unit at bus address id; true when it was accepted.
   bool ObtainAccess(int id);
   // EEPROM and code table of the unit; false (image emptied) after a

@@ -1,5 +1,6 @@
 #include "readers/RozhraniCteckyUnit.h"
 
+#include "app/UnitList.h"
 #include "ui_RozhraniCteckyUnit.h"
 
 TRozhraniCteckyForm* RozhraniCteckyForm = nullptr;
@@ -11,6 +12,17 @@ TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
 
 TRozhraniCteckyForm::~TRozhraniCteckyForm() {
   if (RozhraniCteckyForm == this) RozhraniCteckyForm = nullptr;
+}
+
+// Filled by the editor's own work; until then the window shows nothing.
+void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& /*record*/) {}
+
+// Filled by the editor's own work; until then the window has no IDEdit.
+void TRozhraniCteckyForm::SetUnitId(int /*id*/) {}
+
+// Filled by the editor's own work; until then nothing is written.
+void TRozhraniCteckyForm::WriteFromList(int /*index*/) {
+  OperationSucceeded = false;
 }
 
 // Filled by the editor's own work; until then the unit is not read.

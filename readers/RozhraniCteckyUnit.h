@@ -19,6 +19,14 @@ class TRozhraniCteckyForm : public QWidget {
   explicit TRozhraniCteckyForm(QWidget* parent = nullptr);
   ~TRozhraniCteckyForm() override;
 
+  // Shows a record in the window's controls; nothing is sent.
+  void ShowRecord(const TRozhraniCtecky& record);
+  // The bus address the window's IDEdit shows.
+  void SetUnitId(int id);
+  // The write run's write of UnitList[index] into its unit; the outcome is
+  // left in OperationSucceeded.
+  void WriteFromList(int index);
+
   // The challenge-response login to the reader interface at bus address id;
   // true when the unit accepted the password.
   bool RequestAccess(int id, const std::string& password, bool showErrors);

@@ -1,0 +1,34 @@
+// The frame of every editor command that talks to a unit.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "app/MainUnit.h"
+
+// Held for the whole of an editor command: the main window's DeviceCommand
+// (device-list timer off, the other device commands refused), the window the
+// command runs from disabled, and the progress window shown. Leaving the scope
+// by any road puts both back as they were when it began: the window enabled
+// again and the progress window hidden, unless an enclosing run had them so
+// (the write run keeps its progress window over every unit it writes, and a
+// Stop the user pressed inside stays seen by that run).
+class EditorCommand {
+ public:
+  explicit EditorCommand(QWidget& window);
+  ~EditorCommand();
+  EditorCommand(const EditorCommand&) = delete;
+  EditorCommand& operator=(const EditorCommand&) = delete;
+
+  // Gives the window and the progress window back now (before a closing
+  // message box, say); the device command stays held until the scope ends.
+  void Restore();
+
+ private:
+  std::optional<TMainForm::DeviceCommand> command_;
+  QPointer<QWidget> window_;
+  bool windowWasEnabled_ = true;
+  bool progressWasShown_ = false;
+  bool restored_ = false;
+};
