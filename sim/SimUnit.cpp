@@ -29,6 +29,15 @@ struct KindDefaults {
   int day;
 };
 
+// The first-generation unit's memory as its firmware lays it out.
+constexpr std::uint32_t kGen1PasswordAt = 16;
+constexpr std::uint32_t kGen1NameAt = 32;
+constexpr std::size_t kGen1TextBytes = 16;
+constexpr std::size_t kGen1ConfigBytes = 48;
+constexpr std::size_t kGen1CodeTableBytes = 256;
+constexpr std::uint8_t kEraseProgressCode = 29;
+constexpr unsigned kEraseProgressSteps = 4;
+
 constexpr KindDefaults kKinds[] = {
     {dtGatel, 2013, 2, 18},          {dtCteckaQuibo, 2017, 6, 12}, {dtGatel2015, 2016, 11, 7},
     {dtRozhraniCtecky, 2015, 4, 20}, {dtCteckaPN512, 2018, 1, 15}, {dtCteckaBluetooth, 2016, 3, 9},
@@ -45,7 +54,68 @@ SimUnit::SimUnit(std::uint8_t address, std::uint16_t deviceType)
       writeBlocksAnswer_(deviceType == dtRozhraniCtecky ? kAnswerDone : kBusCmdWriteBlocks) {
   auto& eeprom = memory_.Bytes(MemorySpace::Eeprom);
   if (!eeprom.empty()) eeprom[0] = address;
-  for (std::size_t i = 0; i < codeTable_.size(); ++i) codeTable_[i] = static_cast<std::uint8_t>(i);
+  CodeTableArray identity{};
+  for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint8_t>(i);
+  SetCodeTable(identity);
+  if (IsGen1()) {
+    // A fresh unit has no password and no name: zero texts.
+    std::fill(eeprom.begin() + 1, eeprom.begin() + kGen1ConfigBytes, 0);
+  }
+}
+
+void SimUnit::SetCodeTable(const CodeTableArray& table) {
+  codeTable_ = table;
+  if (IsGen1()) memory_.Write(MemorySpace::Flash, 0, table);
+}
+
+namespace {
+
+// A first-generation text field: empty when it starts with 0xFF, else the
+// bytes up to the first zero.
+std::string Gen1Text(const SimMemory& memory, std::uint32_t at) {
+  const auto field = memory.Read(MemorySpace::Eeprom, at, kGen1TextBytes);
+  if (field.empty() || field[0] == kErasedByte) return {};
+  return std::string(field.begin(), std::find(field.begin(), field.end(), 0));
+}
+
+void SetGen1Text(SimMemory& memory, std::uint32_t at, const std::string& text) {
+  std::vector<std::uint8_t> field(kGen1TextBytes, 0);
+  std::copy_n(text.begin(), std::min(text.size(), kGen1TextBytes), field.begin());
+  memory.Write(MemorySpace::Eeprom, at, field);
+}
+
+}  // namespace
+
+void SimUnit::SetPassword(std::string password) {
+  if (IsGen1()) {
+    SetGen1Text(memory_, kGen1PasswordAt, password);
+  } else {
+    password_ = std::move(password);
+  }
+}
+
+std::string SimUnit::Password() const {
+  return IsGen1() ? Gen1Text(memory_, kGen1PasswordAt) : password_;
+}
+
+void SimUnit::SetName(std::string name) {
+  if (IsGen1()) {
+    SetGen1Text(memory_, kGen1NameAt, name);
+  } else {
+    name_ = std::move(name);
+  }
+}
+
+std::string SimUnit::Name() const {
+  return IsGen1() ? Gen1Text(memory_, kGen1NameAt) : name_;
+}
+
+SimUnitClock SimUnit::FirmwareDate() const {
+  SimUnitClock date{};
+  date.year = firmware_ ? firmware_->year : 0;
+  date.month = firmware_ ? firmware_->month : 0;
+  date.day = firmware_ ? firmware_->day : 0;
+  return date;
 }
 
 void SimUnit::SetFirmwareDate(int year, int month, int day) {
@@ -69,11 +139,25 @@ std::vector<Packet> SimUnit::ShortCommandAnswer(std::uint8_t command) const {
         {command, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)})};
   };
+  if (std::find(silenced_.begin(), silenced_.end(), command) != silenced_.end()) return {};
+  if (command == kShortCmdMemorySize && IsGen1()) {
+    // The first generation reports its card area.
+    return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Flash) - kGatelCardsAddress));
+  }
   if (command == kShortCmdMemorySize && memory_.Size(MemorySpace::Records) > 0) {
     return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Records)));
   }
   if (command == kShortCmdCardCount && cardCount_ >= 0) {
     return query(static_cast<std::uint32_t>(cardCount_));
+  }
+  if (command == kShortCmdCardCount && IsGen1()) {
+    const auto& flash = memory_.Bytes(MemorySpace::Flash);
+    std::uint32_t count = 0;
+    for (std::size_t at = kGatelCardsAddress; at < flash.size() && flash[at] != kErasedByte;
+         at += kRecordSize) {
+      ++count;
+    }
+    return query(count);
   }
   return {};
 }
@@ -108,6 +192,14 @@ std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
       break;
     default:
       break;
+  }
+  if (IsGen1() && packet[kPktType] == kPtCommand && packet[kPktCommand] == kBusCmdEraseRecords &&
+      answers.size() == 1 && answers[0][kPktCommand] == kAnswerDone) {
+    // The first generation reports the erase as it goes: code 29, then what is left.
+    for (unsigned step = 1; step <= kEraseProgressSteps; ++step) {
+      const unsigned left = 255 - 255 * step / kEraseProgressSteps;
+      answers.push_back(Answer({kEraseProgressCode, static_cast<std::uint8_t>(left)}));
+    }
   }
   if (unitFault_ == UnitFault::Late && !answers.empty()) {
     const auto busyMs = static_cast<std::uint8_t>(std::min<std::uint32_t>(lateMs_, 255));
@@ -156,16 +248,17 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
     case kBusCmdDataBlock:
       return MemoryCommand(packet);
     case kBusCmdReadName:
-      if (name_.empty()) return {Answer({0})};
+      if (Name().empty()) return {Answer({0})};
       {
-        std::vector<std::uint8_t> body{kBusCmdReadName, static_cast<std::uint8_t>(name_.size())};
-        for (char c : name_) body.push_back(static_cast<std::uint8_t>(c));
+        const std::string name = Name();
+        std::vector<std::uint8_t> body{kBusCmdReadName, static_cast<std::uint8_t>(name.size())};
+        for (char c : name) body.push_back(static_cast<std::uint8_t>(c));
         return {Answer(body)};
       }
     case kBusCmdClearCodeTable:
       if (!configMode_) break;
       ++codeTableClears_;
-      password_.clear();  // back to the default configuration, which has none
+      SetPassword({});  // back to the default configuration, which has none
       return {Answer({kAnswerDone})};
     default:
       break;
@@ -184,7 +277,8 @@ std::vector<Packet> SimUnit::StartConfiguration(const Packet& packet) {
   const auto first = packet.begin() + kPasswordStart;
   const auto last = std::find(first, packet.end() - 1, 0);
   const std::string given(first, last);
-  if (!password_.empty() && given != password_) return {Answer({kAnswerPasswordRequired})};
+  const std::string password = Password();
+  if (!password.empty() && given != password) return {Answer({kAnswerPasswordRequired})};
   configMode_ = true;
   return {Answer({kAnswerDone})};
 }
@@ -328,7 +422,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint32_t address = ShortAddress(packet);
       if (address >= memory_.Size(MemorySpace::Eeprom)) return std::nullopt;
       auto data = memory_.Read(MemorySpace::Eeprom, address, packet[kPktData + 2]);
-      Gen1CheckOverlay(address, data);
+      Gen1ConfigOverlay(address, data);
       std::vector<std::uint8_t> body{command, packet[kPktData], packet[kPktData + 1],
                                      static_cast<std::uint8_t>(data.size())};
       body.insert(body.end(), data.begin(), data.end());
@@ -339,6 +433,10 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
     case kBusCmdWriteMemory: {  // [address low, high, n, data...]
       if (packet.size() < kPktData + 4) return std::nullopt;
       const std::uint32_t address = ShortAddress(packet);
+      if (IsGen1() && enciphered_) {
+        if (!Gen1EncipheredWrite(packet)) return std::nullopt;
+        return Answer({kAnswerDone});
+      }
       const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
       if (!data || !memory_.Write(MemorySpace::Eeprom, address, *data)) return std::nullopt;
       Packet done = Answer({kAnswerDone});
@@ -382,7 +480,9 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint32_t address = LongAddress(packet);
       if (address >= memory_.Size(space)) return std::nullopt;
       std::vector<std::uint8_t> data = memory_.Read(space, address, packet[kPktData + 4]);
-      if (enciphered_ && command == kBusCmdReadFlash) {
+      if (IsGen1() && enciphered_) {
+        Gen1Records(data, true);
+      } else if (enciphered_ && command == kBusCmdReadFlash) {
         // The check: a sum byte over the seven bytes after it; one byte more
         // keeps the enciphered length even, which the cipher needs.
         std::vector<std::uint8_t> tail(data.size() % 2 == 0 ? 7 : 8);
@@ -396,7 +496,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
         data.push_back(check);
         data.insert(data.end(), tail.begin(), tail.end());
       }
-      if (enciphered_ && !data.empty()) Encipher(data.data(), data.size());
+      if (enciphered_ && !IsGen1() && !data.empty()) Encipher(data.data(), data.size());
       std::vector<std::uint8_t> body{command};
       body.insert(body.end(), packet.begin() + kPktData, packet.begin() + kPktData + 4);
       body.push_back(static_cast<std::uint8_t>(data.size()));
@@ -407,7 +507,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
     }
     case kBusCmdEraseRecords:
       memory_.EraseRecords();
-      return Answer({kAnswerDone});
+      return Answer({kAnswerDone});  // the first generation's progress follows, see OnPacket
     case kBusCmdWriteFlash: {  // [address (4), 32, data...]; 0 commits the page
       if (packet.size() < kPktData + 6) return std::nullopt;
       const std::uint32_t address = LongAddress(packet);
@@ -419,8 +519,16 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const auto carried = Carried(packet, kPktData + 5, size);
       if (!carried || size != kFlashBlockSize) return std::nullopt;
       std::vector<std::uint8_t> data(carried->begin(), carried->end());
-      if (enciphered_) Decipher(data.data(), data.size());
+      if (IsGen1() && enciphered_) {
+        Gen1Records(data, false);
+      } else if (enciphered_) {
+        Decipher(data.data(), data.size());
+      }
       if (!memory_.WriteFlashBlock(address, data)) return std::nullopt;
+      if (IsGen1() && address < kGen1CodeTableBytes) {
+        std::copy_n(memory_.Bytes(MemorySpace::Flash).begin(), kGen1CodeTableBytes,
+                    codeTable_.begin());
+      }
       return Answer({kAnswerDone});
     }
     case kBusCmdDataBlock: {  // [address low, high, B, data...]
@@ -490,8 +598,9 @@ bool SimUnit::PasswordMatches(std::uint8_t* block) const {
   }
   // The password, then a zero unless it fills the block; what follows the
   // zero is not looked at.
-  const std::size_t n = std::min(password_.size(), kAnswerBlockSize);
-  if (!std::equal(password_.begin(), password_.begin() + static_cast<std::ptrdiff_t>(n), block)) {
+  const std::string password = Password();
+  const std::size_t n = std::min(password.size(), kAnswerBlockSize);
+  if (!std::equal(password.begin(), password.begin() + static_cast<std::ptrdiff_t>(n), block)) {
     return false;
   }
   return n == kAnswerBlockSize || block[n] == 0;
@@ -530,39 +639,60 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   return {MakePacket(kPtShortCommand, {kAccessGranted, level})};
 }
 
-void SimUnit::Gen1CheckOverlay(std::uint32_t address, std::vector<std::uint8_t>& data) {
-  constexpr std::uint32_t kFirst = kGen1CheckAddress;
-  constexpr std::uint32_t kEnd = kFirst + kCheckBlockSize;
-  if (DeviceType() != dtGatel || !enciphered_ || address >= kEnd ||
-      address + data.size() <= kFirst) {
-    return;
-  }
+void SimUnit::Gen1ConfigOverlay(std::uint32_t address, std::vector<std::uint8_t>& data) {
+  // In an enciphered session the first generation sends its configuration
+  // block as three 16-byte pieces, each enciphered under the session key.
+  if (!IsGen1() || !enciphered_ || address >= kGen1ConfigBytes) return;
   AdoptChallenge();
-  std::vector<std::uint8_t> block = memory_.Read(MemorySpace::Eeprom, kFirst, kCheckBlockSize);
-  block.resize(kCheckBlockSize, kErasedByte);
+  std::vector<std::uint8_t> block = memory_.Read(MemorySpace::Eeprom, 0, kGen1ConfigBytes);
+  block.resize(kGen1ConfigBytes, kErasedByte);
   {
     const BorrowedCodeTable table(codeTable_);
-    EncryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kCheckBlockSize,
-                  kBlock16Steps);
+    for (std::size_t piece = 0; piece < kGen1ConfigBytes; piece += kCheckBlockSize) {
+      EncryptBuffer(sessionKey_.data(), block.data() + piece, kSessionKeySize, kCheckBlockSize,
+                    kBlock16Steps);
+    }
   }
   for (std::size_t i = 0; i < data.size(); ++i) {
     const std::uint32_t at = address + static_cast<std::uint32_t>(i);
-    if (at >= kFirst && at < kEnd) data[i] = block[at - kFirst];
+    if (at < kGen1ConfigBytes) data[i] = block[at];
   }
 }
 
-void SimGatelUsb::OnWrite(const std::uint8_t* data, std::size_t count) {
-  incoming_.insert(incoming_.end(), data, data + count);
-  while (!incoming_.empty() && incoming_[0] != kRawSuperModeCommand) {
-    incoming_.erase(incoming_.begin());
+bool SimUnit::Gen1EncipheredWrite(const Packet& packet) {
+  // [address low, high, 16, 8 data bytes and their code-table bytes, enciphered]
+  constexpr std::size_t kHalf = kCheckBlockSize / 2;
+  if (packet[kPktData + 2] != kCheckBlockSize) return false;
+  const auto carried = Carried(packet, kPktData + 3, kCheckBlockSize);
+  if (!carried) return false;
+  std::array<std::uint8_t, kCheckBlockSize> block{};
+  std::copy(carried->begin(), carried->end(), block.begin());
+  {
+    const BorrowedCodeTable table(codeTable_);
+    DecryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kCheckBlockSize,
+                  kBlock16Steps);
   }
-  if (incoming_.size() < kRawSuperModeLength) return;
-  const bool sound =
-      incoming_[kRawSuperModeLength - 1] == BusChecksum(incoming_.data(), kRawSuperModeLength - 1);
-  const bool granted = sound && std::equal(key_.begin(), key_.end(), incoming_.begin() + 1);
-  incoming_.erase(incoming_.begin(), incoming_.begin() + kRawSuperModeLength);
-  if (granted) ++grants_;
-  if (port_) port_->Send({granted ? kRawSuperModeGranted : kAccessRefused, 0}, 1);
+  for (std::size_t i = 0; i < kHalf; ++i) {
+    if (block[kHalf + i] != codeTable_[block[i]]) return false;
+  }
+  const std::uint32_t address = ShortAddress(packet);
+  if (!memory_.Write(MemorySpace::Eeprom, address, std::span(block).first(kHalf))) return false;
+  return true;
+}
+
+void SimUnit::Gen1Records(std::vector<std::uint8_t>& data, bool encipher) const {
+  constexpr std::size_t kHalf = kRecordSize / 2;
+  const BorrowedCodeTable table(codeTable_);
+  for (std::size_t at = 0; at + kRecordSize <= data.size(); at += kRecordSize) {
+    std::uint8_t* record = data.data() + at;
+    if (encipher) {
+      EncryptBuffer(sessionKey_.data(), record, kSessionKeySize, kHalf, kBlock16Steps);
+      for (std::size_t k = 0; k < kHalf; ++k) record[kHalf + k] ^= record[k];
+    } else {
+      for (std::size_t k = 0; k < kHalf; ++k) record[kHalf + k] ^= record[k];
+      DecryptBuffer(sessionKey_.data(), record, kSessionKeySize, kHalf, kBlock16Steps);
+    }
+  }
 }
 
 std::shared_ptr<SimUnit> MakeUnit(std::uint16_t kind, std::uint8_t address) {

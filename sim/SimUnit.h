@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/SuperMode.h"
 #include "sim/SimBusUnit.h"
@@ -76,13 +77,20 @@ class SimUnit : public SimBusUnit {
   // Firmware that does not know the version query (it answers code 0).
   void RemoveFirmwareDate() { firmware_.reset(); }
   void SetClock(const SimUnitClock& clock) { clock_ = clock; }
-  // Empty: configuration mode needs no password.
-  void SetPassword(std::string password) { password_ = std::move(password); }
-  const std::string& Password() const { return password_; }
+  // Empty: configuration mode needs no password. A first-generation unit
+  // keeps its password (EEPROM 16-31) and its name (EEPROM 32-47) in its
+  // configuration block, so these write and read that memory.
+  void SetPassword(std::string password);
+  std::string Password() const;
   // The name the unit gives to command 28; empty: it does not know the command.
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
+  std::string Name() const;
   // Answer of the card-count query (short command 18); negative: no answer.
+  // A first-generation unit without one counts the cards in its FLASH.
   void SetCardCount(std::int32_t count) { cardCount_ = count; }
+  // The short command goes unanswered (the memory-size or card-count query).
+  void SilenceShortCommand(std::uint8_t command) { silenced_.push_back(command); }
+  SimUnitClock& Clock() { return clock_; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
   void SetCmd12Script(Cmd12Script script) { cmd12Script_ = std::move(script); }
   void SetUnitFault(UnitFault fault, std::uint32_t value = 0);
@@ -98,7 +106,8 @@ class SimUnit : public SimBusUnit {
   // The cipher state: with an enciphered session the unit enciphers its
   // command-23 and command-27 answers and deciphers command-26 and command-40
   // data under its code table and the session key.
-  void SetCodeTable(const CodeTableArray& table) { codeTable_ = table; }
+  // A first-generation unit keeps its code table in FLASH 0-255.
+  void SetCodeTable(const CodeTableArray& table);
   const CodeTableArray& CodeTable() const { return codeTable_; }
   void SetSessionKey(const SessionKeyArray& key) { sessionKey_ = key; }
   void SetEncipheredSession(bool enciphered) { enciphered_ = enciphered; }
@@ -110,6 +119,9 @@ class SimUnit : public SimBusUnit {
   void SetAccessLevel(std::uint8_t level) { accessLevel_ = level; }
   void SetPasswordLevel(std::uint8_t level) { passwordLevel_ = level; }
   void SetSuperModeKey(const SuperModeKey& key) { superModeKey_ = key; }
+  const SuperModeKey& SuperModeKeyValue() const { return superModeKey_; }
+  // Year, month and day of the firmware; zero when the unit has none.
+  SimUnitClock FirmwareDate() const;
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
@@ -143,7 +155,11 @@ class SimUnit : public SimBusUnit {
   bool PasswordMatches(std::uint8_t* block) const;
   // The challenge given last becomes the session key once the login uses it.
   void AdoptChallenge();
-  void Gen1CheckOverlay(std::uint32_t address, std::vector<std::uint8_t>& data);
+  void Gen1ConfigOverlay(std::uint32_t address, std::vector<std::uint8_t>& data);
+  bool Gen1EncipheredWrite(const Packet& packet);
+  // The first generation's enciphered card and record form, record by record.
+  void Gen1Records(std::vector<std::uint8_t>& data, bool encipher) const;
+  bool IsGen1() const { return DeviceType() == dtGatel; }
   std::vector<Packet> ShortCommandAnswer(std::uint8_t command) const;
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
@@ -157,6 +173,7 @@ class SimUnit : public SimBusUnit {
   std::string password_;
   std::string name_;
   std::int32_t cardCount_ = -1;
+  std::vector<std::uint8_t> silenced_;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;
   std::uint32_t lateMs_ = 0;
@@ -188,25 +205,6 @@ class SimUnit : public SimBusUnit {
   bool challengePending_ = false;
   std::uint8_t grantedLevel_ = 0;
   unsigned refusedAnswers_ = 0;
-};
-
-inline constexpr char kGatelUsbDescription[] = "Pristupovy system v.1";
-
-// The first-generation unit on USB, as far as its raw super-mode login:
-// [12, k0..k15, sum] is answered with [5, 0] when the key is the unit's, else
-// [8, 0]. Other bytes are taken and dropped.
-class SimGatelUsb : public SimEndpoint {
- public:
-  explicit SimGatelUsb(const SuperModeKey& key = kFactorySuperModeKey) : key_(key) {}
-
-  void OnWrite(const std::uint8_t* data, std::size_t count) override;
-
-  unsigned Grants() const { return grants_; }
-
- private:
-  SuperModeKey key_;
-  std::vector<std::uint8_t> incoming_;
-  unsigned grants_ = 0;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

@@ -80,7 +80,8 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
                                                "40 Rozhrani 1", "41 Čtečka Quibo"}));
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   ASSERT_EQ(UnitList.size(), 4u);
-  EXPECT_EQ(UnitList[0].Kapacita, 64 * 1024 / 32);
+  // A first-generation unit reports its card area: FLASH from 256 to 32 KB.
+  EXPECT_EQ(UnitList[0].Kapacita, (32 * 1024 - 256) / 32);
   for (const TSeznamZarizeni& entry : UnitList) {
     EXPECT_EQ(entry.CodeTable, DefaultCodeTable) << entry.ID;
     EXPECT_EQ(entry.Heslo, platform::DefaultPassword()) << entry.ID;
@@ -137,7 +138,7 @@ TEST_F(SearchRunsTest, OldFirmwareIsReportedAndTheReadGoesOn) {
                                      "a) Použijte starší ovládací program\r\n"
                                      "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější"});
   ASSERT_EQ(UnitList.size(), 1u);
-  EXPECT_EQ(UnitList[0].Kapacita, 2048);
+  EXPECT_EQ(UnitList[0].Kapacita, (32 * 1024 - 256) / 32);
 }
 
 TEST_F(SearchRunsTest, ShortCircuitEndsTheSearchWithoutReading) {

@@ -16,6 +16,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimGatel2015.h"
+#include "sim/SimGatelUsb.h"
 #include "sim/SimUnit.h"
 
 namespace {
