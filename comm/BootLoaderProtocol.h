@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Sent after the device's own entry command; the same for all three devices.
-inline constexpr char kBootEntryText[] = "GtBoot!";
-constexpr std::size_t kBootEntryLength = sizeof(kBootEntryText) - 1;
-static_assert(kBootEntryLength == 7);
+// After the device's own entry command the boot loader waits for the entry
+// text, kFwBootEntryText of comm/FirmwareValues.h.
 
 // Answers to the entry text.
 constexpr std::uint8_t kBootReady = 1;

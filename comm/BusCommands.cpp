@@ -8,6 +8,7 @@
 
 #include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
+#include "comm/FirmwareValues.h"
 #include "comm/Link.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -235,8 +236,9 @@ std::string DeviceTypeName(std::int32_t code) {
 }
 
 BusResult EnterConfigMode(std::int32_t unitId) {
+  const auto guard = Firmware(kFwConfigGuard);
   return StartConfiguration(FrameFor({kPtCommand, Byte(unitId), kPcBusAddress, 9, 0,
-                                      kBusCmdStartConfig, kConfigGuard1, kConfigGuard2, 0},
+                                      kBusCmdStartConfig, guard[0], guard[1], 0},
                                      kFrameModeAnswer),
                             unitId);
 }
@@ -246,8 +248,9 @@ BusResult EnterConfigModeWithPassword(std::int32_t unitId, const std::string& pa
   const std::size_t length = bytes.size() + 10;
   Frame frame{};
   std::uint8_t* packet = PacketOf(frame);
+  const auto guard = Firmware(kFwConfigGuard);
   const std::uint8_t head[] = {kPtCommand, Byte(unitId),       kPcBusAddress, Byte(length),
-                               0,          kBusCmdStartConfig, kConfigGuard1, kConfigGuard2};
+                               0,          kBusCmdStartConfig, guard[0],      guard[1]};
   std::memcpy(packet, head, sizeof head);
   std::memcpy(packet + sizeof head, bytes.data(), bytes.size());
   packet[sizeof head + bytes.size()] = 0;  // the unit reads the password up to a zero byte

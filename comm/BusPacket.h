@@ -50,11 +50,6 @@ constexpr std::uint8_t kShortCmdMemorySize = 11;
 constexpr std::uint8_t kShortCmdCardCount = 18;
 constexpr std::uint8_t kPtQueryAnswer = 13;
 
-// The fixed pair every start-configuration command carries right after its
-// command byte; units ignore a start without it.
-constexpr std::uint8_t kConfigGuard1 = 0x56;
-constexpr std::uint8_t kConfigGuard2 = 0xC3;
-
 // Answer codes (byte 5 of a type-7 answer) besides the command's own number.
 constexpr std::uint8_t kAnswerRefused = 0;  // a command the unit does not know or support
 constexpr std::uint8_t kAnswerType = kBusCmdReadType + 1;  // device type, low byte first

@@ -9,6 +9,7 @@
 #include "comm/BusPacket.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/D2XXUnit.h"
+#include "comm/FirmwareValues.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/IntelHex.h"
 #include "comm/Link.h"
@@ -90,8 +91,9 @@ std::size_t ReadArrived(std::uint8_t* buffer, std::size_t max) {
 }
 
 void SendEntryText() {
-  WriteLink(reinterpret_cast<const std::uint8_t*>(kBootEntryText),
-            static_cast<std::int32_t>(kBootEntryLength));
+  const std::string text = Firmware(kFwBootEntryText);
+  WriteLink(reinterpret_cast<const std::uint8_t*>(text.data()),
+            static_cast<std::int32_t>(text.size()));
 }
 
 ProgressChannel& Progress() {

@@ -11,6 +11,7 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
+#include "comm/FirmwareValues.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
@@ -109,7 +110,8 @@ std::int32_t OpenUnit(std::int32_t address) {
     if (!IsLinkOk()) return kOpenLinkUnusable;
   }
   address = NonZero(address);
-  Packet request = Request(kPtCommand, address, {0, kCmdOpenUnit, kConfigGuard1, kConfigGuard2});
+  const auto guard = Firmware(kFwConfigGuard);
+  Packet request = Request(kPtCommand, address, {0, kCmdOpenUnit, guard[0], guard[1]});
   Packet answer{};
   return Exchange(request, kAnswerDone, address, answer) ? 0 : kOpenNoAnswer;
 }

@@ -10,6 +10,7 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
+#include "comm/FirmwareValues.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
@@ -88,11 +89,11 @@ std::optional<SessionKeyArray> AwaitChallenge(std::int32_t timeoutMs, Wait wait)
 }  // namespace
 
 std::uint8_t MixRotateA(std::uint8_t x) {
-  return RotateByteLeft(x, kMixRotateABits);
+  return RotateByteLeft(x, static_cast<std::uint32_t>(Firmware(kFwMixRotateA)));
 }
 
 std::uint8_t MixRotateB(std::uint8_t x) {
-  return RotateByteLeft(x, kMixRotateBBits);
+  return RotateByteLeft(x, static_cast<std::uint32_t>(Firmware(kFwMixRotateB)));
 }
 
 std::array<std::uint8_t, 16> SuperModeResponse(const SuperModeKey& key,

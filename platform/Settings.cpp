@@ -12,9 +12,9 @@ namespace {
 std::string g_path;
 std::optional<TIniFile> g_ini;
 
-std::optional<std::string> Override(const std::string& key) {
-  if (!g_ini || !g_ini->ValueExists(kSettingsSection, key)) return std::nullopt;
-  return g_ini->ReadString(kSettingsSection, key, "");
+std::optional<std::string> Override(const char* section, const std::string& key) {
+  if (!g_ini || !g_ini->ValueExists(section, key)) return std::nullopt;
+  return g_ini->ReadString(section, key, "");
 }
 
 int HexDigit(char c) {
@@ -35,18 +35,20 @@ const std::string& SettingsFilePath() {
   return g_path;
 }
 
-std::string SettingText(const std::string& key, const std::string& builtin) {
-  return Override(key).value_or(builtin);
+std::string SettingText(const std::string& key, const std::string& builtin,
+                        const char* section) {
+  return Override(section, key).value_or(builtin);
 }
 
-std::int32_t SettingInteger(const std::string& key, std::int32_t builtin) {
-  const auto text = Override(key);
+std::int32_t SettingInteger(const std::string& key, std::int32_t builtin, const char* section) {
+  const auto text = Override(section, key);
   return text ? StrToIntDef(*text, builtin) : builtin;
 }
 
 std::vector<std::uint8_t> SettingBytes(const std::string& key,
-                                       const std::vector<std::uint8_t>& builtin) {
-  const auto text = Override(key);
+                                       const std::vector<std::uint8_t>& builtin,
+                                       const char* section) {
+  const auto text = Override(section, key);
   if (!text || text->size() != 2 * builtin.size()) return builtin;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(builtin.size());

@@ -7,6 +7,7 @@
 #include "comm/BootLoaderProtocol.h"
 #include "comm/BusPacket.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "comm/FirmwareValues.h"
 
 namespace sim {
 
@@ -123,7 +124,8 @@ int SimBootLoader::Expect(const std::vector<std::uint8_t>& sequence) {
 }
 
 void SimBootLoader::Process() {
-  static const std::vector<std::uint8_t> entry(kBootEntryText, kBootEntryText + kBootEntryLength);
+  const std::string text = Firmware(kFwBootEntryText);
+  const std::vector<std::uint8_t> entry(text.begin(), text.end());
   while (!pending_.empty() && !silent_) {
     switch (state_) {
       case State::Application: {

@@ -7,6 +7,7 @@
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
+#include "comm/FirmwareValues.h"
 #include "comm/UnitMemory.h"
 
 namespace sim {
@@ -270,8 +271,9 @@ std::vector<Packet> SimUnit::StartConfiguration(const Packet& packet) {
   constexpr std::size_t kGuard1 = kPktData;
   constexpr std::size_t kGuard2 = kPktData + 1;
   constexpr std::size_t kPasswordStart = kPktData + 2;
-  if (packet.size() <= kPasswordStart || packet[kGuard1] != kConfigGuard1 ||
-      packet[kGuard2] != kConfigGuard2) {
+  const auto guard = Firmware(kFwConfigGuard);
+  if (packet.size() <= kPasswordStart || packet[kGuard1] != guard[0] ||
+      packet[kGuard2] != guard[1]) {
     return {};
   }
   const auto first = packet.begin() + kPasswordStart;
@@ -621,8 +623,18 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   if (DeviceType() == dtGatel) {
     superMode = shortForm && std::equal(superModeKey_.begin(), superModeKey_.end(), block.begin());
   } else if (challengePending_) {
-    const auto expected = SuperModeResponse(superModeKey_, lastChallenge_);
-    superMode = std::equal(expected.begin(), expected.end(), block.begin());
+    // The unit's own check: block 1 is B(k) ^ A(c), block 2 is A(k8..15) + B(c).
+    const auto a = static_cast<std::uint32_t>(Firmware(kFwMixRotateA));
+    const auto b = static_cast<std::uint32_t>(Firmware(kFwMixRotateB));
+    superMode = true;
+    for (std::size_t i = 0; i < kSessionKeySize; ++i) {
+      const std::uint8_t c = lastChallenge_[i];
+      const auto second = static_cast<std::uint8_t>(
+          RotateByteLeft(superModeKey_[kSessionKeySize + i], a) + RotateByteLeft(c, b));
+      superMode = superMode &&
+                  block[i] == (RotateByteLeft(superModeKey_[i], b) ^ RotateByteLeft(c, a)) &&
+                  block[kSessionKeySize + i] == second;
+    }
   }
   std::uint8_t level = 0;
   if (superMode) {

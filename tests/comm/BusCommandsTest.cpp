@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LinkFixture.h"
+#include "support/ScopedSettings.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -191,6 +192,27 @@ TEST_F(BusCommandsTest, ConfigurationModeAndPasswords) {
   ASSERT_EQ(EnterConfigMode(3), brOK);
   EXPECT_EQ(LeaveConfigMode(3), brOK);
   EXPECT_FALSE(unit->InConfigMode());
+}
+
+// The guard bytes are the site's to set; the simulated unit reads the same
+// setting, so the start still succeeds with them.
+TEST_F(BusCommandsTest, GuardBytesComeFromTheFirmwareSettings) {
+  auto unit = AddUnit(dtGatel, 3);
+  {
+    testing_support::ScopedSettings settings("[Firmware]\r\nConfigGuard=a1b2\r\n");
+    ASSERT_EQ(EnterConfigMode(3), brOK);
+    EXPECT_BYTES(Bytes({1, 3, 255, 9, 0, 1, 0xA1, 0xB2, 0x60}), LastPacket());
+    unit->SetPassword("x");
+    ASSERT_EQ(EnterConfigModeWithPassword(3, "x"), brOK);
+    EXPECT_BYTES(Bytes({1, 3, 255, 11, 0, 1, 0xA1, 0xB2, 'x', 0, 0xDA}), LastPacket());
+  }
+  // Values that do not fit the pair are passed over.
+  for (const char* value : {"A1B2C3", "A1", "A1G2", ""}) {
+    testing_support::ScopedSettings settings(std::string("[Firmware]\r\nConfigGuard=") + value +
+                                             "\r\n");
+    ASSERT_EQ(EnterConfigModeWithPassword(3, "x"), brOK) << value;
+    EXPECT_BYTES(Bytes({1, 3, 255, 11, 0, 1, 0x56, 0xC3, 'x', 0, 0xA0}), LastPacket()) << value;
+  }
 }
 
 TEST_F(BusCommandsTest, PasswordIsCutToWholeCharactersThatFitTheFrame) {

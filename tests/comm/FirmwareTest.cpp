@@ -16,6 +16,7 @@
 #include "sim/SimBootLoader.h"
 #include "sim/SimFtdiDriver.h"
 #include "support/RecordingProgress.h"
+#include "support/ScopedSettings.h"
 #include "support/ScriptedDialogs.h"
 
 namespace comm_test {
@@ -28,7 +29,7 @@ using testing_support::RecordingProgress;
 constexpr char kPreset[] = "Došlo k chybě při update firmwaru";
 constexpr char kAbsent[] = "Bootloader není přítomen, proveďte update firmwaru pomocí ICD";
 
-const Bytes kEntry(kBootEntryText, kBootEntryText + 7);
+const Bytes kEntry{'G', 't', 'B', 'o', 'o', 't', '!'};
 
 Bytes Address(std::uint32_t a) {
   return {4, std::uint8_t(a >> 24), std::uint8_t(a >> 16), std::uint8_t(a >> 8), std::uint8_t(a)};
@@ -223,6 +224,28 @@ TEST_F(FirmwareTest, GatelFailuresAreReported) {
     std::string message;
     UpdateFirmwareGatel(message);
     EXPECT_TRUE(bench.AfterEntry().empty());
+  }
+}
+
+TEST_F(FirmwareTest, EntryTextComesFromTheFirmwareSettings) {
+  LoadFile(kFirmwareGatel, folder.Objcopy(RandomBytes(0x100, 26), 0));
+  {
+    testing_support::ScopedSettings settings("[Firmware]\r\nBootEntryText=Wake-Up\r\n");
+    Bench bench(SimBootLoader::Gatel(), cmGatelUsb);
+    std::string message;
+    UpdateFirmwareGatel(message);
+    EXPECT_EQ(message, "") << "the simulated boot loader waits for the same text";
+    ASSERT_GE(bench.usb->Writes().size(), 2u);
+    EXPECT_BYTES(Bytes({'W', 'a', 'k', 'e', '-', 'U', 'p'}), bench.usb->Writes()[1]);
+  }
+  {
+    testing_support::ScopedSettings settings("[Firmware]\r\nBootEntryText=Wake\r\n");
+    Bench bench(SimBootLoader::Gatel(), cmGatelUsb);
+    std::string message;
+    UpdateFirmwareGatel(message);
+    EXPECT_EQ(message, "");
+    ASSERT_GE(bench.usb->Writes().size(), 2u);
+    EXPECT_BYTES(kEntry, bench.usb->Writes()[1]) << "a text of another length is passed over";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Gatel2015Rig.h"
 #include "LinkFixture.h"
+#include "support/ScopedSettings.h"
 #include "comm/BluetoothLink.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -331,6 +332,15 @@ TEST_P(Gatel2015CommandTest, RequestsCarryTheirGoldenBytes) {
     ASSERT_EQ(sent.size(), before + 1) << c.name;
     EXPECT_BYTES(c.expected, sent.back()) << c.name;
   }
+}
+
+TEST_P(Gatel2015CommandTest, OpenCarriesTheGuardBytesOfTheFirmwareSettings) {
+  testing_support::ScopedSettings settings("[Firmware]\r\nConfigGuard=0F1E\r\n");
+  rig.ClearSent();
+  EXPECT_EQ(OpenUnit(kUnitAddress), 0);
+  EXPECT_TRUE(rig.unit->InConfigMode()) << "the simulated unit expects the same pair";
+  ASSERT_FALSE(rig.Sent().empty());
+  EXPECT_BYTES(Bytes({1, kUnitAddress, 255, 9, 0, 1, 0x0F, 0x1E, 0x3C}), rig.Sent().front());
 }
 
 TEST_P(Gatel2015CommandTest, UnitQueries) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "sim/SimGatel2015.h"
 #include "sim/SimGatelUsb.h"
 #include "sim/SimUnit.h"
+#include "support/ScopedSettings.h"
 
 namespace {
 
@@ -61,16 +63,20 @@ TEST(SuperModeKeyFile, ParsesTheFirstLine) {
   for (const Case& c : cases) EXPECT_EQ(ParseSuperModeKey(c.line), c.expected) << c.name;
 }
 
+// Block 1: B(k) ^ A(c); block 2: A(k8..15) + B(c); A rotates left by 3, B by 5
+// unless the firmware settings say otherwise.
 TEST(SuperModeKeyFile, ResponseMixesKeyAndChallenge) {
-  SuperModeKey key{};
-  key[0] = 0x01;
-  key[8] = 0x80;
-  const SessionKeyArray challenge = {0x02, 0, 0, 0, 0, 0, 0, 0};
-  const auto response = SuperModeResponse(key, challenge);
-  // Block 1: B(k0) ^ A(c0); block 2: A(k8) + B(c0); A and B rotate differently.
-  EXPECT_EQ(response[0], MixRotateB(0x01) ^ MixRotateA(0x02));
-  EXPECT_EQ(response[8], static_cast<std::uint8_t>(MixRotateA(0x80) + MixRotateB(0x02)));
-  EXPECT_NE(MixRotateA(0x01), MixRotateB(0x01));
+  const SuperModeKey key = {0x01, 0x00, 0xFF, 0x81, 0x10, 0x00, 0x00, 0x00,
+                            0x80, 0x01, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const SessionKeyArray challenge = {0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const std::array<std::uint8_t, 16> builtIn = {0x30, 0x00, 0xF7, 0x30, 0x02, 0x00, 0x00, 0x00,
+                                                0x44, 0x08, 0xA7, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(SuperModeResponse(key, challenge), builtIn);
+
+  testing_support::ScopedSettings settings("[Firmware]\r\nMixRotateA=2\r\nMixRotateB=7\r\n");
+  const std::array<std::uint8_t, 16> overridden = {0x88, 0x00, 0xFB, 0xC0, 0x08, 0x00, 0x00, 0x00,
+                                                   0x03, 0x04, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(SuperModeResponse(key, challenge), overridden);
 }
 
 // All four routes to units holding the factory key, on a virtual clock, in a

@@ -212,7 +212,7 @@ TEST_F(SimGatel2015UsbTest, LinkFaults) {
   EXPECT_BYTES(expected, ReadAfter(10)) << "its source and checksum made right";
 
   unit->SetLinkFault(LinkFault::NoAnswer);
-  Write(Request({1, 5, 255, 0, 0, 1, kConfigGuard1, kConfigGuard2, 0}));
+  Write(Request({1, 5, 255, 0, 0, 1, 0x56, 0xC3, 0}));
   EXPECT_TRUE(ReadAfter(100).empty());
   EXPECT_TRUE(unit->InConfigMode()) << "carried out all the same";
 }

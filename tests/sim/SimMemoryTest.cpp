@@ -106,7 +106,7 @@ TEST(SimUnitMemory, ConfigurationMemoryCommandsNeedConfigurationMode) {
 
 TEST(SimUnitMemory, ReadsPastTheEndAreRefusedAndReadsOverItAreCut) {
   auto unit = MakeUnit(dtHalvo, 12);
-  unit->Deliver(ToUnit({1, 12, 255, 0, 0, kBusCmdStartConfig, kConfigGuard1, kConfigGuard2, 0}));
+  unit->Deliver(ToUnit({1, 12, 255, 0, 0, kBusCmdStartConfig, 0x56, 0xC3, 0}));
   ASSERT_TRUE(unit->InConfigMode());
   auto answers = unit->Deliver(ToUnit({1, 12, 255, 0, 0, 4, 0xFC, 0, 8}));
   ASSERT_EQ(answers.size(), 1u);

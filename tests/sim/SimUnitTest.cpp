@@ -34,8 +34,8 @@ Packet ToUnit(Packet bytes) {
 }
 
 Packet StartConfig(std::uint8_t address, const std::string* password,
-                   std::uint8_t guard2 = kConfigGuard2) {
-  Packet bytes{kPtCommand, address, 255, 0, 0, kBusCmdStartConfig, kConfigGuard1, guard2};
+                   std::uint8_t guard2 = 0xC3) {
+  Packet bytes{kPtCommand, address, 255, 0, 0, kBusCmdStartConfig, 0x56, guard2};
   if (password) {
     bytes.insert(bytes.end(), password->begin(), password->end());
     bytes.push_back(0);
@@ -110,11 +110,11 @@ TEST(SimUnit, ConfigurationModeAndPassword) {
     int code;  // -1: no answer
   };
   const Case cases[] = {
-      {"none needed", "", nullptr, kConfigGuard2, kAnswerDone},
-      {"none needed, one given", "", &wrong, kConfigGuard2, kAnswerDone},
-      {"right", right, &right, kConfigGuard2, kAnswerDone},
-      {"wrong", right, &wrong, kConfigGuard2, kAnswerPasswordRequired},
-      {"missing", right, nullptr, kConfigGuard2, kAnswerPasswordRequired},
+      {"none needed", "", nullptr, 0xC3, kAnswerDone},
+      {"none needed, one given", "", &wrong, 0xC3, kAnswerDone},
+      {"right", right, &right, 0xC3, kAnswerDone},
+      {"wrong", right, &wrong, 0xC3, kAnswerPasswordRequired},
+      {"missing", right, nullptr, 0xC3, kAnswerPasswordRequired},
       {"without the guard", "", nullptr, 0x00, -1},
   };
   for (const Case& c : cases) {
