@@ -68,9 +68,8 @@ bool IsNeverStored(const QWidget* control) {
 }
 
 void ReportUnknown(const char* what, const QWidget* control) {
-  platform::ShowMessage(
-      std::string("Chyba programátora\n") + what + control->metaObject()->className(),
-      platform::MsgKind::Warning, platform::mbOK);
+  platform::ShowMessage(std::string(what) + control->metaObject()->className(),
+                        platform::MsgKind::Warning, platform::mbOK, "Chyba programátora");
 }
 
 template <typename Button>

@@ -80,8 +80,8 @@ constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to
 constexpr char kMsgEepromRead[] = "Chyba při načítání dat z EEPROM";
 constexpr char kMsgFlashRead[] = "Chyba při načítání dat z FLASH";
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
+void ShowError(const std::string& text, const std::string& caption = {}) {
+  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort, caption);
 }
 
 // The configurator is the selected hardware and its link works; otherwise says why.
@@ -290,7 +290,7 @@ bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
       LineShortFlag = true;
       progress.Hide();
       Vypis->setCurrentRow(-1);
-      ShowError("Zkrat na lince D");
+      ShowError("Zkrat na lince D", "Chyba");
       return false;
     }
     if (code != kReplyBusFree && code >= 0) LineShortFlag = false;
@@ -417,7 +417,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
         platform::ShowMessage(
             "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám "
             "že ano.",
-            MsgKind::Warning, platform::mbOK);
+            MsgKind::Warning, platform::mbOK, "Chyba");
       } else {
         const auto [firstDay, firstMonth, firstYear] = kFirstCompatible;
         if (IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) {

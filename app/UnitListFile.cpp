@@ -460,11 +460,6 @@ void ShowUnusableFile(const std::string& path, const std::string& reason) {
                         platform::MsgKind::Error, platform::mbOK);
 }
 
-bool IsCsvName(const std::string& path) {
-  constexpr std::string_view kCsv = ".csv";
-  return path.size() >= kCsv.size() && Lower(path.substr(path.size() - kCsv.size())) == kCsv;
-}
-
 }  // namespace
 
 std::string UnitSectionName(std::int32_t id, int occurrence) {
@@ -539,22 +534,29 @@ bool OpenUnitListFile(const std::string& path) {
   return true;
 }
 
-UnitListFileChoice ChooseUnitListSaveFile() {
+namespace {
+
+UnitListFileChoice ChooseUnitListFile(bool save) {
   platform::FileDialogOptions options;
-  options.filter = kUnitListSaveFilter;
+  options.filter = save ? kUnitListSaveFilter : kUnitListOpenFilter;
   options.defaultExt = kUnitListDefaultExt;
   UnitListFileChoice choice;
-  if (!platform::CurrentDialogs().SaveFile(options, choice.path)) return {};
-  choice.kind = IsCsvName(choice.path) ? UnitListFileChoice::kCsv : UnitListFileChoice::kUnitList;
+  int item = kUnitListItem;
+  platform::Dialogs& dialogs = platform::CurrentDialogs();
+  if (!(save ? dialogs.SaveFile(options, choice.path, &item)
+             : dialogs.OpenFile(options, choice.path, &item))) {
+    return {};
+  }
+  choice.filterItem = item;
   return choice;
 }
 
+}  // namespace
+
+UnitListFileChoice ChooseUnitListSaveFile() {
+  return ChooseUnitListFile(true);
+}
+
 UnitListFileChoice ChooseUnitListOpenFile() {
-  platform::FileDialogOptions options;
-  options.filter = kUnitListOpenFilter;
-  options.defaultExt = kUnitListDefaultExt;
-  UnitListFileChoice choice;
-  if (!platform::CurrentDialogs().OpenFile(options, choice.path)) return {};
-  choice.kind = IsCsvName(choice.path) ? UnitListFileChoice::kCsv : UnitListFileChoice::kUnitList;
-  return choice;
+  return ChooseUnitListFile(false);
 }

@@ -43,13 +43,15 @@ bool SaveUnitListFile(const std::string& path);
 // list box. False after an error box, `UnitList` then being unchanged.
 bool OpenUnitListFile(const std::string& path);
 
-// What the user chose in the main window's "Uložit" or "Otevřít" dialog. The
-// dialogs do not tell which filter item was used, so the ".csv" ending of the
-// name stands for the CSV items.
+// What the user chose in the main window's "Uložit" or "Otevřít" dialog: the
+// file and the filter item it was chosen with (the file kind), 0 when the
+// dialog was cancelled. The two ".csv" items are told apart by the item alone.
+inline constexpr int kUnitListItem = 1;       // the ".seznam" file
+inline constexpr int kCardCsvItem = 2;        // "Seznam karet"
+inline constexpr int kRecordCsvItem = 3;      // "Výpis přístupů", save dialog only
 struct UnitListFileChoice {
-  enum Kind { kCancelled, kUnitList, kCsv };
-  Kind kind = kCancelled;
   std::string path;
+  int filterItem = 0;
 };
 UnitListFileChoice ChooseUnitListSaveFile();
 UnitListFileChoice ChooseUnitListOpenFile();

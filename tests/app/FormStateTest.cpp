@@ -273,12 +273,13 @@ TEST(FormState, UnknownControlsAreReportedOnEverySaveAndLoad) {
   LoadFormFromIni(&editor.window, ini);
 
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{
-                                 "Chyba programátora\nNeuložena položka:QSlider",
-                                 "Chyba programátora\nNeuložena položka:QListWidget",
-                                 "Chyba programátora\nNenačtena položka:QSlider",
-                                 "Chyba programátora\nNenačtena položka:QListWidget",
+                                 "Neuložena položka:QSlider",
+                                 "Neuložena položka:QListWidget",
+                                 "Nenačtena položka:QSlider",
+                                 "Nenačtena položka:QListWidget",
                              }));
   for (const auto& box : dialogs.Boxes()) {
+    EXPECT_EQ(box.caption, "Chyba programátora");
     EXPECT_EQ(box.kind, platform::MsgKind::Warning);
     EXPECT_EQ(box.buttons, platform::mbOK);
   }

@@ -117,6 +117,8 @@ TEST_F(SearchRunsTest, AUnitSilentAfterTheSearchKeepsItsDefaultsAndWarns) {
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Selhalo zjištění verze. Nemohu zjistit, je-li zařízení "
                                      "podporováno, předpokládám že ano."});
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "Chyba");
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
   ASSERT_EQ(UnitList.size(), 2u);
   EXPECT_EQ(UnitList[0].Kapacita, 0);
   // Found units carry a record from the start.
@@ -150,6 +152,8 @@ TEST_F(SearchRunsTest, ShortCircuitEndsTheSearchWithoutReading) {
   form->ProhledatBtn->click();
 
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zkrat na lince D"});
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "Chyba");
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
   EXPECT_TRUE(UnitList.empty());
   EXPECT_FALSE(progress.Visible());
 }

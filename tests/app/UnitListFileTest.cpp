@@ -841,30 +841,34 @@ TEST_F(UnitListFileTest, AFileThatCannotBeReadShowsThePlatformsError) {
 
 // ---- The dialogs ------------------------------------------------------------------------
 
-TEST_F(UnitListFileTest, TheDialogsOfferTheFileKindsAndTellCsvFromAUnitList) {
+// The file kind is the filter item chosen, whatever the name ends with.
+TEST_F(UnitListFileTest, TheDialogsOfferTheFileKindsAndReportTheItemChosen) {
   const struct {
     std::optional<std::string> answer;
-    UnitListFileChoice::Kind kind;
+    int item;
+    int expected;
+    bool save;
   } cases[] = {
-      {"/home/u/budova.seznam", UnitListFileChoice::kUnitList},
-      {"/home/u/budova", UnitListFileChoice::kUnitList},
-      {"/home/u/karty.csv", UnitListFileChoice::kCsv},
-      {"/home/u/KARTY.CSV", UnitListFileChoice::kCsv},
-      {std::nullopt, UnitListFileChoice::kCancelled},
+      {"/home/u/budova.seznam", 1, kUnitListItem, true},
+      {"/home/u/budova.csv", 1, kUnitListItem, false},
+      {"/home/u/karty", 2, kCardCsvItem, false},
+      {"/home/u/karty.csv", 2, kCardCsvItem, true},
+      {"/home/u/pristupy.csv", 3, kRecordCsvItem, true},
+      {std::nullopt, 2, 0, true},
+      {std::nullopt, 1, 0, false},
   };
   for (const auto& c : cases) {
-    for (const bool save : {true, false}) {
-      dialogs_.Clear();
-      dialogs_.AnswerNextFile(c.answer);
-      const UnitListFileChoice choice = save ? ChooseUnitListSaveFile() : ChooseUnitListOpenFile();
-      EXPECT_EQ(choice.kind, c.kind);
-      EXPECT_EQ(choice.path, c.answer.value_or(""));
-      ASSERT_EQ(dialogs_.FileDialogs().size(), 1u);
-      EXPECT_EQ(dialogs_.FileDialogs()[0].filter,
-                save ? "Seznam jednotek|*.seznam|Seznam karet|*.csv|Výpis přístupů|*.csv"
+    SCOPED_TRACE(c.answer.value_or("cancelled"));
+    dialogs_.Clear();
+    dialogs_.AnswerNextFile(c.answer, c.item);
+    const UnitListFileChoice choice = c.save ? ChooseUnitListSaveFile() : ChooseUnitListOpenFile();
+    EXPECT_EQ(choice.filterItem, c.expected);
+    EXPECT_EQ(choice.path, c.answer.value_or(""));
+    ASSERT_EQ(dialogs_.FileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs_.FileDialogs()[0].filter,
+              c.save ? "Seznam jednotek|*.seznam|Seznam karet|*.csv|Výpis přístupů|*.csv"
                      : "Seznam jednotek|*.seznam|Seznam karet|*.csv");
-      EXPECT_EQ(dialogs_.FileDialogs()[0].defaultExt, "seznam");
-    }
+    EXPECT_EQ(dialogs_.FileDialogs()[0].defaultExt, "seznam");
   }
 }
 
