@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
 std::string HexFileName;
 std::uint32_t FlashSize = 0;
@@ -21,7 +23,6 @@ std::uint32_t HexEepromEnd = 0;
 namespace {
 
 constexpr char kMsgFormat[] = "Chyba formátu HEX souboru";
-constexpr char kMsgNoRecord[] = "Žádný záznam v HEX souboru";
 constexpr char kMsgCannotOpen[] = "Nelze otevřít soubor ";
 
 constexpr std::size_t kLineMax = 255;  // characters of a line that count
@@ -52,10 +53,18 @@ std::int32_t DigitValue(char c) {
 
 enum class Line { Blank, Record, Malformed };
 
-// The record mark is not examined; digits are read up to the first character
-// that is none. The bytes must be exactly what the record's count says, or
-// the rest of the record would be whatever the previous line left there.
-Line ParseHexLine(const std::string& line, HexReader& reader) {
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A line that holds more than blanks starts with the record mark: skipping a
+// line with anything before its mark would load the data after it at the
+// wrong address. Digits are read up to the first character that is none. The
+// bytes must be exactly what the record's count says, or the rest of the
+// record would be whatever the previous line left there.
+Line ParseHexLine(std::string_view line, HexReader& reader) {
+  if (std::all_of(line.begin(), line.end(), IsBlank)) return Line::Blank;
+  if (line.front() != ':') return Line::Malformed;
   const std::size_t length = std::min(line.size(), kLineMax);
   std::size_t digits = 0;
   for (std::size_t i = 1; i < length; ++i) {
@@ -155,9 +164,21 @@ void LoadHexFile(std::string& message) {
     message = kMsgCannotOpen + HexFileName;
     return;
   }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string_view rest(text);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   HexReader reader;
-  std::string line;
-  while (!reader.end && !reader.error && std::getline(file, line)) {
+  while (!reader.end && !reader.error && !rest.empty()) {
+    // Lines end with LF, CR LF or CR alone.
+    const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (rest.starts_with("\r\n")) {
+      rest.remove_prefix(2);
+    } else if (!rest.empty()) {
+      rest.remove_prefix(1);
+    }
     switch (ParseHexLine(line, reader)) {
       case Line::Blank:
         break;
@@ -174,7 +195,7 @@ void LoadHexFile(std::string& message) {
   if (reader.error || (reader.anyRecord && !reader.end)) {
     message = kMsgFormat;
   } else if (HexLowest > HexFlashEnd) {
-    message = kMsgNoRecord;
+    message = kMsgHexNoRecord;
   }
 }
 

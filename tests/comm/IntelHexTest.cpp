@@ -148,6 +148,46 @@ TEST_F(IntelHexTest, LinesWithoutDigitsAreSkipped) {
   EXPECT_EQ(FlashImage[0x1002], 3);
 }
 
+// Data at 0x100, a linear base of 0x10000, then data at 0x10010. A line with
+// anything before its mark used to be skipped, which put the last byte at 0x10.
+TEST_F(IntelHexTest, LineStartsAndEndsAndTheByteOrderMark) {
+  const auto file = [](const std::string& bom, const std::string& beforeMark,
+                       const std::string& eol, const std::string& bomBeforeSecond = "") {
+    return bom + ":020100000102FA" + eol + bomBeforeSecond + beforeMark + ":020000040001F9" + eol +
+           " \t" + eol + ":0100100003EC" + eol + ":00000001FF" + eol;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"LF", file("", "", "\n"), ""},
+      {"CR LF", file("", "", "\r\n"), ""},
+      {"CR alone", file("", "", "\r"), ""},
+      {"byte-order mark", file(bom, "", "\r\n"), ""},
+      {"byte-order mark on the second line", file("", "", "\n", bom), kFormatError},
+      {"space before the mark", file("", " ", "\n"), kFormatError},
+      {"tab before the mark", file("", "\t", "\r\n"), kFormatError},
+      {"NUL before the mark", file("", std::string(1, '\0'), "\n"), kFormatError},
+      {"letter before the mark", file("", "x", "\n"), kFormatError},
+      {"a blank in place of the mark", file("", "", "\n").replace(16, 1, " "), kFormatError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.text), c.message);
+    EXPECT_EQ(FlashImage[0x100], 1);
+    EXPECT_EQ(FlashImage[0x101], 2);
+    EXPECT_EQ(FlashImage[0x10], 0xFF) << "nothing at an address the file does not give";
+    EXPECT_EQ(FlashImage[0x10010], c.message[0] == '\0' ? 3 : 0xFF);
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(HexLowest, 0x100u);
+      EXPECT_EQ(HexFlashEnd, 0x10011u);
+    }
+  }
+}
+
 TEST_F(IntelHexTest, MalformedFilesAreRejected) {
   const std::string good = Record(0, 0x0000, {1, 2, 3, 4});
   std::string badChecksum = good;
