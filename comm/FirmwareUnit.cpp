@@ -363,16 +363,21 @@ void UpdateFirmwareGatel2015(std::string& message) {
     message = kMsgBadBlockSize + Hex(blockSize, 2);
     return;
   }
-  const std::uint64_t lowest = std::max(HexLowest, be32(kBootInfoFirst));
-  const std::uint64_t highest = std::min(HexFlashEnd, be32(kBootInfoLast));
-
-  // Program addresses count words, two image bytes each. The first page of
-  // the range goes last, so that a broken upload never leaves a start to jump to.
-  const std::int64_t first = static_cast<std::int64_t>(lowest * 2 / kGatel2015PageSize + 1);
-  const std::int64_t imagePages =
-      static_cast<std::int64_t>((FlashImage.size() + kGatel2015PageSize - 1) / kGatel2015PageSize);
-  const std::int64_t last =
-      std::min(static_cast<std::int64_t>(highest * 2 / kGatel2015PageSize), imagePages - 1);
+  // Program addresses count words, two image bytes each; the range is taken
+  // in image bytes: from the loader's first byte or the file's lowest, to the
+  // end of the loader's last word or of the file's FLASH data.
+  const std::uint64_t lowest = std::max<std::uint64_t>(HexLowest, 2ull * be32(kBootInfoFirst));
+  const std::uint64_t end = std::min<std::uint64_t>(
+      {HexFlashEnd, 2ull * (std::uint64_t{be32(kBootInfoLast)} + 1), FlashImage.size()});
+  if (lowest >= end) {
+    Send({kBootCmdLeave});  // nothing was written: the application is still whole
+    message = kMsgHexNoRecord;
+    return;
+  }
+  // The page holding the lowest byte goes last, so that a broken upload never
+  // leaves a start to jump to.
+  const auto first = static_cast<std::int64_t>(lowest / kGatel2015PageSize + 1);
+  const auto last = static_cast<std::int64_t>((end - 1) / kGatel2015PageSize);
   constexpr std::uint32_t kWordsPerPage = kGatel2015PageSize / 2;
 
   Progress().SetText(kTextWriting);

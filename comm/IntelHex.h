@@ -20,6 +20,8 @@ extern std::vector<std::uint8_t> EepromImage;  // EepromSize bytes, 0 where the 
 
 // HexLowest and HexEepromLow when the file had no such data.
 constexpr std::uint32_t kHexNoData = 2147483647;
+// A file without data the device can take.
+inline constexpr char kMsgHexNoRecord[] = "Žádný záznam v HEX souboru";
 
 extern std::uint32_t HexLowest;     // lowest address of any data record
 extern std::uint32_t HexFlashEnd;   // highest end of FLASH data ending below FlashLimit; 0: none

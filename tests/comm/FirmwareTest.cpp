@@ -295,14 +295,14 @@ TEST_F(FirmwareTest, Gatel2015ReceivesTheFileEndToEnd) {
   EXPECT_EQ(message, "");
 
   // The boot loader keeps the words below 0x800 (image bytes below 0x1000):
-  // page 17 goes first, page 16 last; the range ends at HexFlashEnd taken as words.
-  ASSERT_EQ(boot.Pages().size(), 81u);
+  // page 17 goes first, page 16 last; the range ends with the file's data.
+  ASSERT_EQ(boot.Pages().size(), 32u);
   EXPECT_EQ(boot.Pages().front().offset, 17u * 256);
   EXPECT_EQ(boot.Pages().front().address, 17u * 128);
-  EXPECT_EQ(boot.Pages()[79].offset, 96u * 256);
+  EXPECT_EQ(boot.Pages()[30].offset, 47u * 256);
   EXPECT_EQ(boot.Pages().back().offset, 16u * 256);
   EXPECT_EQ(boot.Pages().back().address, 0x800u);
-  EXPECT_TRUE(FlashEqualsImage(boot, 0x1000, 97 * 256));
+  EXPECT_TRUE(FlashEqualsImage(boot, 0x1000, 0x3000));
   EXPECT_TRUE(std::equal(flash.begin() + 0x1000, flash.end(), boot.Flash().begin() + 0x1000));
   EXPECT_TRUE(std::all_of(boot.Flash().begin(), boot.Flash().begin() + 0x1000,
                           [](std::uint8_t b) { return b == 0xFF; }));
@@ -313,7 +313,7 @@ TEST_F(FirmwareTest, Gatel2015ReceivesTheFileEndToEnd) {
   EXPECT_BYTES(Bytes({1, 1, 255, 7, 0, 11, 19}), writes[0]);
   EXPECT_BYTES(kEntry, writes[1]);
   const auto after = bench.AfterEntry();
-  ASSERT_EQ(after.size(), 3 + 80 + 2 + 1u);
+  ASSERT_EQ(after.size(), 3 + 31 + 2 + 1u);
   EXPECT_BYTES(Bytes({3}), after[0]);
   EXPECT_BYTES(Bytes({2}), after[1]);
   EXPECT_BYTES(Address(17 * 128), after[2]);
@@ -321,12 +321,42 @@ TEST_F(FirmwareTest, Gatel2015ReceivesTheFileEndToEnd) {
   EXPECT_BYTES(Address(0x800), after[after.size() - 3]);
   EXPECT_BYTES(Bytes({255}), after.back());
 
-  EXPECT_EQ(bench.Maxima(), (std::vector<std::int32_t>{40, 79}));
-  EXPECT_EQ(bench.progress.Position(ProgressBar::Gauge1), 79);
+  EXPECT_EQ(bench.Maxima(), (std::vector<std::int32_t>{40, 30}));
+  EXPECT_EQ(bench.progress.Position(ProgressBar::Gauge1), 30);
+}
+
+// The range compared the file's byte addresses with the loader's word
+// addresses: a file whose data lay only at 0x1800-0x2FFF got no byte of it
+// written and was reported done.
+TEST_F(FirmwareTest, Gatel2015WritesEveryByteInsideTheLoadersRange) {
+  const Bytes flash = RandomBytes(0x1800, 34);
+  LoadFile(kFirmwareGatel2015, folder.Objcopy(flash, 0x1800));
+  Bench bench(SimBootLoader::Gatel2015(), cmGatel2015Usb);
+  std::string message = "unset";
+  UpdateFirmwareGatel2015(message);
+  EXPECT_EQ(message, "");
+  const SimBootLoader& boot = *bench.boot;
+  ASSERT_GE(boot.Flash().size(), 0x3000u);
+  EXPECT_TRUE(std::equal(flash.begin(), flash.end(), boot.Flash().begin() + 0x1800));
+  ASSERT_EQ(boot.Pages().size(), 24u);
+  EXPECT_EQ(boot.Pages().front().offset, 25u * 256);
+  EXPECT_EQ(boot.Pages().back().offset, 24u * 256);
+  EXPECT_EQ(boot.Pages().back().address, 24u * 128);
+
+  // A loader whose range ends inside the data gets the data up to its last word.
+  Bench shorter(SimBootLoader::Gatel2015(), cmGatel2015Usb);
+  shorter.boot->SetMemoryInfo(256, 0x800, 0x10FF);  // last byte 0x21FF
+  UpdateFirmwareGatel2015(message);
+  EXPECT_EQ(message, "");
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0xA00,
+                         shorter.boot->Flash().begin() + 0x1800));
+  std::uint32_t end = 0;
+  for (const auto& page : shorter.boot->Pages()) end = std::max(end, page.offset + 256);
+  EXPECT_EQ(end, 0x2200u);
 }
 
 // A boot loader reporting more memory than the image holds gets no page
-// from beyond the image.
+// from beyond the file's data.
 TEST_F(FirmwareTest, Gatel2015PagesStayInsideTheImage) {
   LoadFile(kFirmwareGatel2015, folder.Objcopy(RandomBytes(0x2A000, 32), 0));
   Bench bench(SimBootLoader::Gatel2015(0x2B000), cmGatel2015Usb);
@@ -337,8 +367,18 @@ TEST_F(FirmwareTest, Gatel2015PagesStayInsideTheImage) {
   EXPECT_EQ(message, "");
   std::uint32_t end = 0;
   for (const auto& page : bench.boot->Pages()) end = std::max(end, page.offset + 256);
-  EXPECT_EQ(end, 0x2B000u);
-  EXPECT_TRUE(FlashEqualsImage(*bench.boot, 0x1000, 0x2B000));
+  EXPECT_EQ(end, 0x2A000u);
+  EXPECT_TRUE(FlashEqualsImage(*bench.boot, 0x1000, 0x2A000));
+}
+
+TEST_F(FirmwareTest, Gatel2015RefusesAFileWithNoDataInsideTheLoadersRange) {
+  LoadFile(kFirmwareGatel2015, folder.Objcopy(RandomBytes(0x800, 35), 0x400));
+  Bench bench(SimBootLoader::Gatel2015(), cmGatel2015Usb);
+  std::string message;
+  UpdateFirmwareGatel2015(message);
+  EXPECT_EQ(message, "Žádný záznam v HEX souboru");
+  EXPECT_TRUE(bench.boot->Pages().empty());
+  EXPECT_TRUE(bench.Left()) << "nothing was written, the application runs on";
 }
 
 TEST_F(FirmwareTest, Gatel2015FailuresAreReported) {
@@ -356,9 +396,9 @@ TEST_F(FirmwareTest, Gatel2015FailuresAreReported) {
        "Bootloader hlásí chybnou informace o paměti BS=0x80"},
       {"first page unanswered", [](Bench& b) { b.boot->FallSilentAt(kBootCmdPage, 0); },
        "Gatel neodpovídá při programování na adrese 0x001100"},
-      {"start page unanswered", [](Bench& b) { b.boot->FallSilentAt(kBootCmdPage, 80); },
+      {"start page unanswered", [](Bench& b) { b.boot->FallSilentAt(kBootCmdPage, 31); },
        "Gatel neodpovídá při programování na adrese 0x001000"},
-      {"start page refused", [](Bench& b) { b.boot->AnswerWrongly(kBootCmdPage, 80, 0); },
+      {"start page refused", [](Bench& b) { b.boot->AnswerWrongly(kBootCmdPage, 31, 0); },
        "Chybná odpověď při zápisu do paměti:5"},
       {"stopped while writing", [](Bench& b) { b.progress.StopAtCheck(3); }, kPreset},
   };
