@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "QtDialogs.h"
 #include "Settings.h"
+#include "Shell.h"
 
 namespace platform {
 
@@ -17,6 +18,9 @@ void InstallQtPlatform() {
   static QtDialogs dialogs;
   SetDialogs(&dialogs);
   TheSystemClock().SetMessagePump([] { QCoreApplication::processEvents(); });
+  SetUrlOpener([](const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+  });
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   LoadSettings(QDir(folder).filePath(QStringLiteral("GatelReader.ini")).toStdString());
 }

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Shell.h"
+
 namespace testing_support {
 
 using platform::ModalResult;
 
 ScriptedDialogs::ScriptedDialogs() {
   platform::SetDialogs(this);
+  platform::SetUrlOpener([this](const std::string& url) {
+    openedUrls_.push_back(url);
+    return true;
+  });
 }
 
 ScriptedDialogs::~ScriptedDialogs() {
   platform::SetDialogs(nullptr);
+  platform::SetUrlOpener(nullptr);
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " message-box answer(s) never used";
   EXPECT_TRUE(inputs_.empty()) << inputs_.size() << " input-box answer(s) never used";
   EXPECT_TRUE(files_.empty()) << files_.size() << " file-dialog answer(s) never used";
@@ -27,6 +34,7 @@ void ScriptedDialogs::Clear() {
   boxes_.clear();
   inputPrompts_.clear();
   fileDialogs_.clear();
+  openedUrls_.clear();
 }
 
 ModalResult ScriptedDialogs::MessageBox(const std::string& text, platform::MsgKind kind,

@@ -1,5 +1,6 @@
 // Dialogs for tests: every box is recorded, answers come from a queue, and a
-// box nobody expected fails the test.
+// box nobody expected fails the test. Web and mail addresses handed to the
+// desktop are recorded too, and none is opened.
 #pragma once
 
 #include <deque>
@@ -41,6 +42,7 @@ class ScriptedDialogs : public platform::Dialogs {
   std::vector<std::string> Texts() const;
   const std::vector<std::string>& InputPrompts() const { return inputPrompts_; }
   const std::vector<platform::FileDialogOptions>& FileDialogs() const { return fileDialogs_; }
+  const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
   void Clear();
 
   platform::ModalResult MessageBox(const std::string& text, platform::MsgKind kind,
@@ -65,6 +67,7 @@ class ScriptedDialogs : public platform::Dialogs {
   std::vector<ShownBox> boxes_;
   std::vector<std::string> inputPrompts_;
   std::vector<platform::FileDialogOptions> fileDialogs_;
+  std::vector<std::string> openedUrls_;
 };
 
 }  // namespace testing_support
