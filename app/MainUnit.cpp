@@ -191,6 +191,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   connect(ui->UlozitMI, &QAction::triggered, SaveBtn, &QPushButton::click);
   connect(ui->ZapsatMI, &QAction::triggered, ZapsatBtn, &QPushButton::click);
   connect(ui->FirmwareMI, &QAction::triggered, FirmwareBtn, &QPushButton::click);
+  connect(FirmwareBtn, &QPushButton::clicked, this, &TMainForm::FirmwareBtnClick);
 
   ConnectSearchRuns();
 

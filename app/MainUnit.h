@@ -9,6 +9,7 @@
 
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
+#include "platform/DateTime.h"
 
 class QAction;
 class QCheckBox;
@@ -127,6 +128,18 @@ class TMainForm : public QMainWindow {
   void AddFoundUnit(std::int32_t id, std::int32_t typ);
   // Connects the commands above to their button and menu items.
   void ConnectSearchRuns();
+
+  // ---- Stepwise search (StepwiseSearch.cpp) ----
+  // Finds and reads units one at a time by the selected hardware: Gatel 2015
+  // units over Bluetooth, the Gatel unit on USB, or through the configurator.
+  void StepwiseSearchAndRead();
+
+  // ---- Firmware (FirmwareCommand.cpp) ----
+  void FirmwareBtnClick();
+  // Marks the Gatel unit on USB (ConnectionMode 4 or 5) as updated now.
+  void WriteUpdateStamp();
+  // The local time the update stamp takes; tests give their own.
+  platform::TDateTime (*CurrentTime)() = platform::Now;
 
   // ---- Login (Login.cpp) ----
   // Configuration mode and access `level` for UnitList[index]; the caller

@@ -30,6 +30,7 @@ constexpr std::uint8_t kV1WriteConfig = 20;   // [20, offset, 8 bytes, sum] -> s
 constexpr std::uint8_t kV1Password = 21;      // [21, 16 bytes, sum] -> short
 constexpr std::uint8_t kV1CardCount = 22;     // -> 6 bytes
 constexpr std::uint8_t kV1Reset = 23;         // -> 2 bytes
+constexpr std::uint8_t kV1UnitText = 24;      // [24, code, 10 × 0, 16 bytes, 5 × 0, sum] -> short
 constexpr std::uint8_t kV1OpenDoor = 25;      // no answer
 
 // Short answers.

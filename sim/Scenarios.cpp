@@ -6,6 +6,7 @@
 #include "comm/BusCommands.h"
 #include "platform/Bluetooth.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimBootLoader.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimUnit.h"
 
@@ -51,8 +52,11 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);
   usbUnit->SetDescription("Vstup USB");
+  // It carries its boot loader, so that "Firmware" can be tried on it.
   driver.AddDevice(kGatel2015UsbDescription, 0x2012,
-                   std::make_shared<SimGatel2015Usb>(std::move(usbUnit)));
+                   std::make_shared<SimBootableUnit>(
+                       std::make_shared<SimGatel2015Usb>(std::move(usbUnit)),
+                       SimBootLoader::Gatel2015()));
   auto btUnit = MakeGatel2015(21);
   btUnit->SetDescription("Vstup Bluetooth");
   radio.AddDevice(0x0012F3A1B2C3, "Gatel 2015", kGatel2015BluetoothClass,

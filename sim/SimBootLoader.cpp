@@ -259,4 +259,25 @@ void SimBootLoader::Answer(const std::vector<std::uint8_t>& bytes, std::uint32_t
   if (port_) port_->Send(bytes, delayMs);
 }
 
+void SimBootableUnit::Attach(SimPort& port) {
+  SimEndpoint::Attach(port);
+  application_->Attach(port);
+  loader_->Attach(port);
+}
+
+// The boot loader watches every byte for its entry command; the application
+// does not see the bytes that woke it, nor any while it runs.
+void SimBootableUnit::OnWrite(const std::uint8_t* data, std::size_t count) {
+  const bool wasRunning = loader_->GetState() == SimBootLoader::State::Application;
+  loader_->OnWrite(data, count);
+  if (wasRunning && loader_->GetState() == SimBootLoader::State::Application) {
+    application_->OnWrite(data, count);
+  }
+}
+
+void SimBootableUnit::OnPurge(std::uint32_t mask) {
+  application_->OnPurge(mask);
+  loader_->OnPurge(mask);
+}
+
 }  // namespace sim

@@ -119,4 +119,22 @@ class SimBootLoader : public SimEndpoint {
   std::size_t ignored_ = 0;
 };
 
+// A Gatel unit on USB that carries its boot loader: the unit's application
+// answers until its boot-loader entry command, the boot loader from then on
+// until it is told to leave. Both listen on the same device.
+class SimBootableUnit : public SimEndpoint {
+ public:
+  SimBootableUnit(std::shared_ptr<SimEndpoint> application, std::shared_ptr<SimBootLoader> loader)
+      : application_(std::move(application)), loader_(std::move(loader)) {}
+  void Attach(SimPort& port) override;
+  void OnWrite(const std::uint8_t* data, std::size_t count) override;
+  void OnPurge(std::uint32_t mask) override;
+  SimEndpoint& Application() { return *application_; }
+  SimBootLoader& Loader() { return *loader_; }
+
+ private:
+  std::shared_ptr<SimEndpoint> application_;
+  std::shared_ptr<SimBootLoader> loader_;
+};
+
 }  // namespace sim

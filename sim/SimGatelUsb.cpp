@@ -17,6 +17,7 @@ std::size_t RequestLength(std::uint8_t command) {
     case kV1ReadCard:
       return 6;
     case kV1WriteCard:
+    case kV1UnitText:
       return 34;
     case kV1PrepareCards:
     case kV1EraseRecords:
@@ -298,6 +299,13 @@ void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
       superMode_ = false;
       unlocked_ = false;
       return Reply(command, {kV1Accepted, 0});
+    case kV1UnitText: {
+      // [24, code, 10 × 0, 16 text bytes, 5 × 0, sum]
+      constexpr std::size_t kTextAt = 12;
+      texts_.push_back({request[1], std::string(request.begin() + kTextAt,
+                                                request.begin() + kTextAt + kTextBytes)});
+      return Reply(command, {kV1Accepted, 0});
+    }
     case kV1OpenDoor:
     default:
       return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "comm/SuperMode.h"
@@ -46,6 +47,12 @@ class SimGatelUsb : public SimEndpoint {
   bool SuperMode() const { return superMode_; }
   unsigned Grants() const { return grants_; }
   unsigned Requests(std::uint8_t command) const;
+  // Text records the unit took (command 24): the record code and its 16 bytes.
+  struct UnitText {
+    std::uint8_t code;
+    std::string text;
+  };
+  const std::vector<UnitText>& Texts() const { return texts_; }
   // Requests dropped for an unknown command byte or a wrong sum.
   unsigned Dropped() const { return dropped_; }
 
@@ -66,6 +73,7 @@ class SimGatelUsb : public SimEndpoint {
   unsigned grants_ = 0;
   unsigned dropped_ = 0;
   std::map<std::uint8_t, unsigned> requests_;
+  std::vector<UnitText> texts_;
   struct FaultPlan {
     Fault fault;
     unsigned from;
