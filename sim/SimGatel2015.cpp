@@ -190,7 +190,7 @@ std::vector<Packet> SimGatel2015::Erase(const Packet& /*packet*/) {
   Memory().EraseRecords();
   std::vector<Packet> answers{MakePacket(kPtAnswer, {kAnswerDone})};
   delays_ = {AnswerDelayMs};
-  AddProgress(answers, eraseMs_);
+  if (eraseProgress_) AddProgress(answers, eraseMs_);
   return answers;
 }
 

@@ -72,6 +72,8 @@ class SimGatel2015 : public SimUnit {
   // The erase answers at once, then reports its progress in kSimProgressSteps
   // steps spread over this time.
   void SetEraseDurationMs(std::uint32_t ms) { eraseMs_ = ms; }
+  // Without progress the erase is only answered; units need not report it.
+  void SetEraseProgress(bool sends) { eraseProgress_ = sends; }
   // The same for the card-memory preparation (command 13, parameter 1).
   void SetOperationDurationMs(std::uint32_t ms) { operationMs_ = ms; }
   // The preparation fails: answer 0 instead of progress and "done".
@@ -118,6 +120,7 @@ class SimGatel2015 : public SimUnit {
 
   std::string description_ = "Gatel 2015";
   std::uint32_t eraseMs_ = 1600;
+  bool eraseProgress_ = true;
   std::uint32_t operationMs_ = 800;
   bool operationFails_ = false;
   EchoFault echoFault_ = EchoFault::None;

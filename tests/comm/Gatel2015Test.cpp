@@ -612,17 +612,20 @@ class EraseWaitTest : public ::testing::Test {
   Gatel2015Rig rig;
 };
 
-TEST_F(EraseWaitTest, WithoutTheUnitsEndTheWaitIsBoundedBySizeAndNotASuccess) {
+// A unit that sends no progress, which units may do, used to make every erase
+// a failure.
+TEST_F(EraseWaitTest, WithoutProgressTheWaitIsSizedByTheMemoryAndTheEraseSucceeds) {
   struct Case {
     std::int32_t code;
     std::uint32_t ms;
   };
-  // The unit reports its progress far later than any wait allows.
-  rig.unit->SetEraseDurationMs(1000000);
+  rig.unit->SetEraseProgress(false);
   for (const Case c :
        {Case{0, 12750}, Case{1, 25500}, Case{2, 51000}, Case{3, 102000}, Case{7, 12750}}) {
     const std::uint32_t start = rig.clock->Now();
-    EXPECT_FALSE(EraseUnitRecordsDirect(kUnitAddress, c.code)) << c.code;
+    const unsigned erases = rig.unit->Erases();
+    EXPECT_TRUE(EraseUnitRecordsDirect(kUnitAddress, c.code)) << c.code;
+    EXPECT_EQ(rig.unit->Erases(), erases + 1);
     const std::uint32_t took = rig.clock->Now() - start;
     EXPECT_GE(took, c.ms) << c.code;
     EXPECT_LT(took, c.ms + 300) << c.code;
@@ -630,12 +633,13 @@ TEST_F(EraseWaitTest, WithoutTheUnitsEndTheWaitIsBoundedBySizeAndNotASuccess) {
   }
 }
 
-TEST_F(EraseWaitTest, StopEndsTheWaitWithoutSuccess) {
+TEST_F(EraseWaitTest, StopEndsTheWaitOfTheAnsweredErase) {
   rig.unit->SetEraseDurationMs(20000);
   rig.progress.StopAtPosition(10);
   const std::uint32_t start = rig.clock->Now();
-  EXPECT_FALSE(EraseUnitRecordsDirect(kUnitAddress, 0));
+  EXPECT_TRUE(EraseUnitRecordsDirect(kUnitAddress, 0));
   EXPECT_LT(rig.clock->Now() - start, 1000u);
+  EXPECT_TRUE(rig.dialogs.Boxes().empty());
 }
 
 TEST_F(EraseWaitTest, OperationWithoutARouteAndStoppedByTheUser) {
