@@ -340,7 +340,7 @@ std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, b
     if (!showErrors) return 0;
     if (window) window->setEnabled(true);
     CurrentProgress().Hide();
-    platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
+    platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
     return 0;
   };
   SendBusCommand(id, kBusCmdChallenge, 0);
@@ -369,6 +369,8 @@ std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, b
     return fail(kMsgAccessNoAnswer);
   }
   if (answer[kAccessCode] != kAccessGranted) return fail(kMsgAccessRefused);
+  // Level 0 grants nothing, so the caller's password and key stay.
+  if (answer[kAccessLevel] == 0) return 0;
   outPassword = password;
   outKey = SessionKey;
   return answer[kAccessLevel];

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "MainFormFixture.h"
@@ -17,6 +18,7 @@
 #include "comm/UnitMemory.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
+#include "sim/SimUnit.h"
 
 namespace {
 
@@ -165,6 +167,64 @@ TEST_F(LoginTest, ConfigurationModeAsksForThePasswordWithTheDeviceCommandsLocked
   EXPECT_TRUE(unit->InConfigMode());
   EXPECT_TRUE(form->ProhledatBtn->isEnabled());
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// The reader login: one attempt; its failures are error boxes with the single
+// Abort button, shown after the window is enabled and the progress hidden.
+TEST_F(LoginTest, ReaderLoginAndItsFailures) {
+  constexpr std::uint8_t kReader = 30;
+  auto reader = sim::MakeUnit(dtCteckaRFID, kReader);
+  configurator->AddUnit(reader);
+  reader->SetPassword("ctecka");
+  reader->SetCodeTable(CurrentCodeTable);
+  QWidget window;
+  const SessionKeyArray kept = {9, 9, 9, 9, 9, 9, 9, 9};
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* password;
+    bool showErrors;
+    std::int32_t level;
+    const char* message;  // nullptr: no box
+  };
+  const Case cases[] = {
+      {"granted", [] {}, "ctecka", true, 5, nullptr},
+      {"wrong password", [] {}, "jine", true, 0, "Přístup zamítnut"},
+      {"wrong password, silently", [] {}, "jine", false, 0, nullptr},
+      {"silent reader", [&] { reader->SetFault(sim::SimBusUnit::Fault::Silent); }, "ctecka", true,
+       0, "Chyba při inicializaci náhodného čísla"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reader->SetFault(sim::SimBusUnit::Fault::None);
+    c.arrange();
+    dialogs.Clear();
+    if (c.message) dialogs.AnswerNext(platform::ModalResult::mrAbort);
+    window.setEnabled(false);
+    progress.Show();
+    std::string password = "stare";
+    SessionKeyArray key = kept;
+    EXPECT_EQ(RequestReaderAccess(kReader, c.password, c.showErrors, &window, password, key),
+              c.level);
+    if (c.level > 0) {
+      EXPECT_EQ(password, c.password);
+      EXPECT_EQ(key, SessionKey);
+    } else {
+      EXPECT_EQ(password, "stare") << "a login that grants nothing leaves them";
+      EXPECT_EQ(key, kept);
+    }
+    if (!c.message) {
+      EXPECT_TRUE(dialogs.Boxes().empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].text, c.message);
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_FALSE(progress.Visible());
+  }
 }
 
 }  // namespace
