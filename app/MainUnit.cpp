@@ -20,6 +20,8 @@
 #include "app/NastaveniKonf2Unit.h"
 #include "app/NotaUnit.h"
 #include "app/UnitList.h"
+#include "app/UnitListCsv.h"
+#include "app/UnitListFile.h"
 #include "app/WindowPlacement.h"
 #include "comm/CipherUnit.h"
 #include "comm/Configurator.h"
@@ -186,6 +188,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   connect(ui->OProgramuMI, &QAction::triggered, this, &TMainForm::OProgramuMIClick);
   connect(NastaveniHWBtn, &QPushButton::clicked, this, &TMainForm::NastaveniHWBtnClick);
   connect(ui->NastaveniHWMI, &QAction::triggered, this, &TMainForm::NastaveniHWBtnClick);
+  connect(SaveBtn, &QPushButton::clicked, this, &TMainForm::SaveBtnClick);
+  connect(OpenButton, &QPushButton::clicked, this, &TMainForm::OpenButtonClick);
   // These menu items do what their buttons do.
   connect(ui->OtevritMI, &QAction::triggered, OpenButton, &QPushButton::click);
   connect(ui->UlozitMI, &QAction::triggered, SaveBtn, &QPushButton::click);
@@ -307,6 +311,42 @@ void TMainForm::ZmenyProgMIClick() {
 
 void TMainForm::OProgramuMIClick() {
   if (AboutForm) AboutForm->exec();
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+void TMainForm::SaveBtnClick() {
+  const UnitListFileChoice choice = ChooseUnitListSaveFile();
+  switch (choice.filterItem) {
+    case kUnitListItem:
+      SaveUnitListFile(choice.path);
+      break;
+    case kCardCsvItem:
+      SaveCardCsv(choice.path);
+      break;
+    case kRecordCsvItem:
+      SaveRecordCsv(choice.path);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::OpenButtonClick() {
+  const UnitListFileChoice choice = ChooseUnitListOpenFile();
+  switch (choice.filterItem) {
+    case kUnitListItem:
+      if (!OpenUnitListFile(choice.path)) return;
+      // The entries an editor showed are gone.
+      CloseEditorForms();
+      RefreshUnitList();
+      break;
+    case kCardCsvItem:
+      if (ImportCardCsvFile(choice.path)) RefreshUnitList();
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- Hardware selection ----------------------------------------------------------------

@@ -102,6 +102,10 @@ class TMainForm : public QMainWindow {
   void HelpBtnClick();
   void ZmenyProgMIClick();
   void OProgramuMIClick();
+  // "Uložit": the unit-list file, the card CSV or the record CSV, by the
+  // dialog's filter item. "Otevřít": a unit-list file or a card import.
+  void SaveBtnClick();
+  void OpenButtonClick();
 
   // ---- Bus search and read runs (SearchRuns.cpp) ----
   void ProhledatBtnClick();

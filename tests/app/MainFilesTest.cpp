@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <fstream>
+#include <sstream>
 
 #include "MainFormFixture.h"
+#include "UnitFixtures.h"
 #include "app/Startup.h"
+#include "comm/BusCommands.h"
+#include "platform/DateTime.h"
 #include "cards/CteckaPN512Unit.h"
 #include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
@@ -14,18 +21,13 @@
 #include "readers/CteckaRFIDUnit.h"
 #include "readers/HalvoUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
+#include "support/FailingWrites.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-TSeznamZarizeni Unit(std::int32_t id, std::int32_t typ, std::string popis,
-                     std::string nazev = {}) {
-  TSeznamZarizeni e;
-  e.ID = id;
-  e.Typ = typ;
-  e.Popis = std::move(popis);
-  e.Nazev = std::move(nazev);
-  return e;
-}
+using testing_support::Card;
+using testing_support::Unit;
 
 class MainFilesTest : public MainFormTest {
  protected:
@@ -42,7 +44,201 @@ class MainFilesTest : public MainFormTest {
     for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
     return lines;
   }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  testing_support::TempFolder folder_{"mainfiles"};
 };
+
+// ---- The files of "Uložit" and "Otevřít" ------------------------------------------------
+
+TPristup Record(platform::TDateTime time, std::int32_t typ, std::string id, std::string jmeno) {
+  TPristup p;
+  p.Cas = time;
+  p.TypZaznamu = typ;
+  p.ID = std::move(id);
+  p.Jmeno = std::move(jmeno);
+  return p;
+}
+
+// Units keep their clock's two-digit year as the year.
+platform::TDateTime At(int year, int month, int day, int hour, int minute) {
+  return *platform::TryEncodeDateTime(year, month, day, hour, minute, 0, 0);
+}
+
+std::vector<TSeznamZarizeni> ThreeUnits() {
+  TSeznamZarizeni first = Unit(3, dtGatel, "Vchod");
+  first.Karty = {Card(0, "0A1B2C3D", "Novák"), Card(1, "00FF", "Jan Dvořák")};
+  first.Pristupy = {Record(At(24, 3, 5, 9, 7), 13, "", "")};
+  TSeznamZarizeni reader = Unit(7, dtRozhraniCtecky, "Čtečka");
+  reader.DataZarizeni = NewDeviceRecord(dtRozhraniCtecky);
+  TSeznamZarizeni second = Unit(12, dtGatel2015, "Brána");
+  TKarta card = Card(9, "04A1B2C3D4E5F6", "Eva Malá");
+  card.TypKarty = 2;
+  card.PlatnostOd = -2;
+  card.PlatnostDo = 1020;
+  card.Dny = 31;
+  second.Karty = {card};
+  second.Pristupy = {Record(At(25, 12, 1, 23, 59), 19, "", ""),
+                     Record(At(24, 3, 5, 9, 7), 9, "04A1B2C3D4E5F6", "Eva Malá")};
+  return {first, reader, second};
+}
+
+constexpr char kCardFile[] =
+    "Karta[3 Vchod]\r\n"
+    "Karta;0A1B2C3D;Novák\r\n"
+    "Master karta;00FF;Jan Dvořák\r\n"
+    "Karta2015[12 Brána]\r\n"
+    "Access karta;04A1B2C3D4E5F6;Eva Malá;2;0:-2;17:0;31;\r\n";
+
+constexpr char kRecordFile[] =
+    "Pristup[3 Vchod]\r\n"
+    "5.3.2024 9:07;Otevření zařízení;;\r\n"
+    "Pristup[12 Brána]\r\n"
+    "1.12.2025 23:59;Havárie;;\r\n"
+    "5.3.2024 9:07;Access karta;04A1B2C3D4E5F6;Eva Malá\r\n";
+
+TEST_F(MainFilesTest, UlozitWritesTheCardAndTheRecordListByTheFilterItem) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  const std::string cards = folder_.PathOf("karty.csv");
+  dialogs.AnswerNextFile(cards, 2);
+  main.SaveBtn->click();
+  EXPECT_EQ(ReadFile(cards), kCardFile);
+  ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+  EXPECT_EQ(dialogs.FileDialogs()[0].filter,
+            "Seznam jednotek|*.seznam|Seznam karet|*.csv|Výpis přístupů|*.csv");
+  EXPECT_EQ(dialogs.FileDialogs()[0].defaultExt, "seznam");
+
+  // The menu item does what the button does; the item, not the name, decides.
+  const std::string records = folder_.PathOf("pristupy.seznam");
+  dialogs.AnswerNextFile(records, 3);
+  main.findChild<QAction*>(QStringLiteral("UlozitMI"))->trigger();
+  EXPECT_EQ(ReadFile(records), kRecordFile);
+
+  dialogs.AnswerNextFile(std::nullopt, 2);
+  main.SaveBtn->click();
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"karty.csv", "pristupy.seznam"}));
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(UnitList, ThreeUnits());
+}
+
+TEST_F(MainFilesTest, AFailedExportKeepsTheOldFileAndShowsOneBox) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  for (const int item : {2, 3}) {
+    SCOPED_TRACE(item);
+    dialogs.Clear();
+    const std::string path = folder_.Write("old.csv", "Karta[1 Staré]\r\n");
+    dialogs.AnswerNextFile(path, item);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    {
+      const testing_support::FailingWrites diskFull;
+      main.SaveBtn->click();
+    }
+    EXPECT_EQ(ReadFile(path), "Karta[1 Staré]\r\n");
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"old.csv"});
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_NE(dialogs.Boxes()[0].text.find(path), std::string::npos);
+  }
+}
+
+TEST_F(MainFilesTest, OtevritImportsCardsIntoTheListOrAsNewUnitsOfTheirKind) {
+  TMainForm& main = CreateForm();
+  const std::string path = folder_.Write("karty.csv", kCardFile);
+
+  UnitList = ThreeUnits();
+  main.RefreshUnitList();
+  dialogs.AnswerNextFile(path, 2);
+  main.OpenButton->click();
+  EXPECT_EQ(UnitList, ThreeUnits());
+  EXPECT_EQ(dialogs.FileDialogs()[0].filter, "Seznam jednotek|*.seznam|Seznam karet|*.csv");
+
+  UnitList.clear();
+  main.RefreshUnitList();
+  dialogs.AnswerNextFile(path, 2);
+  main.findChild<QAction*>(QStringLiteral("OtevritMI"))->trigger();
+  ASSERT_EQ(UnitList.size(), 2u);
+  const std::vector<TSeznamZarizeni> original = ThreeUnits();
+  EXPECT_EQ(UnitList[0].ID, 3);
+  EXPECT_EQ(UnitList[0].Typ, dtGatel);
+  EXPECT_EQ(UnitList[0].Karty, original[0].Karty);
+  EXPECT_EQ(UnitList[1].ID, 12);
+  EXPECT_EQ(UnitList[1].Typ, dtGatel2015);
+  EXPECT_EQ(UnitList[1].Karty, original[2].Karty);
+  EXPECT_TRUE(UnitList[1].Heslo.empty());
+  EXPECT_EQ(UnitList[1].CodeTable, CodeTableArray{});
+  EXPECT_EQ(UnitList[1].Konfigurace.DevID, 0);
+  EXPECT_EQ(Lines(main.Vypis), (QStringList{"3 Vchod", "12 Brána"}));
+
+  // Saved again, the new units give the same file.
+  const std::string again = folder_.PathOf("znovu.csv");
+  dialogs.AnswerNextFile(again, 2);
+  main.SaveBtn->click();
+  EXPECT_EQ(ReadFile(again), kCardFile);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(MainFilesTest, AUnitListSavedAndOpenedThroughTheButtonsComesBack) {
+  const ProgramWindows windows = CreateWindows();
+  TMainForm& main = *windows.mainForm;
+  UnitList = ThreeUnits();
+  const std::string path = folder_.PathOf("jednotky.seznam");
+  dialogs.AnswerNextFile(path, 1);
+  main.SaveBtn->click();
+
+  UnitList = {Unit(40, dtGatel2015, "Jiná")};
+  main.RefreshUnitList();
+  main.Vypis->setCurrentRow(0);
+  Gatel2015Form->show();
+  dialogs.AnswerNextFile(path, 1);
+  main.OpenButton->click();
+
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_FALSE(Gatel2015Form->isVisible());
+  const std::vector<TSeznamZarizeni> original = ThreeUnits();
+  ASSERT_EQ(UnitList.size(), original.size());
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(UnitList[i].ID, original[i].ID);
+    EXPECT_EQ(UnitList[i].Typ, original[i].Typ);
+    EXPECT_EQ(UnitList[i].Popis, original[i].Popis);
+    EXPECT_EQ(UnitList[i].Karty, original[i].Karty);
+    EXPECT_EQ(UnitList[i].Pristupy.size(), original[i].Pristupy.size());
+    EXPECT_EQ(UnitList[i].DataZarizeni.index(), original[i].DataZarizeni.index());
+  }
+  EXPECT_EQ(Lines(main.Vypis), (QStringList{"3 Vchod", "7 Čtečka", "12 Brána"}));
+  EXPECT_EQ(main.Vypis->currentRow(), -1);
+}
+
+TEST_F(MainFilesTest, AnUnusableUnitListLeavesTheListAndTheEditorsAsTheyWere) {
+  const ProgramWindows windows = CreateWindows();
+  TMainForm& main = *windows.mainForm;
+  UnitList = ThreeUnits();
+  main.RefreshUnitList();
+  main.Vypis->setCurrentRow(2);
+  Gatel2015Form->show();
+
+  dialogs.AnswerNextFile(folder_.Write("ne.seznam", "tohle není seznam\r\n"), 1);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  main.OpenButton->click();
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
+
+  dialogs.AnswerNextFile(std::nullopt, 1);
+  main.OpenButton->click();
+
+  EXPECT_EQ(UnitList, ThreeUnits());
+  EXPECT_TRUE(Gatel2015Form->isVisible());
+  EXPECT_EQ(main.Vypis->currentRow(), 2);
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
+  Gatel2015Form->hide();
+}
 
 // ---- The list helpers --------------------------------------------------------------------
 

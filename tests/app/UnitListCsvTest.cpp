@@ -4,27 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "UnitFixtures.h"
 #include "app/UnitListCsv.h"
 #include "comm/BusCommands.h"
 #include "platform/DateTime.h"
 
 namespace {
 
-TSeznamZarizeni Unit(std::int32_t id, std::int32_t typ, std::string popis) {
-  TSeznamZarizeni e;
-  e.ID = id;
-  e.Typ = typ;
-  e.Popis = std::move(popis);
-  return e;
-}
-
-TKarta Card(std::int32_t role, std::string id, std::string jmeno) {
-  TKarta k;
-  k.Role = role;
-  k.ID = std::move(id);
-  k.Jmeno = std::move(jmeno);
-  return k;
-}
+using testing_support::Card;
+using testing_support::Unit;
 
 TKarta Card2015(std::int32_t role, std::string id, std::string jmeno, std::int32_t typ,
                 std::int32_t od, std::int32_t to, std::uint8_t dny) {
