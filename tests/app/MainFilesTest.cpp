@@ -27,6 +27,7 @@
 namespace {
 
 using testing_support::Card;
+using testing_support::Record;
 using testing_support::Unit;
 
 class MainFilesTest : public MainFormTest {
@@ -56,15 +57,6 @@ class MainFilesTest : public MainFormTest {
 };
 
 // ---- The files of "Uložit" and "Otevřít" ------------------------------------------------
-
-TPristup Record(platform::TDateTime time, std::int32_t typ, std::string id, std::string jmeno) {
-  TPristup p;
-  p.Cas = time;
-  p.TypZaznamu = typ;
-  p.ID = std::move(id);
-  p.Jmeno = std::move(jmeno);
-  return p;
-}
 
 // Units keep their clock's two-digit year as the year.
 platform::TDateTime At(int year, int month, int day, int hour, int minute) {

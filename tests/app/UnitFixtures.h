@@ -1,4 +1,4 @@
-// Unit-list entries and cards for tests, built field by field.
+// Unit-list entries, cards and access records for tests, built field by field.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,15 @@ inline TKarta Card(std::int32_t role, std::string id, std::string jmeno) {
   k.ID = std::move(id);
   k.Jmeno = std::move(jmeno);
   return k;
+}
+
+inline TPristup Record(double cas, std::int32_t typ, std::string id, std::string jmeno) {
+  TPristup p;
+  p.Cas = cas;
+  p.TypZaznamu = typ;
+  p.ID = std::move(id);
+  p.Jmeno = std::move(jmeno);
+  return p;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 namespace {
 
 using testing_support::Card;
+using testing_support::Record;
 using testing_support::Unit;
 
 TKarta Card2015(std::int32_t role, std::string id, std::string jmeno, std::int32_t typ,
@@ -59,12 +60,7 @@ TEST(RecordCsvExport, RecordTypesByEventNameAndTheFourOf2015ByTheirOwnName) {
   // A unit's record keeps its two-digit year as the year.
   const platform::TDateTime time = *platform::TryEncodeDateTime(24, 3, 5, 9, 7, 0, 0);
   auto record = [time](std::int32_t typ, std::string id, std::string jmeno) {
-    TPristup p;
-    p.Cas = time;
-    p.TypZaznamu = typ;
-    p.ID = std::move(id);
-    p.Jmeno = std::move(jmeno);
-    return p;
+    return Record(time, typ, std::move(id), std::move(jmeno));
   };
   TSeznamZarizeni first = Unit(3, dtGatel, "Vchod");
   first.Pristupy = {record(13, "", ""), record(16, "", "")};
