@@ -201,8 +201,9 @@ TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackQuickly) {
   EXPECT_EQ(read.ReadString("Zarizeni 1", "K_ID7", ""), "replaced");
   ASSERT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
   EXPECT_EQ(keys[kKeys - 1], "K_ID" + std::to_string(kKeys - 1));
-  // Well under a second here; the bound leaves room for a slow machine.
-  EXPECT_LT(elapsed, std::chrono::seconds(5))
+  // Well under a second alone; a scan per key takes minutes. The bound leaves
+  // room for a machine busy with a parallel build and test run.
+  EXPECT_LT(elapsed, std::chrono::seconds(60))
       << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
