@@ -218,7 +218,7 @@ std::vector<Packet> SimGatel2015::Echo(const Packet& packet) {
   for (std::size_t i = kPktData; i + 1 < packet.size(); ++i) body.push_back(Byte(packet[i] + 1u));
   if (echoFault_ == EchoFault::WrongLength && body.size() > 1) body.pop_back();
   if (echoFault_ == EchoFault::WrongData && body.size() > 1) body[1] = Byte(body[1] + 1u);
-  delays_ = {AnswerDelayMs};
+  delays_ = {echoDelayMs_ != 0 ? echoDelayMs_ : AnswerDelayMs};
   return {MakePacket(kPtAnswer, body)};
 }
 

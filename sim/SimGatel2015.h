@@ -79,6 +79,8 @@ class SimGatel2015 : public SimUnit {
   // The preparation fails: answer 0 instead of progress and "done".
   void SetOperationFails(bool fails) { operationFails_ = fails; }
   void SetEchoFault(EchoFault fault) { echoFault_ = fault; }
+  // The echo answer leaves this long after the request (0: AnswerDelayMs).
+  void SetEchoDelayMs(std::uint32_t ms) { echoDelayMs_ = ms; }
   // `times` -1: for good.
   void SetLinkFault(LinkFault fault, int times = 1);
   // The fault for the packet a direct link has just taken; counts it off.
@@ -124,6 +126,7 @@ class SimGatel2015 : public SimUnit {
   std::uint32_t operationMs_ = 800;
   bool operationFails_ = false;
   EchoFault echoFault_ = EchoFault::None;
+  std::uint32_t echoDelayMs_ = 0;
   LinkFault linkFault_ = LinkFault::None;
   int linkFaultTimes_ = 0;
   Packet foreign_;
