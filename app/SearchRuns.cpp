@@ -176,14 +176,15 @@ void ReadInEditor(std::int32_t index) {
   }
 }
 
-// A reader's fresh record starts with the login's password and code table and
-// the entry's description, and stands in the entry until a read replaces it.
+// A reader's fresh record: the password and code table of the login that
+// has just succeeded and the entry's description. It replaces the entry's
+// record only once the unit was read; a failed login or read leaves the
+// entry's own.
 template <typename Record>
-Record StartReaderRecord(Record record, TSeznamZarizeni& entry) {
+Record FreshReaderRecord(Record record, const TSeznamZarizeni& entry) {
   record.Heslo = AccessPassword;
   record.CodeTable = CurrentCodeTable;
   record.Popis = entry.Popis;
-  entry.DataZarizeni = record;
   return record;
 }
 
@@ -458,25 +459,25 @@ void TMainForm::ReadUnit(std::int32_t index) {
           AccessStatus = -1;
         }
       } while (AccessStatus == 0);
-      if (AccessStatus == 1) {
-        UnitList[index].Heslo = record.Heslo = AccessPassword;
-        UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
-        progress.SetText("Čtu EEPROM");
-        if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
-            kRozhraniEepromBytes) {
-          ShowError(kMsgEepromRead);
-        }
-        progress.SetText("Čtu FLASH");
-        if (!ReadUnitBlocksCmd15(kOwnAddress, id, kRozhraniFlashBytes, 0, kEepromBlock,
-                                 image.FLASH)) {
-          ShowError(kMsgFlashRead);
-        }
-        TRozhraniCteckyForm::UnpackImage(record, image);
-        TakeReaderIdentity(UnitList[index], record);
-      } else {
-        // A refused login leaves the entry's password, description and code table.
-        TRozhraniCteckyForm::UnpackImage(record, image);
+      // An abandoned login or a short read leaves the entry's record: a
+      // zero-filled image is no reader's settings.
+      if (AccessStatus != 1) break;
+      UnitList[index].Heslo = record.Heslo = AccessPassword;
+      UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
+      progress.SetText("Čtu EEPROM");
+      if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
+          kRozhraniEepromBytes) {
+        ShowError(kMsgEepromRead);
+        break;
       }
+      progress.SetText("Čtu FLASH");
+      if (!ReadUnitBlocksCmd15(kOwnAddress, id, kRozhraniFlashBytes, 0, kEepromBlock,
+                               image.FLASH)) {
+        ShowError(kMsgFlashRead);
+        break;
+      }
+      TRozhraniCteckyForm::UnpackImage(record, image);
+      TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
       break;
     }
@@ -519,14 +520,14 @@ void TMainForm::ReadUnit(std::int32_t index) {
           }
         }
       }
+      if (!read) break;  // the entry keeps its record
       TCteckaPN512Form::UnpackImage(record, flash);
-      if (read) TakeReaderIdentity(UnitList[index], record);
+      TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
       break;
     }
 
     case dtCteckaBluetooth: {
-      TCteckaBT record = StartReaderRecord(NewCteckaBT(), UnitList[index]);
       if (!CteckaBTForm) break;
       int access = 0;
       bool abandoned = false;
@@ -536,6 +537,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
         if (access == 0 && !AskForPassword()) abandoned = true;
       } while (access <= 0 && !abandoned);
       if (abandoned) break;
+      TCteckaBT record = FreshReaderRecord(NewCteckaBT(), UnitList[index]);
       TDevMemory image;
       if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) break;
       TCteckaBTForm::UnpackImage(record, image);
@@ -549,6 +551,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
       TCteckaQuibo record = NewCteckaQuibo();
       if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, eeprom) < kQuiboEepromBytes) {
         ShowError(kMsgEepromRead);
+        break;  // the entry keeps its record
       }
       TCteckaQuiboForm::UnpackImage(record, eeprom);
       UnitList[index].DataZarizeni = std::move(record);
@@ -557,8 +560,8 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtCteckaRFID: {
-      TCteckaRFID record = StartReaderRecord(NewCteckaRFID(), UnitList[index]);
       if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
+      TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), UnitList[index]);
       // Without configuration mode the read still goes on.
       std::string password = UnitList[index].Heslo;
       BusResult mode = EnterConfigMode(id);
@@ -580,12 +583,10 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtHalvo: {
-      THalvo record = StartReaderRecord(NewHalvo(), UnitList[index]);
+      if (!HalvoForm || !HalvoForm->ObtainAccess(id)) break;
+      THalvo record = FreshReaderRecord(NewHalvo(), UnitList[index]);
       TDevMemory image;
-      if (!HalvoForm || !HalvoForm->ObtainAccess(id) ||
-          !HalvoForm->ReadDeviceMemory(id, false, image)) {
-        break;
-      }
+      if (!HalvoForm->ReadDeviceMemory(id, false, image)) break;
       THalvoForm::UnpackImage(record, image);
       if (image.FLASH.size() >= kCodeTableSize) {
         std::copy_n(image.FLASH.begin(), kCodeTableSize, record.CodeTable.begin());

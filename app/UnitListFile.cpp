@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "comm/BusCommands.h"
 #include "platform/Dialogs.h"
@@ -243,6 +244,9 @@ void WriteUnit(platform::TIniFile& ini, const std::string& section, const TSezna
 
 // ---- Reading -------------------------------------------------------------------
 
+constexpr std::int32_t kFirstFileId = 1;
+constexpr std::int32_t kLastFileId = 255;
+
 struct UnitSection {
   std::string name;
   std::int32_t id = 0;
@@ -367,8 +371,7 @@ void ReadRecords(const platform::TIniFile& ini, const std::string& section, TSez
 }
 
 // The counts were checked by CheckCounts.
-bool ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarizeni& e,
-              std::string& reason) {
+void ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarizeni& e) {
   const std::string& section = s.name;
   e.ID = s.id;
   e.Typ = ini.ReadInteger(section, "Typ", 0);
@@ -396,14 +399,7 @@ bool ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarize
   e.Pristupy.resize(static_cast<std::size_t>(recordCount));
   ReadRecords(ini, section, e);
 
-  if (HasDeviceRecord(e.Typ)) {
-    std::string error;
-    if (!ReadDeviceBlock(ini, section, e.Typ, e.DataZarizeni, &error)) {
-      reason = error;
-      return false;
-    }
-  }
-  return true;
+  if (HasDeviceRecord(e.Typ)) ReadDeviceBlock(ini, section, e.Typ, e.DataZarizeni);
 }
 
 // Before anything is allocated for them.
@@ -480,13 +476,20 @@ std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list) {
 bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,
                        std::string& reason) {
   if (!CheckText(text, reason)) return false;
-  const platform::TIniFile ini = platform::TIniFile::FromText(text);
+  const platform::TIniFile ini = platform::TIniFile::KeysFromText(text);
 
   std::vector<UnitSection> sections;
+  bool anyUnit = false;
   for (const std::string& name : ini.ReadSections()) {
-    if (auto section = ParseUnitSectionName(name)) sections.push_back(std::move(*section));
+    auto section = ParseUnitSectionName(name);
+    if (!section) continue;
+    anyUnit = true;
+    // Units off the bus (a unit on USB has ID 0) are written but not read back.
+    if (section->id >= kFirstFileId && section->id <= kLastFileId) {
+      sections.push_back(std::move(*section));
+    }
   }
-  if (sections.empty() && !IsBlank(text)) {
+  if (!anyUnit && !IsBlank(text)) {
     reason = "soubor neobsahuje žádné zařízení";
     return false;
   }
@@ -497,18 +500,53 @@ bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& li
   if (!CheckCounts(ini, sections, reason)) return false;
 
   std::vector<TSeznamZarizeni> units(sections.size());
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    if (!ReadUnit(ini, sections[i], units[i], reason)) return false;
-  }
+  for (std::size_t i = 0; i < sections.size(); ++i) ReadUnit(ini, sections[i], units[i]);
   list = std::move(units);
   return true;
 }
 
+std::string UnitListTooLarge(const std::vector<TSeznamZarizeni>& list) {
+  if (list.size() > kMaxUnitListSections) {
+    return "seznam má více než " + std::to_string(kMaxUnitListSections) + " jednotek";
+  }
+  std::size_t entries = 0;
+  for (const TSeznamZarizeni& e : list) {
+    const std::string unit = "jednotka č. " + std::to_string(e.ID) + " má více než ";
+    const auto most = static_cast<std::size_t>(kMaxUnitListEntries);
+    if (e.Karty.size() > most) return unit + std::to_string(most) + " karet";
+    if (e.Pristupy.size() > most) return unit + std::to_string(most) + " přístupů";
+    entries += e.Karty.size() + e.Pristupy.size();
+    if (const auto* bt = std::get_if<TCteckaBT>(&e.DataZarizeni)) {
+      if (bt->Zarizeni.size() > kBTDeviceListFileMax) {
+        return unit + std::to_string(kBTDeviceListFileMax) + " zařízení v seznamu";
+      }
+      entries += bt->Zarizeni.size();
+    }
+  }
+  if (entries > kMaxUnitListFileEntries) {
+    return "karet, přístupů a zařízení je v seznamu více než " +
+           std::to_string(kMaxUnitListFileEntries);
+  }
+  return {};
+}
+
 bool SaveUnitListFile(const std::string& path) {
-  std::string error;
-  if (!platform::WriteFileAtomically(path, UnitListFileText(UnitList), &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+  const auto refuse = [&path](const std::string& reason) {
+    platform::ShowMessage("Seznam jednotek nelze uložit do souboru \"" + path + "\": " + reason +
+                              ".\nSoubor zůstal beze změny.",
+                          platform::MsgKind::Error, platform::mbOK);
     return false;
+  };
+  if (const std::string reason = UnitListTooLarge(UnitList); !reason.empty()) {
+    return refuse(reason);
+  }
+  const std::string text = UnitListFileText(UnitList);
+  if (text.size() > kMaxUnitListFileBytes) {
+    return refuse("soubor by byl větší než " +
+                  std::to_string(kMaxUnitListFileBytes / (1024 * 1024)) + " MB");
+  }
+  if (!platform::WriteFileAtomically(path, text, nullptr)) {
+    return refuse("zápis do souboru selhal");
   }
   return true;
 }
@@ -518,7 +556,8 @@ bool OpenUnitListFile(const std::string& path) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
-      platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+      platform::ShowMessage("Soubor \"" + path + "\" nelze přečíst.\nSeznam jednotek zůstal beze změny.",
+                            platform::MsgKind::Error, platform::mbOK);
       return false;
     case platform::FileRead::kTooLarge:
       ShowUnusableFile(path, TooLargeReason());

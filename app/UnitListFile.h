@@ -14,15 +14,22 @@ inline constexpr char kUnitListSaveFilter[] =
 inline constexpr char kUnitListOpenFilter[] = "Seznam jednotek|*.seznam|Seznam karet|*.csv";
 inline constexpr char kUnitListDefaultExt[] = "seznam";
 
-// What a file may hold before it is taken for damaged. A unit's card list is
-// bounded by its 16-bit capacity and its record memory holds 16384 records,
-// so no file written from real units comes near these.
-constexpr std::size_t kMaxUnitListFileBytes = 32 * 1024 * 1024;
+// What a unit list may hold. The writer refuses a list beyond these and the
+// reader a file beyond them, so that a list the program saves it opens again.
+// A unit's card list is bounded by its 16-bit capacity and its record memory
+// holds 16384 records, so no list read from real units comes near these.
 // Unit sections: a bare "[Zarizeni n]" with one key becomes a whole list
-// entry, so without this a file of such lines would ask for gigabytes.
+// entry, so without a bound a file of such lines would ask for gigabytes.
 constexpr std::size_t kMaxUnitListSections = 4096;
-constexpr std::int32_t kMaxUnitListEntries = 65536;       // cards, or records, of one unit
-constexpr std::size_t kMaxUnitListFileEntries = 1 << 20;  // cards and records of all units
+constexpr std::int32_t kMaxUnitListEntries = 65536;  // cards, or records, of one unit
+// Cards, records and Bluetooth devices of all units.
+constexpr std::size_t kMaxUnitListFileEntries = 1 << 20;
+// The file's size follows from the counts: a unit's own keys take at most
+// kUnitSectionBytes, each card, record or device at most kUnitEntryBytes.
+constexpr std::size_t kUnitSectionBytes = 16 * 1024;
+constexpr std::size_t kUnitEntryBytes = 256;
+constexpr std::size_t kMaxUnitListFileBytes =
+    kMaxUnitListSections * kUnitSectionBytes + kMaxUnitListFileEntries * kUnitEntryBytes;
 
 // "Zarizeni 12". The section carries the ID, so a second unit with the same ID
 // gets "Zarizeni #2 12", the third "Zarizeni #3 12" and so on; older versions
@@ -36,8 +43,12 @@ std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list);
 bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,
                        std::string& reason);
 
+// Why `list` is beyond what the file may hold (see above); empty when it fits.
+std::string UnitListTooLarge(const std::vector<TSeznamZarizeni>& list);
+
 // Writes `UnitList` to `path`. The old file is replaced only by a complete
-// new one. False after an error box.
+// new one; a list beyond the file's bounds leaves it untouched. False after
+// an error box.
 bool SaveUnitListFile(const std::string& path);
 // Replaces `UnitList` with the units of the file; the caller refreshes the
 // list box. False after an error box, `UnitList` then being unchanged.

@@ -70,10 +70,18 @@ TIniFile TIniFile::FromText(const std::string& text) {
   return ini;
 }
 
-void TIniFile::Parse(const std::string& text) {
+TIniFile TIniFile::KeysFromText(const std::string& text) {
+  TIniFile ini;
+  ini.Parse(text, true);
+  return ini;
+}
+
+void TIniFile::Parse(const std::string& text, bool keysOnly) {
   const std::string_view all(text);
   std::size_t pos = all.starts_with(kUtf8Bom) ? 3 : 0;
   Section* current = nullptr;
+  std::string_view pending;  // keysOnly: the section named last, made at its first key
+  bool sectionNamed = false;
   while (pos < all.size()) {
     std::size_t end = all.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = all.size();
@@ -84,10 +92,26 @@ void TIniFile::Parse(const std::string& text) {
     if (line.empty()) continue;
 
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      if (keysOnly) {
+        pending = Trim(line.substr(1, line.size() - 2));
+        sectionNamed = true;
+        current = nullptr;
+        continue;
+      }
       const std::string name(Trim(line.substr(1, line.size() - 2)));
       current = FindSection(name);
       if (current == nullptr) current = &AddSection(name);
       continue;
+    }
+    const std::size_t eq = line.find('=');
+    const bool isKey = line.front() != ';' && eq != std::string_view::npos && eq > 0;
+    if (keysOnly) {
+      if (!isKey || !sectionNamed) continue;
+      if (current == nullptr) {
+        const std::string name(pending);
+        current = FindSection(name);
+        if (current == nullptr) current = &AddSection(name);
+      }
     }
     if (current == nullptr) {
       // Nothing before the first section is readable; it is only kept.
@@ -95,8 +119,7 @@ void TIniFile::Parse(const std::string& text) {
       continue;
     }
     Line entry;
-    const std::size_t eq = line.find('=');
-    if (line.front() != ';' && eq != std::string_view::npos && eq > 0) {
+    if (isKey) {
       entry.isKey = true;
       entry.key = Trim(line.substr(0, eq));
       entry.text = Trim(line.substr(eq + 1));

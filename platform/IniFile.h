@@ -17,6 +17,9 @@ class TIniFile {
   explicit TIniFile(std::string fileName);
   // An INI without a file, for parsing text held in memory.
   static TIniFile FromText(const std::string& text);
+  // The same for reading only: lines that are no key are not kept, and a
+  // section exists from its first key on, so memory follows the keys alone.
+  static TIniFile KeysFromText(const std::string& text);
 
   // A present key with an empty value reads as empty, not as `def`.
   std::string ReadString(const std::string& section, const std::string& key,
@@ -78,7 +81,7 @@ class TIniFile {
   };
 
   TIniFile() = default;
-  void Parse(const std::string& text);
+  void Parse(const std::string& text, bool keysOnly = false);
   const Section* FindSection(const std::string& section) const;
   Section* FindSection(const std::string& section);
   Section& AddSection(const std::string& section);

@@ -401,7 +401,7 @@ void WriteBlock(platform::TIniFile& ini, const std::string& section, R record) {
 
 void WriteBlock(platform::TIniFile& ini, const std::string& section, TCteckaBT record) {
   WriteFields(ini, section, Fields(record, section));
-  const std::size_t count = std::min(record.Zarizeni.size(), kBTDeviceListMax);
+  const std::size_t count = std::min(record.Zarizeni.size(), kBTDeviceListFileMax);
   for (std::size_t j = 0; j < count; ++j) {
     WriteFields(ini, section, DeviceListEntryFields(record.Zarizeni[j], j));
   }
@@ -410,33 +410,22 @@ void WriteBlock(platform::TIniFile& ini, const std::string& section, TCteckaBT r
 void WriteBlock(platform::TIniFile&, const std::string&, std::monostate) {}
 
 template <typename R>
-bool ReadBlock(const platform::TIniFile& ini, const std::string& section, R& record, std::string*) {
+void ReadBlock(const platform::TIniFile& ini, const std::string& section, R& record) {
   ReadFields(ini, section, Fields(record, section));
-  return true;
 }
 
-bool ReadBlock(const platform::TIniFile& ini, const std::string& section, TCteckaBT& record,
-               std::string* error) {
+void ReadBlock(const platform::TIniFile& ini, const std::string& section, TCteckaBT& record) {
   ReadFields(ini, section, Fields(record, section));
-  for (std::size_t j = 0;; ++j) {
+  for (std::size_t j = 0; j < kBTDeviceListFileMax; ++j) {
     const auto vstup = static_cast<std::uint8_t>(
         ini.ReadInteger(section, Numbered("K_EnterDevice", j), kBTDeviceListEnd));
-    if (vstup == kBTDeviceListEnd) return true;
-    if (j == kBTDeviceListMax) {
-      if (error) {
-        *error = "[" + section + "]: the Bluetooth device list has more than " +
-                 std::to_string(kBTDeviceListMax) + " entries; the rest is left out";
-      }
-      return false;
-    }
+    if (vstup == kBTDeviceListEnd) return;
     TKartaCteckyBT& entry = record.Zarizeni.emplace_back();
     ReadFields(ini, section, DeviceListEntryFields(entry, j));
   }
 }
 
-bool ReadBlock(const platform::TIniFile&, const std::string&, std::monostate&, std::string*) {
-  return true;
-}
+void ReadBlock(const platform::TIniFile&, const std::string&, std::monostate&) {}
 
 }  // namespace
 
@@ -478,8 +467,8 @@ void WriteDeviceBlock(platform::TIniFile& ini, const std::string& section,
   std::visit([&](const auto& r) { WriteBlock(ini, section, r); }, record);
 }
 
-bool ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
-                     DeviceRecord& record, std::string* error) {
+void ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
+                     DeviceRecord& record) {
   switch (deviceType) {
     case dtRozhraniCtecky:
       record.emplace<TRozhraniCtecky>();
@@ -503,7 +492,7 @@ bool ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, 
       record.emplace<std::monostate>();
       break;
   }
-  return std::visit([&](auto& r) { return ReadBlock(ini, section, r, error); }, record);
+  std::visit([&](auto& r) { ReadBlock(ini, section, r); }, record);
 }
 
 void WriteHexBytes(platform::TIniFile& ini, const std::string& section, const std::string& key,

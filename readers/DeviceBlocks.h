@@ -34,11 +34,14 @@ void WriteDeviceBlock(platform::TIniFile& ini, const std::string& section,
 // Replaces `record` with a record of the kind, its fields zero or empty, then
 // read key by key; a missing key or a value that does not convert gives the
 // key's default. For a kind without a record, std::monostate and true.
-// A Bluetooth device list longer than the record holds (kBTDeviceListMax) is
-// cut there and gives false with the reason in *error (when not null); the
-// record is still filled.
-bool ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
-                     DeviceRecord& record, std::string* error);
+// A Bluetooth device list is read over the indexes 0 to
+// kBTDeviceListFileMax - 1; entries past them are not read.
+void ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
+                     DeviceRecord& record);
+
+// The entries a Bluetooth reader's device list keeps in the file, more than
+// the unit itself holds (kBTDeviceListMax); a longer list is not written.
+constexpr std::size_t kBTDeviceListFileMax = 1000;
 
 // ---- Value encodings shared with the rest of the unit-list file -----------
 

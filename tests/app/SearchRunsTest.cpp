@@ -86,13 +86,12 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
     EXPECT_EQ(entry.CodeTable, DefaultCodeTable) << entry.ID;
     EXPECT_EQ(entry.Heslo, platform::DefaultPassword()) << entry.ID;
   }
-  // The reader interface refused: its entry keeps what it had, its record is
-  // unpacked from zero images.
+  // The reader interface refused: its entry keeps what it had, the record the
+  // search gave it included, not one unpacked from zero images.
   EXPECT_EQ(AccessStatus, -1);
   const auto* interfaceRecord = std::get_if<TRozhraniCtecky>(&UnitList[2].DataZarizeni);
   ASSERT_NE(interfaceRecord, nullptr);
-  EXPECT_EQ(interfaceRecord->CasRele, 0);
-  EXPECT_EQ(interfaceRecord->Popis, "");
+  EXPECT_EQ(*interfaceRecord, std::get<TRozhraniCtecky>(NewDeviceRecord(dtRozhraniCtecky)));
   const auto* quiboRecord = std::get_if<TCteckaQuibo>(&UnitList[3].DataZarizeni);
   ASSERT_NE(quiboRecord, nullptr);
   EXPECT_EQ(quiboRecord->TargetID, 7);
@@ -199,6 +198,44 @@ TEST_F(SearchRunsTest, StopDuringTheReadLeavesTheRestUnread) {
   EXPECT_EQ(UnitList[2].Popis, DeviceTypeName(dtCteckaQuibo));
   EXPECT_EQ(std::get<TCteckaQuibo>(UnitList[2].DataZarizeni), NewCteckaQuibo());
   EXPECT_FALSE(progress.Visible());
+}
+
+// A failed login or a short read used to leave the entry a record with the
+// password and code table of whatever unit was logged in to before.
+TEST_F(SearchRunsTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
+  Add(dtCteckaRFID, 60);
+  Add(dtHalvo, 61);
+  Add(dtCteckaQuibo, 41)->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
+  Open();
+  form->RychleProhledatMIClick();
+  ASSERT_EQ(UnitList.size(), 3u);
+  CodeTableArray own{};
+  own.fill(0x11);
+  for (TSeznamZarizeni& entry : UnitList) {
+    entry.Heslo = "vlastni";
+    entry.CodeTable = own;
+    std::visit(
+        [&](auto& record) {
+          if constexpr (requires { record.Heslo; }) record.Heslo = "vlastni";
+          if constexpr (requires { record.CodeTable; }) record.CodeTable = own;
+        },
+        entry.DataZarizeni);
+  }
+  const std::vector<TSeznamZarizeni> before = UnitList;
+  AccessPassword = "cizi";
+  CurrentCodeTable.fill(0xAB);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);  // the Quibo's short read
+
+  form->PrecistMIClick();
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
+  ASSERT_EQ(UnitList.size(), 3u);
+  for (std::size_t i = 0; i < UnitList.size(); ++i) {
+    SCOPED_TRACE(UnitList[i].ID);
+    EXPECT_EQ(UnitList[i].DataZarizeni, before[i].DataZarizeni);
+    EXPECT_EQ(UnitList[i].Heslo, "vlastni");
+    EXPECT_EQ(UnitList[i].CodeTable, own);
+  }
 }
 
 // Editors and the stepwise search start a read of one unit themselves; while

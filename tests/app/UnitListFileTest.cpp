@@ -181,8 +181,7 @@ DeviceRecord BlockRoundTrip(const TSeznamZarizeni& e) {
   platform::TIniFile ini = platform::TIniFile::FromText("");
   WriteDeviceBlock(ini, section, e.DataZarizeni);
   DeviceRecord record;
-  std::string error;
-  EXPECT_TRUE(ReadDeviceBlock(ini, section, e.Typ, record, &error)) << error;
+  ReadDeviceBlock(ini, section, e.Typ, record);
   return record;
 }
 
@@ -261,7 +260,7 @@ TEST_F(UnitListFileTest, AReaderNeverReadHasNoBlockAndReadsBackWithTheBlockDefau
   ASSERT_EQ(read.size(), 1u);
   DeviceRecord defaults;
   const platform::TIniFile empty = platform::TIniFile::FromText("");
-  ReadDeviceBlock(empty, "Zarizeni 60", dtCteckaRFID, defaults, nullptr);
+  ReadDeviceBlock(empty, "Zarizeni 60", dtCteckaRFID, defaults);
   // The block shares "Popis" and "Heslo" with the unit, so those come from the unit's keys.
   auto& expected = std::get<TCteckaRFID>(defaults);
   expected.Popis = unread.Popis;
@@ -270,7 +269,7 @@ TEST_F(UnitListFileTest, AReaderNeverReadHasNoBlockAndReadsBackWithTheBlockDefau
   EXPECT_EQ(read[0].Popis, unread.Popis);
 }
 
-TEST_F(UnitListFileTest, UnitsWithTheSameIdOrAnIdOffTheBusAreAllReadBack) {
+TEST_F(UnitListFileTest, UnitsWithTheSameIdAreReadBackThoseOffTheBusAreNot) {
   const auto unit = [](std::int32_t id, const char* nazev) {
     TSeznamZarizeni e;
     e.ID = id;
@@ -300,14 +299,18 @@ TEST_F(UnitListFileTest, UnitsWithTheSameIdOrAnIdOffTheBusAreAllReadBack) {
   std::vector<std::pair<std::int32_t, std::string>> read;
   for (const auto& e : UnitList) read.emplace_back(e.ID, e.Nazev);
   EXPECT_EQ(read, (std::vector<std::pair<std::int32_t, std::string>>{
-                      {-1, ""},
-                      {0, ""},
                       {1, "00:00:00:00:00:01"},
                       {1, "00:00:00:00:00:02"},
                       {1, "00:00:00:00:00:03"},
                       {255, ""},
-                      {256, ""},
                   }));
+
+  // A list of units off the bus alone is still a unit list: it opens empty.
+  UnitList = {unit(0, "")};
+  ASSERT_TRUE(SaveUnitListFile(path));
+  ASSERT_TRUE(OpenUnitListFile(path));
+  EXPECT_TRUE(UnitList.empty());
+  EXPECT_TRUE(dialogs_.Boxes().empty());
 }
 
 TEST_F(UnitListFileTest, AnEmptyListIsAnEmptyFileAndReadsBackEmpty) {
@@ -331,13 +334,14 @@ TEST_F(UnitListFileTest, SavingReplacesTheWholeOldFile) {
       1);  // no temporary file left beside it
 }
 
-TEST_F(UnitListFileTest, AFailedSaveShowsThePlatformsErrorAndKeepsTheList) {
+TEST_F(UnitListFileTest, AFailedSaveSaysSoInCzechAndKeepsTheList) {
   UnitList = {GatelUnit(3, dtGatel)};
   dialogs_.AnswerNext(ModalResult::mrOK);
-  EXPECT_FALSE(SaveUnitListFile(folder_.PathOf("missing/units.seznam")));
+  const std::string path = folder_.PathOf("missing/units.seznam");
+  EXPECT_FALSE(SaveUnitListFile(path));
   ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-  EXPECT_NE(dialogs_.Boxes()[0].text.find("Cannot save"), std::string::npos)
-      << dialogs_.Boxes()[0].text;
+  EXPECT_EQ(dialogs_.Boxes()[0].text, "Seznam jednotek nelze uložit do souboru \"" + path +
+                                          "\": zápis do souboru selhal.\nSoubor zůstal beze změny.");
   EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
   EXPECT_EQ(UnitList.size(), 1u);
 }
@@ -670,7 +674,7 @@ class HandWrittenFileTest : public UnitListFileTest {
 TEST_F(HandWrittenFileTest, OnlyUnitSectionsAreReadInAscendingId) {
   std::vector<std::int32_t> ids;
   for (const auto& e : UnitList) ids.push_back(e.ID);
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 3, 7, 20, 47}));
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{3, 7, 20, 47})) << "ID 0 is off the bus";
 }
 
 TEST_F(HandWrittenFileTest, ASectionHoldingOnlyTheKindTakesEveryDefault) {
@@ -758,8 +762,6 @@ constexpr char kElfHeader[] =
     "ELF\x02\x01\x01\0\0\0[Zarizeni 1]\r\n";
 
 std::vector<BadFile> BadFiles() {
-  std::string btList = "[Zarizeni 5]\r\nTyp=58\r\n";
-  for (int j = 0; j <= 257; ++j) btList += "K_EnterDevice" + std::to_string(j) + "=1\r\n";
   return {
       {"binary", std::string(kElfHeader, sizeof kElfHeader - 1), "soubor není textový"},
       {"another INI file", "[Nastaveni]\r\nJazyk=cs\r\n", "soubor neobsahuje žádné zařízení"},
@@ -775,9 +777,13 @@ std::vector<BadFile> BadFiles() {
                 }),
        "karet a přístupů je v souboru více než 1048576"},
       {"too many sections",
-       Repeated(4097, [](int i) { return "[Zarizeni " + std::to_string(i) + "]\r\nTyp=1\r\n"; }),
+       Repeated(4097,
+                [](int i) {
+                  return (i == 1 ? std::string("[Zarizeni 1]")
+                                 : "[Zarizeni #" + std::to_string(i) + " 1]") +
+                         "\r\nTyp=1\r\n";
+                }),
        "soubor má více než 4096 oddílů"},
-      {"a Bluetooth list longer than the reader keeps", btList, "[Zarizeni 5]"},
   };
 }
 
@@ -813,29 +819,104 @@ TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
   EXPECT_FALSE(OpenUnitListFile(path));
   EXPECT_EQ(UnitList.size(), 1u);
   ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-  EXPECT_NE(dialogs_.Boxes()[0].text.find("soubor je větší než 32 MB"), std::string::npos)
+  EXPECT_NE(dialogs_.Boxes()[0].text.find("soubor je větší než 320 MB"), std::string::npos)
       << dialogs_.Boxes()[0].text;
 }
 
-TEST_F(UnitListFileTest, AFileThatCannotBeReadShowsThePlatformsError) {
-  const struct {
-    std::string path;
-    const char* says;
-  } cases[] = {
-      {folder_.PathOf("none.seznam"), "No such file or directory"},
-      {folder_.PathOf(""), "Is a directory"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+TEST_F(UnitListFileTest, AFileThatCannotBeReadIsReportedInCzech) {
+  for (const std::string& path : {folder_.PathOf("none.seznam"), folder_.PathOf("")}) {
+    SCOPED_TRACE(path);
     UnitList = {GatelUnit(3, dtGatel)};
     dialogs_.Clear();
     dialogs_.AnswerNext(ModalResult::mrOK);
-    EXPECT_FALSE(OpenUnitListFile(c.path));
+    EXPECT_FALSE(OpenUnitListFile(path));
     EXPECT_EQ(UnitList.size(), 1u);
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-    const std::string& text = dialogs_.Boxes()[0].text;
-    EXPECT_EQ(text.rfind("Cannot read \"" + c.path + "\"", 0), 0u) << text;
-    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(dialogs_.Boxes()[0].text,
+              "Soubor \"" + path + "\" nelze přečíst.\nSeznam jednotek zůstal beze změny.");
+  }
+}
+
+// ---- Large lists ---------------------------------------------------------------------
+
+// 257 devices used to make the whole file refused.
+TEST_F(UnitListFileTest, ABluetoothDeviceListOf300OpensAndSavesBackWhole) {
+  std::string text = "[Zarizeni 5]\r\nTyp=58\r\n";
+  for (int j = 0; j < 300; ++j) {
+    text += "K_EnterDevice" + std::to_string(j) + "=" + std::to_string(j % 200) + "\r\n";
+  }
+  const std::string path = folder_.Write("bt.seznam", text);
+  ASSERT_TRUE(OpenUnitListFile(path));
+  ASSERT_EQ(UnitList.size(), 1u);
+  ASSERT_EQ(std::get<TCteckaBT>(UnitList[0].DataZarizeni).Zarizeni.size(), 300u);
+  EXPECT_EQ(std::get<TCteckaBT>(UnitList[0].DataZarizeni).Zarizeni[299].Vstup, 99);
+  const TCteckaBT read = std::get<TCteckaBT>(UnitList[0].DataZarizeni);
+  ASSERT_TRUE(SaveUnitListFile(path));
+  ASSERT_TRUE(OpenUnitListFile(path));
+  ASSERT_EQ(UnitList.size(), 1u);
+  EXPECT_EQ(std::get<TCteckaBT>(UnitList[0].DataZarizeni), read);
+
+  // Indexes past 999 are not read.
+  for (int j = 300; j < 1005; ++j) text += "K_EnterDevice" + std::to_string(j) + "=1\r\n";
+  ASSERT_TRUE(OpenUnitListFile(folder_.Write("bt.seznam", text)));
+  EXPECT_EQ(std::get<TCteckaBT>(UnitList[0].DataZarizeni).Zarizeni.size(), 1000u);
+  EXPECT_TRUE(dialogs_.Boxes().empty());
+}
+
+// 24 units with full record memory used to save to 34 MB and be refused as
+// larger than 32 MB.
+TEST_F(UnitListFileTest, TwentyFourUnitsWithFullRecordMemorySaveAndOpenAgain) {
+  TPristup record;
+  record.Cas = 45678.123456789;
+  record.TypZaznamu = 1;
+  record.ID = "0A1B2C3D";
+  record.Jmeno = "Novák Jan, Vrátnice hlavní";
+  std::vector<TSeznamZarizeni> list;
+  for (std::int32_t id = 1; id <= 24; ++id) {
+    TSeznamZarizeni e = GatelUnit(id, dtGatel2015);
+    e.Pristupy.assign(16384, record);
+    list.push_back(std::move(e));
+  }
+  UnitList = list;
+  const std::string path = folder_.PathOf("full.seznam");
+  ASSERT_TRUE(SaveUnitListFile(path));
+  EXPECT_GT(fs::file_size(path), 32u * 1024 * 1024);
+  UnitList.clear();
+  ASSERT_TRUE(OpenUnitListFile(path));
+  ASSERT_EQ(UnitList.size(), 24u);
+  for (const auto& e : UnitList) ASSERT_EQ(e.Pristupy.size(), 16384u);
+  EXPECT_EQ(UnitList.back().Pristupy.back().Jmeno, record.Jmeno);
+  EXPECT_TRUE(dialogs_.Boxes().empty());
+}
+
+TEST_F(UnitListFileTest, AListBeyondTheFilesBoundsIsRefusedBeforeTheOldFileIsTouched) {
+  TSeznamZarizeni bt = DeviceUnit(5, dtCteckaBluetooth);
+  std::get<TCteckaBT>(bt.DataZarizeni).Zarizeni.resize(kBTDeviceListFileMax + 1);
+  TSeznamZarizeni cards = GatelUnit(7, dtGatel2015);
+  cards.Karty.resize(static_cast<std::size_t>(kMaxUnitListEntries) + 1);
+  std::vector<TSeznamZarizeni> many(kMaxUnitListSections + 1, GatelUnit(9, dtGatel));
+  struct Case {
+    const char* what;
+    std::vector<TSeznamZarizeni> list;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Bluetooth devices", {bt}, "jednotka č. 5 má více než 1000 zařízení v seznamu"},
+      {"cards", {cards}, "jednotka č. 7 má více než 65536 karet"},
+      {"units", many, "seznam má více než 4096 jednotek"},
+  };
+  const std::string path = folder_.Write("old.seznam", "[Zarizeni 9]\r\nTyp=50\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitList = c.list;
+    dialogs_.Clear();
+    dialogs_.AnswerNext(ModalResult::mrOK);
+    EXPECT_FALSE(SaveUnitListFile(path));
+    ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes()[0].text, "Seznam jednotek nelze uložit do souboru \"" + path +
+                                            "\": " + c.says + ".\nSoubor zůstal beze změny.");
+    EXPECT_EQ(ReadFile(path), "[Zarizeni 9]\r\nTyp=50\r\n");
+    EXPECT_EQ(UnitList.size(), c.list.size());
   }
 }
 

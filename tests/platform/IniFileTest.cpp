@@ -110,6 +110,23 @@ TEST(IniFileRead, RepeatedSectionHeaderIsOneSection) {
   EXPECT_EQ(ini.ReadString("A", "y", ""), "2");
 }
 
+// A file read only for its keys keeps nothing else: comments, stray lines,
+// headers of sections without keys.
+TEST(IniFileRead, KeysFromTextReadsLikeFromTextAndKeepsOnlyTheKeys) {
+  const std::string text =
+      "stray\r\n[Prazdny]\r\n; komentar\r\nradek bez rovnitka\r\n[A]\r\n;x=1\r\n"
+      "Klic=1\r\nklic=2\r\n[B]\r\n[a]\r\nDalsi = dva \r\n";
+  const TIniFile full = TIniFile::FromText(text);
+  const TIniFile keys = TIniFile::KeysFromText(text);
+  EXPECT_EQ(keys.ReadSections(), full.ReadSections());
+  EXPECT_EQ(keys.ReadSections(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(keys.ReadSection("a"), full.ReadSection("a"));
+  EXPECT_EQ(keys.ReadString("A", "KLIC", ""), "1");
+  EXPECT_EQ(keys.ReadString("A", "Dalsi", ""), "dva");
+  EXPECT_FALSE(keys.ValueExists("A", ";x"));
+  EXPECT_EQ(keys.ToText(), "[A]\r\nKlic=1\r\nklic=2\r\nDalsi=dva\r\n");
+}
+
 TEST(IniFileEdit, WritesReplaceInPlaceAndAppendNewKeysAndSections) {
   auto ini = TIniFile::FromText(
       "; nastaveni\n"

@@ -52,9 +52,7 @@ std::string FileText(std::string_view fixture) {
 
 DeviceRecord Read(const TIniFile& ini, int type) {
   DeviceRecord record;
-  std::string error;
-  EXPECT_TRUE(ReadDeviceBlock(ini, kSection, type, record, &error)) << error;
-  EXPECT_EQ(error, "");
+  ReadDeviceBlock(ini, kSection, type, record);
   return record;
 }
 
@@ -790,36 +788,28 @@ TEST(DeviceBlockRead, BluetoothListEndsAtTheFirst255) {
   EXPECT_EQ(gap.Zarizeni.size(), 1u);
 }
 
-TEST(DeviceBlockRead, OversizedBluetoothListIsCutAtTheRecordsCapacity) {
+TEST(DeviceBlockRead, TheBluetoothListIsReadOverTheIndexes0To999) {
   std::string entries;
-  for (int j = 0; j < 300; ++j) {
+  for (int j = 0; j < 1002; ++j) {
     entries += "K_EnterDevice" + std::to_string(j) + "=" + std::to_string(j % 200) + "\r\n";
   }
   const TIniFile ini = TIniFile::FromText("[" + kSection + "]\r\nTyp=58\r\nCasBT=9\r\n" + entries);
   DeviceRecord record;
-  std::string error;
-  EXPECT_FALSE(ReadDeviceBlock(ini, kSection, dtCteckaBluetooth, record, &error));
-  EXPECT_NE(error.find("256"), std::string::npos) << error;
-  EXPECT_NE(error.find(kSection), std::string::npos) << error;
+  ReadDeviceBlock(ini, kSection, dtCteckaBluetooth, record);
   const auto& bt = std::get<TCteckaBT>(record);
-  ASSERT_EQ(bt.Zarizeni.size(), kBTDeviceListMax);
-  EXPECT_EQ(bt.Zarizeni.back().Vstup, 255 % 200);
+  ASSERT_EQ(bt.Zarizeni.size(), 1000u);
+  EXPECT_EQ(bt.Zarizeni.back().Vstup, 999 % 200);
   EXPECT_EQ(bt.CasBT, 9);
-
-  // Without an error text the result is the same.
-  DeviceRecord again;
-  EXPECT_FALSE(ReadDeviceBlock(ini, kSection, dtCteckaBluetooth, again, nullptr));
-  EXPECT_EQ(again, record);
 }
 
 TEST(DeviceBlockRead, ReplacesTheRecordItWasGiven) {
   const TIniFile ini = TIniFile::FromText("[Zarizeni 3]\r\nTyp=47\r\nCasRele=5\r\n");
   DeviceRecord record = NewDeviceRecord(dtHalvo);
-  EXPECT_TRUE(ReadDeviceBlock(ini, "Zarizeni 3", dtCteckaQuibo, record, nullptr));
+  ReadDeviceBlock(ini, "Zarizeni 3", dtCteckaQuibo, record);
   EXPECT_EQ(std::get<TCteckaQuibo>(record).CasRele, 5);
 
   // Gatel units and unknown kinds carry none.
-  EXPECT_TRUE(ReadDeviceBlock(ini, "Zarizeni 3", dtGatel2015, record, nullptr));
+  ReadDeviceBlock(ini, "Zarizeni 3", dtGatel2015, record);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(record));
 }
 
