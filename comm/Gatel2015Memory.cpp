@@ -264,12 +264,23 @@ void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
   }
 }
 
+namespace {
+
+// The card writer stores an open time (-2) as its low 16 bits; read as a
+// plain count it would become 24:00 and the card would never be valid.
+std::int32_t CardMinutes(RecordView2015 record, std::size_t at) {
+  const std::int32_t minutes = record[at] | record[at + 1] << 8;
+  return minutes == kOpenTimeStored ? kTimeLeftOpen : minutes;
+}
+
+}  // namespace
+
 void AddCardFromBytes(std::vector<TKarta>& cards, RecordView2015 record) {
   TKarta& card = cards.emplace_back();
   card.Role = record[kCardRole];
   card.Dny = record[kCardDays];
-  card.PlatnostOd = record[kCardValidFrom] | record[kCardValidFrom + 1] << 8;
-  card.PlatnostDo = record[kCardValidTo] | record[kCardValidTo + 1] << 8;
+  card.PlatnostOd = CardMinutes(record, kCardValidFrom);
+  card.PlatnostDo = CardMinutes(record, kCardValidTo);
   card.TypKarty = record[kCardType];
   card.ID = CardIdToHex(record.subspan(kCardType, 1 + kCardIdBytes));
   card.Volba1 = record[kCardOption1];

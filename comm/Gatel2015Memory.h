@@ -31,6 +31,8 @@ constexpr std::size_t kCardRole = 0;
 constexpr std::size_t kCardDays = 1;
 constexpr std::size_t kCardValidFrom = 2;  // minutes, 16 bits, low byte first
 constexpr std::size_t kCardValidTo = 4;
+// A time left open (kTimeLeftOpen) as the card record holds it.
+constexpr std::int32_t kOpenTimeStored = 0xFFFE;
 constexpr std::size_t kCardType = 6;
 constexpr std::size_t kCardId = 7;
 constexpr std::size_t kCardIdBytes = 7;

@@ -67,7 +67,7 @@ std::vector<TKarta> SampleCards() {
       Card(9, 1, 480, 1020, 0x1F, "21436587", "Jana Nováková"),
       Card(1, 52, 0, 1440, 0x7F, "ABCDEF01", "Sklad"),
       Card(0, 32, 0, 1440, 0x41, "0A1B2C3D4E", ""),
-      Card(7, 2, 5, 65534, 0x00, "04A1B2C3D4E5F6", "Abcdefghijklmnop"),
+      Card(7, 2, 5, kTimeLeftOpen, 0x00, "04A1B2C3D4E5F6", "Abcdefghijklmnop"),
   };
 }
 
@@ -167,8 +167,8 @@ TEST(CardRecordLayout, CardRecordsDecodeIntoEveryField) {
   first.Volba1 = 0x12;
   first.Volba2 = 0x34;
   EXPECT_EQ(cards[0], first) << "the name ends at the first byte below 32";
-  EXPECT_EQ(cards[1], Card(5, 52, 0, 65534, 0, "ABCDEF01", "Při"))
-      << "a raw Wiegand card of type 52 has 4 ID bytes; 0xFFFE reads as 65534 minutes";
+  EXPECT_EQ(cards[1], Card(5, 52, 0, kTimeLeftOpen, 0, "ABCDEF01", "Při"))
+      << "a raw Wiegand card of type 52 has 4 ID bytes; 0xFFFE is a time left open";
   EXPECT_EQ(CardTypeName(cards[1].TypKarty), "WiegandRaw");
 
   std::vector<TKarta> full;

@@ -1,0 +1,108 @@
+// The card grid of the Gatel 2015 editor's "Karty" tab (KartySG): the working
+// copy of a unit's card list. Each row keeps its plain hex ID in the ID cell's
+// item data, so a row carries its ID through every move; CardGridIds is taken
+// from the rows after each change. The window owns the widgets and the unit
+// list; this class edits only the grid.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gatel/Gatel2015CardRows.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QTableWidget;
+class TKarta2015Form;
+
+class TGatel2015CardGrid : public QObject {
+  Q_OBJECT
+
+ public:
+  // `dialog` is the card dialog "Přidat" and "Upravit" show.
+  TGatel2015CardGrid(QTableWidget* grid, QLabel* pocetLabel, QLineEdit* searchEdit,
+                     TKarta2015Form* dialog, QObject* parent = nullptr);
+
+  // Told before a presented or pasted card is refused, so that the window can
+  // end the unit's configuration when "Auto konec konfig" asks for it.
+  std::function<void()> endConfiguration;
+  // The configuration tab's "Nesmazatelných karet" when it holds a number.
+  std::function<std::optional<int>()> undeletableCount;
+
+  // Replaces every row (ShowCardList with the unit's cards as rows).
+  void ShowRows(const std::vector<CardRow>& rows);
+  std::vector<CardRow> Rows() const;
+  int CardRowCount() const;
+
+  // The ID column's display form (kCardIdHardware ... kCardIdDecimalReverse).
+  int CardIdView() const { return cardIdView_; }
+  void SetCardIdView(int view);
+  std::string FormatIdForView(const std::string& plainId) const;
+  void RefreshIdColumn();
+
+  // A presented or pasted card: refused (false) when no card was presented
+  // (a type "?...") or when its ID is listed with the same type.
+  bool AddCardRow(const CardRow& row);
+  // Overwrites card row `row` (counted from 0); refused when its ID is listed
+  // in any row, the replaced one included.
+  bool ReplaceCardRow(int row, const CardRow& card);
+  // Every row valid; the first bad one is made current and its message shown.
+  bool CheckCardRows();
+
+  // The handlers of the tab and of the grid's pop-up menu.
+  void PridatMIClick();
+  void UpravitMIClick();
+  void OdstranitMIClick();
+  void VymazatMIClick();
+  void KopirovatRadekMIClick();
+  void VlozitRadekMIClick();
+  void NastavitSloupecMIClick();
+  void NastavitSloupecSPristupemMIClick();
+  void PopupMenu1Popup();
+  // With `ten` (Ctrl held) the current row moves by 10 instead of the block by 1.
+  void UpBtnClick(bool ten);
+  void DownBtnClick(bool ten);
+  void PresunoutNaZacatekMIClick();
+  void PresunoutNaKonecMIClick();
+  void PresunoutNaPoziciMIClick();
+  void SumBtnClick();
+  // Ctrl+F: shows the search field; each change of its text searches.
+  void ShowSearch();
+  void SearchFor(const std::string& text);
+
+  QMenu* PopupMenu1() const { return popupMenu_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Selection {
+    int top = -1;
+    int bottom = -1;
+  };
+  Selection SelectedRows() const;
+  void BuildPopupMenu();
+  void SetRow(int row, const CardRow& card);
+  CardRow RowAt(int row) const;
+  std::string Cell(int row, int column) const;
+  void MakeCurrent(int row, int column);
+  void SelectRows(int top, int bottom, int column);
+  void UpdateCount();
+  void SyncCardGridIds();
+  void MoveRow(int from, int to);
+  void MoveBlock(Selection block, int by);
+
+  QTableWidget* grid_;
+  QLabel* pocetLabel_;
+  QLineEdit* searchEdit_;
+  TKarta2015Form* dialog_;
+  QMenu* popupMenu_ = nullptr;
+  QAction* nastavitSloupec_ = nullptr;
+  QAction* nastavitSloupecSPristupem_ = nullptr;
+  int cardIdView_ = 1;
+};

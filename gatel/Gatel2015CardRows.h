@@ -1,0 +1,86 @@
+// The rows of the Gatel 2015 card grid as texts, and the card file that saves
+// and opens them ("[Seznam karet]", ";" between fields). Pure functions: the
+// grid widget and the file dialogs are the window's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gatel/CardRecords.h"
+
+// One card row. `id` is the plain hex ID (the grid's CardGridIds element);
+// the grid's ID column shows it in the chosen display form.
+struct CardRow {
+  std::string role;  // column 0
+  std::string type;  // column 1
+  std::string from;  // column 3, h:mm
+  std::string to;    // column 4
+  std::string days;  // column 5, day digits
+  std::string name;  // column 6
+  std::string id;
+
+  friend bool operator==(const CardRow&, const CardRow&) = default;
+};
+
+// Grid columns.
+enum CardColumn : int {
+  kColRole = 0,
+  kColType = 1,
+  kColId = 2,
+  kColFrom = 3,
+  kColTo = 4,
+  kColDays = 5,
+  kColName = 6,
+  kCardColumns = 7,
+};
+
+inline constexpr char kAllDays[] = "1234567";
+inline constexpr char kDayStart[] = "0:00";
+inline constexpr char kDayEnd[] = "24:00";
+
+// Two IDs name the same card when they are equal ignoring blanks and the case
+// of hex letters (a typed ID keeps its lower case).
+bool SameCardId(const std::string& a, const std::string& b);
+
+// A stored card as a row: a time left open shows as "-", which gives it back.
+CardRow CardRowFromKarta(const TKarta& card);
+// The card a checked row stores; the option bytes are the caller's.
+TKarta KartaFromCardRow(const CardRow& row);
+
+// What is wrong with a row, in the order the row check looks.
+struct CardRowFault {
+  int column = -1;  // -1: the row is valid
+  std::string message;
+};
+CardRowFault CheckCardRowFields(const CardRow& row);
+
+// ---- Card file ----------------------------------------------------------------
+
+// The modes of the open dialog's filter items, counted from 1.
+enum CardFileMode : int {
+  kCardFileReplace = 1,       // "Načíst soubor"
+  kCardFileAddKeep = 2,       // "Přidat soubor (ponechat původní)"
+  kCardFileAddOverwrite = 3,  // "Přidat soubor (přepsat novými)"
+  kCardFileImport2011 = 4,    // "Importovat soubor verze 2011"
+  kCardFileFromRecords = 5,   // "Importovat se záznamů"
+};
+
+inline constexpr char kCardFileSaveTitle[] = "Uložit soubor";
+inline constexpr char kCardFileOpenTitle[] = "Otevřít soubor";
+inline constexpr char kCardFileSaveFilter[] = "Soubor oddělený středníky|*.csv";
+inline constexpr char kCardFileOpenFilter[] =
+    "Načíst soubor|*.csv|Přidat soubor (ponechat původní)|*.csv|"
+    "Přidat soubor (přepsat novými)|*.csv|Importovat soubor verze 2011|*.csv|"
+    "Importovat se záznamů|*.csv";
+inline constexpr char kCardFileExt[] = "csv";
+inline constexpr char kMsgNoCardSection[] = "Soubor neobsahuje seznam karet";
+inline constexpr char kMsgNoRecordSection[] = "Soubor neobsahuje záznamy";
+
+// The whole file for the rows, in their order. ";" is left out of the texts
+// so that a field never splits.
+std::string CardFileText(const std::vector<CardRow>& rows);
+
+// Reads `text` into `rows` as `mode` says. False when the file holds no card
+// section (no record section in mode 5): `rows` is then left as it was.
+bool ReadCardFile(const std::string& text, int mode, std::vector<CardRow>& rows);
