@@ -112,6 +112,7 @@ bool StartAudio(const std::string& libraryName, std::string* errorText) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     return fail("Nemohu načíst knihovnu " + libraryName + ", nebudou fungovat audio funkce");
   }
+  platform::SilenceSoundStackDiagnostics();
   const PaError error = pa.Pa_Initialize();
   if (error != paNoError) {
     pa.Unload();

@@ -2,9 +2,28 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
+// ALSA's error handler type, variadic like printf.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+static void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+static void SilentJackMessage(const char*) {}
+}
+
 namespace platform {
 
 namespace {
+
+// Runs `use` on `symbol` of a library PortAudio has already loaded.
+template <typename Function, typename Use>
+void WithLoadedSymbol(const char* library, const char* symbol, Use use) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return;
+  if (void* found = dlsym(handle, symbol)) use(reinterpret_cast<Function>(found));
+  dlclose(handle);  // PortAudio's own reference keeps it loaded
+}
 
 std::string LoaderError() {
   const char* text = dlerror();
@@ -76,6 +95,17 @@ PortAudioLibrary& PortAudio() {
   // thread of a PortAudio that was not terminated.
   static auto* library = new PortAudioLibrary;
   return *library;
+}
+
+void SilenceSoundStackDiagnostics() {
+  setenv("JACK_NO_START_SERVER", "1", 0);  // a site's own setting stays
+  WithLoadedSymbol<int (*)(AlsaErrorHandler)>(
+      "libasound.so.2", "snd_lib_error_set_handler",
+      [](auto set) { set(&SilentAlsaError); });
+  for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
+    WithLoadedSymbol<void (*)(void (*)(const char*))>(
+        "libjack.so.0", name, [](auto set) { set(&SilentJackMessage); });
+  }
 }
 
 }  // namespace platform

@@ -47,4 +47,10 @@ class PortAudioLibrary {
 // The program's one instance.
 PortAudioLibrary& PortAudio();
 
+// Called between Load() and Pa_Initialize: PortAudio's probing of a machine
+// without a sound device makes ALSA and JACK print dozens of lines of their
+// own; those go nowhere, and no JACK server is started. The program reports
+// what fails through PortAudio's error codes.
+void SilenceSoundStackDiagnostics();
+
 }  // namespace platform

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -110,6 +113,29 @@ TEST_F(WithoutSoundLibrary, NothingPlays) {
   Click(editor, "PlayBtn");
   EXPECT_TRUE(IsMelodyStopped());
   EXPECT_TRUE(dialogs.Boxes().empty());  // ScriptedDialogs also fails on any box
+}
+
+// On a machine without a sound device ALSA and JACK used to print some sixty
+// lines of their probing while PortAudio started.
+TEST(QuietStart, StartingPortAudioPrintsNothingOfTheSoundStack) {
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  dup2(fileno(capture), 2);
+  std::string text;
+  const bool started = StartAudio(platform::kPortAudioLibraryName, &text);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  if (started) EndAudio();
+  std::rewind(capture);
+  std::string printed;
+  for (int c; (c = std::fgetc(capture)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(capture);
+  if (!started && AudioState == 1) GTEST_SKIP() << "no PortAudio here: " << text;
+  EXPECT_EQ(printed, "");
 }
 
 // PortAudio loaded and initialised, as the start-up leaves it.
