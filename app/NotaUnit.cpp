@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/WindowPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -351,8 +352,18 @@ std::optional<double> ParseSeconds(const std::string& text) {
 
 TNotaForm* NotaForm = nullptr;
 
+namespace {
+constexpr QPoint kNotaDesignPosition{350, 200};
+}  // namespace
+
+void TNotaForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  PlaceFormOnMainFormMonitor(this, designPosition_);
+}
+
 TNotaForm::TNotaForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TNotaForm>()) {
   ui->setupUi(this);
+  designPosition_ = kNotaDesignPosition;
 
   QTableWidget* grid = ui->StringGrid1;
   grid->setColumnCount(kColumns);

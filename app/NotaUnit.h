@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,6 +95,9 @@ class TNotaForm : public QDialog {
   // Closing the window stops a melody that is playing.
   void done(int result) override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void StringGrid1SetEditText(int col, int row, const QString& value);
   void PlayBtnClick();
@@ -108,6 +112,7 @@ class TNotaForm : public QDialog {
   void SetCell(int col, int row, const QString& text);
 
   std::unique_ptr<Ui::TNotaForm> ui;
+  QPoint designPosition_;
   bool settingCells_ = false;  // our own writes are not the user's edits
 };
 

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "app/WindowPlacement.h"
 #include "platform/PascalConv.h"
 #include "ui_VyberZvukuUnit.h"
 
@@ -88,6 +89,10 @@ std::optional<BuiltInSound> FindBuiltInSound(int number) {
 
 TVyberZvukuForm* VyberZvukuForm = nullptr;
 
+namespace {
+constexpr QPoint kDesignPosition{560, 300};
+}  // namespace
+
 TVyberZvukuForm::TVyberZvukuForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TVyberZvukuForm>()) {
   ui->setupUi(this);
@@ -97,6 +102,17 @@ TVyberZvukuForm::TVyberZvukuForm(QWidget* parent)
   connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(ui->VyberZvukuCB->lineEdit(), &QLineEdit::textEdited, this,
           &TVyberZvukuForm::VyberZvukuCBTextEdited);
+  designPosition_ = kDesignPosition;
+}
+
+void TVyberZvukuForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (fieldPosition_) {
+    move(*fieldPosition_);
+    fieldPosition_.reset();
+  } else {
+    PlaceFormOnMainFormMonitor(this, designPosition_);
+  }
 }
 
 TVyberZvukuForm::~TVyberZvukuForm() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,11 +42,21 @@ class TVyberZvukuForm : public QDialog {
   // Closing the dialog stops a preview that is still playing.
   void done(int result) override;
 
+  // For its next showing only: the dialog goes to `topLeft` (next to the
+  // editor's field) rather than to its design place on the main window's
+  // monitor.
+  void PlaceNextTo(QPoint topLeft) { fieldPosition_ = topLeft; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void PlayBtnClick();
   void VyberZvukuCBTextEdited(const QString& text);
 
   std::unique_ptr<Ui::TVyberZvukuForm> ui;
+  QPoint designPosition_;
+  std::optional<QPoint> fieldPosition_;
 };
 
 // Created at start with the other windows; the editors hand sound numbers to it.

@@ -327,4 +327,14 @@ TEST_F(NotaFormTest, AFailedSaveIsReported) {
   EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
 }
 
+TEST_F(NotaFormTest, OpensAtItsDesignPlace) {
+  form.show();
+  EXPECT_EQ(form.pos(), QPoint(350, 200));
+  form.hide();
+  form.move(10, 10);
+  form.show();
+  EXPECT_EQ(form.pos(), QPoint(350, 200));
+  form.hide();
+}
+
 }  // namespace

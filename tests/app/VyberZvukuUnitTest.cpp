@@ -156,4 +156,25 @@ TEST_F(VyberZvukuFormTest, TypingAnItemsNameSelectsIt) {
   EXPECT_EQ(form.GetSound(), 0);
 }
 
+// Shown on its own it takes its design place on the main window's monitor;
+// an editor may place it next to its field for one showing.
+TEST_F(VyberZvukuFormTest, OpensAtItsDesignPlaceOrWhereTheEditorPutsIt) {
+  form.show();
+  const QPoint design = form.pos();
+  EXPECT_EQ(design, QPoint(560, 300));
+  form.hide();
+  form.move(design + QPoint(40, 40));
+  form.show();
+  EXPECT_EQ(form.pos(), design);
+  form.hide();
+
+  form.PlaceNextTo(QPoint(120, 210));
+  form.show();
+  EXPECT_EQ(form.pos(), QPoint(120, 210));
+  form.hide();
+  form.show();
+  EXPECT_EQ(form.pos(), design) << "only for the one showing";
+  form.hide();
+}
+
 }  // namespace
