@@ -166,15 +166,6 @@ class CardImport {
   std::unordered_map<std::size_t, std::unordered_map<std::string, std::size_t>> cardIndex_;
 };
 
-bool Save(const std::string& path, const std::string& text) {
-  std::string error;
-  if (!platform::WriteFileAtomically(path, text, &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string CardCsvText(const std::vector<TSeznamZarizeni>& list) {
@@ -222,16 +213,24 @@ void ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list) 
   }
 }
 
+bool SaveCsvFile(const std::string& path, const std::string& text) {
+  std::string error;
+  if (!platform::WriteFileAtomically(path, text, &error)) {
+    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+    return false;
+  }
+  return true;
+}
+
 bool SaveCardCsv(const std::string& path) {
-  return Save(path, CardCsvText(UnitList));
+  return SaveCsvFile(path, CardCsvText(UnitList));
 }
 
 bool SaveRecordCsv(const std::string& path) {
-  return Save(path, RecordCsvText(UnitList));
+  return SaveCsvFile(path, RecordCsvText(UnitList));
 }
 
-bool ImportCardCsvFile(const std::string& path) {
-  std::string text;
+bool ReadCardListFile(const std::string& path, std::string& text) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
@@ -246,6 +245,12 @@ bool ImportCardCsvFile(const std::string& path) {
     case platform::FileRead::kRead:
       break;
   }
+  return true;
+}
+
+bool ImportCardCsvFile(const std::string& path) {
+  std::string text;
+  if (!ReadCardListFile(path, text)) return false;
   ImportCardCsv(text, UnitList);
   return true;
 }

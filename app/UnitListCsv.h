@@ -23,3 +23,8 @@ void ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list);
 bool SaveCardCsv(const std::string& path);
 bool SaveRecordCsv(const std::string& path);
 bool ImportCardCsvFile(const std::string& path);
+
+// Shared with the editors' card files. False after an error box.
+bool SaveCsvFile(const std::string& path, const std::string& text);
+// At most kMaxUnitListFileBytes.
+bool ReadCardListFile(const std::string& path, std::string& text);

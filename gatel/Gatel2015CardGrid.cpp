@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/UnitListCsv.h"
 #include "comm/UnitTexts.h"
 #include "gatel/CardRecords.h"
 #include "gatel/Karta2015Rules.h"
@@ -531,6 +532,38 @@ void TGatel2015CardGrid::PresunoutNaPoziciMIClick() {
   const std::optional<std::int32_t> position = platform::TryStrToInt(text);
   if (!position || *position < 1 || *position > grid_->rowCount() || *position - 1 == row) return;
   MoveRow(row, *position - 1);
+}
+
+// ---- the card file -----------------------------------------------------------------
+
+void TGatel2015CardGrid::SaveButtonClick() {
+  platform::FileDialogOptions options;
+  options.title = kCardFileSaveTitle;
+  options.filter = kCardFileSaveFilter;
+  options.defaultExt = kCardFileExt;
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  SaveCsvFile(path, CardFileText(Rows()));
+}
+
+void TGatel2015CardGrid::OpenButtonClick() {
+  platform::FileDialogOptions options;
+  options.title = kCardFileOpenTitle;
+  options.filter = kCardFileOpenFilter;
+  options.defaultExt = kCardFileExt;
+  std::string path;
+  int mode = kCardFileReplace;
+  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return;
+  if (mode < kCardFileReplace || mode > kCardFileFromRecords) return;
+  std::string text;
+  if (!ReadCardListFile(path, text)) return;
+  std::vector<CardRow> rows = Rows();
+  if (!ReadCardFile(text, mode, rows)) {
+    platform::ShowMessage(mode == kCardFileFromRecords ? kMsgNoRecordSection : kMsgNoCardSection,
+                          platform::MsgKind::Error, platform::mbOK);
+    return;
+  }
+  ShowRows(rows);
 }
 
 // ---- counting and searching --------------------------------------------------------

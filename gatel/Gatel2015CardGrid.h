@@ -71,6 +71,10 @@ class TGatel2015CardGrid : public QObject {
   void PresunoutNaKonecMIClick();
   void PresunoutNaPoziciMIClick();
   void SumBtnClick();
+  // "Uložit" and "Otevřít": the card file; its open mode is the filter item
+  // chosen in the dialog.
+  void SaveButtonClick();
+  void OpenButtonClick();
   // Ctrl+F: shows the search field; each change of its text searches.
   void ShowSearch();
   void SearchFor(const std::string& text);

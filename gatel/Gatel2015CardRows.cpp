@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_map>
 
 #include "comm/UnitTexts.h"
 #include "gatel/Karta2015Rules.h"
@@ -85,10 +86,33 @@ std::string OrDefault(const std::string& text, const char* fallback) {
   return text.empty() ? fallback : text;
 }
 
-bool Listed(const std::vector<CardRow>& rows, const std::string& id) {
-  return std::any_of(rows.begin(), rows.end(),
-                     [&](const CardRow& row) { return SameCardId(row.id, id); });
+std::string IdKey(const std::string& id) {
+  return Upper(WithoutBlanks(id));
 }
+
+// The rows being read with their IDs looked up by key: a long list stays quick.
+class IndexedRows {
+ public:
+  explicit IndexedRows(std::vector<CardRow> rows) : rows_(std::move(rows)) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(IdKey(rows_[i].id), i);
+  }
+  bool Listed(const std::string& id) const { return index_.contains(IdKey(id)); }
+  // Overwrites every row with the row's ID; false when none has it.
+  bool Overwrite(const CardRow& row) {
+    const auto [first, last] = index_.equal_range(IdKey(row.id));
+    for (auto it = first; it != last; ++it) rows_[it->second] = row;
+    return first != last;
+  }
+  void Append(CardRow row) {
+    index_.emplace(IdKey(row.id), rows_.size());
+    rows_.push_back(std::move(row));
+  }
+  std::vector<CardRow> Take() { return std::move(rows_); }
+
+ private:
+  std::vector<CardRow> rows_;
+  std::unordered_multimap<std::string, std::size_t> index_;
+};
 
 ChipLabel RecordLabel(const std::string& text) {
   for (const char* role : kRecordRolePrefixes) {
@@ -98,7 +122,7 @@ ChipLabel RecordLabel(const std::string& text) {
   return ParseChipLabel(text);
 }
 
-void ReadCardLine(const std::vector<std::string>& fields, int mode, std::vector<CardRow>& rows) {
+void ReadCardLine(const std::vector<std::string>& fields, int mode, IndexedRows& rows) {
   const ChipLabel label = ParseChipLabel(Field(fields, 1));
   CardRow row{label.role,
               label.rest,
@@ -107,35 +131,26 @@ void ReadCardLine(const std::vector<std::string>& fields, int mode, std::vector<
               OrDefault(Field(fields, 6), kAllDays),
               Field(fields, 3),
               FileId(Field(fields, 2), mode)};
-  if (mode == kCardFileAddKeep && Listed(rows, row.id)) return;
-  if (mode == kCardFileAddOverwrite) {
-    bool matched = false;
-    for (CardRow& listed : rows) {
-      if (SameCardId(listed.id, row.id)) {
-        listed = row;
-        matched = true;
-      }
-    }
-    if (matched) return;
-  }
-  rows.push_back(std::move(row));
+  if (mode == kCardFileAddKeep && rows.Listed(row.id)) return;
+  if (mode == kCardFileAddOverwrite && rows.Overwrite(row)) return;
+  rows.Append(std::move(row));
 }
 
-void ReadRecordLine(const std::vector<std::string>& fields, std::vector<CardRow>& rows) {
+void ReadRecordLine(const std::vector<std::string>& fields, IndexedRows& rows) {
   const ChipLabel label = RecordLabel(Field(fields, 2));
   if (std::find(kRecordsWithoutCard.begin(), kRecordsWithoutCard.end(), label.rest) !=
       kRecordsWithoutCard.end()) {
     return;
   }
   const std::string id = FileId(Field(fields, 3), kCardFileFromRecords);
-  if (Listed(rows, id)) return;
-  rows.push_back({label.role, label.rest, kDayStart, kDayEnd, kAllDays, Field(fields, 4), id});
+  if (rows.Listed(id)) return;
+  rows.Append({label.role, label.rest, kDayStart, kDayEnd, kAllDays, Field(fields, 4), id});
 }
 
 }  // namespace
 
 bool SameCardId(const std::string& a, const std::string& b) {
-  return Upper(WithoutBlanks(a)) == Upper(WithoutBlanks(b));
+  return IdKey(a) == IdKey(b);
 }
 
 CardRow CardRowFromKarta(const TKarta& card) {
@@ -189,7 +204,7 @@ bool ReadCardFile(const std::string& text, int mode, std::vector<CardRow>& rows)
   const bool replace =
       mode == kCardFileReplace || mode == kCardFileImport2011 || mode == kCardFileFromRecords;
   const std::string_view wanted = records ? kRecordSection : kCardSection;
-  std::vector<CardRow> result = replace ? std::vector<CardRow>() : rows;
+  IndexedRows result(replace ? std::vector<CardRow>() : rows);
   bool found = false;
   bool inside = false;
 
@@ -215,6 +230,6 @@ bool ReadCardFile(const std::string& text, int mode, std::vector<CardRow>& rows)
     }
   }
   if (!found) return false;
-  rows = std::move(result);
+  rows = result.Take();
   return true;
 }

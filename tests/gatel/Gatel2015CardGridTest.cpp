@@ -17,7 +17,9 @@
 #include "gatel/Gatel2015CardGrid.h"
 #include "gatel/Karta2015Rules.h"
 #include "gatel/Karta2015Unit.h"
+#include "platform/SafeFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -402,6 +404,69 @@ TEST_F(CardGridTest, AddingAndEditingGoThroughTheCardDialog) {
     EXPECT_TRUE(answer.Seen());
   }
   EXPECT_EQ(cards.Rows()[1], Row("000c0159", "Petr")) << "editing makes no duplicate test";
+  ExpectIdsInStep();
+}
+
+TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
+  testing_support::TempFolder folder("cardfiles");
+  const std::string path = folder.PathOf("karty.csv");
+  cards.ShowRows({Row("0A0B0C0D", "Novák; Jan"), Row("0102030405", "", "Master", "RFID 125 kHz")});
+  cards.SetCardIdView(kCardIdDecimalLast);
+  dialogs.AnswerNextFile(path);
+  cards.SaveButtonClick();
+  ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+  EXPECT_EQ(dialogs.FileDialogs()[0].title, "Uložit soubor");
+  EXPECT_EQ(dialogs.FileDialogs()[0].filter, "Soubor oddělený středníky|*.csv");
+  EXPECT_EQ(platform::ReadWholeFile(path),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
+            "MiFare 1k;0A0B0C0D;Novák Jan;0:00;24:00;1234567\r\n"
+            "Master karta;0102030405;;0:00;24:00;1234567\r\n")
+      << "plain IDs whatever the view; no \";\" in a name";
+
+  cards.ShowRows({Row("11111111", "Jiný")});
+  dialogs.AnswerNextFile(path, kCardFileAddKeep);
+  cards.OpenButtonClick();
+  EXPECT_EQ(Order(), (std::vector<std::string>{"Jiný", "Novák Jan", ""}));
+  EXPECT_EQ(dialogs.FileDialogs()[1].title, "Otevřít soubor");
+  EXPECT_EQ(dialogs.FileDialogs()[1].filter,
+            "Načíst soubor|*.csv|Přidat soubor (ponechat původní)|*.csv|"
+            "Přidat soubor (přepsat novými)|*.csv|Importovat soubor verze 2011|*.csv|"
+            "Importovat se záznamů|*.csv");
+  ExpectIdsInStep();
+
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  cards.OpenButtonClick();
+  EXPECT_EQ(Order(), (std::vector<std::string>{"Novák Jan", ""}));
+  ExpectIdsInStep();
+
+  dialogs.AnswerNextFile(std::nullopt, kCardFileReplace);
+  cards.OpenButtonClick();
+  EXPECT_EQ(Order().size(), 2u);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(CardGridTest, AFileOfTheWrongKindSaysSoAndLeavesTheGrid) {
+  testing_support::TempFolder folder("cardfiles");
+  const std::string records = folder.Write(
+      "zaznamy.csv", "\xEF\xBB\xBF[Zaznamy]\r\n;;;;\r\n5.3.2024 9:07;Čtení MiFare 1k;21436587;Jana;1\r\n");
+  const std::string cardFile =
+      folder.Write("karty.csv", "\xEF\xBB\xBF[Seznam karet]\r\nMiFare 1k;01020304;Eva\r\n");
+  cards.ShowRows({Row("11111111", "Jiný")});
+
+  dialogs.AnswerNextFile(records, kCardFileReplace);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  cards.OpenButtonClick();
+  dialogs.AnswerNextFile(cardFile, kCardFileFromRecords);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  cards.OpenButtonClick();
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Soubor neobsahuje seznam karet",
+                                                        "Soubor neobsahuje záznamy"}));
+  EXPECT_EQ(Order(), (std::vector<std::string>{"Jiný"}));
+
+  dialogs.AnswerNextFile(records, kCardFileFromRecords);
+  cards.OpenButtonClick();
+  EXPECT_EQ(cards.Rows(), (std::vector<CardRow>{Row("21436587", "Jana", "Čtení")}));
   ExpectIdsInStep();
 }
 
