@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimUnit.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -225,6 +227,52 @@ TEST_F(LoginTest, ReaderLoginAndItsFailures) {
     EXPECT_TRUE(window.isEnabled());
     EXPECT_FALSE(progress.Visible());
   }
+}
+
+// The dispatcher picks the route by the connection and the entry's kind; the
+// routes through the configurator record the grant in the access display.
+TEST_F(LoginTest, SuperModeLoginTakesTheRouteOfTheConnectionAndTheKind) {
+  testing_support::TempFolder folder("supermode");
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  std::string line;
+  for (std::size_t i = 0; i < kFactorySuperModeKey.size(); ++i) {
+    line += (i ? "," : "") + std::to_string(kFactorySuperModeKey[i]);
+  }
+  folder.Write(kSuperModeKeyFileName, line + "\r\n");
+  auto gen1 = sim::MakeUnit(dtGatel, 3);
+  configurator->AddUnit(gen1);
+  UnitList.push_back(NewBareUnit(3, dtGatel));
+
+  AccessStatus = 0;
+  EXPECT_TRUE(SuperModeLogin(0)) << "the Gatel 2015 route";
+  EXPECT_EQ(AccessStatus, kSuperModeLevel);
+  EXPECT_EQ(Label(), "Přístup - SM");
+  EXPECT_EQ(unit->GrantedLevel(), kSuperModeLevel);
+
+  AccessStatus = 0;
+  EXPECT_TRUE(SuperModeLogin(1)) << "the first-generation route";
+  EXPECT_EQ(AccessStatus, kSuperModeLevel);
+  EXPECT_EQ(gen1->GrantedLevel(), kSuperModeLevel);
+
+  // A first-generation unit over Bluetooth, another connection, a bad index:
+  // false, nothing sent, nothing changed.
+  AccessStatus = 0;
+  const std::size_t sent = gen1->Received().size() + unit->Received().size();
+  ConnectionMode = cmBluetooth;
+  EXPECT_FALSE(SuperModeLogin(1));
+  ConnectionMode = cmNone;
+  EXPECT_FALSE(SuperModeLogin(0));
+  ConnectionMode = cmConfigurator;
+  EXPECT_FALSE(SuperModeLogin(2));
+  EXPECT_FALSE(SuperModeLogin(-1));
+  EXPECT_EQ(gen1->Received().size() + unit->Received().size(), sent);
+  EXPECT_EQ(AccessStatus, 0);
+
+  std::filesystem::remove(kSuperModeKeyFileName);
+  EXPECT_FALSE(SuperModeLogin(0)) << "no key file";
+  EXPECT_EQ(gen1->Received().size() + unit->Received().size(), sent);
+  std::filesystem::current_path(saved);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -141,16 +142,76 @@ class SuperModeRoutes : public ::testing::Test {
   std::filesystem::path saved_;
 };
 
-TEST_F(SuperModeRoutes, Gen1ThroughTheConfiguratorSendsTheKeyAsItIs) {
+// The key 1..16 and the challenge kChallenge; every byte below is written
+// out from the protocol, the response with A = rotate left 3, B = left 5.
+constexpr SuperModeKey kCountingKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const sim::Packet kResponse = {0xF4, 0xC8, 0x72, 0xBF, 0x88, 0xA3, 0x7E, 0x40,
+                               0x9B, 0x72, 0xA0, 0x5C, 0x08, 0xFD, 0xF2, 0x85};
+
+const sim::Packet& LastBusFrame(const sim::SimConfigurator& configurator) {
+  const auto& frames = configurator.Frames();
+  const auto found = std::find_if(frames.rbegin(), frames.rend(),
+                                  [](const auto& frame) { return frame[0] == 1; });
+  static const sim::Packet none;
+  return found == frames.rend() ? none : *found;
+}
+
+sim::Packet Joined(sim::Packet head, const sim::Packet& middle, const sim::Packet& tail) {
+  head.insert(head.end(), middle.begin(), middle.end());
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST_F(SuperModeRoutes, EveryRouteSendsItsGoldenBytes) {
+  WriteKey("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+  gen1->SetSuperModeKey(kCountingKey);
+  unit->SetSuperModeKey(kCountingKey);
+  const sim::Packet key(kCountingKey.begin(), kCountingKey.end());
+
+  // Route 1: the key as it is, in a kind-1 frame with mode 2.
+  Open(cmConfigurator, kConfiguratorLocation);
+  EXPECT_TRUE(SuperModeBusGen1(kGen1Address));
+  EXPECT_EQ(gen1->Received().back(), Joined({4, kGen1Address, 255, 24, 0, 17, 5}, key, {0xBC}));
+  EXPECT_EQ(LastBusFrame(*configurator),
+            Joined({1, 28, 5, 2, 4, kGen1Address, 255, 24, 0, 17, 5}, key, {0xBC}));
+
+  // Route 3: the challenge asked by a short command, the 32-byte answer.
+  unit->SetNextChallenge(kChallenge);
+  const std::size_t before = unit->Received().size();
+  EXPECT_TRUE(SuperModeBus2015(kUnitAddress));
+  ASSERT_EQ(unit->Received().size(), before + 2);
+  EXPECT_EQ(unit->Received()[before], (sim::Packet{3, kUnitAddress, 255, 8, 3, 3, 0, 0x1C}));
+  EXPECT_EQ(unit->Received().back(),
+            Joined({4, kUnitAddress, 255, 32, 0, 25, 5}, kResponse, {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
+  EXPECT_EQ(LastBusFrame(*configurator),
+            Joined({1, 36, 5, 2, 4, kUnitAddress, 255, 32, 0, 25, 5}, kResponse,
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
+  CloseLink();
+
+  // Route 2: the raw command on the first generation's USB link.
+  constexpr std::uint32_t kCountingUsbLocation = 0x4104;
+  sim::SimFtdiDevice& port = ftdi->AddDevice(sim::kGatelUsbDescription, kCountingUsbLocation,
+                                             std::make_shared<sim::SimGatelUsb>(kCountingKey));
+  Open(cmGatelUsb, kCountingUsbLocation);
+  EXPECT_TRUE(SuperModeUsbGen1());
+  EXPECT_EQ(port.Writes().back(), Joined({12}, key, {0x94}));
+  CloseLink();
+
+  // Route 4: the same answer in a 24-byte packet on the direct link.
+  Open(cmGatel2015Usb, kUsb2015Location);
+  unit->SetNextChallenge(kChallenge);
+  const std::size_t direct = unit->Received().size();
+  EXPECT_TRUE(SuperModeDirect2015(kUnitAddress));
+  ASSERT_EQ(unit->Received().size(), direct + 2);
+  EXPECT_EQ(unit->Received()[direct], (sim::Packet{3, kUnitAddress, 255, 8, 0, 3, 0, 0x19}));
+  EXPECT_EQ(unit->Received().back(), Joined({4, kUnitAddress, 255, 24, 0, 17, 5}, kResponse, {0x98}));
+  EXPECT_EQ(SessionKey, kChallenge);
+}
+
+TEST_F(SuperModeRoutes, Gen1ThroughTheConfiguratorNeedsTheUnitsKey) {
   Open(cmConfigurator, kConfiguratorLocation);
   EXPECT_TRUE(SuperModeBusGen1(kGen1Address));
   EXPECT_EQ(gen1->GrantedLevel(), kSuperModeLevel);
-  const sim::Packet& sent = gen1->Received().back();
-  sim::Packet expected = {4, kGen1Address, 255, 24, 0, 17, 5};
-  expected.insert(expected.end(), kFactorySuperModeKey.begin(), kFactorySuperModeKey.end());
-  expected.push_back(BusChecksum(expected.data(), expected.size()));
-  EXPECT_EQ(sent, expected);
-
   SuperModeKey other = kFactorySuperModeKey;
   other[15] ^= 1;
   gen1->SetSuperModeKey(other);
