@@ -60,6 +60,12 @@ constexpr std::int32_t PackDate(std::int32_t day, std::int32_t month, std::int32
   return year * 384 + month * 32 + day;
 }
 
+// The warning for a unit whose firmware (day.month.year) predates the
+// protocol this program speaks; `firstLine` names the unit. Nothing for newer
+// firmware.
+void WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
+                                std::int32_t month, std::int32_t year);
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -202,6 +208,15 @@ class TMainForm : public QMainWindow {
   // False when the driver cannot count its devices, or (after a message) when
   // the selector does not list as many as it counts.
   bool SelectorMatchesDevices();
+  // The roads of StepwiseSearchAndRead.
+  void StepwiseBluetooth();
+  void ReadBluetoothUnit(const std::string& deviceAddress, std::int32_t devices);
+  void StepwiseConfigurator();
+  void StartDirectUsbSearch();
+  void StepwiseGatelUsb();
+  void StepwiseGatel2015Usb();
+  // Empties UnitList and the list box and hides the editors that showed it.
+  void EmptyUnitList();
   std::int32_t UsbEntryCount() const;
   void WaitForUsbEnumeration();
   void SetDeviceCommandsEnabled(bool enabled);

@@ -204,13 +204,29 @@ void TMainForm::ConnectSearchRuns() {
   connect(ui->RychlePruhledatCistMI, &QAction::triggered, this,
           &TMainForm::RychlePruhledatCistMIClick);
   connect(ui->PrecistMI, &QAction::triggered, this, &TMainForm::PrecistMIClick);
+  connect(ui->PostupneCistMI, &QAction::triggered, this, &TMainForm::StepwiseSearchAndRead);
+}
+
+void WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
+                                std::int32_t month, std::int32_t year) {
+  const auto [firstDay, firstMonth, firstYear] = kFirstCompatible;
+  if (!TMainForm::IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) return;
+  platform::ShowMessage(firstLine +
+                            "\r\nJsou možná dvě řešení:\r\n"
+                            "a) Použijte starší ovládací program\r\n"
+                            "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější",
+                        MsgKind::Warning, platform::mbAbort);
 }
 
 // ---- Commands ---------------------------------------------------------------------------
 
 void TMainForm::ProhledatBtnClick() {
   FTShowErrors = false;
-  if (ConnectionMode == cmConfigurator) RychlePruhledatCistMIClick();
+  if (ConnectionMode == cmConfigurator) {
+    RychlePruhledatCistMIClick();
+  } else {
+    StepwiseSearchAndRead();
+  }
 }
 
 void TMainForm::RychleProhledatMIClick() {
@@ -420,14 +436,9 @@ void TMainForm::ReadUnit(std::int32_t index) {
             "že ano.",
             MsgKind::Warning, platform::mbOK, "Chyba");
       } else {
-        const auto [firstDay, firstMonth, firstYear] = kFirstCompatible;
-        if (IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) {
-          platform::ShowMessage("Nekompatibilní verze firmware zařízení č." + std::to_string(id) +
-                                    "!\r\nJsou možná dvě řešení:\r\n"
-                                    "a) Použijte starší ovládací program\r\n"
-                                    "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější",
-                                MsgKind::Warning, platform::mbAbort);
-        }
+        WarnIfFirmwareIncompatible("Nekompatibilní verze firmware zařízení č." + std::to_string(id) +
+                                       "!",
+                                   day, month, year);
       }
       UnitList[index].Kapacita = ReadUnitMemorySize(index) / kRecordBytes;
       SuperModeLogin(index);  // nothing without the key file

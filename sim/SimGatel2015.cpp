@@ -49,7 +49,8 @@ std::string LineOf(const Packet& packet, bool lowerCase) {
 
 }  // namespace
 
-SimGatel2015::SimGatel2015(std::uint8_t address) : SimUnit(address, dtGatel2015) {
+SimGatel2015::SimGatel2015(std::uint8_t address, std::uint16_t deviceType)
+    : SimUnit(address, deviceType) {
   SetFirmwareDate(2016, 11, 7);
   foreign_ = MakePacket(kPtAnswer, {kSimForeignAnswerCode});
 }
@@ -154,6 +155,10 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
     return {};
   }
   if (packet[kPktType] != kPtCommand) return {};
+  if (std::find(silenced_.begin(), silenced_.end(), packet[kPktCommand]) != silenced_.end()) {
+    delays_ = {AnswerDelayMs};  // taken here, so the common commands do not answer it
+    return {};
+  }
   switch (packet[kPktCommand]) {
     case kCmdDescription: {
       const std::size_t n = std::min<std::size_t>(description_.size(), 255 - kDescriptionText - 1);

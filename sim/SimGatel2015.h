@@ -58,7 +58,9 @@ class SimGatel2015 : public SimUnit {
     std::string text;
   };
 
-  explicit SimGatel2015(std::uint8_t address);
+  // `deviceType` other than 50: a unit of another kind speaking the same
+  // direct protocol (it reports that type).
+  explicit SimGatel2015(std::uint8_t address, std::uint16_t deviceType = dtGatel2015);
 
   std::vector<Packet> OnPacket(const Packet& packet) override;
   // A packet from a direct link: the unit is alone there and takes a sound
@@ -81,6 +83,8 @@ class SimGatel2015 : public SimUnit {
   void SetEchoFault(EchoFault fault) { echoFault_ = fault; }
   // The echo answer leaves this long after the request (0: AnswerDelayMs).
   void SetEchoDelayMs(std::uint32_t ms) { echoDelayMs_ = ms; }
+  // The direct command (byte 5 of a type-3 packet) goes unanswered from now on.
+  void SilenceCommand(std::uint8_t command) { silenced_.push_back(command); }
   // `times` -1: for good.
   void SetLinkFault(LinkFault fault, int times = 1);
   // The fault for the packet a direct link has just taken; counts it off.
@@ -127,6 +131,7 @@ class SimGatel2015 : public SimUnit {
   bool operationFails_ = false;
   EchoFault echoFault_ = EchoFault::None;
   std::uint32_t echoDelayMs_ = 0;
+  std::vector<std::uint8_t> silenced_;
   LinkFault linkFault_ = LinkFault::None;
   int linkFaultTimes_ = 0;
   Packet foreign_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "comm/Progress.h"
 #include "app/FirmwareCommand.h"
 #include "app/Startup.h"
 #include "gatel/Gatel2015Unit.h"
@@ -93,6 +94,7 @@ class FirmwareCommandTest : public MainFormTest {
     dialogs.AnswerNext(ModalResult::mrIgnore);
     windows_ = CreateProgramWindows(QStringList{QStringLiteral("GatelReader")});
     main_ = windows_.mainForm.get();
+    SetProgressChannel(&progress);  // in place of the progress window
     main_->CurrentTime = [] { return platform::EncodeDate(2024, 3, 5) + platform::EncodeTime(9, 7, 41, 0); };
     main_->DeviceListTimerTimer();
     main_->DeviceSelect->setCurrentIndex(0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MainFormFixture.h"
+#include "comm/Progress.h"
 #include "app/KvalitaBTUnit.h"
 #include "app/Startup.h"
 #include "comm/BluetoothLink.h"
@@ -36,6 +37,7 @@ class KvalitaBTTest : public MainFormTest {
     dialogs.AnswerNext(ModalResult::mrIgnore);
     windows_ = CreateProgramWindows(QStringList{QStringLiteral("GatelReader")});
     main_ = windows_.mainForm.get();
+    SetProgressChannel(&progress);  // in place of the progress window
     dialogs.Clear();
   }
 
