@@ -19,6 +19,7 @@
 #include "gatel/GatelUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "readers/DeviceBlocks.h"
 
 namespace {
 
@@ -51,19 +52,7 @@ bool IsCodeTableUnknown(const TSeznamZarizeni& entry) {
 
 // The kinds the address-by-address scan lists and reads.
 bool IsListedKind(std::int32_t typ) {
-  switch (typ) {
-    case dtGatel:
-    case dtGatel2015:
-    case dtRozhraniCtecky:
-    case dtCteckaPN512:
-    case dtCteckaBluetooth:
-    case dtCteckaQuibo:
-    case dtCteckaRFID:
-    case dtHalvo:
-      return true;
-    default:
-      return false;
-  }
+  return typ == dtGatel || typ == dtGatel2015 || HasDeviceRecord(typ);
 }
 
 }  // namespace
