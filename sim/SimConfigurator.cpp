@@ -4,6 +4,7 @@
 
 #include "comm/BusPacket.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "platform/Clock.h"
 
 namespace sim {
 
@@ -13,6 +14,10 @@ namespace {
 // delivered and a poll can tell whether unit packets are still coming.
 constexpr std::uint32_t kStreamReply = 0;
 constexpr std::uint32_t kStreamBus = 1;
+// The handshake's own codes, as the waits treat them: an acknowledge taken,
+// a unit's packet arriving (the PC is to say it is ready).
+constexpr std::uint8_t kReplyAckTaken = 3;
+constexpr std::uint8_t kReplyPacketComing = 4;
 constexpr std::uint32_t kStreamSearch = 2;
 
 constexpr std::size_t kShortReportLength = 5;  // zero bytes of the line-D report
@@ -159,9 +164,23 @@ void SimConfigurator::HandleFrame(const std::vector<std::uint8_t>& frame) {
       // none is on its way.
       if (!port_ || !port_->HasPending(kStreamBus)) Reply(kind, {kReplyBusFree});
       break;
+    case kFrameReady:
+      if (!handshake_) break;
+      if (held_.empty()) {
+        pcReady_ = true;
+      } else {
+        const HeldPacket next = held_.front();
+        held_.pop_front();
+        const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+        const auto left = static_cast<std::int32_t>(next.dueAt - now);
+        LetThrough(next.packet, left > 0 ? static_cast<std::uint32_t>(left) : 0);
+      }
+      break;
+    case kFrameAck:
+      if (handshake_) Output({kReplyAckTaken}, 0, kStreamBus);
+      break;
     default:
-      // Ready (2), acknowledge (3) and kinds the configurator does not know:
-      // taken in, no reply.
+      // Kinds the configurator does not know: taken in, no reply.
       break;
   }
 }
@@ -189,21 +208,36 @@ void SimConfigurator::RelayToBus(const Packet& packet) {
       continue;
     }
     if (confirmDelivery_) {
-      Output(WithCode(kReplyPacket, MakeUnitPacket(kPtConfirmation, unit->Address(),
-                                                   {packet[kPktType], packet.back()})),
-             0, kStreamBus);
+      PassToPc(MakeUnitPacket(kPtConfirmation, unit->Address(), {packet[kPktType], packet.back()}),
+               0);
     }
     if (answers.empty()) continue;
-    if (busyMs_) {
-      Output(WithCode(kReplyPacket, MakeUnitPacket(kPtBusy, unit->Address(), {*busyMs_})), 0,
-             kStreamBus);
-    }
+    if (busyMs_) PassToPc(MakeUnitPacket(kPtBusy, unit->Address(), {*busyMs_}), 0);
     for (const Packet& answer : answers) {
       // A unit's busy notice goes out at once; only its real answer takes time.
       const bool busy = !answer.empty() && answer[kPktType] == kPtBusy;
-      Output(WithCode(kReplyPacket, answer), busy ? 0 : unit->AnswerDelayMs, kStreamBus);
+      PassToPc(answer, busy ? 0 : unit->AnswerDelayMs);
     }
   }
+}
+
+void SimConfigurator::PassToPc(const Packet& packet, std::uint32_t delayMs) {
+  if (!handshake_) {
+    Output(WithCode(kReplyPacket, packet), delayMs, kStreamBus);
+    return;
+  }
+  Output({kReplyPacketComing}, delayMs > kSimReceiveMs ? delayMs - kSimReceiveMs : 0, kStreamBus);
+  if (pcReady_ && held_.empty()) {
+    LetThrough(packet, delayMs);
+  } else {
+    held_.push_back({packet, platform::CurrentClock().PeekTickCount() + delayMs});
+  }
+}
+
+void SimConfigurator::LetThrough(const Packet& packet, std::uint32_t delayMs) {
+  pcReady_ = false;
+  Output(WithCode(kReplyPacket, packet), delayMs, kStreamBus);
+  Output({kReplyBusFree}, delayMs, kStreamBus);
 }
 
 void SimConfigurator::StartSearch(std::uint8_t first, std::uint8_t last) {

@@ -23,6 +23,9 @@ constexpr std::uint32_t kSearchProbeMs = 4;
 constexpr unsigned kSearchProgressEvery = 16;
 // The code the UnknownReplyCode fault sends, and the bytes after it.
 constexpr std::uint8_t kSimUnknownReplyCode = 19;
+// With the ready handshake: a unit's packet is announced (code 4) this long
+// before it is whole.
+constexpr std::uint32_t kSimReceiveMs = 15;
 
 class SimConfigurator : public SimEndpoint {
  public:
@@ -60,6 +63,16 @@ class SimConfigurator : public SimEndpoint {
   void SetBusyNotice(std::optional<std::uint8_t> ms) { busyMs_ = ms; }
   // `value`: the delay of LateMs, the frame kind of DropReply.
   void SetFault(Fault fault, std::uint32_t value = 0);
+  // The ready handshake: a unit's packet reaches the PC only once the PC has
+  // said it is ready ([2, 2]); until then the configurator holds it. An
+  // arriving packet is announced with code 4 kSimReceiveMs before it is whole,
+  // each packet let through uses the ready up and is followed by code 6, and
+  // the acknowledge frame [3, 2] is answered with code 3. Off: packets go to
+  // the PC as they come.
+  void SetReadyHandshake(bool on) { handshake_ = on; }
+  // A bare reply code to the PC `delayMs` from now, such as a 6 or a 7 that
+  // the configurator sends of its own.
+  void Notify(std::uint8_t code, std::uint32_t delayMs) { Output({code}, delayMs, kNotifyStream); }
   Fault CurrentFault() const { return fault_; }
 
   // What the PC has set.
@@ -82,7 +95,16 @@ class SimConfigurator : public SimEndpoint {
     std::deque<Packet> answers;  // answers from the address reached, not yet sent
   };
 
+  struct HeldPacket {
+    Packet packet;
+    std::uint32_t dueAt;  // when it is whole
+  };
+  static constexpr std::uint32_t kNotifyStream = 3;
+
   void HandleFrame(const std::vector<std::uint8_t>& frame);
+  // A unit's packet on its way to the PC, whole `delayMs` from now.
+  void PassToPc(const Packet& packet, std::uint32_t delayMs);
+  void LetThrough(const Packet& packet, std::uint32_t delayMs);
   void HandleBusPacket(const std::vector<std::uint8_t>& frame);
   void RelayToBus(const Packet& packet);
   void StartSearch(std::uint8_t first, std::uint8_t last);
@@ -104,6 +126,9 @@ class SimConfigurator : public SimEndpoint {
   std::uint8_t cardType_ = 0;
   std::vector<std::uint8_t> cardId_;
   bool confirmDelivery_ = false;
+  bool handshake_ = false;
+  bool pcReady_ = false;
+  std::deque<HeldPacket> held_;
   std::optional<std::uint8_t> busyMs_;
   Fault fault_ = Fault::None;
   std::uint32_t faultValue_ = 0;

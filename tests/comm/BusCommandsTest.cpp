@@ -215,6 +215,80 @@ TEST_F(BusCommandsTest, GuardBytesComeFromTheFirmwareSettings) {
   }
 }
 
+// ---- the waits against a configurator that holds each unit packet until the
+// PC says it is ready ----
+
+class ReadyHandshakeTest : public BusCommandsTest {
+ protected:
+  void SetUp() override {
+    BusCommandsTest::SetUp();
+    Configurator().SetReadyHandshake(true);
+  }
+  // The read-type command [1, 12, 255, 7, 0, 9, sum] on the bus, its "sent" taken.
+  void SendReadType() {
+    std::array<std::uint8_t, kFrameBufferSize> frame{};
+    const std::uint8_t packet[] = {1, 12, 255, 7, 0, 9, 0};
+    std::copy(std::begin(packet), std::end(packet), frame.begin() + kFrameHeaderBusPacket);
+    ASSERT_TRUE(BuildBusFrame(frame, kFrameModeAnswer, sizeof packet));
+    SendFrame(frame.data());
+    ASSERT_TRUE(WaitConfiguratorReply(kReplySent, 100, reply.data()));
+  }
+  std::size_t ReadyFrames() {
+    return static_cast<std::size_t>(std::count(Configurator().Frames().begin(),
+                                               Configurator().Frames().end(),
+                                               std::vector<std::uint8_t>{2, 2}));
+  }
+  std::array<std::uint8_t, kFrameBufferSize> reply{};
+};
+
+TEST_F(ReadyHandshakeTest, UnitCommandsGoThroughTheHandshake) {
+  auto unit = AddUnit(dtGatel2015);
+  EXPECT_EQ(EnterConfigMode(12), brOK);
+  EXPECT_TRUE(unit->InConfigMode());
+  EXPECT_EQ(LeaveConfigMode(12), brOK);
+  EXPECT_GE(ReadyFrames(), 2u);
+}
+
+// The answer waits in the configurator until WaitBusReply says it is ready,
+// which it does at its start.
+TEST_F(ReadyHandshakeTest, WaitBusReplySendsTheReadyFrameAtItsStart) {
+  AddUnit(dtGatel2015);
+  ASSERT_TRUE(SendBusCommand(12, kBusCmdChallenge, 0));
+  EXPECT_FALSE(WaitConfiguratorReply(kReplyPacket, 100, reply.data())) << "held without a ready";
+  const std::size_t frames = Configurator().Frames().size();
+  EXPECT_TRUE(WaitBusReply(kPtDataBlock, 12, 100, reply.data()));
+  ASSERT_GT(Configurator().Frames().size(), frames);
+  EXPECT_EQ(Configurator().Frames()[frames], (std::vector<std::uint8_t>{2, 2}));
+  EXPECT_EQ(reply[6], kBusCmdChallenge);
+}
+
+// A wait that has not sent its ready frame sends it at the configurator's 4;
+// a 4 in the last 10 ms gives the packet 20 ms more.
+TEST_F(ReadyHandshakeTest, ALate4GivesTheArrivingPacketItsTime) {
+  auto unit = AddUnit(dtGatel);
+  struct Case {
+    std::uint32_t answerMs;
+    bool taken;
+    std::uint32_t endsAt;
+  };
+  for (const Case c : {Case{60, true, 60}, Case{110, true, 110}, Case{130, false, 100}}) {
+    SCOPED_TRACE(c.answerMs);
+    unit->AnswerDelayMs = c.answerMs;
+    SendReadType();
+    Configurator().Notify(6, 10);
+    const std::uint32_t start = clock->Now();
+    EXPECT_EQ(WaitBusAck(kAnswerType, 12, 100, reply.data(), false), c.taken);
+    // Reading the replies takes the link a few milliseconds of its own.
+    EXPECT_GE(clock->Now() - start, c.endsAt);
+    EXPECT_LT(clock->Now() - start, c.endsAt + 5);
+    if (!c.taken) {
+      // The packet still waits in the configurator; the next ready fetches it.
+      EXPECT_TRUE(WaitBusAck(kAnswerType, 12, 100, reply.data(), true));
+    }
+    EXPECT_EQ(reply[kPktCommand], kAnswerType);
+  }
+}
+
 TEST_F(BusCommandsTest, PasswordIsCutToWholeCharactersThatFitTheFrame) {
   auto unit = AddUnit(dtGatel2015);
   std::string czech;
