@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 // Commands.
@@ -67,6 +68,10 @@ constexpr std::int32_t kV1ErasePolls = 1000;
 
 // The two guard bytes of the prepare and erase commands (firmware-defined).
 std::array<std::uint8_t, 2> V1GuardBytes();
+// The 9-byte text that leads the enciphered open command a first-generation
+// unit takes through the configurator (firmware-defined).
+constexpr std::size_t kOpenDoorMarkBytes = 9;
+std::string OpenDoorMark();
 
 // [command, params..., sum].
 std::vector<std::uint8_t> V1Request(std::uint8_t command, std::span<const std::uint8_t> params = {});

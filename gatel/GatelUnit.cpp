@@ -1,56 +1,271 @@
 #include "gatel/GatelUnit.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <array>
+
+#include "app/EditorCommand.h"
+#include "app/MainUnit.h"
 #include "app/UnitList.h"
+#include "comm/BusCommands.h"
+#include "comm/CipherUnit.h"
+#include "comm/Configurator.h"
+#include "comm/GatelV1Direct.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "comm/SuperMode.h"
+#include "comm/UnitMemory.h"
+#include "gatel/GatelCardGrid.h"
+#include "gatel/GatelRecordsModel.h"
+#include "gatel/GatelShared.h"
 #include "ui_GatelUnit.h"
 
 TGatelForm* GatelForm = nullptr;
 
+namespace gatel1 {
+
+std::int32_t AccessLevel() {
+  return AccessStatus & kAccessLevelBits;
+}
+
+bool Enciphered() {
+  return (AccessStatus & kEncipheredBit) != 0;
+}
+
+bool ValidEntry(int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < UnitList.size();
+}
+
+bool AutoKonec() {
+  return MainForm && MainForm->AutoKonecCB && MainForm->AutoKonecCB->isChecked();
+}
+
+}  // namespace gatel1
+
+using namespace gatel1;
+
+namespace {
+
+inline constexpr char kCaption[] = "Jednotka Gatel";
+inline constexpr char kMsgLeaveModeFailed[] = "Došlo k chybě při opuštění módu";
+inline constexpr char kMsgCodeTableReadFailed[] = "Čtení kódovací tabulky selhalo na adrese ";
+
+constexpr std::int32_t kCodeTableBlock = 32;
+constexpr std::int32_t kOpenChallengeMs = 150;
+constexpr std::int32_t kOpenAnswerMs = 200;
+constexpr std::uint8_t kOpenCommand = 17;
+constexpr std::int32_t kOpenSteps = 160;
+constexpr std::size_t kOpenRandomBytes = 5;
+
+bool AskRetry(const std::string& text) {
+  return platform::ShowMessage(text, platform::MsgKind::Confirmation,
+                               platform::mbRetry | platform::mbAbort) ==
+         platform::ModalResult::mrRetry;
+}
+
+}  // namespace
+
 TGatelForm::TGatelForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TGatelForm>()) {
   ui->setupUi(this);
+  DesignLeft = x();
+  DesignTop = y();
+  setWindowTitle(QString::fromUtf8(kCaption));
+  ui->PageControl1->setCurrentWidget(ui->KartySht);
+
+  cardGrid_ = new TGatelCardGrid(ui->KartySG, ui->SearchEdit, ui->PocetLabel, ui->NesmazEdit, this);
+  records_ = new TGatelRecordsModel(this);
+  ui->PristupSG->setModel(records_);
+  ui->PristupSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int c = 0; c < TGatelRecordsModel::kColumns; ++c) {
+    ui->PristupSG->setColumnWidth(c, TGatelRecordsModel::kColumnWidths[c]);
+  }
+
+  const auto on = [this](QPushButton* button, void (TGatelForm::*handler)()) {
+    connect(button, &QPushButton::clicked, this, handler);
+  };
+  on(ui->PrecistButton, &TGatelForm::PrecistButtonClick);
+  on(ui->ZapsatButton, &TGatelForm::ZapsatButtonClick);
+  on(ui->PotvrditCfgBtn, &TGatelForm::PotvrditCfgBtnClick);
+  on(ui->VzorCfgBtn, &TGatelForm::VzorCfgBtnClick);
+  on(ui->sndAutoOpenSB, &TGatelForm::sndAutoOpenSBClick);
+  on(ui->PrecistKartyBtn, &TGatelForm::PrecistKartyBtnClick);
+  on(ui->ZapsatKartyBtn, &TGatelForm::ZapsatKartyBtnClick);
+  on(ui->PotvrditBtn, &TGatelForm::PotvrditBtnClick);
+  on(ui->VzorBtn, &TGatelForm::VzorBtnClick);
+  on(ui->PrecistZaznamyBtn, &TGatelForm::PrecistZaznamyBtnClick);
+  on(ui->SmazatZaznamyBtn, &TGatelForm::SmazatZaznamyBtnClick);
+  on(ui->ZapomenoutBtn, &TGatelForm::ZapomenoutBtnClick);
+  connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::UpBtnClick);
+  connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
+  connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);
 }
 
 TGatelForm::~TGatelForm() {
   if (GatelForm == this) GatelForm = nullptr;
 }
 
-// Filled by the editor's own work; until then the window shows nothing.
-void TGatelForm::ShowUnitData(int /*index*/) {}
-
-// Filled by the editor's own work; until then nothing is read.
-bool TGatelForm::ReadConfiguration(int /*index*/) {
-  OperationSucceeded = false;
-  return false;
+int TGatelForm::SelectedIndex() const {
+  if (!MainForm || !MainForm->Vypis) return -1;
+  const int row = MainForm->Vypis->currentRow();
+  return ValidEntry(row) ? row : -1;
 }
 
-// Filled by the editor's own work; until then nothing is written.
-bool TGatelForm::WriteConfiguration(int /*index*/) {
-  OperationSucceeded = false;
-  return false;
+void TGatelForm::SetCaption(int index) {
+  if (!ValidEntry(index)) return;
+  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  setWindowTitle(QString::fromStdString(std::string(kCaption) + ": " + std::to_string(entry.ID) +
+                                        " " + entry.Popis));
 }
 
-// Filled by the editor's own work; until then nothing is written.
-bool TGatelForm::WriteCards(int /*index*/) {
-  OperationSucceeded = false;
-  return false;
+void TGatelForm::ShowUnitData(int index) {
+  if (!ValidEntry(index)) return;
+  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  ShowRecords(index);
+  cardGrid_->Fill(entry.Karty);
+  cardGrid_->UpdateCount();
+  ShowConfiguration(index);
+  LoadUnitCodeTable(index);
+  ui->MaxKaret->setText(QString::fromUtf8("Maximum:") + QString::number(entry.Kapacita));
+  SetCaption(index);
 }
 
-// Filled by the editor's own work; until then nothing is read.
-bool TGatelForm::ReadCards(int /*index*/) {
-  return false;
+void TGatelForm::ShowRecords(int index) {
+  if (ValidEntry(index)) records_->SetRecords(UnitList[static_cast<std::size_t>(index)].Pristupy);
 }
 
-// Filled by the editor's own work; until then nothing is read.
-bool TGatelForm::ReadRecords(int /*index*/) {
-  return false;
+void TGatelForm::showEvent(QShowEvent* event) {
+  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  QWidget::showEvent(event);
 }
 
-// Filled by the editor's own work; until then nothing is read.
-bool TGatelForm::ReadCodeTable(int /*index*/) {
-  return false;
+void TGatelForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
 }
 
-// Filled by the editor's own work; until then nothing is sent.
+void TGatelForm::FormClose() {
+  const int index = SelectedIndex();
+  if (!AutoKonec() || index < 0 || !MainForm || MainForm->DeviceCommandRunning()) return;
+  TMainForm::DeviceCommand command(*MainForm);
+  EndConfigurationMode(index);
+}
+
+// Bus command 5 through the configurator, the end command on USB.
+void TGatelForm::EndConfigurationMode(int index) {
+  if (ConnectionMode == cmConfigurator) {
+    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
+                   kEndConfigModeLevel);
+  } else if (ConnectionMode == cmGatelUsb) {
+    EndConfiguration();
+  }
+}
+
+void TGatelForm::ZapomenoutBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0) return;
+  EditorCommand command(*this);
+  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
+  if (!IsLinkOpen()) return;
+  if (ConnectionMode == cmConfigurator) {
+    if (!SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
+                        kEndConfigModeLevel)) {
+      command.Restore();
+      ErrorBox(kMsgLeaveModeFailed);
+    }
+  } else if (ConnectionMode == cmGatelUsb) {
+    EndConfiguration();
+  }
+}
+
 int TGatelForm::EndConfiguration() {
-  return 0;
+  if (!IsLinkOpen()) return 0;
+  std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
+  PurgeLink();
+  SendV1(V1Request(kV1EndConfig, std::array<std::uint8_t, 1>{0}));
+  return ReadLinkTimed(answer.data(), static_cast<std::int32_t>(answer.size()), kV1ShortMs);
+}
+
+bool TGatelForm::SuperModeLogin() {
+  if (!IsLinkOpen()) return false;
+  if (ConnectionMode == cmConfigurator) {
+    const int index = SelectedIndex();
+    return index >= 0 && SuperModeBusGen1(UnitList[static_cast<std::size_t>(index)].ID);
+  }
+  if (ConnectionMode == cmGatelUsb) return SuperModeUsbGen1();
+  return false;
+}
+
+bool TGatelForm::ReadCodeTable(int index) {
+  if (!ValidEntry(index) || ConnectionMode != cmConfigurator || Enciphered()) return false;
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, true);
+  progress.SetText("Čtu kódovací tabulku");
+  progress.Show();
+  CodeTableArray table{};
+  for (;;) {
+    const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+    const std::int32_t read =
+        ReadUnitBlocksCmd27(id, 0, kCodeTableSize, kCodeTableBlock, 0, table);
+    if (read >= static_cast<std::int32_t>(kCodeTableSize)) break;
+    if (!AskRetry(kMsgCodeTableReadFailed + std::to_string(read) + ". Opakovat?")) return false;
+  }
+  UnitList[static_cast<std::size_t>(index)].CodeTable = table;
+  return true;
+}
+
+void TGatelForm::OpenDoorEnciphered(int index, int mode, int parameter) {
+  if (!ValidEntry(index) || ConnectionMode != cmConfigurator) return;
+  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  for (;;) {
+    if (!SendBusCommand(id, kBusCmdChallenge, 0)) {
+      if (AskRetry("Zařízení neodpovídá (OpenExt 1). Opakovat?")) continue;
+      return;
+    }
+    if (!WaitBusReply(kPtDataBlock, id, kOpenChallengeMs, packet.data()) ||
+        packet[kChallengeCommand] != kBusCmdChallenge) {
+      if (AskRetry("Zařízení neodpovídá (OpenExt 2). Opakovat?")) continue;
+      return;
+    }
+    std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, SessionKey.begin());
+
+    std::array<std::uint8_t, kAnswerBlockSize> block{};
+    const std::string mark = OpenDoorMark();
+    std::copy(mark.begin(), mark.end(), block.begin());
+    block[mark.size()] = static_cast<std::uint8_t>(mode);
+    block[mark.size() + 1] = static_cast<std::uint8_t>(parameter);
+    FillRandomBytes(block.data() + mark.size() + 2, kOpenRandomBytes);
+    EncryptBuffer(SessionKey.data(), block.data(), kSessionKeySize, kAnswerBlockSize, kOpenSteps);
+
+    std::array<std::uint8_t, kFrameHeaderBusPacket + kAnswerPacketLength> frame{};
+    std::uint8_t* bus = frame.data() + kFrameHeaderBusPacket;
+    const std::uint8_t head[] = {kPtDataBlock, static_cast<std::uint8_t>(id), kPcBusAddress,
+                                 kAnswerPacketLength, 0, kAnswerBlockSize + 1, kOpenCommand};
+    std::copy(std::begin(head), std::end(head), bus);
+    std::copy(block.begin(), block.end(), bus + kAnswerBlockFirst);
+    BuildBusFrame(frame, kFrameModeShort, kAnswerPacketLength);
+    SendFrame(frame.data());
+
+    bool answered = false;
+    while (WaitBusReply(kPtShortCommand, id, kOpenAnswerMs, packet.data())) {
+      if (packet[kAccessCode] == kOpenCommand) {
+        answered = true;
+        break;
+      }
+    }
+    if (!answered) {
+      if (AskRetry("Zařízení neodpovídá (OpenExt 3). Opakovat?")) continue;
+      return;
+    }
+    if (packet[kAccessLevel] > 0) return;
+    if (!AskRetry("Nemáte oprávnění (OpenExt 4). Opakovat?")) return;
+  }
 }

@@ -1,12 +1,26 @@
-// The editor window of a first-generation Gatel unit.
+// The editor window of a first-generation Gatel unit: records, cards and
+// configuration of the unit selected in the main window's list, on the
+// configurator's bus or directly on USB.
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <string>
+
+#include "gatel/Konfigurace.h"
+
+class QTableView;
+class TGatelCardGrid;
+class TGatelRecordsModel;
 
 namespace Ui {
 class TGatelForm;
 }
+
+// Design position of the window.
+constexpr int kGatelDesignLeft = 120;
+constexpr int kGatelDesignTop = 80;
 
 class TGatelForm : public QWidget {
   Q_OBJECT
@@ -32,8 +46,66 @@ class TGatelForm : public QWidget {
   // answer wait, which callers ignore.
   int EndConfiguration();
 
+  // Super mode for the unit of the selected list line; the result only.
+  bool SuperModeLogin();
+  // The tab "Konfigurace" into EditedConfiguration and the selected entry;
+  // false (after one message) at the first bad field.
+  bool StoreConfiguration();
+  // The enciphered open command through the configurator (mode 1 before, 8
+  // after a card write with "Otevřít při zápisu").
+  void OpenDoorEnciphered(int index, int mode, int parameter);
+  // One 8-byte block of the enciphered configuration write.
+  bool WriteConfigBlockEnciphered(int unitId, int block, const std::uint8_t* data);
+
+  // Handlers.
+  void PrecistButtonClick();
+  void ZapsatButtonClick();
+  void PotvrditCfgBtnClick();
+  void VzorCfgBtnClick();
+  void sndAutoOpenSBClick();
+  void PrecistKartyBtnClick();
+  void ZapsatKartyBtnClick();
+  void PotvrditBtnClick();
+  void VzorBtnClick();
+  void PrecistZaznamyBtnClick();
+  void SmazatZaznamyBtnClick();
+  void ZapomenoutBtnClick();
+
+  TKonfigurace EditedConfiguration;
+  TGatelCardGrid* CardGrid() const { return cardGrid_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // The selected line of the main window's list, -1 when none.
+  int SelectedIndex() const;
+  void SetCaption(int index);
+  void ShowConfiguration(int index);
+  void ShowRecords(int index);
+  // Checks the grid rows; stores them into the entry when all are good.
+  bool StoreCardRows(int index);
+  bool ReadConfigurationBus(int index);
+  bool ReadConfigurationUsb(int index);
+  bool WriteConfigurationBus(int index);
+  bool WriteConfigurationUsb(int index);
+  bool ReadCardsBus(int index);
+  bool ReadCardsUsb(int index);
+  bool WriteCardsBus(int index);
+  bool WriteCardsUsb(int index);
+  bool ReadRecordsBus(int index);
+  bool ReadRecordsUsb(int index);
+  void EraseRecordsBus(int index);
+  void EraseRecordsUsb();
+  void FormClose();
+  void EndConfigurationMode(int index);
+
   std::unique_ptr<Ui::TGatelForm> ui;
+  TGatelCardGrid* cardGrid_ = nullptr;
+  TGatelRecordsModel* records_ = nullptr;
+  int DesignLeft = kGatelDesignLeft;
+  int DesignTop = kGatelDesignTop;
 };
 
 // Created at start with the other windows.

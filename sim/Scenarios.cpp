@@ -5,8 +5,11 @@
 
 #include "comm/BusCommands.h"
 #include "platform/Bluetooth.h"
+#include "platform/BuiltInDefaults.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimBootLoader.h"
+#include "sim/SimGatelData.h"
+#include "sim/SimGatelUsb.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimUnit.h"
 
@@ -22,10 +25,16 @@ struct Scenario {
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   // One unit of every kind the program handles.
+  // First-generation units: a plain one and an enciphered one on the bus,
+  // with the program's default password and code table.
   auto gatel = MakeUnit(dtGatel, 3);
-  gatel->SetName("Brana sever");
-  gatel->SetCardCount(12);
+  LoadGen1Sample(*gatel, "Brana sever", platform::DefaultPassword());
   configurator->AddUnit(gatel);
+  auto gatelCoded = MakeUnit(dtGatel, 4);
+  LoadGen1Sample(*gatelCoded, "Brana jih", platform::DefaultPassword());
+  gatelCoded->SetCodeTable(platform::DefaultCodeTableBytes());
+  gatelCoded->SetEncipheredSession(true);
+  configurator->AddUnit(gatelCoded);
   auto gatel2015 = MakeUnit(dtGatel2015, 12);
   gatel2015->SetName("Vstup A");
   configurator->AddUnit(gatel2015);
@@ -48,6 +57,11 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   halvo->SetFault(SimBusUnit::Fault::SilentAfterSearch);
   configurator->AddUnit(halvo);
   driver.AddDevice("Vorlen configurator v2", 0x2011, std::move(configurator));
+
+  // A first-generation unit on USB.
+  auto gatelUsb = MakeUnit(dtGatel, 5);
+  LoadGen1Sample(*gatelUsb, "Brana USB", "");
+  driver.AddDevice(kGatelUsbDescription, 0x2013, std::make_shared<SimGatelUsb>(std::move(gatelUsb)));
 
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);

@@ -250,7 +250,7 @@ void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
               {command, static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(position >> 8), 0},
               kEraseStepMs * step);
       }
-      return Short(kV1Accepted, kEraseStepMs * (kEraseSteps + 1));
+      return Reply(command, {kV1Accepted, 0}, kEraseStepMs * (kEraseSteps + 1));
     }
     case kV1SetProximity:
       if (!Authorized()) return Short(kV1Refused);

@@ -279,8 +279,12 @@ std::vector<Packet> SimUnit::StartConfiguration(const Packet& packet) {
   const auto first = packet.begin() + kPasswordStart;
   const auto last = std::find(first, packet.end() - 1, 0);
   const std::string given(first, last);
+  // A unit already in configuration mode (after a login) takes a start
+  // without its password, as the memory commands send it.
   const std::string password = Password();
-  if (!password.empty() && given != password) return {Answer({kAnswerPasswordRequired})};
+  if (!configMode_ && !password.empty() && given != password) {
+    return {Answer({kAnswerPasswordRequired})};
+  }
   configMode_ = true;
   return {Answer({kAnswerDone})};
 }
@@ -437,7 +441,9 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint32_t address = ShortAddress(packet);
       if (IsGen1() && enciphered_) {
         if (!Gen1EncipheredWrite(packet)) return std::nullopt;
-        return Answer({kAnswerDone});
+        Packet done = Answer({kAnswerDone});
+        if (address == 0) SetAddress(memory_.Bytes(MemorySpace::Eeprom)[0]);
+        return done;
       }
       const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
       if (!data || !memory_.Write(MemorySpace::Eeprom, address, *data)) return std::nullopt;
@@ -647,6 +653,8 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
     return {MakePacket(kPtShortCommand, {kAccessRefused, 0})};
   }
   if (DeviceType() != dtGatel || !superMode) AdoptChallenge();
+  // Super mode lets the unit take configuration commands without its password.
+  if (superMode) configMode_ = true;
   grantedLevel_ = level;
   return {MakePacket(kPtShortCommand, {kAccessGranted, level})};
 }

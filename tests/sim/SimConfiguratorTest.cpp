@@ -465,7 +465,8 @@ TEST_F(ScenarioTest, DefaultConfiguratorFindsItsUnitsOnTheBus) {
   // The Halvo at 61 keeps silent only after the search.
   EXPECT_EQ(found,
             (std::vector<std::pair<int, int>>{
-                {3, 39}, {12, 50}, {40, 55}, {41, 47}, {42, 57}, {43, 58}, {44, 60}, {61, 61}}));
+                {3, 39}, {4, 39}, {12, 50}, {40, 55}, {41, 47}, {42, 57}, {43, 58}, {44, 60},
+                {61, 61}}));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The records grid of the first-generation editor ("Záznamy"): a view of an
+// entry's access records whose texts are made as the rows are drawn.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "gatel/CardRecords.h"
+
+class TGatelRecordsModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColumns = 4;
+  static constexpr int kColumnWidths[kColumns] = {150, 120, 200, 225};
+
+  using QAbstractTableModel::QAbstractTableModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void SetRecords(std::vector<TPristup> records);
+  const std::vector<TPristup>& Records() const { return records_; }
+
+ private:
+  std::vector<TPristup> records_;
+};

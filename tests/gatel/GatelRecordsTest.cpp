@@ -1,0 +1,97 @@
+// The records tab of the first-generation editor: the record memory read on
+// both links into the grid, and erased.
+#include <filesystem>
+#include <fstream>
+
+#include "GatelEditorFixture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const Rows kSampleRows = {{"5.4.2023 9:30", "Karta", "0A1B2C3D4E", "Jan Novák"},
+                          {"5.4.2023 8:00", "Start systému", "0001", ""},
+                          {"6.4.2023 7:15", "iButton", "123456789ABC", "Petr"}};
+
+bool Erased(sim::SimUnit& unit) {
+  const auto& records = unit.Memory().Bytes(sim::MemorySpace::Records);
+  return std::all_of(records.begin(), records.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+class GatelRecordsTest : public GatelEditorTest {};
+
+TEST_F(GatelRecordsTest, RecordsWithAHoleAreReadOnEveryLink) {
+  for (int unit : {3, 4}) {
+    UnitList.clear();
+    ShowBusUnit(unit, unit == 3 ? "Brana sever" : "Brana jih");
+    Click("PrecistZaznamyBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(Rows("PristupSG"), kSampleRows) << unit;
+  }
+  UnitList.clear();
+  ShowUsbUnit();
+  Click("PrecistZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Rows("PristupSG"), kSampleRows);
+  EXPECT_EQ(usb->Requests(kV1ReadRecord), 2048u);
+}
+
+TEST_F(GatelRecordsTest, UsbAsksAgainOnAWrongSumAndAsksToGoOnWhenSilent) {
+  ShowUsbUnit();
+  usb->SetFault(kV1ReadRecord, sim::SimGatelUsb::Fault::BadSum, 3, 1);
+  Click("PrecistZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Rows("PristupSG"), kSampleRows);
+  EXPECT_EQ(usb->Requests(kV1ReadRecord), 2049u);
+
+  // Silent from the fifth request on: the question, Yes asks again, No ends
+  // and the list stays as it was.
+  usb->SetFault(kV1ReadRecord, sim::SimGatelUsb::Fault::Silent, usb->Requests(kV1ReadRecord) + 5, 0);
+  dialogs.AnswerNext(platform::ModalResult::mrYes);
+  dialogs.AnswerNext(platform::ModalResult::mrNo);
+  Click("PrecistZaznamyBtn");
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Chyba při čtení dat. Pokračovat?",
+                                                        "Chyba při čtení dat. Pokračovat?"}));
+  EXPECT_EQ(Rows("PristupSG"), kSampleRows);
+  EXPECT_EQ(UnitList[0].Pristupy.size(), 3u);
+}
+
+TEST_F(GatelRecordsTest, EraseEmptiesTheRecordMemoryOnTheBus) {
+  testing_support::TempFolder folder("gatel-erase");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  std::ofstream("SuperMode.txt") << "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219\r\n";
+  ShowBusUnit(3, "Brana sever");
+  Click("SmazatZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_TRUE(Erased(*plain));
+  std::filesystem::current_path(saved);
+}
+
+TEST_F(GatelRecordsTest, EraseOnUsbNeedsTheKeyFile) {
+  testing_support::TempFolder folder("gatel-erase-usb");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  ShowUsbUnit();
+  Click("SmazatZaznamyBtn");
+  EXPECT_EQ(usb->Requests(kV1EraseRecords), 0u);
+  EXPECT_FALSE(Erased(*usbUnit));
+
+  std::ofstream("SuperMode.txt") << "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219\r\n";
+  Click("SmazatZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(usb->Requests(kV1EraseRecords), 1u);
+  EXPECT_TRUE(Erased(*usbUnit));
+
+  // A unit that does not answer the erase.
+  dialogs.Clear();
+  usb->SetFault(kV1EraseRecords, sim::SimGatelUsb::Fault::Silent, 2, 0);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  Click("SmazatZaznamyBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zařízení neodpovídá"});
+  EXPECT_TRUE(editor->isEnabled());
+  std::filesystem::current_path(saved);
+}
+
+}  // namespace
