@@ -60,6 +60,16 @@ inline constexpr FirmwareText kFwBootEntryText{"BootEntryText", "GtBoot!"};
 inline constexpr FirmwareNumber kFwMixRotateA{"MixRotateA", 3, 1, 7};
 inline constexpr FirmwareNumber kFwMixRotateB{"MixRotateB", 5, 1, 7};
 
+// The two guard bytes of the first-generation unit's direct-USB commands 4
+// (prepare the card memory) and 14 (erase the records); the unit ignores
+// those commands without them. Left open by the unit's firmware documentation.
+inline constexpr FirmwareBytes<2> kFwUsbGuard{"UsbGuard", {0xA5, 0x3C}};
+
+// The 9-byte text that leads the enciphered open command (17) a
+// first-generation unit takes through the configurator. Left open by the
+// unit's firmware documentation.
+inline constexpr FirmwareText kFwOpenDoorText{"OpenDoorText", "GtOpenExt"};
+
 // --- Implementation ---------------------------------------------------------
 
 namespace firmware_detail {

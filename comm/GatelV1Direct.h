@@ -66,10 +66,10 @@ constexpr std::int32_t kV1PollPauseMs = 1;
 constexpr std::int32_t kV1PreparePollMs = 10;
 constexpr std::int32_t kV1ErasePolls = 1000;
 
-// The two guard bytes of the prepare and erase commands (firmware-defined).
+// The two guard bytes of the prepare and erase commands ([Firmware] UsbGuard).
 std::array<std::uint8_t, 2> V1GuardBytes();
 // The 9-byte text that leads the enciphered open command a first-generation
-// unit takes through the configurator (firmware-defined).
+// unit takes through the configurator ([Firmware] OpenDoorText).
 constexpr std::size_t kOpenDoorMarkBytes = 9;
 std::string OpenDoorMark();
 

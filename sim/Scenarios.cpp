@@ -29,6 +29,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // with the program's default password and code table.
   auto gatel = MakeUnit(dtGatel, 3);
   LoadGen1Sample(*gatel, "Brana sever", platform::DefaultPassword());
+  gatel->SetCodeTable(platform::DefaultCodeTableBytes());
   configurator->AddUnit(gatel);
   auto gatelCoded = MakeUnit(dtGatel, 4);
   LoadGen1Sample(*gatelCoded, "Brana jih", platform::DefaultPassword());

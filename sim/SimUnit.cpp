@@ -614,7 +614,29 @@ bool SimUnit::PasswordMatches(std::uint8_t* block) const {
   return n == kAnswerBlockSize || block[n] == 0;
 }
 
+std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
+  // [4, unit, 255, 24, 0, 17, 17, 16 bytes enciphered under the challenge
+  // (160 steps): the firmware's mark, the mode, a parameter, 5 random bytes]
+  constexpr std::uint8_t kOpenCommand = 17;
+  std::array<std::uint8_t, kAnswerBlockSize> block{};
+  std::copy_n(packet.begin() + kAnswerBlockFirst, kAnswerBlockSize, block.begin());
+  AdoptChallenge();
+  {
+    const BorrowedCodeTable table(codeTable_);
+    DecryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
+                  kLoginAnswerSteps);
+  }
+  const std::string mark = Firmware(kFwOpenDoorText);
+  const bool good = mark.size() + 2 <= block.size() &&
+                    std::equal(mark.begin(), mark.end(), block.begin());
+  if (good) openDoorModes_.push_back(block[mark.size()]);
+  return {MakePacket(kPtShortCommand, {kOpenCommand, static_cast<std::uint8_t>(good ? 1 : 0)})};
+}
+
 std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
+  if (IsGen1() && packet.size() == kAnswerPacketLength && packet[kPktData] == 17) {
+    return OpenDoor(packet);
+  }
   const bool shortForm = packet.size() == kAnswerPacketLength;
   const bool longForm = packet.size() == kLongAnswerPacketLength;
   if ((!shortForm && !longForm) || packet[kPktCommand] != packet.size() - kMinPacketLength ||

@@ -128,6 +128,8 @@ class SimUnit : public SimBusUnit {
   // The level of the last granted login answer (password or super mode), 0 before.
   std::uint8_t GrantedLevel() const { return grantedLevel_; }
   unsigned RefusedAnswers() const { return refusedAnswers_; }
+  // Modes of the enciphered open commands taken (first generation).
+  const std::vector<std::uint8_t>& OpenDoorModes() const { return openDoorModes_; }
 
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
@@ -152,6 +154,7 @@ class SimUnit : public SimBusUnit {
   Packet ClockAnswer() const;
   std::vector<Packet> LoginCommand(const Packet& packet);
   std::vector<Packet> LoginAnswer(const Packet& packet);
+  std::vector<Packet> OpenDoor(const Packet& packet);
   bool PasswordMatches(std::uint8_t* block) const;
   // The challenge given last becomes the session key once the login uses it.
   void AdoptChallenge();
@@ -205,6 +208,7 @@ class SimUnit : public SimBusUnit {
   bool challengePending_ = false;
   std::uint8_t grantedLevel_ = 0;
   unsigned refusedAnswers_ = 0;
+  std::vector<std::uint8_t> openDoorModes_;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

@@ -96,6 +96,16 @@ TEST_F(GatelCardsTest, ACardAddedThroughTheDialogIsWrittenWithTheEndRecord) {
   EXPECT_EQ(UnitList[0].Karty, written);
 }
 
+TEST_F(GatelCardsTest, OpenWhileWritingSendsTheEncipheredOpenBeforeAndAfter) {
+  ShowBusUnit(3, "Brana sever");
+  Click("PrecistKartyBtn");
+  Find<QCheckBox>("OPZCB")->setChecked(true);
+  Click("ZapsatKartyBtn");
+  EXPECT_TRUE(OperationSucceeded);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(plain->OpenDoorModes(), (std::vector<std::uint8_t>{1, 8}));
+}
+
 TEST_F(GatelCardsTest, UsbCardReadAsksAgainOnAWrongSumAndAsksToGoOnWhenSilent) {
   ShowUsbUnit();
   usb->SetFault(kV1ReadCard, sim::SimGatelUsb::Fault::BadSum, 2, 1);

@@ -35,6 +35,7 @@ class GatelEditorTest : public MainFormTest {
     radio->SetRadioPresent(false);
     configurator = std::make_shared<sim::SimConfigurator>();
     sim::LoadGen1Sample(*plain, "Brana sever", platform::DefaultPassword());
+    plain->SetCodeTable(platform::DefaultCodeTableBytes());
     configurator->AddUnit(plain);
     sim::LoadGen1Sample(*coded, "Brana jih", platform::DefaultPassword());
     coded->SetCodeTable(platform::DefaultCodeTableBytes());
