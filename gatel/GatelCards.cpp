@@ -294,11 +294,7 @@ bool TGatelForm::StoreCardRows(int index) {
 }
 
 void TGatelForm::PrecistKartyBtnClick() {
-  if (ConnectionMode != cmConfigurator && ConnectionMode != cmGatelUsb) {
-    ErrorBox(kMsgIncompatibleHardware);
-    return;
-  }
-  const int index = SelectedIndex();
+  const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
   ProgressChannel& progress = CurrentProgress();
@@ -316,11 +312,7 @@ void TGatelForm::PrecistKartyBtnClick() {
 }
 
 void TGatelForm::ZapsatKartyBtnClick() {
-  if (ConnectionMode != cmConfigurator && ConnectionMode != cmGatelUsb) {
-    ErrorBox(kMsgIncompatibleHardware);
-    return;
-  }
-  const int index = SelectedIndex();
+  const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
   ReadCapacity(index);

@@ -151,11 +151,7 @@ bool TGatelForm::ReadRecordsUsb(int index) {
 // ---- Buttons ---------------------------------------------------------------------
 
 void TGatelForm::PrecistZaznamyBtnClick() {
-  if (ConnectionMode != cmConfigurator && ConnectionMode != cmGatelUsb) {
-    ErrorBox(kMsgIncompatibleHardware);
-    return;
-  }
-  const int index = SelectedIndex();
+  const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
   CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);

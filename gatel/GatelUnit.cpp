@@ -118,6 +118,14 @@ int TGatelForm::SelectedIndex() const {
   return ValidEntry(row) ? row : -1;
 }
 
+int TGatelForm::CompatibleSelection() const {
+  if (ConnectionMode != cmConfigurator && ConnectionMode != cmGatelUsb) {
+    ErrorBox(kMsgIncompatibleHardware);
+    return -1;
+  }
+  return SelectedIndex();
+}
+
 void TGatelForm::SetCaption(int index) {
   if (!ValidEntry(index)) return;
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];

@@ -81,6 +81,9 @@ class TGatelForm : public QWidget {
  private:
   // The selected line of the main window's list, -1 when none.
   int SelectedIndex() const;
+  // The same for the card and record commands, which need the configurator or
+  // the unit on USB: -1 (after telling the user) with other hardware.
+  int CompatibleSelection() const;
   void SetCaption(int index);
   void ShowConfiguration(int index);
   void ShowRecords(int index);
