@@ -588,8 +588,8 @@ void THexEdit::paintEvent(QPaintEvent*) {
   const int length = Length();
   const int hPos = hScrollBar_->value();
   const int top = vScrollBar_->value();
-  // The rows that hold bytes, and the one after them where new bytes go.
-  const int lastRow = length / rowBytes;
+  // The rows that hold bytes; an empty text still shows its first row.
+  const int lastRow = length > 0 ? (length - 1) / rowBytes : 0;
   const int selectionLast = selLength_ != 0 ? SelEnd() - 1 : -1;
 
   if (fullRepaint_) {
