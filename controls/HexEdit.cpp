@@ -83,20 +83,22 @@ void THexEdit::SetText(const QByteArray& value) {
   update();
 }
 
-void THexEdit::SetColumns(int value) {
+void THexEdit::SetRowLayout(int columns, int inColumns) {
+  // The cursor stays on its byte.
   const int byte = CursorByte();
-  columns_ = std::max(value, 1);
+  columns_ = std::max(columns, 1);
+  inColumns_ = std::max(inColumns, 1);
   SetCursorNibbleIndex(2 * byte + (cursorNibble_ & 1));
   UpdateScrollBars();
   update();
 }
 
+void THexEdit::SetColumns(int value) {
+  SetRowLayout(value, inColumns_);
+}
+
 void THexEdit::SetInColumns(int value) {
-  const int byte = CursorByte();
-  inColumns_ = std::max(value, 1);
-  SetCursorNibbleIndex(2 * byte + (cursorNibble_ & 1));
-  UpdateScrollBars();
-  update();
+  SetRowLayout(columns_, value);
 }
 
 void THexEdit::SetOfsetColor(const QColor& value) {
@@ -308,6 +310,15 @@ bool THexEdit::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
   const int last = Length() > 0 ? 2 * Length() - 1 : 0;  // low nibble of the last byte
   const int step = inHex_ ? 1 : 2;
   const int page = std::max(ComputeMetrics().rows - 1, 0);
+  // Not before the first nibble; not past the last byte.
+  auto back = [&](int nibbles) {
+    MoveCursor(here - nibbles >= 0 ? here - nibbles : here, shift);
+    return true;
+  };
+  auto forward = [&](int nibbles) {
+    MoveCursor(std::min(here + nibbles, std::max(here, last)), shift);
+    return true;
+  };
 
   switch (key) {
     case Qt::Key_Backspace:
@@ -349,17 +360,13 @@ bool THexEdit::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         MoveCursor(last, shift);
       return true;
     case Qt::Key_Left:
-      MoveCursor(here - step >= 0 ? here - step : here, shift);
-      return true;
+      return back(step);
     case Qt::Key_Right:
-      MoveCursor(std::min(here + step, std::max(here, last)), shift);
-      return true;
+      return forward(step);
     case Qt::Key_Up:
-      MoveCursor(here - rowNibbles >= 0 ? here - rowNibbles : here, shift);
-      return true;
+      return back(rowNibbles);
     case Qt::Key_Down:
-      MoveCursor(std::min(here + rowNibbles, std::max(here, last)), shift);
-      return true;
+      return forward(rowNibbles);
     case Qt::Key_Insert:
       SetEditMode(editMode_ == EdInsertMode ? EdOverMode : EdInsertMode);
       return true;

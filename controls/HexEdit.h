@@ -108,6 +108,7 @@ class THexEdit : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  void SetRowLayout(int columns, int inColumns);
   int BytesPerRow() const { return columns_ * inColumns_; }
   int Length() const { return int(text_.size()); }
   // 0-based index of the byte under the cursor.

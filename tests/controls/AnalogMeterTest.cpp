@@ -8,34 +8,24 @@
 #include <functional>
 #include <numbers>
 
+#include "ControlTesting.h"
 #include "controls/AnalogMeter.h"
 
 namespace {
 
-const QColor kBackdrop(255, 0, 255);
+using namespace controltesting;
+
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kLime(0, 255, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
 
-class AnalogMeterTest : public ::testing::Test {
+class AnalogMeterTest : public HostedControl {
  protected:
-  // Laid out as in a window: on a parent, shown.
-  void SetUp() override {
-    meter = new TAnalogMeter(&host);
-    host.resize(400, 300);
-    host.show();
-  }
-
   int Th() const { return QFontMetrics(meter->font()).height(); }
 
-  QImage Render() {
-    QImage image(meter->size(), QImage::Format_RGB32);
-    image.fill(kBackdrop);
-    meter->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-  }
+  QImage Render() { return controltesting::Render(*meter); }
 
   // The pixel `radius` from the pivot in the direction `radians` (0 up,
   // clockwise), truncated as the meter draws.
@@ -63,34 +53,34 @@ class AnalogMeterTest : public ::testing::Test {
     return count;
   }
 
-  QWidget host;
-  TAnalogMeter* meter;
+  TAnalogMeter* meter = new TAnalogMeter(&host);
 };
 
 TEST_F(AnalogMeterTest, StartsWithTheDocumentedProperties) {
-  EXPECT_EQ(meter->Background(), kBlack);
-  EXPECT_EQ(meter->BevelWidth(), 5);
-  EXPECT_EQ(meter->NumDistance(), 15);
-  EXPECT_EQ(meter->Ticks(), 51);
-  EXPECT_EQ(meter->Color1(), kLime);
-  EXPECT_EQ(meter->Color2(), kYellow);
-  EXPECT_EQ(meter->Color3(), kRed);
-  EXPECT_EQ(meter->BigTicksDiv(), 10);
-  EXPECT_EQ(meter->TickHeight(), 5);
-  EXPECT_EQ(meter->BigTickHeight(), 10);
-  EXPECT_EQ(meter->NeedleColor(), kWhite);
-  EXPECT_EQ(meter->NeedleWidth(), 1);
-  EXPECT_EQ(meter->Angle(), 90);
-  EXPECT_EQ(meter->Min(), 0.0);
-  EXPECT_EQ(meter->Max(), 5.0);
-  EXPECT_EQ(meter->Position(), 0.0);
-  EXPECT_EQ(meter->Precision(), 2);
-  EXPECT_EQ(meter->Digits(), 1);
-  EXPECT_EQ(meter->Percent1(), 60);
-  EXPECT_EQ(meter->Percent2(), 20);
+  ExpectProperties(*meter, {{"Background", kBlack},
+                            {"BevelWidth", 5},
+                            {"NumDistance", 15},
+                            {"Ticks", 51},
+                            {"Color1", kLime},
+                            {"Color2", kYellow},
+                            {"Color3", kRed},
+                            {"BigTicksDiv", 10},
+                            {"TickHeight", 5},
+                            {"BigTickHeight", 10},
+                            {"NeedleColor", kWhite},
+                            {"NeedleWidth", 1},
+                            {"Angle", 90},
+                            {"Min", 0.0},
+                            {"Max", 5.0},
+                            {"Position", 0.0},
+                            {"Precision", 2},
+                            {"Digits", 1},
+                            {"Percent1", 60},
+                            {"Percent2", 20},
+                            {"Caption", QString()},
+                            {"FontColor", kWhite}});
   EXPECT_EQ(meter->font().family(), QStringLiteral("Arial"));
   EXPECT_EQ(meter->font().pointSize(), 8);
-  EXPECT_EQ(meter->FontColor(), kWhite);
   EXPECT_EQ(meter->geometry(), QRect(0, 0, 241, 105));
   EXPECT_EQ(meter->OuterBevel()->geometry(), QRect(0, 0, 241, 105));
   EXPECT_EQ(meter->OuterBevel()->frameShadow(), QFrame::Raised);

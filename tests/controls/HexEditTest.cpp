@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "ControlTesting.h"
 #include "controls/HexEdit.h"
 
 namespace {
 
-const QColor kBackdrop(255, 0, 255);
+using namespace controltesting;
+
 const QColor kWhite(255, 255, 255);
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
@@ -37,17 +39,6 @@ QByteArray Counting(int count) {
   QByteArray bytes;
   for (int i = 0; i < count; ++i) bytes.append(char(i));
   return bytes;
-}
-
-QImage Render(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_RGB32);
-  image.fill(kBackdrop);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
-QString At(const QImage& image, int x, int y) {
-  return QColor(image.pixel(x, y)).name();
 }
 
 int CountColour(const QImage& image, const QRect& box, const QColor& colour) {
@@ -82,26 +73,11 @@ std::vector<Step> T(const QString& typed) {
 }
 
 void Press(QWidget& widget, const Step& step) {
-  QKeyEvent press(QEvent::KeyPress, step.key, step.modifiers, step.text);
-  QCoreApplication::sendEvent(&widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, step.key, step.modifiers, step.text);
-  QCoreApplication::sendEvent(&widget, &release);
+  SendKey(widget, step.key, step.modifiers, step.text);
 }
 
 void Press(QWidget& widget, const std::vector<Step>& steps) {
   for (const Step& step : steps) Press(widget, step);
-}
-
-void Mouse(QWidget& widget, QEvent::Type type, const QPoint& point, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
-  QMouseEvent event(type, QPointF(point), widget.mapToGlobal(QPointF(point)), button, buttons,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &event);
-}
-
-void Click(QWidget& widget, const QPoint& point) {
-  Mouse(widget, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
-  Mouse(widget, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
 }
 
 // The cursor on the high nibble of byte `position` with an empty selection
@@ -146,21 +122,21 @@ class HexEditTest : public ::testing::Test {
 };
 
 TEST_F(HexEditTest, StartsWithTheDocumentedProperties) {
-  EXPECT_TRUE(edit.Text().isEmpty());
-  EXPECT_EQ(edit.Columns(), 8);
-  EXPECT_EQ(edit.InColumns(), 1);
-  EXPECT_EQ(edit.OfsetColor(), QColor(0, 0, 255));
-  EXPECT_EQ(edit.NumColor(), QColor(0, 0, 0));
-  EXPECT_EQ(edit.TextColor(), QColor(128, 0, 128));
-  EXPECT_EQ(edit.CursorIColor(), kRed);
-  EXPECT_EQ(edit.CursorOColor(), kYellow);
-  EXPECT_EQ(edit.SelectBkCol(), kNavy);
-  EXPECT_EQ(edit.SelectTextCol(), kWhite);
+  ExpectProperties(edit, {{"Text", QByteArray()},
+                          {"Columns", 8},
+                          {"InColumns", 1},
+                          {"OfsetColor", QColor(0, 0, 255)},
+                          {"NumColor", QColor(0, 0, 0)},
+                          {"TextColor", QColor(128, 0, 128)},
+                          {"CursorIColor", kRed},
+                          {"CursorOColor", kYellow},
+                          {"SelectBkCol", kNavy},
+                          {"SelectTextCol", kWhite},
+                          {"NullChar", QChar('.')},
+                          {"AutoClear", true},
+                          {"Color", kWhite},
+                          {"CursorPosition", 1}});
   EXPECT_EQ(edit.EditMode(), THexEdit::EdOverMode);
-  EXPECT_EQ(edit.NullChar(), QChar('.'));
-  EXPECT_TRUE(edit.AutoClear());
-  EXPECT_EQ(edit.Color(), kWhite);
-  EXPECT_EQ(edit.CursorPosition(), 1);
   EXPECT_TRUE(edit.CursorInHexPart());
   EXPECT_EQ(edit.size(), QSize(300, 150));
   EXPECT_EQ(edit.font().family(), QStringLiteral("Courier New"));
@@ -170,7 +146,6 @@ TEST_F(HexEditTest, StartsWithTheDocumentedProperties) {
   EXPECT_EQ(edit.VScrollBar()->objectName(), QStringLiteral("VScrollBar"));
   EXPECT_EQ(edit.HScrollBar()->singleStep(), 10);
   EXPECT_EQ(edit.HScrollBar()->focusPolicy(), Qt::NoFocus);
-  // Every property is reachable by name.
   EXPECT_EQ(edit.property("EditMode").toInt(), int(THexEdit::EdOverMode));
   EXPECT_TRUE(edit.setProperty("Columns", 4));
   EXPECT_EQ(edit.Columns(), 4);
@@ -650,14 +625,14 @@ TEST_F(HexEditTest, DraggingWithTheLeftButtonSelects) {
   edit.resize(Xt() + 8 * Cw() + ScrollBarExtent(edit) + 10, 150);
   const QPoint from(CharCell(1) + 2, Top(0) + 5);
   const QPoint to(CharCell(4) + 2, Top(1) + 5);
-  Mouse(edit, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  Mouse(edit, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(edit, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(edit, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(edit.SelectionStart(), 2);
   EXPECT_EQ(edit.SelectionLength(), 11);
   // Moving with another button held does not select.
-  Mouse(edit, QEvent::MouseMove, from, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+  SendMouse(edit, QEvent::MouseMove, from, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
   EXPECT_EQ(edit.SelectionLength(), 11);
-  Mouse(edit, QEvent::MouseButtonRelease, from + QPoint(Cw(), 0), Qt::LeftButton, Qt::NoButton);
+  SendMouse(edit, QEvent::MouseButtonRelease, from + QPoint(Cw(), 0), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(edit.CursorPosition(), 3);
   EXPECT_EQ(edit.SelectionLength(), 1);
 }

@@ -7,23 +7,13 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "ControlTesting.h"
 #include "controls/Switches.h"
 #include "platform/VirtualClock.h"
 
 namespace {
 
-const QColor kBackdrop(255, 0, 255);
-
-QImage Render(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_RGB32);
-  image.fill(kBackdrop);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
-QString At(const QImage& image, int x, int y) {
-  return QColor(image.pixel(x, y)).name();
-}
+using namespace controltesting;
 
 QPixmap Solid(int width, int height, const QColor& colour) {
   QPixmap pixmap(width, height);
@@ -32,15 +22,8 @@ QPixmap Solid(int width, int height, const QColor& colour) {
 }
 
 void Mouse(QWidget& widget, QEvent::Type type, const QPoint& point, Qt::MouseButtons buttons) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(point), widget.mapToGlobal(QPointF(point)), button, buttons,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &event);
-}
-
-void Click(QWidget& widget, const QPoint& point) {
-  Mouse(widget, QEvent::MouseButtonPress, point, Qt::LeftButton);
-  Mouse(widget, QEvent::MouseButtonRelease, point, Qt::NoButton);
+  SendMouse(widget, type, point, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+            buttons);
 }
 
 void Space(QWidget& widget) {
@@ -73,14 +56,8 @@ TEST(TArea, ValidContainsAndScales) {
 
 // --- TImageSwitch ------------------------------------------------------------
 
-class ImageSwitchTest : public ::testing::Test {
+class ImageSwitchTest : public HostedControl {
  protected:
-  void SetUp() override {
-    host.resize(200, 200);
-    host.show();
-  }
-
-  QWidget host;
   TImageSwitch* sw = new TImageSwitch(&host);
   int changes = 0;
   QMetaObject::Connection counting =
@@ -194,15 +171,9 @@ TEST_F(ImageSwitchTest, ResizeScalesTheAreas) {
 
 // --- TAniSwitch, TLeverSwitch ------------------------------------------------
 
-class LeverSwitchTest : public ::testing::Test {
+class LeverSwitchTest : public HostedControl {
  protected:
-  void SetUp() override {
-    host.resize(200, 200);
-    host.show();
-  }
-
   platform::ScopedVirtualClock clock;
-  QWidget host;
   TLeverSwitch* sw = new TLeverSwitch(&host);
   int changes = 0;
   QMetaObject::Connection counting =
@@ -218,16 +189,19 @@ TEST_F(LeverSwitchTest, StartsOffAtRest) {
   EXPECT_EQ(sw->Position(), 1);
   EXPECT_EQ(sw->Interval(), 50u);
   EXPECT_EQ(sw->focusPolicy(), Qt::StrongFocus);
-  EXPECT_EQ(sw->Lever(), QColor(255, 0, 0));
-  EXPECT_EQ(sw->Pipe(), QColor(255, 255, 255));
-  EXPECT_EQ(sw->Interior(), QColor(128, 128, 128));
-  EXPECT_EQ(sw->Front(), QColor(0, 255, 255));
-  EXPECT_EQ(sw->Screw(), QColor(0, 0, 0));
-  EXPECT_EQ(sw->LeverWidth(), 10);
-  EXPECT_EQ(sw->LeverHeight(), 20);
-  EXPECT_EQ(sw->PipeWidth(), 5);
-  EXPECT_EQ(sw->PipeHeight(), 10);
-  EXPECT_EQ(sw->ScrewSize(), 3);
+  ExpectProperties(*sw, {{"Lever", QColor(255, 0, 0)},
+                         {"Pipe", QColor(255, 255, 255)},
+                         {"Interior", QColor(128, 128, 128)},
+                         {"Front", QColor(0, 255, 255)},
+                         {"Screw", QColor(0, 0, 0)},
+                         {"LeverWidth", 10},
+                         {"LeverHeight", 20},
+                         {"PipeWidth", 5},
+                         {"PipeHeight", 10},
+                         {"ScrewSize", 3},
+                         {"SwitchState", false},
+                         {"Steps", 2},
+                         {"Interval", 50u}});
   EXPECT_FALSE(sw->Animating());
 }
 
@@ -407,31 +381,25 @@ TEST_F(LeverSwitchTest, PaintsPlatePipeAndKnob) {
 
 // --- TPushPullSwitch ---------------------------------------------------------
 
-class PushPullSwitchTest : public ::testing::Test {
+class PushPullSwitchTest : public HostedControl {
  protected:
-  void SetUp() override {
-    host.resize(200, 200);
-    host.show();
-  }
-
   platform::ScopedVirtualClock clock;
-  QWidget host;
   TPushPullSwitch* sw = new TPushPullSwitch(&host);
 };
 
 TEST_F(PushPullSwitchTest, StartsWithTheConstructorValues) {
   EXPECT_EQ(sw->size(), QSize(34, 64));
-  EXPECT_EQ(sw->TopColor(), QColor(0, 0, 255));
-  EXPECT_EQ(sw->BottomColor(), QColor(0x9F, 0x9F, 0xFF));
-  EXPECT_EQ(sw->SideColor(), QColor(0x80, 0x80, 0x80));
-  EXPECT_EQ(sw->TopSideColor(), QColor(0xDD, 0xDD, 0xFF));
-  EXPECT_EQ(sw->BottomSideColor(), QColor(0, 0, 0x55));
-  EXPECT_EQ(sw->BoardColor(), QColor(255, 255, 255));
-  EXPECT_EQ(sw->PushHeight(), 5);
-  EXPECT_EQ(sw->PullHeight(), 12);
-  EXPECT_EQ(sw->BoardWidth(), 4);
-  EXPECT_EQ(sw->TopWidth(), 2);
-  EXPECT_EQ(sw->BottomWidth(), 0);
+  ExpectProperties(*sw, {{"TopColor", QColor(0, 0, 255)},
+                         {"BottomColor", QColor(0x9F, 0x9F, 0xFF)},
+                         {"SideColor", QColor(0x80, 0x80, 0x80)},
+                         {"TopSideColor", QColor(0xDD, 0xDD, 0xFF)},
+                         {"BottomSideColor", QColor(0, 0, 0x55)},
+                         {"BoardColor", QColor(255, 255, 255)},
+                         {"PushHeight", 5},
+                         {"PullHeight", 12},
+                         {"BoardWidth", 4},
+                         {"TopWidth", 2},
+                         {"BottomWidth", 0}});
 }
 
 TEST_F(PushPullSwitchTest, KnobColoursMoveFromTopToBottom) {
