@@ -662,7 +662,11 @@ TEST_F(HexEditTest, PaintsSelectionCursorAndParts) {
   EXPECT_EQ(Background(image, CharCell(2), 0), kNavy.name());
   EXPECT_EQ(Background(image, CharCell(4), 0), kWhite.name());  // cursor not in this part
   // Selected digits are written in SelectTextCol.
-  EXPECT_GT(CountColour(image, QRect(HexCell(2) + 1, Top(0) + 2, 2 * Cw() - 2, 14), kWhite), 5);
+  int light = 0;  // smoothed glyphs: white mixed into the navy
+  for (int y = Top(0) + 2; y < Top(0) + Lh(); ++y)
+    for (int x = HexCell(2) + 1; x < HexCell(2) + 2 * Cw() - 1; ++x)
+      if (QColor(image.pixel(x, y)).red() > 100) ++light;
+  EXPECT_GT(light, 3);
   // The gap between two selected bytes is not highlighted.
   EXPECT_EQ(Background(image, HexCell(3) - Cw() + 2, 0), kWhite.name());
   // The cursor line at the bottom of the high nibble's cell.
@@ -751,7 +755,8 @@ TEST_F(HexEditTest, WithoutAutoClearBlanksArePaintedInsteadOfClearing) {
   // Missing bytes of the last row are painted as blanks; the character part
   // is not.
   EXPECT_EQ(Background(image, HexCell(5), 1), kWhite.name());
-  EXPECT_EQ(Background(image, CharCell(5), 1), kBackdrop.name());
+  // (Below the first row's cells, which a tall font lets reach into it.)
+  EXPECT_EQ(At(image, CharCell(5) + 1, Top(2) - 1), kBackdrop.name());
   // Below the last data row the area is cleared.
   EXPECT_EQ(At(image, CharCell(6), Top(2) + 2), kWhite.name());
   // Beside the labels nothing is cleared.
