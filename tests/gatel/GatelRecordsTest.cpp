@@ -95,3 +95,43 @@ TEST_F(GatelRecordsTest, EraseOnUsbNeedsTheKeyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Přečíst prvky v seznamu" on the main window reads the first-generation
+// entries through the editor.
+TEST_F(GatelRecordsTest, TheMainWindowsReadRunFillsTheEntries) {
+  Select("Vorlen configurator", cmConfigurator);
+  for (auto [id, popis] : {std::pair{3, "Brana sever"}, std::pair{4, "Brana jih"}}) {
+    TSeznamZarizeni entry = NewFoundUnit(id, dtGatel);
+    entry.Popis = popis;
+    UnitList.push_back(entry);
+  }
+  form->RefreshUnitList();
+  for (QCheckBox* box : {form->RecordCB, form->CardCB, form->ConfigCB}) box->setChecked(true);
+  dialogs.Clear();
+  form->PrecistMIClick();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  for (const TSeznamZarizeni& entry : UnitList) {
+    EXPECT_EQ(entry.Pristupy.size(), 3u) << entry.ID;
+    EXPECT_EQ(entry.Karty.size(), 4u) << entry.ID;
+    EXPECT_EQ(entry.Konfigurace.CasZamku, 25) << entry.ID;
+    EXPECT_EQ(entry.Kapacita, (32 * 1024 - 256) / 32) << entry.ID;
+  }
+}
+
+TEST_F(GatelRecordsTest, CodeTableIsReadOnlyInAPlainSession) {
+  const int index = ShowBusUnit(3, "Brana sever");
+  form->ObtainAccess(index, 5);  // as the read run logs in first
+  ASSERT_EQ(AccessStatus, 5);
+  UnitList[0].CodeTable = CodeTableArray{};
+  EXPECT_TRUE(editor->ReadCodeTable(index));
+  EXPECT_EQ(UnitList[0].CodeTable, platform::DefaultCodeTableBytes());
+
+  UnitList[0].CodeTable = CodeTableArray{};
+  AccessStatus = 0x85;
+  EXPECT_FALSE(editor->ReadCodeTable(index));
+  EXPECT_EQ(UnitList[0].CodeTable, CodeTableArray{});
+}
+
+}  // namespace
