@@ -447,7 +447,11 @@ void TMainForm::ReadUnit(std::int32_t index) {
       if (ConfigCB->isChecked()) {
         ReadUnitConfiguration(index);
         // CurrentCodeTable still belongs to the unit read before when this read failed.
-        if (OperationSucceeded) UnitList[index].CodeTable = CurrentCodeTable;
+        // A 2015 unit's entry keeps an unknown (empty) table, so that it is read below.
+        if (OperationSucceeded && typ == dtGatel) UnitList[index].CodeTable = CurrentCodeTable;
+        if (OperationSucceeded && typ == dtGatel2015 && Gatel2015Form) {
+          Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
+        }
         const CodeTableArray empty{};
         if (UnitList[index].CodeTable == empty) ReadUnitCodeTable(index);
       }

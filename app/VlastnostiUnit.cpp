@@ -86,9 +86,11 @@ std::string TVlastnostiForm::Password() const {
 }
 
 void TVlastnostiForm::SetCodeTableEnabled(bool enabled) {
-  CodeTableEdit->setEnabled(enabled);
-  SelectBtn->setEnabled(enabled);
-  STLabel->setEnabled(enabled);
+  // Shown too: a login that had them hidden must not leave the next one without them.
+  for (QWidget* control : std::initializer_list<QWidget*>{CodeTableEdit, SelectBtn, STLabel}) {
+    control->setVisible(enabled);
+    control->setEnabled(enabled);
+  }
 }
 
 TVlastnostiForm& LoginDialog() {

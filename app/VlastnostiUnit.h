@@ -32,7 +32,8 @@ class TVlastnostiForm : public QDialog {
   void OKBtnClick();
 
   std::string Password() const;
-  // The code-table controls, which only a login through the configurator uses.
+  // The code-table controls, which only a login through the configurator
+  // uses: shown and enabled, or hidden and disabled.
   void SetCodeTableEnabled(bool enabled);
 
   QLabel* Label3 = nullptr;

@@ -1,14 +1,41 @@
-// The editor window of a Gatel 2015 unit.
+// The editor window of a Gatel 2015 unit. One class, split by concern:
+// Gatel2015Unit.cpp (the frame: tabs, menus, showing a unit),
+// Gatel2015Config.cpp (the configuration tabs, their checks and buttons),
+// Gatel2015Transfer.cpp (reading and writing the configuration block),
+// Gatel2015Login.cpp (the direct login and the code table) and
+// Gatel2015Files.cpp (the ".cfg" file).
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "gatel/Konfigurace.h"
+
+class QAction;
+class QComboBox;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class QSpinBox;
 
 namespace Ui {
 class TGatel2015Form;
 }
+
+// The window's texts the users see in its boxes.
+inline constexpr char kMsgSelectCompatibleHardware[] = "Vyberte kompatibilní hardware";
+inline constexpr char kMsgNoReadPermission[] = "Nemáte oprávnění pro čtení konfigurace";
+inline constexpr char kMsgConfigReadFailed[] = "Čtení konfigurace selhalo";
+inline constexpr char kMsgDataReadFailed[] = "Čtení dat selhalo";
+inline constexpr char kMsgConfigReadRetry[] = "Nepodařilo se přečíst konfiguraci. Opakovat?";
+inline constexpr char kMsgNotEnoughPermission[] = "Nemáte dostatečné oprávnění";
+inline constexpr char kMsgConfigWriteFailed1[] = "Zápis konfigurace selhal (1)";
+inline constexpr char kMsgConfigWriteFailed2[] = "Zápis konfigurace selhal (2)";
+inline constexpr char kMsgConfigWriteFailed3[] = "Zápis konfigurace selhal (3)";
+inline constexpr char kCaptionPrefix2015[] = "Jednotka Gatel v.2: ";
 
 class TGatel2015Form : public QWidget {
   Q_OBJECT
@@ -17,37 +44,105 @@ class TGatel2015Form : public QWidget {
   explicit TGatel2015Form(QWidget* parent = nullptr);
   ~TGatel2015Form() override;
 
+  // ---- Routines of the main window's runs ----
   // Fills the window from UnitList[index] without talking to the unit.
   void ShowUnitData(int index);
-  // The card reader the window's "Použít čtečku" spin edit names.
-  void SetPouzitCtecku(int value);
-  // The configuration the encoder writes: the main window's runs put the
-  // entry's configuration here before they write a unit.
-  void SetPrivateConfiguration(const TKonfigurace& configuration);
-
-  // Logs in to UnitList[index] over USB or Bluetooth until the granted level
-  // reaches `level` or the user gives up; the caller reads AccessStatus.
+  // The direct login (USB, Bluetooth) until the level is reached or the user
+  // gives up; the caller reads AccessStatus.
   void ObtainAccess(int index, int level);
-
-  // The configuration read and the writes of UnitList[index]: each sets
-  // OperationSucceeded and returns it.
+  // The write run hands over the entry's configuration before writing.
+  void SetPrivateConfiguration(const TKonfigurace& konfigurace);
+  const TKonfigurace& PrivateConfiguration() const { return Konfigurace; }
+  // Result in OperationSucceeded, which they also return.
   bool ReadConfiguration(int index);
   bool WriteConfiguration(int index);
-  bool WriteCards(int index);
-  bool WriteCodeTable(int index);
   // These replace the entry's card list, record list or code table and leave
   // OperationSucceeded alone; true when the entry was replaced.
   bool ReadCards(int index);
   bool ReadRecords(int index);
   bool ReadCodeTable(int index);
-
-  // "Konec konfigurace": the selected unit leaves configuration mode.
+  // Result in OperationSucceeded.
+  bool WriteCards(int index);
+  bool WriteCodeTable(int index);
+  // "Konec konfigurace": the unit leaves configuration mode.
   void ZapomenoutBtnClick();
+  void SetPouzitCtecku(int value);
+
+  // ---- The configuration tabs ----
+  void ShowConfiguration(int index);
+  bool StoreConfiguration();
+  void EncodeConfiguration(std::uint8_t* block) const;
+
+  // ---- Handlers ----
+  void PrecistButtonClick();
+  void ZapsatButtonClick();
+  void PotvrditCfgBtnClick();
+  void VzorCfgBtnClick();
+  void SoundButtonClick(QSpinBox* edit);
+  void NastavMaskuBtnClick();
+  void NastavOtevDnyBtnClick();
+  void PristupBtnClick();
+  void UnlockButtonClick();
+  void SuperModeBtnClick();
+  void PrecistKClick();
+  void ZapsatKClick();
+  void VytvoritKClick();
+  void UlozitKClick();
+  void OtevritKClick();
+  void UlozitButtonClick();
+  void OtevritButtonClick();
+
+  QMenu* PopupMenu1 = nullptr;
+  QTimer* Timer1 = nullptr;
+  QAction* ZHardwaroveID = nullptr;
+  QAction* ZDveCisla = nullptr;
+  QAction* ZDesitkoveCislo = nullptr;
+  QAction* ZDesitkoveCislo1 = nullptr;
+  QAction* ZDesitkoveCislo2 = nullptr;
+  QAction* MenuDataVorlen = nullptr;
+  QAction* MenuDataiButton = nullptr;
+  QAction* MenuDataAutoiButton = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void BuildPopupMenu();
+  void ConnectConfiguration();
+  void ConnectCommands();
+  // The line selected in the main window's list; -1 when none.
+  int SelectedIndex() const;
+  // The first steps of the device buttons: the connection must be one this
+  // editor serves and a line selected; "Auto iButton" gives way to "iButton".
+  // The selected index, or -1 to stop.
+  int CommonStart();
+  void LeaveAutoIButton();
+  void RefreshCaption(int index);
+  // The unit on the direct link: USB with the link open, or a 2015 unit over Bluetooth.
+  bool DirectLink(int index) const;
+  // With ConnectionMode 1, 4 or 5 and the link closed, the main window opens
+  // the selected hardware again; false when the link stays closed.
+  bool ReopenLink();
+  // On Bluetooth, a unit that does not answer is connected again.
+  void ReconnectBluetooth(int index);
+  // Sends command 5 with parameter 0 when "Auto konec konfig" is ticked.
+  void AutoEndConfiguration(int index);
+
+  bool ReadConfigurationBus(int index);
+  bool ReadConfigurationDirect(int index);
+  bool WriteConfigurationBus(int index);
+  bool WriteConfigurationDirect(int index);
+
+  // True while `combo` shows what ShowConfiguration put there for entry `index`.
+  bool KeepsShownValue(const QComboBox* combo, int index) const;
+
   std::unique_ptr<Ui::TGatel2015Form> ui;
-  // The editor's private configuration copy.
   TKonfigurace Konfigurace;
+  int shownEntry_ = -1;
+  std::map<const QComboBox*, int> shownItems_;
+  std::int32_t DesignLeft = 0;
+  std::int32_t DesignTop = 0;
 };
 
 // Created at start with the other windows.

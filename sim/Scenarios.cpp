@@ -1,5 +1,7 @@
 #include "sim/Scenarios.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -16,6 +18,78 @@
 namespace sim {
 
 namespace {
+
+// A card record of a Gatel 2015 unit: role, days, valid from and to (minutes),
+// card type, seven ID bytes, two option bytes, the owner's name filled up with 0xFF.
+SimGatel2015::Record Card2015(std::uint8_t role, std::uint8_t days, std::uint16_t from,
+                              std::uint16_t to, std::uint8_t type,
+                              std::array<std::uint8_t, 7> id, const std::string& name) {
+  SimGatel2015::Record r;
+  r.fill(kErasedByte);
+  r[0] = role;
+  r[1] = days;
+  r[2] = static_cast<std::uint8_t>(from);
+  r[3] = static_cast<std::uint8_t>(from >> 8);
+  r[4] = static_cast<std::uint8_t>(to);
+  r[5] = static_cast<std::uint8_t>(to >> 8);
+  r[6] = type;
+  std::copy(id.begin(), id.end(), r.begin() + 7);
+  r[14] = 0;
+  r[15] = 0;
+  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), r.begin() + 16);
+  return r;
+}
+
+// An event record: type, reader, the time in packed BCD (year, month, day,
+// hour, minute, second), card type, seven ID bytes, the name filled up with 0.
+SimGatel2015::Record Event2015(std::uint8_t type, std::uint8_t reader,
+                               std::array<std::uint8_t, 6> bcdTime, std::uint8_t cardType,
+                               std::array<std::uint8_t, 7> id, const std::string& name) {
+  SimGatel2015::Record r{};
+  r[0] = type;
+  r[1] = reader;
+  std::copy(bcdTime.begin(), bcdTime.end(), r.begin() + 2);
+  r[8] = cardType;
+  std::copy(id.begin(), id.end(), r.begin() + 9);
+  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), r.begin() + 16);
+  return r;
+}
+
+// A 2015 unit with a block, a few cards and records.
+void FillGatel2015(SimGatel2015& unit, const std::string& description, const std::string& password,
+                   std::uint8_t memSize) {
+  SimConfig2015 config;
+  config.devId = unit.Address();
+  config.description = description;
+  config.password = password;
+  config.lockTenths = 35;
+  config.flags = 0x0178;  // open the door, remote access, save IDs and accesses, Bluetooth on
+  config.innerReader = 1;
+  config.outerReader = 3;
+  config.btPin = "1234";
+  config.btDisconnectSeconds = 600;
+  config.compareCount = 4;
+  config.openFrom = 7 * 60;
+  config.openTo = 17 * 60 + 30;
+  config.openDays = 0x1F;
+  config.innerOrder = {1, 2, 3, 4, 0, 0, 0, 0};
+  config.mask = 0x0F;
+  config.memSize = memSize;
+  config.groups = {480, 600, 0, 0};
+  config.groupFrom = {420, 360, 0, 0};
+  config.groupTo = {1080, 1320, 0, 0};
+  unit.SetConfiguration(config);
+  unit.SetCards({
+      Card2015(1, 0x7F, 0, 1440, 1, {0x04, 0xA2, 0x19, 0x3C, 0x00, 0x00, 0x00}, "Správce"),
+      Card2015(0, 0x1F, 420, 1080, 1, {0x04, 0x7B, 0x55, 0x21, 0x00, 0x00, 0x00}, "Jana Nováková"),
+      Card2015(0, 0x7F, 0, 1440, 2, {0x1A, 0x00, 0x3F, 0x77, 0x12, 0x00, 0x00}, "Petr Dvořák"),
+  });
+  unit.SetRecordMemory(memSize);
+  unit.SetRecord(0, Event2015(1, 1, {0x24, 0x05, 0x17, 0x08, 0x02, 0x11}, 1,
+                              {0x04, 0x7B, 0x55, 0x21, 0x00, 0x00, 0x00}, "Jana Nováková"));
+  unit.SetRecord(1, Event2015(2, 1, {0x24, 0x05, 0x17, 0x08, 0x15, 0x40}, 1,
+                              {0x04, 0x99, 0x10, 0x01, 0x00, 0x00, 0x00}, ""));
+}
 
 struct Scenario {
   const char* name;
@@ -36,8 +110,8 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   gatelCoded->SetCodeTable(platform::DefaultCodeTableBytes());
   gatelCoded->SetEncipheredSession(true);
   configurator->AddUnit(gatelCoded);
-  auto gatel2015 = MakeUnit(dtGatel2015, 12);
-  gatel2015->SetName("Vstup A");
+  auto gatel2015 = MakeGatel2015(12);
+  FillGatel2015(*gatel2015, "Vstup A", "", 1);
   configurator->AddUnit(gatel2015);
   auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);
   rozhrani->SetName("Rozhrani 1");
@@ -66,14 +140,14 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
 
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);
-  usbUnit->SetDescription("Vstup USB");
+  FillGatel2015(*usbUnit, "Vstup USB", "", 0);
   // It carries its boot loader, so that "Firmware" can be tried on it.
   driver.AddDevice(kGatel2015UsbDescription, 0x2012,
                    std::make_shared<SimBootableUnit>(
                        std::make_shared<SimGatel2015Usb>(std::move(usbUnit)),
                        SimBootLoader::Gatel2015()));
   auto btUnit = MakeGatel2015(21);
-  btUnit->SetDescription("Vstup Bluetooth");
+  FillGatel2015(*btUnit, "Vstup Bluetooth", "", 0);
   radio.AddDevice(0x0012F3A1B2C3, "Gatel 2015", kGatel2015BluetoothClass,
                   std::make_shared<SimGatel2015Bluetooth>(std::move(btUnit)));
 

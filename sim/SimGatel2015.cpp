@@ -36,6 +36,41 @@ std::int32_t DigitValue(char c) {
   return -1;
 }
 
+// The configuration block as the unit keeps it (FLASH 256..449).
+constexpr std::size_t kBlockBytes = 194;
+constexpr std::size_t kBlockAt = kGatel2015ConfigurationAddress;
+constexpr std::size_t kCodeTableBytes = 256;
+constexpr std::size_t kAtAddress = 0;
+constexpr std::size_t kAtFlags = 11;
+constexpr std::uint32_t kCipherFlag = 1u << 2;
+constexpr std::size_t kAtPassword = 20;
+constexpr std::size_t kPasswordBytes = 16;
+constexpr std::size_t kAtDescription = 36;
+constexpr std::size_t kDescriptionBytes = 32;
+// The password packet of the direct login: [4, A, 255, 24, 0, 17, 5, password, sum].
+constexpr std::size_t kPasswordPacketLength = 24;
+constexpr std::uint8_t kPasswordPayload = 17;
+constexpr std::uint8_t kAccessCommand = 5;
+constexpr std::uint8_t kGranted = 5;
+constexpr std::uint8_t kRefused = 8;
+
+void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t size,
+             const std::string& text) {
+  std::copy_n(text.begin(), std::min(size, text.size()), b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Bytes from `at` up to the first one below 32.
+std::string TextAt(const std::vector<std::uint8_t>& flash, std::size_t at, std::size_t size) {
+  std::string text;
+  for (std::size_t i = at; i < at + size && flash[i] >= 32; ++i) text += static_cast<char>(flash[i]);
+  return text;
+}
+
 std::string LineOf(const Packet& packet, bool lowerCase) {
   const char* digits = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string line = kLinePrefix;
@@ -49,10 +84,86 @@ std::string LineOf(const Packet& packet, bool lowerCase) {
 
 }  // namespace
 
+std::vector<std::uint8_t> SimConfigBlock2015(const SimConfig2015& c) {
+  std::vector<std::uint8_t> b(kBlockBytes, 0);
+  b[0] = c.devId;
+  b[1] = c.announceTo;
+  Put16(b, 2, c.lockTenths);
+  b[4] = c.undeletable;
+  b[5] = c.emergencyTenths;
+  b[6] = c.knownSound;
+  b[7] = c.unknownSound;
+  b[8] = c.emergencySound;
+  b[9] = c.masterMinutes;
+  b[10] = c.volume;
+  const std::uint32_t flags = c.flags | (c.enciphered ? kCipherFlag : 0);
+  for (std::size_t i = 0; i < 4; ++i) b[kAtFlags + i] = static_cast<std::uint8_t>(flags >> (8 * i));
+  b[19] = c.remoteAccess;
+  PutText(b, kAtPassword, kPasswordBytes, c.password);
+  PutText(b, kAtDescription, kDescriptionBytes, c.description);
+  b[68] = c.innerReader;
+  b[69] = c.outerReader;
+  PutText(b, 70, 8, c.btPin);
+  b[79] = c.badTimeSound;
+  b[80] = static_cast<std::uint8_t>(c.clockAdj);
+  Put16(b, 81, c.btDisconnectSeconds);
+  b[83] = c.compareCount;
+  Put16(b, 85, c.openFrom);
+  Put16(b, 87, c.openTo);
+  b[89] = c.openDays;
+  for (std::size_t i = 0; i < 8; ++i) b[90 + i] = static_cast<std::uint8_t>(c.innerOrder[i]);
+  b[106] = c.mask;
+  b[107] = c.memSize;
+  for (std::size_t i = 0; i < 4; ++i) {
+    Put16(b, 168 + 2 * i, c.groups[i]);
+    Put16(b, 176 + 2 * i, c.groupFrom[i]);
+    Put16(b, 184 + 2 * i, c.groupTo[i]);
+  }
+  return b;
+}
+
 SimGatel2015::SimGatel2015(std::uint8_t address, std::uint16_t deviceType)
     : SimUnit(address, deviceType) {
   SetFirmwareDate(2016, 11, 7);
   foreign_ = MakePacket(kPtAnswer, {kSimForeignAnswerCode});
+  const CodeTableArray& table = CodeTable();
+  Memory().Write(MemorySpace::Flash, kGatel2015CodeTableAddress, table);
+  SimConfig2015 config;
+  config.devId = address;
+  config.description = description_;
+  SetConfiguration(config);
+}
+
+void SimGatel2015::SetConfiguration(const SimConfig2015& config) {
+  Memory().Write(MemorySpace::Flash, kBlockAt, SimConfigBlock2015(config));
+  TakeConfigurationFromFlash();
+}
+
+void SimGatel2015::StoreCodeTable(const CodeTableArray& table) {
+  Memory().Write(MemorySpace::Flash, kGatel2015CodeTableAddress, table);
+  TakeConfigurationFromFlash();
+}
+
+void SimGatel2015::SetDescription(std::string text) {
+  std::vector<std::uint8_t> field(kDescriptionBytes, 0);
+  std::copy_n(text.begin(), std::min(text.size(), field.size()), field.begin());
+  Memory().Write(MemorySpace::Flash, kBlockAt + kAtDescription, field);
+  description_ = std::move(text);
+}
+
+void SimGatel2015::TakeConfigurationFromFlash() {
+  const auto& flash = Memory().Bytes(MemorySpace::Flash);
+  if (flash.size() < kBlockAt + kBlockBytes) return;
+  CodeTableArray table{};
+  std::copy_n(flash.begin(), kCodeTableBytes, table.begin());
+  SetCodeTable(table);
+  const std::uint8_t address = flash[kBlockAt + kAtAddress];
+  if (address >= 1 && address <= 254) SetAddress(address);
+  loginPassword_ = TextAt(flash, kBlockAt + kAtPassword, kPasswordBytes);
+  SetPassword(loginPassword_);
+  description_ = TextAt(flash, kBlockAt + kAtDescription, kDescriptionBytes);
+  encipheredBus_ = (flash[kBlockAt + kAtFlags] & kCipherFlag) != 0;
+  SetEncipheredSession(encipheredBus_);
 }
 
 void SimGatel2015::SetLinkFault(LinkFault fault, int times) {
@@ -127,7 +238,30 @@ std::vector<Packet> SimGatel2015::OnPacket(const Packet& packet) {
   std::vector<Packet> answers;
   if (Sound(packet) && packet[kPktDest] == Address()) answers = Own(packet);
   if (delays_.empty()) {
+    // The commit of page 0 stores a new block: the unit takes what it says
+    // and answers from its new address.
+    const bool commitsPage0 = Sound(packet) && packet[kPktDest] == Address() &&
+                              packet[kPktType] == kPtCommand && packet.size() > kPktData + 5 &&
+                              packet[kPktCommand] == kCmdWriteMemory &&
+                              packet[kPktData + 4] == 0 &&
+                              std::all_of(packet.begin() + kPktData, packet.begin() + kPktData + 4,
+                                          [](std::uint8_t b) { return b == 0; });
     answers = SimUnit::OnPacket(packet);
+    // Command 5 with parameter 0 ends configuration mode; nothing answers it.
+    if (Sound(packet) && packet[kPktDest] == Address() && packet[kPktType] == kPtShortCommand &&
+        packet.size() > kPktData + 1 && packet[kPktCommand] == kAccessCommand &&
+        packet[kPktData] == 0) {
+      ++configurationEnds_;
+      answers.clear();
+    }
+    if (commitsPage0 && !answers.empty()) {
+      TakeConfigurationFromFlash();
+      if (direct_) SetEncipheredSession(false);
+      for (Packet& answer : answers) {
+        answer[kPktSource] = Address();
+        SetBusChecksum(answer.data());
+      }
+    }
     delays_.assign(answers.size(), AnswerDelayMs);
   }
   return answers;
@@ -139,7 +273,12 @@ std::vector<SimGatel2015::TimedPacket> SimGatel2015::OnDirectPacket(const Packet
     taken[kPktDest] = Address();
     SetBusChecksum(taken.data());
   }
+  // Nothing is enciphered on the direct link.
+  direct_ = true;
+  SetEncipheredSession(false);
   std::vector<Packet> answers = Deliver(taken);
+  direct_ = false;
+  SetEncipheredSession(encipheredBus_);
   std::vector<TimedPacket> timed;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     timed.push_back({i < delays_.size() ? delays_[i] : AnswerDelayMs, std::move(answers[i])});
@@ -152,6 +291,7 @@ std::vector<SimGatel2015::TimedPacket> SimGatel2015::OnDirectPacket(const Packet
 std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
   if (packet[kPktType] == kPtDataBlock) {
     if (packet.size() > kTextCommand && packet[kTextCommand] == kCmdUnitText) return Text(packet);
+    if (direct_) return DirectPassword(packet);
     return {};
   }
   if (packet[kPktType] != kPtCommand) return {};
@@ -233,6 +373,31 @@ std::vector<Packet> SimGatel2015::Text(const Packet& packet) {
   texts_.push_back({packet[kTextCode], std::string(packet.begin() + kTextStart, packet.end() - 1)});
   delays_ = {AnswerDelayMs};
   return {MakePacket(kPtConfirmation, {kPtDataBlock, packet.back()})};
+}
+
+// The direct login's password comes in clear: the password's bytes, filled up
+// with zeros.
+std::vector<Packet> SimGatel2015::DirectPassword(const Packet& packet) {
+  if (packet.size() != kPasswordPacketLength || packet[kPktCommand] != kPasswordPayload ||
+      packet[kPktData] != kAccessCommand) {
+    return {};
+  }
+  // The super-mode answer to a challenge has the same form.
+  std::vector<Packet> superMode = SimUnit::OnPacket(packet);
+  if (!superMode.empty() && superMode.back()[kPktCommand] == kGranted) {
+    delays_.assign(superMode.size(), AnswerDelayMs);
+    return superMode;
+  }
+  ++directPasswords_;
+  const auto first = packet.begin() + kPktData + 1;
+  std::string given(first, first + kPasswordBytes);
+  given.erase(std::find(given.begin(), given.end(), '\0'), given.end());
+  delays_ = {AnswerDelayMs};
+  if (given != loginPassword_.substr(0, kPasswordBytes)) {
+    ++directRefusals_;
+    return {MakePacket(kPtShortCommand, {kRefused, 0})};
+  }
+  return {MakePacket(kPtShortCommand, {kGranted, PasswordLevel()})};
 }
 
 void SimGatel2015Usb::OnWrite(const std::uint8_t* data, std::size_t count) {

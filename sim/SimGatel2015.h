@@ -34,6 +34,45 @@ constexpr std::uint8_t kSimForeignAnswerCode = 61;
 // countdown bytes fall evenly to 0.
 constexpr unsigned kSimProgressSteps = 16;
 
+// What the simulator builds a unit's configuration block from (unit memory
+// 256..449): the fields a plausible unit shows; every other byte is 0.
+struct SimConfig2015 {
+  std::uint8_t devId = 1;
+  std::string password;
+  std::string description = "Gatel 2015";
+  bool enciphered = false;
+  std::uint16_t lockTenths = 50;
+  std::uint8_t announceTo = 0;
+  std::uint8_t undeletable = 0;
+  std::uint8_t emergencyTenths = 30;
+  std::uint8_t knownSound = 1;
+  std::uint8_t unknownSound = 2;
+  std::uint8_t emergencySound = 3;
+  std::uint8_t badTimeSound = 4;
+  std::uint8_t masterMinutes = 5;
+  std::uint8_t volume = 128;
+  std::uint32_t flags = 0;  // the flag word, but for the cipher bit `enciphered` sets
+  std::uint8_t remoteAccess = 3;
+  std::uint8_t innerReader = 1;
+  std::uint8_t outerReader = 0;
+  std::string btPin;
+  std::int8_t clockAdj = 0;
+  std::uint16_t btDisconnectSeconds = 0;
+  std::uint8_t compareCount = 0;
+  std::uint16_t openFrom = 0;
+  std::uint16_t openTo = 0;
+  std::uint8_t openDays = 0;
+  std::array<std::int8_t, 8> innerOrder{};
+  std::uint8_t mask = 0;
+  std::uint8_t memSize = 0;
+  std::array<std::uint16_t, 4> groups{};
+  std::array<std::uint16_t, 4> groupFrom{};
+  std::array<std::uint16_t, 4> groupTo{};
+};
+
+// The 194 bytes of the block, laid out as the unit keeps them.
+std::vector<std::uint8_t> SimConfigBlock2015(const SimConfig2015& config);
+
 class SimGatel2015 : public SimUnit {
  public:
   // Ways the direct links misbehave; each lasts for the next `times` packets
@@ -69,7 +108,8 @@ class SimGatel2015 : public SimUnit {
   std::vector<TimedPacket> OnDirectPacket(const Packet& packet);
 
   // Set-up.
-  void SetDescription(std::string text) { description_ = std::move(text); }
+  // The description the unit gives to command 28, also stored in its block.
+  void SetDescription(std::string text);
   const std::string& Description() const { return description_; }
   // The erase answers at once, then reports its progress in kSimProgressSteps
   // steps spread over this time.
@@ -92,6 +132,20 @@ class SimGatel2015 : public SimUnit {
   // Sent by LinkFault::ForeignPacket; its source and checksum are made right.
   void SetForeignPacket(Packet packet);
   const Packet& ForeignPacket() const { return foreign_; }
+
+  // The unit takes its address, password, cipher flag, description and code
+  // table from FLASH 0..449 at set-up and whenever page 0 is committed.
+  void SetConfiguration(const SimConfig2015& config);
+  void StoreCodeTable(const CodeTableArray& table);
+  void TakeConfigurationFromFlash();
+  // The password the direct login's password packet must carry; the block's
+  // password sets it and the configuration-mode password alike.
+  void SetLoginPassword(std::string password) { loginPassword_ = std::move(password); }
+  // Configuration mode left by command 5 with parameter 0.
+  unsigned ConfigurationEnds() const { return configurationEnds_; }
+  // Password packets taken in clear on the direct link, and those refused.
+  unsigned DirectPasswords() const { return directPasswords_; }
+  unsigned DirectRefusals() const { return directRefusals_; }
 
   // The card list: 32-byte records from FLASH kGatel2015CardsAddress on,
   // ended by the first record whose byte 0 is the end mark (0xFF) or by the
@@ -121,6 +175,7 @@ class SimGatel2015 : public SimUnit {
   std::vector<Packet> Operation(const Packet& packet);
   std::vector<Packet> Echo(const Packet& packet);
   std::vector<Packet> Text(const Packet& packet);
+  std::vector<Packet> DirectPassword(const Packet& packet);
   // kSimProgressSteps progress answers, spread over `ms` after the answer delay.
   void AddProgress(std::vector<Packet>& answers, std::uint32_t ms);
 
@@ -142,6 +197,12 @@ class SimGatel2015 : public SimUnit {
   unsigned erases_ = 0;
   unsigned preparations_ = 0;
   unsigned echoes_ = 0;
+  bool direct_ = false;
+  std::string loginPassword_;
+  bool encipheredBus_ = false;
+  unsigned configurationEnds_ = 0;
+  unsigned directPasswords_ = 0;
+  unsigned directRefusals_ = 0;
 };
 
 // The unit on USB: an FTDI endpoint taking raw packets, each one complete when

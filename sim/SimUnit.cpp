@@ -530,6 +530,8 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       if (IsGen1() && enciphered_) {
         Gen1Records(data, false);
       } else if (enciphered_) {
+        // A 2015 unit enciphers written data under the challenge fetched last.
+        if (DeviceType() == dtGatel2015) AdoptChallenge();
         Decipher(data.data(), data.size());
       }
       if (!memory_.WriteFlashBlock(address, data)) return std::nullopt;
@@ -544,6 +546,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const auto carried = Carried(packet, kPktData + 3, packet[kPktData + 2]);
       if (!carried) return std::nullopt;
       std::vector<std::uint8_t> data(carried->begin(), carried->end());
+      if (enciphered_ && DeviceType() == dtGatel2015) AdoptChallenge();
       if (enciphered_ && !data.empty()) Decipher(data.data(), data.size());
       if (!memory_.WriteFlashBlock(ShortAddress(packet), data)) return std::nullopt;
       return Answer({kBusCmdDataBlock});

@@ -118,6 +118,8 @@ class SimUnit : public SimBusUnit {
   // deciphers to the unit's password brings `PasswordLevel`.
   void SetAccessLevel(std::uint8_t level) { accessLevel_ = level; }
   void SetPasswordLevel(std::uint8_t level) { passwordLevel_ = level; }
+  std::uint8_t PasswordLevel() const { return passwordLevel_; }
+  bool EncipheredSession() const { return enciphered_; }
   void SetSuperModeKey(const SuperModeKey& key) { superModeKey_ = key; }
   const SuperModeKey& SuperModeKeyValue() const { return superModeKey_; }
   // Year, month and day of the firmware; zero when the unit has none.

@@ -406,7 +406,11 @@ TEST_P(Gatel2015CommandTest, MemoryReadsInBlocksOf32) {
 }
 
 TEST_P(Gatel2015CommandTest, MemoryWritesCommitEachPageAfterItsLastPiece) {
-  const Bytes image = Pattern(2048, 0x90);
+  Bytes image = Pattern(2048, 0x90);
+  // The unit takes its address and cipher flag from the block at 256 when
+  // page 0 is committed: the image keeps the unit's own block.
+  const Bytes block = rig.Flash(256, 194);
+  std::copy(block.begin(), block.end(), image.begin() + 256);
   EXPECT_EQ(WriteUnitMemory(kUnitAddress, 2048, 0, 0, 2048, image), 2048);
   EXPECT_BYTES(image, rig.Flash(0, 2048));
 
