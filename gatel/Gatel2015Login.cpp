@@ -293,43 +293,31 @@ void TGatel2015Form::PrecistKClick() {
       ZapsatButtonClick();
       if (!OperationSucceeded) return;
     }
-    progress.SetBarVisible(ProgressBar::Gauge2, false);
-    progress.SetText("Přečíst šifrovací tabulku");
-    progress.Show();
-    const std::int32_t n = ReadUnitBlocksCmd27(id, kCodeTableAddress2015, kCodeTableSize,
-                                               kBusBlock, 0, table);
-    if (n < static_cast<std::int32_t>(kCodeTableSize)) {
-      platform::ShowMessage(kMsgTableReadFailed + std::to_string(n), platform::MsgKind::None,
-                            platform::mbOK);
-      progress.Hide();
-      AutoEndConfiguration(index);
-      return;
-    }
-    UnitList[index].CodeTable = table;
-    AutoEndConfiguration(index);
-    progress.Hide();
-  } else if (DirectLink(index)) {
-    progress.SetBarVisible(ProgressBar::Gauge2, false);
-    progress.SetText("Přečíst šifrovací tabulku");
-    progress.SetMax(ProgressBar::Gauge1, 100);
-    progress.SetPosition(ProgressBar::Gauge1, 0);
-    progress.Show();
-    ReconnectBluetooth(index);
-    SuperModeLogin(index);
-    const std::int32_t n = ReadUnitMemory(id, kCodeTableAddress2015, kCodeTableSize, table);
-    if (n < static_cast<std::int32_t>(kCodeTableSize)) {
-      platform::ShowMessage(kMsgTableReadFailed + std::to_string(n), platform::MsgKind::None,
-                            platform::mbOK);
-      progress.Hide();
-      AutoEndConfiguration(index);
-      return;
-    }
-    UnitList[index].CodeTable = table;
-    AutoEndConfiguration(index);
-    progress.Hide();
-  } else {
+  } else if (!DirectLink(index)) {
     Error(kMsgIncompatible);
+    return;
   }
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.SetText("Přečíst šifrovací tabulku");
+  progress.SetMax(ProgressBar::Gauge1, 100);
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  progress.Show();
+  std::int32_t n = 0;
+  if (ConnectionMode == cmConfigurator) {
+    n = ReadUnitBlocksCmd27(id, kCodeTableAddress2015, kCodeTableSize, kBusBlock, 0, table);
+  } else {
+    ReconnectBluetooth(index);
+    SuperModeLogin(index);  // the read goes on whatever it brings
+    n = ReadUnitMemory(id, kCodeTableAddress2015, kCodeTableSize, table);
+  }
+  if (n < static_cast<std::int32_t>(kCodeTableSize)) {
+    platform::ShowMessage(kMsgTableReadFailed + std::to_string(n), platform::MsgKind::None,
+                          platform::mbOK);
+  } else {
+    UnitList[index].CodeTable = table;
+  }
+  progress.Hide();
+  AutoEndConfiguration(index);
 }
 
 bool TGatel2015Form::ReadCodeTable(int index) {
