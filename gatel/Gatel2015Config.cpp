@@ -472,7 +472,7 @@ void TGatel2015Form::VzorCfgBtnClick() {
 
 void TGatel2015Form::SoundButtonClick(QSpinBox* edit) {
   if (!VyberZvukuForm) return;
-  VyberZvukuForm->move(edit->x() + x(), edit->y() + y());
+  VyberZvukuForm->PlaceNextTo(QPoint(edit->x() + x(), edit->y() + y()));
   VyberZvukuForm->SetSound(edit->text());
   if (VyberZvukuForm->exec() == QDialog::Accepted) edit->setValue(VyberZvukuForm->GetSound());
 }
