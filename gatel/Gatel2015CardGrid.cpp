@@ -1,7 +1,6 @@
 #include "gatel/Gatel2015CardGrid.h"
 
 #include <QAbstractItemView>
-#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -43,17 +42,17 @@ constexpr std::array<ColumnInfo, kCardColumns> kColumns = {{
     {"Jméno majitele", 274},
 }};
 
+// The "Zobrazit jako" items of the window's pop-up menu.
 struct IdViewItem {
   int view;
   const char* name;
-  const char* caption;
 };
 constexpr std::array<IdViewItem, 5> kIdViews = {{
-    {kCardIdHardware, "ZHardwaroveID", "Hardwarové ID"},
-    {kCardIdTwoNumbers, "ZDveCisla", "Dvě čísla (3 byty)"},
-    {kCardIdDecimalLast, "ZDesitkoveCislo", "Desítkové číslo (4 byty)"},
-    {kCardIdDecimalFirst, "ZDesitkoveCislo1", "Desítkové číslo (4 první byty)"},
-    {kCardIdDecimalReverse, "ZDesitkoveCislo2", "Desítkové číslo (4 byty, od druhé pozice pozpátku)"},
+    {kCardIdHardware, "ZHardwaroveID"},
+    {kCardIdTwoNumbers, "ZDveCisla"},
+    {kCardIdDecimalLast, "ZDesitkoveCislo"},
+    {kCardIdDecimalFirst, "ZDesitkoveCislo1"},
+    {kCardIdDecimalReverse, "ZDesitkoveCislo2"},
 }};
 
 constexpr char kMsgCardExists[] = "Karta již existuje";
@@ -110,13 +109,15 @@ bool ColumnCanBeSet(int column) {
 }  // namespace
 
 TGatel2015CardGrid::TGatel2015CardGrid(QTableWidget* grid, QLabel* pocetLabel,
-                                       QLineEdit* searchEdit, TKarta2015Form* dialog,
+                                       QLineEdit* searchEdit,
+                                       std::function<TKarta2015Form*()> dialog, QMenu* popupMenu,
                                        QObject* parent)
     : QObject(parent),
       grid_(grid),
       pocetLabel_(pocetLabel),
       searchEdit_(searchEdit),
-      dialog_(dialog) {
+      dialog_(std::move(dialog)),
+      popupMenu_(popupMenu) {
   grid_->setColumnCount(kCardColumns);
   for (int c = 0; c < kCardColumns; ++c) {
     grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColumns[c].title)));
@@ -132,7 +133,6 @@ TGatel2015CardGrid::TGatel2015CardGrid(QTableWidget* grid, QLabel* pocetLabel,
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    PopupMenu1Popup();
     popupMenu_->popup(grid_->viewport()->mapToGlobal(at));
   });
 
@@ -141,51 +141,34 @@ TGatel2015CardGrid::TGatel2015CardGrid(QTableWidget* grid, QLabel* pocetLabel,
   connect(searchEdit_, &QLineEdit::textChanged, this,
           [this](const QString& text) { SearchFor(Std(text)); });
 
-  BuildPopupMenu();
+  AttachPopupMenu();
   UpdateCount();
 }
 
-void TGatel2015CardGrid::BuildPopupMenu() {
-  popupMenu_ = new QMenu(grid_);
-  popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
-  const auto add = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromUtf8(name));
-    connect(action, &QAction::triggered, this, handler);
+void TGatel2015CardGrid::AttachPopupMenu() {
+  const auto attach = [this](const char* name, void (TGatel2015CardGrid::*handler)()) {
+    QAction* action = popupMenu_->findChild<QAction*>(QString::fromUtf8(name));
+    if (action) connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  add(popupMenu_, "UpravitMI", "Upravit", &TGatel2015CardGrid::UpravitMIClick);
-  add(popupMenu_, "PridatMI", "Přidat", &TGatel2015CardGrid::PridatMIClick);
-  add(popupMenu_, "OdstranitMI", "Odstranit", &TGatel2015CardGrid::OdstranitMIClick);
-  add(popupMenu_, "VymazatMI", "Vymazat seznam", &TGatel2015CardGrid::VymazatMIClick);
-
-  QMenu* views = popupMenu_->addMenu(QStringLiteral("Zobrazit jako"));
-  views->setObjectName(QStringLiteral("ZobrazitJakoMI"));
-  auto* group = new QActionGroup(views);
-  for (const IdViewItem& item : kIdViews) {
-    QAction* action = views->addAction(QString::fromUtf8(item.caption));
-    action->setObjectName(QString::fromUtf8(item.name));
-    action->setCheckable(true);
-    action->setChecked(item.view == cardIdView_);
-    group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, view = item.view] { SetCardIdView(view); });
-  }
-
-  nastavitSloupec_ = add(popupMenu_, "NastavitSloupecMI", "Nastavit sloupec",
-                         &TGatel2015CardGrid::NastavitSloupecMIClick);
+  attach("Upravit", &TGatel2015CardGrid::UpravitMIClick);
+  attach("Pridat", &TGatel2015CardGrid::PridatMIClick);
+  attach("Odstranit", &TGatel2015CardGrid::OdstranitMIClick);
+  attach("Vymazat", &TGatel2015CardGrid::VymazatMIClick);
+  nastavitSloupec_ = attach("NastavitSloupec", &TGatel2015CardGrid::NastavitSloupecMIClick);
   nastavitSloupecSPristupem_ =
-      add(popupMenu_, "NastavitSloupecSPristupemMI", "Nastavit sloupec s přístupem",
-          &TGatel2015CardGrid::NastavitSloupecSPristupemMIClick);
-  add(popupMenu_, "KopirovatRadekMI", "Kopírovat řádek",
-      &TGatel2015CardGrid::KopirovatRadekMIClick);
-  add(popupMenu_, "VlozitRadekMI", "Vložit řádek na konec",
-      &TGatel2015CardGrid::VlozitRadekMIClick);
-  add(popupMenu_, "PresunoutNaZacatekMI", "Přesunout na začátek",
-      &TGatel2015CardGrid::PresunoutNaZacatekMIClick);
-  add(popupMenu_, "PresunoutNaKonecMI", "Přesunout na konec",
-      &TGatel2015CardGrid::PresunoutNaKonecMIClick);
-  add(popupMenu_, "PresunoutNaPoziciMI", "Přesunout na pozici",
-      &TGatel2015CardGrid::PresunoutNaPoziciMIClick);
+      attach("NastavitSloupecSPristupem", &TGatel2015CardGrid::NastavitSloupecSPristupemMIClick);
+  attach("KopirovatRadek", &TGatel2015CardGrid::KopirovatRadekMIClick);
+  attach("VlozitRadek", &TGatel2015CardGrid::VlozitRadekMIClick);
+  attach("PresunoutNaZacatek", &TGatel2015CardGrid::PresunoutNaZacatekMIClick);
+  attach("PresunoutNaKonec", &TGatel2015CardGrid::PresunoutNaKonecMIClick);
+  attach("PresunoutNaPozici", &TGatel2015CardGrid::PresunoutNaPoziciMIClick);
+  for (const IdViewItem& item : kIdViews) {
+    if (QAction* action = popupMenu_->findChild<QAction*>(QString::fromUtf8(item.name))) {
+      connect(action, &QAction::triggered, this, [this, view = item.view] { SetCardIdView(view); });
+    }
+  }
+  connect(popupMenu_, &QMenu::aboutToShow, this, &TGatel2015CardGrid::PopupMenu1Popup);
 }
 
 // ---- rows ----------------------------------------------------------------------
@@ -279,11 +262,9 @@ TGatel2015CardGrid::Selection TGatel2015CardGrid::SelectedRows() const {
 
 void TGatel2015CardGrid::SetCardIdView(int view) {
   cardIdView_ = view;
-  for (QAction* action : popupMenu_->findChildren<QAction*>()) {
-    for (const IdViewItem& item : kIdViews) {
-      if (action->objectName() == QString::fromUtf8(item.name)) {
-        action->setChecked(item.view == view);
-      }
+  for (const IdViewItem& item : kIdViews) {
+    if (QAction* action = popupMenu_->findChild<QAction*>(QString::fromUtf8(item.name))) {
+      action->setChecked(item.view == view);
     }
   }
   RefreshIdColumn();
@@ -304,20 +285,25 @@ void TGatel2015CardGrid::RefreshIdColumn() {
 
 // ---- adding, replacing, checking ---------------------------------------------
 
-bool TGatel2015CardGrid::AddCardRow(const CardRow& row) {
-  if (row.type.starts_with('?')) {
+bool TGatel2015CardGrid::PresentedCardAccepted(const CardRow& card, bool typeMustMatch) {
+  if (card.type.starts_with('?')) {
     if (endConfiguration) endConfiguration();
     platform::ShowMessage(kMsgNoCardYet, platform::MsgKind::Error, platform::mbAbort);
     return false;
   }
   for (int r = 0; r < grid_->rowCount(); ++r) {
-    if (SameCardId(RowAt(r).id, row.id) && Cell(r, kColType) == row.type) {
+    if (SameCardId(RowAt(r).id, card.id) && (!typeMustMatch || Cell(r, kColType) == card.type)) {
       MakeCurrent(r, kColId);
       if (endConfiguration) endConfiguration();
       platform::ShowMessage(kMsgCardListed, platform::MsgKind::Warning, platform::mbOK);
       return false;
     }
   }
+  return true;
+}
+
+bool TGatel2015CardGrid::AddCardRow(const CardRow& row) {
+  if (!PresentedCardAccepted(row, true)) return false;
   const int added = grid_->rowCount();
   grid_->setRowCount(added + 1);
   SetRow(added, row);
@@ -328,20 +314,7 @@ bool TGatel2015CardGrid::AddCardRow(const CardRow& row) {
 }
 
 bool TGatel2015CardGrid::ReplaceCardRow(int row, const CardRow& card) {
-  if (row < 0 || row >= grid_->rowCount()) return false;
-  if (card.type.starts_with('?')) {
-    if (endConfiguration) endConfiguration();
-    platform::ShowMessage(kMsgNoCardYet, platform::MsgKind::Error, platform::mbAbort);
-    return false;
-  }
-  for (int r = 0; r < grid_->rowCount(); ++r) {
-    if (SameCardId(RowAt(r).id, card.id)) {
-      MakeCurrent(r, kColId);
-      if (endConfiguration) endConfiguration();
-      platform::ShowMessage(kMsgCardListed, platform::MsgKind::Warning, platform::mbOK);
-      return false;
-    }
-  }
+  if (row < 0 || row >= grid_->rowCount() || !PresentedCardAccepted(card, false)) return false;
   SetRow(row, card);
   SyncCardGridIds();
   return true;
@@ -363,9 +336,10 @@ bool TGatel2015CardGrid::CheckCardRows() {
 // ---- the handlers ----------------------------------------------------------------
 
 void TGatel2015CardGrid::PridatMIClick() {
-  dialog_->SetEntries({kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
-  if (dialog_->exec() != QDialog::Accepted) return;
-  const CardRow entered = dialog_->Entries();
+  TKarta2015Form* dialog = dialog_();
+  dialog->SetEntries({kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
+  if (dialog->exec() != QDialog::Accepted) return;
+  const CardRow entered = dialog->Entries();
   for (int r = 0; r < grid_->rowCount(); ++r) {
     if (SameCardId(RowAt(r).id, entered.id)) {
       platform::ShowMessage(kMsgCardExists, platform::MsgKind::Error, platform::mbAbort);
@@ -385,10 +359,11 @@ void TGatel2015CardGrid::PridatMIClick() {
 void TGatel2015CardGrid::UpravitMIClick() {
   const int row = grid_->currentRow();
   if (row < 0 || row >= grid_->rowCount()) return;
-  dialog_->SetIdForm(kIdFormHardware);
-  dialog_->SetEntries(RowAt(row));
-  if (dialog_->exec() != QDialog::Accepted) return;
-  SetRow(row, dialog_->Entries());
+  TKarta2015Form* dialog = dialog_();
+  dialog->SetIdForm(kIdFormHardware);
+  dialog->SetEntries(RowAt(row));
+  if (dialog->exec() != QDialog::Accepted) return;
+  SetRow(row, dialog->Entries());
   SyncCardGridIds();
 }
 
@@ -461,8 +436,8 @@ void TGatel2015CardGrid::NastavitSloupecSPristupemMIClick() {
 
 void TGatel2015CardGrid::PopupMenu1Popup() {
   const bool enabled = ColumnCanBeSet(grid_->currentColumn());
-  nastavitSloupec_->setEnabled(enabled);
-  nastavitSloupecSPristupem_->setEnabled(enabled);
+  if (nastavitSloupec_) nastavitSloupec_->setEnabled(enabled);
+  if (nastavitSloupecSPristupem_) nastavitSloupecSPristupem_->setEnabled(enabled);
 }
 
 // ---- moving ------------------------------------------------------------------------

@@ -24,9 +24,11 @@ class TGatel2015CardGrid : public QObject {
   Q_OBJECT
 
  public:
-  // `dialog` is the card dialog "Přidat" and "Upravit" show.
+  // `dialog` gives the card dialog "Přidat" and "Upravit" show; the items of
+  // the window's `popupMenu` are found by their names.
   TGatel2015CardGrid(QTableWidget* grid, QLabel* pocetLabel, QLineEdit* searchEdit,
-                     TKarta2015Form* dialog, QObject* parent = nullptr);
+                     std::function<TKarta2015Form*()> dialog, QMenu* popupMenu,
+                     QObject* parent = nullptr);
 
   // Told before a presented or pasted card is refused, so that the window can
   // end the unit's configuration when "Auto konec konfig" asks for it.
@@ -79,8 +81,6 @@ class TGatel2015CardGrid : public QObject {
   void ShowSearch();
   void SearchFor(const std::string& text);
 
-  QMenu* PopupMenu1() const { return popupMenu_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,7 +90,10 @@ class TGatel2015CardGrid : public QObject {
     int bottom = -1;
   };
   Selection SelectedRows() const;
-  void BuildPopupMenu();
+  // No card presented yet, or its ID (with its type) listed: a box, and the
+  // unit is told to end configuration when the window asks for it.
+  bool PresentedCardAccepted(const CardRow& card, bool typeMustMatch);
+  void AttachPopupMenu();
   void SetRow(int row, const CardRow& card);
   CardRow RowAt(int row) const;
   std::string Cell(int row, int column) const;
@@ -104,8 +107,8 @@ class TGatel2015CardGrid : public QObject {
   QTableWidget* grid_;
   QLabel* pocetLabel_;
   QLineEdit* searchEdit_;
-  TKarta2015Form* dialog_;
-  QMenu* popupMenu_ = nullptr;
+  std::function<TKarta2015Form*()> dialog_;
+  QMenu* popupMenu_;
   QAction* nastavitSloupec_ = nullptr;
   QAction* nastavitSloupecSPristupem_ = nullptr;
   int cardIdView_ = 1;

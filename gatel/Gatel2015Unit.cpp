@@ -56,6 +56,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
       "počítače.\r\nPokud karta již existuje, přesune na ní kurzor."));
   ConnectConfiguration();
   ConnectCommands();
+  ConnectCards();
 }
 
 TGatel2015Form::~TGatel2015Form() {
@@ -188,6 +189,7 @@ void TGatel2015Form::ShowUnitData(int index) {
   if (index < 0 || index >= static_cast<int>(UnitList.size())) return;
   const TSeznamZarizeni& entry = UnitList[index];
   ShowConfiguration(index);
+  ShowCardList(index);
   // An entry whose table is not known yet enciphers with the built-in table.
   CurrentCodeTable = AllZero(entry.CodeTable) ? DefaultCodeTable : entry.CodeTable;
   ui->MaxKaret->setText(Q("Maximum:" + std::to_string(entry.Kapacita)));

@@ -2,8 +2,9 @@
 // Gatel2015Unit.cpp (the frame: tabs, menus, showing a unit),
 // Gatel2015Config.cpp (the configuration tabs, their checks and buttons),
 // Gatel2015Transfer.cpp (reading and writing the configuration block),
-// Gatel2015Login.cpp (the direct login and the code table) and
-// Gatel2015Files.cpp (the ".cfg" file).
+// Gatel2015Login.cpp (the direct login and the code table),
+// Gatel2015Files.cpp (the ".cfg" file) and Gatel2015Cards.cpp (the "Karty"
+// tab, its grid in Gatel2015CardGrid).
 #pragma once
 
 #include <QWidget>
@@ -15,6 +16,8 @@
 #include "gatel/Konfigurace.h"
 
 class QAction;
+class TGatel2015CardGrid;
+class TKarta2015Form;
 class QComboBox;
 class QActionGroup;
 class QMenu;
@@ -73,6 +76,30 @@ class TGatel2015Form : public QWidget {
   bool StoreConfiguration();
   void EncodeConfiguration(std::uint8_t* block) const;
 
+  // ---- The "Karty" tab ----
+  // Fills the card grid from the unit's stored cards.
+  void ShowCardList(int index);
+  // A presented or pasted card appended from texts; false when refused.
+  bool AddCardRow(int index, const std::string& role, const std::string& name,
+                  const std::string& days, const std::string& to, const std::string& from,
+                  const std::string& id, const std::string& type);
+  // Card row `row` (counted from 1) overwritten; false when refused.
+  bool ReplaceCardRow(int index, int row, const std::string& role, const std::string& name,
+                      const std::string& days, const std::string& to, const std::string& from,
+                      const std::string& id, const std::string& type);
+  bool CheckCardRows();
+  // The unit's card list replaced by the rows; only after CheckCardRows.
+  void StoreCardRows(int index);
+  // False when protected cards were changed and the user did not pick Ignore.
+  bool CheckUndeletableCards(int index);
+  // The security regime needs one among the unit's undeletable cards.
+  bool HasMasterOrAccessCard(int index) const;
+  std::string FormatIdForView(const std::string& plainId) const;
+  void RefreshIdColumn();
+  TGatel2015CardGrid* CardGrid() const { return Cards; }
+  void PotvrditBtnClick();
+  void VzorBtnClick();
+
   // ---- Handlers ----
   void PrecistButtonClick();
   void ZapsatButtonClick();
@@ -109,6 +136,8 @@ class TGatel2015Form : public QWidget {
 
  private:
   void BuildPopupMenu();
+  void ConnectCards();
+  TKarta2015Form* CardDialog();
   void ConnectConfiguration();
   void ConnectCommands();
   // The line selected in the main window's list; -1 when none.
@@ -139,6 +168,8 @@ class TGatel2015Form : public QWidget {
 
   std::unique_ptr<Ui::TGatel2015Form> ui;
   TKonfigurace Konfigurace;
+  TGatel2015CardGrid* Cards = nullptr;
+  TKarta2015Form* ownCardDialog_ = nullptr;
   int shownEntry_ = -1;
   std::map<const QComboBox*, int> shownItems_;
   std::int32_t DesignLeft = 0;

@@ -15,6 +15,7 @@
 #include "comm/UnitTexts.h"
 #include "gatel/CardRecords.h"
 #include "gatel/Gatel2015CardGrid.h"
+#include "gatel/Gatel2015Unit.h"
 #include "gatel/Karta2015Rules.h"
 #include "gatel/Karta2015Unit.h"
 #include "platform/SafeFile.h"
@@ -49,18 +50,17 @@ std::vector<std::string> Names(const std::vector<CardRow>& rows) {
   return names;
 }
 
+// The card grid of a real Gatel 2015 window.
 class CardGridTest : public ::testing::Test {
  protected:
   CardGridTest()
-      : grid(new QTableWidget(&host)),
-        count(new QLabel(&host)),
-        search(new QLineEdit(&host)),
-        dialog(&host),
-        cards(grid, count, search, &dialog) {
-    host.resize(900, 500);
-    grid->resize(880, 400);
-    host.show();
-    cards.undeletableCount = [this] { return undeletable; };
+      : grid(editor.findChild<QTableWidget*>(QStringLiteral("KartySG"))),
+        count(editor.findChild<QLabel*>(QStringLiteral("PocetLabel"))),
+        search(editor.findChild<QLineEdit*>(QStringLiteral("SearchEdit"))),
+        undeletable(editor.findChild<QLineEdit*>(QStringLiteral("NesmazEdit"))),
+        cards(*editor.CardGrid()) {
+    editor.show();
+    undeletable->clear();
   }
 
   // The plain IDs of the rows, CardGridIds and the ID column agree.
@@ -86,19 +86,18 @@ class CardGridTest : public ::testing::Test {
     grid->setRangeSelected(QTableWidgetSelectionRange(top, column, bottom, column), true);
   }
   QAction* Action(const char* name) {
-    QAction* action = cards.PopupMenu1()->findChild<QAction*>(QString::fromUtf8(name));
+    QAction* action = editor.PopupMenu1->findChild<QAction*>(QString::fromUtf8(name));
     EXPECT_NE(action, nullptr) << name;
     return action;
   }
 
   ScriptedDialogs dialogs;
-  QWidget host;
+  TGatel2015Form editor;
   QTableWidget* grid;
   QLabel* count;
   QLineEdit* search;
-  TKarta2015Form dialog;
-  TGatel2015CardGrid cards;
-  std::optional<int> undeletable;
+  QLineEdit* undeletable;
+  TGatel2015CardGrid& cards;
 };
 
 TEST_F(CardGridTest, ShownRowsKeepTheirPlainIdsUnderEveryView) {
@@ -174,7 +173,7 @@ TEST_F(CardGridTest, DeletingAsksOnlyWithinTheUndeletable) {
       "Výběr je v nesmazatelných! Dojde k chybnému přepisu ostatních karet, pokud máte USB "
       "připojení!\r\nOpravdu chcete kartu smazat?";
   cards.ShowRows(Numbered(6));
-  undeletable = 2;
+  undeletable->setText("2");
   Select(2, 3);
   cards.OdstranitMIClick();
   EXPECT_TRUE(dialogs.Boxes().empty());
@@ -234,13 +233,13 @@ TEST_F(CardGridTest, SettingAColumnFillsTheSelectionOrTheWholeColumn) {
 
   Select(1, 1, kColName);
   cards.PopupMenu1Popup();
-  EXPECT_FALSE(Action("NastavitSloupecMI")->isEnabled());
-  EXPECT_FALSE(Action("NastavitSloupecSPristupemMI")->isEnabled());
+  EXPECT_FALSE(Action("NastavitSloupec")->isEnabled());
+  EXPECT_FALSE(Action("NastavitSloupecSPristupem")->isEnabled());
   cards.NastavitSloupecMIClick();
   EXPECT_EQ(cards.Rows()[0].name, "K1") << "not for the name column";
   Select(1, 1, kColTo);
   cards.PopupMenu1Popup();
-  EXPECT_TRUE(Action("NastavitSloupecMI")->isEnabled());
+  EXPECT_TRUE(Action("NastavitSloupec")->isEnabled());
 }
 
 TEST_F(CardGridTest, SearchGoesOnFromTheCurrentCellAndWrapsToTheTop) {
@@ -362,9 +361,9 @@ TEST_F(CardGridTest, RowCheckStopsAtTheFirstBadRowAndShowsTheHardwareId) {
 
 TEST_F(CardGridTest, AddingAndEditingGoThroughTheCardDialog) {
   cards.ShowRows({Row("000C0159", "Jana")});
-  dialog.SetIdForm(kIdFormTwoNumbers);
   {
     NextDialog<TKarta2015Form> answer([](TKarta2015Form* d) {
+      d->SetIdForm(kIdFormTwoNumbers);
       auto* id = d->findChild<QLineEdit*>(QStringLiteral("IDEdit"));
       auto* name = d->findChild<QLineEdit*>(QStringLiteral("JmenoEdit"));
       EXPECT_TRUE(id->text().isEmpty());
