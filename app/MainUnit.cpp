@@ -198,6 +198,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   connect(FirmwareBtn, &QPushButton::clicked, this, &TMainForm::FirmwareBtnClick);
 
   ConnectSearchRuns();
+  ConnectUnitManagement();
 
   MainForm = this;
   FormCreate();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -162,6 +163,29 @@ class TMainForm : public QMainWindow {
   void ShowAccessLevel();
   void PristupBtnClick();
 
+  // ---- Unit management and the editors (UnitManagement.cpp) ----
+  void AddBtnClick();
+  void RemoveBtnClick();
+  // Opens the editor of the unit on the selected line; nothing is read.
+  void VypisClick();
+  // Gives the selected unit bus address newId through the configurator.
+  void ChangeUnitID(std::int32_t newId);
+  // Gives the selected unit bus address newId and offers to list it; true
+  // when it was listed, as the last entry (the caller selects it).
+  bool AssignNewUnitID(std::int32_t newId, std::int32_t kind);
+  // A new random code table for the selected entry.
+  void GenerateCodeTable();
+  // Resets the configurator and puts the unit at `id` into configuration
+  // mode, expecting device type `expectedType`; a password asked for on the
+  // way is left in `password`. On true the progress window stays shown and
+  // `window` disabled: the caller gives both back.
+  bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t expectedType,
+                              std::string& password);
+
+  // ---- Write and end-of-configuration runs (WriteRuns.cpp) ----
+  void ZapsatBtnClick();
+  void KonecKonfBtnClick();
+
   QComboBox* DeviceSelect = nullptr;
   QTimer* DeviceListTimer = nullptr;
   QLabel* InfoLabel = nullptr;
@@ -220,9 +244,24 @@ class TMainForm : public QMainWindow {
   std::int32_t UsbEntryCount() const;
   void WaitForUsbEnumeration();
   void SetDeviceCommandsEnabled(bool enabled);
+  void ConnectUnitManagement();
+
+  // The write run's roads, by ConnectionMode.
+  void WriteThroughConfigurator();
+  void WriteGatelUsb();
+  void WriteGatel2015Usb();
+  // Repeats `write` until OperationSucceeded, or until the user lets the
+  // failure pass (No, or "Stop při chybě" unticked); false on Abort.
+  bool WriteUntilDone(const std::function<void()>& write, const std::string& question);
+  // False when the user chose Abort.
+  bool EndConfigurationOnBus();
+  class WriteRunEnd;
+  void EndConfigurationOverBluetooth();
 
   std::unique_ptr<Ui::TMainForm> ui;
   int deviceCommandDepth_ = 0;
+  // The entry whose editor VypisClick showed last; -1 for none.
+  int shownIndex_ = -1;
   bool closing_ = false;
 };
 

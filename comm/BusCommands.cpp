@@ -409,6 +409,21 @@ bool ResetUnit(std::int32_t unitId) {
   return AwaitAck(kAnswerDone, unitId, kResetAnswerMs, answer.data(), true);
 }
 
+bool ChangeUnitAddress(std::int32_t oldId, std::int32_t newId) {
+  ClearLinkError();
+  std::uint8_t packet[] = {kPtCommand, Byte(oldId), kPcBusAddress, 8, 0, kBusCmdChangeAddress,
+                           Byte(newId), 0};
+  if (!SendConfiguratorFrame(packet, kFrameModeAnswer)) return false;
+  const std::uint32_t start = platform::TickCount();
+  Answer answer{};
+  for (;;) {
+    const std::int32_t left =
+        kAddressChangeAnswerMs - static_cast<std::int32_t>(platform::MillisecondsSince(start));
+    if (left <= 0 || !WaitBusReply(kPtAnswer, oldId, left, answer.data())) return false;
+    if (answer[kPktCommand] == kAnswerDone) return true;
+  }
+}
+
 bool SendCmd12(std::span<std::uint8_t> frame, std::int32_t unitId, std::int32_t answerCode,
                std::int32_t timeoutMs) {
   if (!SendKeyedRequest(frame, unitId, 0)) return false;

@@ -105,6 +105,11 @@ bool CheckUnitTypeAndVersion(std::int32_t unitId, std::int32_t expectedType,
 
 // Callers enter configuration mode first.
 bool ResetUnit(std::int32_t unitId);
+// Command 24: the unit at oldId takes bus address newId. True once it has
+// confirmed (type 7, code 7) from its old address within
+// kAddressChangeAnswerMs.
+constexpr std::int32_t kAddressChangeAnswerMs = 1000;
+bool ChangeUnitAddress(std::int32_t oldId, std::int32_t newId);
 
 // Command 12. `frame` holds a configurator frame whose packet (from byte 4)
 // has its length in packet byte 3 and its data from packet byte 6 on; the

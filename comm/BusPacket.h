@@ -42,6 +42,7 @@ constexpr std::uint8_t kBusCmdKeyed = 12;
 constexpr std::uint8_t kBusCmdReadVersion = 20;
 constexpr std::uint8_t kBusCmdValue = 39;  // a 32-bit value, low byte first
 constexpr std::uint8_t kBusCmdClearCodeTable = 46;
+constexpr std::uint8_t kBusCmdChangeAddress = 24;  // the new bus address follows
 constexpr std::uint8_t kBusCmdReadName = 28;  // answered with a length byte at 6, then the name
 
 // Short commands (type 3) that a unit answers with a type-13 packet carrying a

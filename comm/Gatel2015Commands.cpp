@@ -359,17 +359,19 @@ bool WaitUnitOperation(std::int32_t address) {
   }
 }
 
-bool ConnectBluetooth(const std::string& addressText) {
+bool ConnectBluetooth(const std::string& addressText, bool showErrors) {
   if (addressText.empty()) return false;
   const TDevice* device = BTInquiry().FindDevice(addressText);
   if (!device) {
-    platform::ShowMessage(kMsgBluetoothDeviceNotFound, platform::MsgKind::Error, platform::mbOK);
+    if (showErrors) {
+      platform::ShowMessage(kMsgBluetoothDeviceNotFound, platform::MsgKind::Error, platform::mbOK);
+    }
     return false;
   }
   BTSerialPortBinding& link = BTLink();
   link.Create(addressText, device->Channel);
   if (!link.ErrorText().empty()) {
-    platform::ShowMessage(link.ErrorText(), platform::MsgKind::Error, platform::mbAbort);
+    if (showErrors) platform::ShowMessage(link.ErrorText(), platform::MsgKind::Error, platform::mbAbort);
     return false;
   }
   link.Connect();

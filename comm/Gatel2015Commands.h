@@ -141,8 +141,9 @@ bool WaitUnitOperation(std::int32_t address);
 
 // Connects the Bluetooth link to a device of the last search; true when the
 // connection is up. Shows "Zařízení nenalezeno" for an unknown address and
-// the connection object's error text for a bad channel.
-bool ConnectBluetooth(const std::string& addressText);
+// the connection object's error text for a bad channel; without `showErrors`
+// it fails quietly.
+bool ConnectBluetooth(const std::string& addressText, bool showErrors = true);
 void CloseBluetoothLink();
 
 // kEchoPassed, kEchoNoAnswer, kEchoWrongLength, kEchoWrongData or kEchoNotSent.

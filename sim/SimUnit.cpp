@@ -256,6 +256,8 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
         for (char c : name) body.push_back(static_cast<std::uint8_t>(c));
         return {Answer(body)};
       }
+    case kBusCmdChangeAddress:
+      return ChangeAddress(packet);
     case kBusCmdClearCodeTable:
       if (!configMode_) break;
       ++codeTableClears_;
@@ -265,6 +267,21 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
       break;
   }
   return {Answer({kAnswerRefused})};
+}
+
+std::vector<Packet> SimUnit::ChangeAddress(const Packet& packet) {
+  if (!addressJumper_ || packet.size() < kPktData + 2) return {};
+  const std::uint8_t address = packet[kPktData];
+  // The confirmation still leaves from the old address.
+  std::vector<Packet> answers{Answer({kAnswerDone})};
+  SetAddress(address);
+  auto& eeprom = memory_.Bytes(MemorySpace::Eeprom);
+  if (!eeprom.empty()) eeprom[0] = address;
+  if (DeviceType() == dtGatel2015) {
+    const std::uint8_t devId[] = {address};
+    memory_.Write(MemorySpace::Flash, kGatel2015ConfigurationAddress, devId);
+  }
+  return answers;
 }
 
 std::vector<Packet> SimUnit::StartConfiguration(const Packet& packet) {

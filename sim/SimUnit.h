@@ -98,6 +98,11 @@ class SimUnit : public SimBusUnit {
   // Memory requests are counted from 1; the fault hits request `atRequest`
   // and the `times` - 1 after it (StopAnswering: every one from there on).
   void SetMemoryFault(MemoryFault fault, unsigned atRequest = 1, unsigned times = 1);
+  // The programming jumper: without it the unit ignores an address change
+  // (command 24) and gives no answer. With it the unit confirms from its old
+  // address and then answers at the new one, whose number also goes into
+  // EEPROM byte 0 (and a Gatel 2015 unit's configuration block).
+  void SetAddressJumper(bool fitted) { addressJumper_ = fitted; }
 
   // The unit's memories, erased (0xFF) at first but for EEPROM byte 0, the
   // bus address.
@@ -152,6 +157,7 @@ class SimUnit : public SimBusUnit {
 
   std::vector<Packet> OnCommand(const Packet& packet);
   std::vector<Packet> StartConfiguration(const Packet& packet);
+  std::vector<Packet> ChangeAddress(const Packet& packet);
   std::vector<Packet> Keyed(const Packet& packet);
   Packet ClockAnswer() const;
   std::vector<Packet> LoginCommand(const Packet& packet);
@@ -184,6 +190,7 @@ class SimUnit : public SimBusUnit {
   std::uint32_t lateMs_ = 0;
   std::uint32_t onTimeDelayMs_ = 0;
 
+  bool addressJumper_ = true;
   bool configMode_ = false;
   unsigned resets_ = 0;
   unsigned codeTableClears_ = 0;

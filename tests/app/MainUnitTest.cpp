@@ -272,11 +272,13 @@ TEST_F(MainFormTest, AsksToEndAccessOnlyWithHardwareAndUnits) {
     int ended = 0;
     QObject::connect(main.KonecKonfBtn, &QPushButton::clicked, [&] { ++ended; });
     if (c.answer) dialogs.AnswerNext(*c.answer);
+    // No link is open: the end of configuration finds the unit silent and asks.
+    if (c.endsConfiguration) dialogs.AnswerNext(ModalResult::mrAbort);
 
     EXPECT_TRUE(main.close());
 
     if (c.answer) {
-      ASSERT_EQ(dialogs.Boxes().size(), 1u);
+      ASSERT_EQ(dialogs.Boxes().size(), c.endsConfiguration ? 2u : 1u);
       EXPECT_EQ(dialogs.Boxes()[0].text, "Ukončit přístup?");
       EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Confirmation);
       EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbYes | platform::mbNo);

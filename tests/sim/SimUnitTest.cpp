@@ -157,6 +157,25 @@ TEST(SimUnit, ResetAndCodeTableClearingNeedConfigurationMode) {
   EXPECT_FALSE(unit->InConfigMode()) << "a reset unit starts afresh";
 }
 
+TEST(SimUnit, AnAddressChangeConfirmsFromTheOldAddressAndMovesTheUnit) {
+  auto unit = Gatel2015At12();
+  // [1, 12, 255, 8, 0, 24, 30, sum]; the confirmation [7, 255, 12, 7, 0, 7, sum].
+  EXPECT_EQ(Hex(unit->Deliver(Packet{1, 12, 255, 8, 0, 24, 30, 74})),
+            "07 FF 0C 07 00 07 20 | ");
+  EXPECT_EQ(unit->Address(), 30);
+  EXPECT_EQ(unit->Memory().Bytes(MemorySpace::Flash)[256], 30);
+  EXPECT_TRUE(unit->Deliver(Packet{1, 12, 255, 7, 0, 9, 28}).empty()) << "no longer at 12";
+  EXPECT_EQ(unit->Deliver(Packet{1, 30, 255, 7, 0, 9, 46}).size(), 1u);
+
+  auto gatel = MakeUnit(dtGatel, 3);
+  gatel->SetAddressJumper(false);
+  EXPECT_TRUE(gatel->Deliver(Packet{1, 3, 255, 8, 0, 24, 9, 44}).empty());
+  EXPECT_EQ(gatel->Address(), 3);
+  gatel->SetAddressJumper(true);
+  EXPECT_EQ(gatel->Deliver(Packet{1, 3, 255, 8, 0, 24, 9, 44}).size(), 1u);
+  EXPECT_EQ(gatel->Memory().Bytes(MemorySpace::Eeprom)[0], 9);
+}
+
 TEST(SimUnit, Command12AnswersAsScripted) {
   auto unit = Gatel2015At12();
   Packet seen;

@@ -1,0 +1,387 @@
+// The main window's commands that change the unit list by hand, give units
+// new bus addresses, make code tables, open the editors, and prepare a unit
+// for the reader editors' work through the configurator.
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <array>
+#include <variant>
+
+#include "app/AddUnit.h"
+#include "app/Login.h"
+#include "app/MainUnit.h"
+#include "app/UnitList.h"
+#include "app/VlastnostiUnit.h"
+#include "cards/CteckaPN512Unit.h"
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Configurator.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "comm/SuperMode.h"
+#include "gatel/Gatel2015Unit.h"
+#include "gatel/GatelUnit.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/PascalConv.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDUnit.h"
+#include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
+
+namespace {
+
+using platform::MsgKind;
+
+constexpr std::int32_t kFirstUnitId = 1;
+constexpr std::int32_t kLastUnitId = 254;
+constexpr std::uint32_t kConfiguratorSettleMs = 50;
+constexpr std::uint32_t kBeforeAddressChangeMs = 1000;
+constexpr std::int32_t kAfterConfigModeMs = 1000;
+
+constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to znovu";
+constexpr char kMsgNoConfirmation[] = "Žádné zařízení nepotvrdilo změnu ID";
+constexpr char kMsgBadId[] = "Chybně zadané ID (1-254)";
+
+void ShowError(const std::string& text) {
+  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
+}
+
+bool ValidIndex(std::int32_t index) {
+  return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());
+}
+
+bool IdListed(std::int32_t id) {
+  for (const TSeznamZarizeni& entry : UnitList) {
+    if (entry.ID == id) return true;
+  }
+  return false;
+}
+
+// The reader kinds' editors, by the entry's record.
+template <typename Form, typename Record>
+void ShowReaderEditor(Form* form, TSeznamZarizeni& entry) {
+  if (!form) return;
+  if (!std::holds_alternative<Record>(entry.DataZarizeni)) {
+    entry.DataZarizeni = NewDeviceRecord(entry.Typ);
+  }
+  form->ShowRecord(std::get<Record>(entry.DataZarizeni));
+  form->SetUnitId(entry.ID);
+  form->show();
+}
+
+QWidget* EditorOf(std::int32_t typ) {
+  switch (typ) {
+    case dtGatel:
+      return GatelForm;
+    case dtGatel2015:
+      return Gatel2015Form;
+    case dtRozhraniCtecky:
+      return RozhraniCteckyForm;
+    case dtCteckaPN512:
+      return CteckaPN512Form;
+    case dtCteckaBluetooth:
+      return CteckaBTForm;
+    case dtCteckaQuibo:
+      return CteckaQuiboForm;
+    case dtCteckaRFID:
+      return CteckaRFIDForm;
+    case dtHalvo:
+      return HalvoForm;
+    default:
+      return nullptr;
+  }
+}
+
+void HideEditorsBut(QWidget* keep) {
+  for (QWidget* editor : std::initializer_list<QWidget*>{
+           GatelForm, Gatel2015Form, RozhraniCteckyForm, CteckaPN512Form, CteckaBTForm,
+           CteckaQuiboForm, CteckaRFIDForm, HalvoForm}) {
+    if (editor && editor != keep) editor->hide();
+  }
+}
+
+// An entry whose bus address changed: a shown editor of it shows the new one.
+void RefreshShownEditor(std::int32_t index) {
+  QWidget* editor = EditorOf(UnitList[index].Typ);
+  if (!editor || !editor->isVisible()) return;
+  TSeznamZarizeni& entry = UnitList[index];
+  switch (entry.Typ) {
+    case dtGatel:
+      GatelForm->ShowUnitData(index);
+      break;
+    case dtGatel2015:
+      Gatel2015Form->ShowUnitData(index);
+      break;
+    case dtRozhraniCtecky:
+      RozhraniCteckyForm->SetUnitId(entry.ID);
+      break;
+    case dtCteckaPN512:
+      CteckaPN512Form->SetUnitId(entry.ID);
+      break;
+    case dtCteckaBluetooth:
+      CteckaBTForm->SetUnitId(entry.ID);
+      break;
+    case dtCteckaQuibo:
+      CteckaQuiboForm->SetUnitId(entry.ID);
+      break;
+    case dtCteckaRFID:
+      CteckaRFIDForm->SetUnitId(entry.ID);
+      break;
+    case dtHalvo:
+      HalvoForm->SetUnitId(entry.ID);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void TMainForm::ConnectUnitManagement() {
+  connect(AddBtn, &QPushButton::clicked, this, &TMainForm::AddBtnClick);
+  connect(RemoveBtn, &QPushButton::clicked, this, &TMainForm::RemoveBtnClick);
+  connect(Vypis, &QListWidget::itemClicked, this, [this] { VypisClick(); });
+  connect(ZapsatBtn, &QPushButton::clicked, this, &TMainForm::ZapsatBtnClick);
+  connect(KonecKonfBtn, &QPushButton::clicked, this, &TMainForm::KonecKonfBtnClick);
+}
+
+// ---- Adding and removing -------------------------------------------------------------
+
+void TMainForm::AddBtnClick() {
+  std::int32_t proposed = 0;
+  for (std::int32_t id = kFirstUnitId; id <= kLastUnitId && proposed == 0; ++id) {
+    if (!IdListed(id)) proposed = id;
+  }
+  TAddForm* dialog = AddForm;
+  std::unique_ptr<TAddForm> own;
+  if (!dialog) {
+    own = std::make_unique<TAddForm>(this);
+    dialog = own.get();
+  }
+  dialog->Edit1->setText(QString::number(proposed));
+  dialog->Edit2->clear();
+  dialog->exec();
+}
+
+void TMainForm::RemoveBtnClick() {
+  const int row = Vypis->currentRow();
+  if (!ValidIndex(row)) return;
+  // The editor that showed the entry would go on showing a unit that is gone.
+  QWidget* editor = EditorOf(UnitList[row].Typ);
+  const bool shownEntry = editor && editor->isVisible() && shownIndex_ == row;
+  if (shownEntry) editor->hide();
+  UnitList.erase(UnitList.begin() + row);
+  if (shownIndex_ == row) {
+    shownIndex_ = -1;
+  } else if (shownIndex_ > row) {
+    --shownIndex_;
+  }
+  RefreshUnitList();
+  // An editor still shown works on the selected line: keep it on its unit.
+  if (shownIndex_ >= 0) {
+    QWidget* shown = EditorOf(UnitList[shownIndex_].Typ);
+    if (shown && shown->isVisible()) Vypis->setCurrentRow(shownIndex_);
+  }
+}
+
+// ---- Opening the editors ----------------------------------------------------------
+
+void TMainForm::VypisClick() {
+  if (ConnectionMode == cmBluetooth) CloseBluetoothLink();
+  const int index = Vypis->currentRow();
+  if (!ValidIndex(index)) return;
+  TSeznamZarizeni& entry = UnitList[index];
+  HideEditorsBut(EditorOf(entry.Typ));
+  shownIndex_ = index;
+  switch (entry.Typ) {
+    case dtGatel:
+      if (!GatelForm) break;
+      GatelForm->ShowUnitData(index);
+      GatelForm->show();
+      break;
+    case dtGatel2015:
+      if (!Gatel2015Form) break;
+      Gatel2015Form->ShowUnitData(index);
+      Gatel2015Form->SetPouzitCtecku(entry.Konfigurace.DevID);
+      Gatel2015Form->show();
+      if (ConnectionMode == cmBluetooth) ConnectBluetooth(entry.Nazev);
+      break;
+    case dtRozhraniCtecky:
+      ShowReaderEditor<TRozhraniCteckyForm, TRozhraniCtecky>(RozhraniCteckyForm, entry);
+      break;
+    case dtCteckaPN512:
+      ShowReaderEditor<TCteckaPN512Form, TCteckaPN512>(CteckaPN512Form, entry);
+      break;
+    case dtCteckaBluetooth:
+      ShowReaderEditor<TCteckaBTForm, TCteckaBT>(CteckaBTForm, entry);
+      break;
+    case dtCteckaQuibo:
+      ShowReaderEditor<TCteckaQuiboForm, TCteckaQuibo>(CteckaQuiboForm, entry);
+      break;
+    case dtCteckaRFID:
+      ShowReaderEditor<TCteckaRFIDForm, TCteckaRFID>(CteckaRFIDForm, entry);
+      break;
+    case dtHalvo:
+      ShowReaderEditor<THalvoForm, THalvo>(HalvoForm, entry);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Bus addresses and code tables ------------------------------------------------
+
+void TMainForm::ChangeUnitID(std::int32_t newId) {
+  const int index = Vypis->currentRow();
+  if (!ValidIndex(index)) return;
+  if (ConnectionMode != cmConfigurator) {
+    ShowError("Tato funkce funguje jen přes konfigurátor Vorlen");
+    return;
+  }
+  // A number past one byte would move the unit elsewhere than the list says.
+  if (newId < kFirstUnitId || newId > kLastUnitId) {
+    ShowError(kMsgBadId);
+    return;
+  }
+  for (std::size_t i = 0; i < UnitList.size(); ++i) {
+    if (static_cast<int>(i) != index && UnitList[i].ID == newId) {
+      ShowError("ID již v seznamu existuje");
+      return;
+    }
+  }
+  DeviceCommand command(*this);
+  if (ReadUnitType(newId) != brNoAnswer) {
+    ShowError("ID již v systému existuje");
+    return;
+  }
+  if (!ChangeUnitAddress(UnitList[index].ID, newId)) {
+    ShowError(kMsgNoConfirmation);
+    return;
+  }
+  TSeznamZarizeni& entry = UnitList[index];
+  entry.ID = newId;
+  // The next configuration write sends DevID; it must not move the unit back.
+  if (entry.Typ == dtGatel || entry.Typ == dtGatel2015) {
+    entry.Konfigurace.DevID = static_cast<std::uint8_t>(newId);
+  }
+  platform::ShowMessage("Nové ID zařízení úspěšně změněno", MsgKind::Information, platform::mbOK);
+  RefreshUnitList();
+  Vypis->setCurrentRow(index);
+  RefreshShownEditor(index);
+}
+
+bool TMainForm::AssignNewUnitID(std::int32_t newId, std::int32_t kind) {
+  if (!CheckSelectedHardware(cmConfigurator)) return false;
+  const int index = Vypis->currentRow();
+  if (!ValidIndex(index)) return false;
+  if (newId < kFirstUnitId || newId > kLastUnitId) {
+    ShowError("Nové ID je mimo povolený rozsah (1-254)");
+    return false;
+  }
+  if (IdListed(newId)) {
+    ShowError("Zařízení s tímto číslem již existuje na seznamu");
+    return false;
+  }
+  DeviceCommand command(*this);
+  PurgeLink();
+  if (ResetConfigurator() != brOK) {
+    CurrentProgress().Hide();
+    ShowError(kMsgNoConfigurator);
+    return false;
+  }
+  const std::int32_t oldId = UnitList[index].ID;
+  const std::int32_t found = ReadUnitType(newId);
+  if (found == brLineShort) {
+    ShowError("Zkrat na lince D");
+    return false;
+  }
+  if (found != brNoAnswer) {
+    ShowError("Zařízení s číslem " + std::to_string(newId) + " existuje v systému");
+    return false;
+  }
+  platform::Sleep(kBeforeAddressChangeMs);
+  EnterConfigMode(oldId);
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  WaitBusReply(0, 0, kAfterConfigModeMs, packet.data());
+  if (!ChangeUnitAddress(oldId, newId)) {
+    ShowError(kMsgNoConfirmation);
+    return false;
+  }
+  if (platform::ShowMessage("Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?",
+                            MsgKind::Information, platform::mbYes | platform::mbNo) !=
+      platform::ModalResult::mrYes) {
+    return false;
+  }
+  // The unit moved; its settings did not.
+  const TSeznamZarizeni& moved = UnitList[index];
+  TSeznamZarizeni added = NewAddedUnit(newId, kind, "");
+  if (moved.Typ == kind) {
+    added.DataZarizeni = moved.DataZarizeni;
+    added.Heslo = moved.Heslo;
+    added.CodeTable = moved.CodeTable;
+  }
+  UnitList.push_back(std::move(added));
+  RefreshUnitList();
+  return true;
+}
+
+void TMainForm::GenerateCodeTable() {
+  const int index = Vypis->currentRow();
+  if (!ValidIndex(index)) return;
+  CodeTableArray& table = UnitList[index].CodeTable;
+  FillRandomBytes(table.data(), table.size());
+}
+
+// ---- The reader editors' first step -----------------------------------------------
+
+bool TMainForm::StartUnitConfiguration(QWidget* window, std::int32_t id,
+                                       std::int32_t expectedType, std::string& password) {
+  if (!CheckSelectedHardware(cmConfigurator)) return false;
+  if (!IsLinkOk()) {
+    ShowError(kMsgConfiguratorUnusable);
+    return false;
+  }
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  progress.Show();
+  if (window) window->setEnabled(false);
+  auto fail = [&](const std::string& text) {
+    if (window) window->setEnabled(true);
+    progress.Hide();
+    ShowError(text);
+    return false;
+  };
+
+  PurgeLink();
+  if (ResetConfigurator() != brOK) return fail(kMsgNoConfigurator);
+  platform::Sleep(kConfiguratorSettleMs);
+  if (SetConfiguratorID(kPcBusAddress) != brOK) return fail(kMsgNoConfigurator);
+
+  const std::int32_t type = ReadUnitType(id);
+  if (type < 0) return fail("Zařízení s číslem " + std::to_string(id) + " neodpovídá");
+  if (type != expectedType) {
+    return fail("Zařízení není typ " + DeviceTypeName(expectedType) +
+                ". DType=" + platform::IntToHex(type, 4));
+  }
+
+  BusResult result = EnterConfigMode(id);
+  while (result == brPasswordRequired) {
+    result = EnterConfigModeWithPassword(id, password);
+    if (result != brPasswordRequired) break;
+    if (window) window->setEnabled(true);
+    TVlastnostiForm& dialog = LoginDialog();
+    dialog.SetCodeTableEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return fail(kMsgConfigModeFailed);
+    password = dialog.Password();
+    if (window) window->setEnabled(false);
+  }
+  // Some kinds do not answer the start at all, which is no failure; a dead
+  // link or a shorted line is.
+  if (result == brLinkClosed || result == brLineShort) return fail(kMsgConfigModeFailed);
+  return true;
+}

@@ -1,0 +1,334 @@
+// The main window's write run ("Zapsat") and end of configuration ("Konec
+// konfig.").
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/MainUnit.h"
+#include "app/UnitList.h"
+#include "cards/CteckaPN512Unit.h"
+#include "comm/BusCommands.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Gatel2015Direct.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "comm/SuperMode.h"
+#include "gatel/Gatel2015Unit.h"
+#include "gatel/GatelUnit.h"
+#include "platform/Dialogs.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDUnit.h"
+#include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
+
+namespace {
+
+using platform::MsgKind;
+using platform::ModalResult;
+
+constexpr std::int32_t kLeaveParameter = 0;
+
+constexpr char kAskConfiguration[] = "Chyba při zápisu konfigurace. Opakovat";
+constexpr char kAskCards[] = "Chyba při zápisu karet. Opakovat";
+constexpr char kAskEeprom[] = "Chyba při zápisu EEPROM. Opakovat";
+constexpr char kAskFlash[] = "Chyba při zápisu FLASH. Opakovat";
+constexpr char kAskConfiguration2015[] = "Chyba při zápisu konfigurace. Opakovat?";
+constexpr char kAskCards2015[] = "Chyba při zápisu karet. Opakovat?";
+constexpr char kMsgPN512NotWritten[] = "Není naprogramováno, dodělat!";
+
+bool ValidIndex(std::int32_t index) {
+  return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());
+}
+
+// The unit at `id` leaves configuration mode (short command 5, parameter 0).
+void LeaveOnBus(std::int32_t id) {
+  SendBusCommand(id, kBusCmdAccess, kLeaveParameter);
+}
+
+void LeaveDirect(std::int32_t id) {
+  SendCommandNoAnswer(id, kBusCmdAccess, kLeaveParameter);
+}
+
+// A 2015 unit is written from the editor's private configuration: it gets the
+// entry's own first. False (nothing to write, which counts as done) for an
+// entry whose configuration was never read or set.
+bool Prepare2015Configuration(std::int32_t index) {
+  if (UnitList[index].Konfigurace.DevID == 0) {
+    OperationSucceeded = true;
+    return false;
+  }
+  Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
+  return true;
+}
+
+// The configuration write of one entry through the configurator.
+void WriteConfigurationOnBus(std::int32_t index) {
+  switch (UnitList[index].Typ) {
+    case dtGatel:
+      if (GatelForm) GatelForm->WriteConfiguration(index);
+      break;
+    case dtGatel2015:
+      if (Gatel2015Form && Prepare2015Configuration(index)) {
+        Gatel2015Form->WriteConfiguration(index);
+      }
+      break;
+    case dtRozhraniCtecky:
+      if (RozhraniCteckyForm) RozhraniCteckyForm->WriteFromList(index);
+      break;
+    case dtCteckaBluetooth:
+      if (CteckaBTForm) CteckaBTForm->WriteFromList(index);
+      break;
+    case dtCteckaQuibo:
+      if (CteckaQuiboForm) CteckaQuiboForm->WriteFromList(index);
+      break;
+    case dtCteckaRFID:
+      if (CteckaRFIDForm) CteckaRFIDForm->WriteFromList(index);
+      break;
+    case dtHalvo:
+      if (HalvoForm) HalvoForm->WriteFromList(index);
+      break;
+    case dtCteckaPN512:
+      // The run does not write PN512 readers; the entry counts as done.
+      platform::ShowMessage(kMsgPN512NotWritten, MsgKind::None, platform::mbOK);
+      OperationSucceeded = true;
+      break;
+    default:
+      // Nothing to write for a kind without an editor.
+      OperationSucceeded = true;
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- "Zapsat" --------------------------------------------------------------------
+
+void TMainForm::ZapsatBtnClick() {
+  if (DeviceCommandRunning()) return;
+  switch (ConnectionMode) {
+    case cmConfigurator:
+      WriteThroughConfigurator();
+      break;
+    case cmGatelUsb:
+      WriteGatelUsb();
+      break;
+    case cmGatel2015Usb:
+      WriteGatel2015Usb();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TMainForm::WriteUntilDone(const std::function<void()>& write, const std::string& question) {
+  for (;;) {
+    write();
+    setEnabled(true);
+    if (OperationSucceeded || !StopCB->isChecked()) {
+      OperationSucceeded = true;
+      return true;
+    }
+    switch (platform::ShowMessage(question, MsgKind::Warning,
+                                  platform::mbYes | platform::mbNo | platform::mbAbort)) {
+      case ModalResult::mrYes:
+        continue;
+      case ModalResult::mrNo:
+        OperationSucceeded = true;
+        return true;
+      default:
+        return false;
+    }
+  }
+}
+
+// Every way out of a write run hides the progress window and shows the list
+// as it now stands; the device command gives the timer back.
+class TMainForm::WriteRunEnd {
+ public:
+  WriteRunEnd(TMainForm& form, int selected) : form_(form), selected_(selected) {}
+  ~WriteRunEnd() {
+    CurrentProgress().Hide();
+    form_.RefreshUnitList();
+    if (ValidIndex(selected_)) form_.Vypis->setCurrentRow(selected_);
+  }
+
+ private:
+  TMainForm& form_;
+  int selected_;
+};
+
+void TMainForm::WriteThroughConfigurator() {
+  DeviceCommand command(*this);
+  if (!OpenSelectedHardware() || !IsLinkOpen()) return;
+  WriteRunEnd end(*this, Vypis->currentRow());
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, true);
+  progress.Show();
+  const bool autoEnd = AutoKonecCB->isChecked();
+
+  for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
+    const std::int32_t id = UnitList[index].ID;
+    const std::int32_t typ = UnitList[index].Typ;
+    LoadUnitCodeTable(index);
+    if (ConfigCB->isChecked() &&
+        !WriteUntilDone([&] { WriteConfigurationOnBus(index); }, kAskConfiguration)) {
+      return;
+    }
+    if (!progress.Visible()) {
+      if (autoEnd) LeaveOnBus(id);
+      return;
+    }
+    if (CardCB->isChecked()) {
+      const bool done = WriteUntilDone(
+          [&] {
+            OperationSucceeded = true;
+            if (typ == dtGatel && GatelForm) GatelForm->WriteCards(index);
+            if (typ == dtGatel2015 && Gatel2015Form) Gatel2015Form->WriteCards(index);
+          },
+          kAskCards);
+      if (!done) {
+        if (autoEnd) LeaveOnBus(id);
+        return;
+      }
+    }
+    if (autoEnd) {
+      if (typ == dtGatel || typ == dtGatel2015) LeaveOnBus(id);
+      LeaveConfigMode(id);
+    }
+    if (!progress.Visible()) return;
+  }
+}
+
+void TMainForm::WriteGatelUsb() {
+  DeviceCommand command(*this);
+  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty() || !GatelForm) return;
+  WriteRunEnd end(*this, Vypis->currentRow());
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.Show();
+  const bool autoEnd = AutoKonecCB->isChecked();
+
+  if (ConfigCB->isChecked() &&
+      !WriteUntilDone([] { GatelForm->WriteConfiguration(0); }, kAskEeprom)) {
+    return;
+  }
+  if (!progress.Visible()) {
+    if (autoEnd) GatelForm->EndConfiguration();
+    return;
+  }
+  if (CardCB->isChecked() && !WriteUntilDone([] { GatelForm->WriteCards(0); }, kAskFlash)) {
+    if (autoEnd) GatelForm->EndConfiguration();
+    return;
+  }
+  if (autoEnd) GatelForm->EndConfiguration();
+}
+
+void TMainForm::WriteGatel2015Usb() {
+  DeviceCommand command(*this);
+  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty() || !Gatel2015Form) return;
+  const int selected = Vypis->currentRow();
+  const std::int32_t index = ValidIndex(selected) ? selected : 0;
+  WriteRunEnd end(*this, index);
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.Show();
+  const bool autoEnd = AutoKonecCB->isChecked();
+  const std::int32_t id = UnitList[index].ID;
+
+  if (ConfigCB->isChecked() && !WriteUntilDone(
+                                   [&] {
+                                     if (Prepare2015Configuration(index)) {
+                                       Gatel2015Form->WriteConfiguration(index);
+                                     }
+                                   },
+                                   kAskConfiguration2015)) {
+    return;
+  }
+  if (!progress.Visible()) {
+    if (autoEnd) LeaveDirect(id);
+    return;
+  }
+  if (CardCB->isChecked() &&
+      !WriteUntilDone([&] { Gatel2015Form->WriteCards(index); }, kAskCards2015)) {
+    if (autoEnd) LeaveDirect(id);
+    return;
+  }
+  if (autoEnd) LeaveDirect(id);
+}
+
+// ---- "Konec konfig." ---------------------------------------------------------------
+
+void TMainForm::KonecKonfBtnClick() {
+  if (DeviceCommandRunning()) return;
+  DeviceCommand command(*this);
+  switch (ConnectionMode) {
+    case cmConfigurator:
+      if (!EndConfigurationOnBus()) return;
+      break;
+    case cmGatelUsb:
+      if (GatelForm) GatelForm->EndConfiguration();
+      break;
+    case cmGatel2015Usb:
+      if (UnitList.empty()) return;
+      if (!ValidIndex(Vypis->currentRow())) Vypis->setCurrentRow(0);
+      if (Gatel2015Form) Gatel2015Form->ZapomenoutBtnClick();
+      break;
+    case cmBluetooth:
+      EndConfigurationOverBluetooth();
+      break;
+    default:
+      break;
+  }
+  AccessStatus = 0;
+  ShowAccessLevel();
+}
+
+bool TMainForm::EndConfigurationOnBus() {
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.SetMax(ProgressBar::Gauge1, static_cast<std::int32_t>(UnitList.size()));
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
+    const std::int32_t id = UnitList[index].ID;
+    const std::int32_t typ = UnitList[index].Typ;
+    for (;;) {
+      bool ended = true;
+      if (typ == dtRozhraniCtecky) {
+        ResetUnit(id);
+      } else if (typ == dtGatel || typ == dtGatel2015 || typ == dtCteckaPN512) {
+        ended = SendBusCommandChecked(id, kBusCmdAccess, kLeaveParameter);
+      } else if (typ == dtCteckaBluetooth) {
+        ended = LeaveConfigMode(id) == brOK;
+      }
+      if (ended) break;
+      const ModalResult answer = platform::ShowMessage(
+          "Chyba příkazu ukončení konfigurace pro zařízení ID=" + std::to_string(id) +
+              ".\r\nOpakovat?",
+          MsgKind::Confirmation, platform::mbYes | platform::mbNo | platform::mbAbort);
+      if (answer != ModalResult::mrYes && answer != ModalResult::mrNo) return false;
+      if (answer == ModalResult::mrNo) break;
+    }
+    progress.SetPosition(ProgressBar::Gauge1, index + 1);
+  }
+  return true;
+}
+
+void TMainForm::EndConfigurationOverBluetooth() {
+  CloseBluetoothLink();
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.SetMax(ProgressBar::Gauge1, static_cast<std::int32_t>(UnitList.size()));
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
+    const TSeznamZarizeni& entry = UnitList[index];
+    // Only 2015 units are reached over Bluetooth, and failures are not reported.
+    if (entry.Typ == dtGatel2015 && !entry.Nazev.empty() &&
+        ConnectBluetooth(entry.Nazev, false)) {
+      WaitUnitReady(index);
+      LeaveDirect(entry.ID);
+    }
+    CloseBluetoothLink();
+    progress.SetPosition(ProgressBar::Gauge1, index + 1);
+  }
+}
