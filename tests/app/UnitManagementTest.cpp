@@ -345,6 +345,7 @@ TEST_F(HubTest, StartUnitConfigurationPutsTheUnitIntoConfigurationMode) {
 TEST_F(HubTest, StartUnitConfigurationAsksForThePasswordTheUnitWants) {
   auto reader = Add(dtCteckaBluetooth, 43);
   reader->SetPassword("jine-heslo");
+  Add(dtCteckaBluetooth, 44)->SetPassword("zase-jine");
   Open();
   QWidget editor;
   std::string password = "spatne";
@@ -359,10 +360,9 @@ TEST_F(HubTest, StartUnitConfigurationAsksForThePasswordTheUnitWants) {
   EXPECT_TRUE(reader->InConfigMode());
   EXPECT_FALSE(editor.isEnabled());
 
-  reader->SetPassword("zase-jine");
   NextDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
   dialogs.AnswerNext(ModalResult::mrAbort);
-  EXPECT_FALSE(form->StartUnitConfiguration(&editor, 43, dtCteckaBluetooth, password));
+  EXPECT_FALSE(form->StartUnitConfiguration(&editor, 44, dtCteckaBluetooth, password));
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Chyba při inicializaci konfiguračního režimu"});
   EXPECT_FALSE(progress.Visible());

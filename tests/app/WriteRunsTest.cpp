@@ -89,8 +89,7 @@ TEST_F(WriteRunTest, APN512ReaderGetsOnlyItsMessageAndCountsAsWritten) {
 }
 
 TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
-  // The first-generation editor's write fails until it is built; that is the
-  // failing unit here.
+  // RFID readers: their editor's write fails until it is built.
   struct Case {
     const char* name;
     bool stop;
@@ -107,7 +106,7 @@ TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
        true},
       {"Abort ends the run", true, {ModalResult::mrAbort}, {kAskConfiguration}, false},
   };
-  ListUnits({{dtGatel, 3}, {dtGatel, 4}});
+  ListUnits({{dtCteckaRFID, 3}, {dtCteckaRFID, 4}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tick(true, false, c.stop, false);
@@ -126,7 +125,8 @@ TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
 }
 
 TEST_F(WriteRunTest, AbortInTheCardQuestionEndsTheUnitsConfigurationFirst) {
-  ListUnits({{dtGatel, 3}, {dtGatel, 4}});
+  // The Gatel 2015 editor's card write fails until it is built.
+  ListUnits({{dtGatel2015, 3}, {dtGatel2015, 4}});
   Tick(false, true, true, true);
   dialogs.AnswerNext(ModalResult::mrAbort);
   form->ZapsatBtn->click();
