@@ -167,11 +167,12 @@ TEST_F(WriteRunTest, TheWriteRunOfA2015UnitTakesTheEntrysOwnConfiguration) {
   ListUnits({{dtGatel2015, 12}, {dtGatel2015, 13}});
   UnitList[0].Konfigurace.DevID = 0;
   UnitList[1].Konfigurace.DevID = 13;
+  const auto untouched = bus[0]->Memory().Bytes(sim::MemorySpace::Flash);
   Tick(true, false, true, false);
-  dialogs.AnswerNext(ModalResult::mrNo);
   form->ZapsatBtn->click();
-  // Only the second entry reaches the (not yet built) writer and fails.
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kAskConfiguration});
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(bus[0]->Memory().Bytes(sim::MemorySpace::Flash), untouched);
+  EXPECT_EQ(bus[1]->Memory().Bytes(sim::MemorySpace::Flash)[256], 13);
   ExpectRunEnded();
 }
 
