@@ -69,41 +69,12 @@ bool GetCodedComboValue(QComboBox* combo, const std::string& caption, std::int32
 
 bool ParseList(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer,
                bool isSigned, ByteListRules rules) {
-  const std::string text = ControlText(control);
-  const auto fail = [&] {
-    ShowError("Chyba " + caption + " (max " + std::to_string(buffer.size()) +
-              (isSigned ? " hodnot -127 až 127 oddělených čárkami)"
-                        : " hodnot 0 až 255 oddělených čárkami)"));
-    FocusInvalidControl(control);
-    return false;
-  };
-  if (text.empty()) return fail();
-
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    std::string piece = text.substr(start, comma - start);
-    if (!piece.empty() || rules.emptyPieceIsZero) items.push_back(std::move(piece));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-
-  for (std::size_t k = 0; k < buffer.size(); ++k) {
-    if (k >= items.size() || items[k].empty()) {
-      buffer[k] = 0;
-      continue;
-    }
-    const auto number = platform::TryStrToInt(items[k]);
-    if (!number) return fail();
-    if (isSigned) {
-      if (rules.signedRangeChecked && (*number < -127 || *number > 127)) return fail();
-    } else if (items[k].find('-') != std::string::npos || *number < 0 || *number > 255) {
-      return fail();
-    }
-    buffer[k] = static_cast<std::uint8_t>(*number);
-  }
-  return true;
+  if (ReadByteListText(ControlText(control), buffer, isSigned, rules)) return true;
+  ShowError("Chyba " + caption + " (max " + std::to_string(buffer.size()) +
+            (isSigned ? " hodnot -127 až 127 oddělených čárkami)"
+                      : " hodnot 0 až 255 oddělených čárkami)"));
+  FocusInvalidControl(control);
+  return false;
 }
 
 }  // namespace
@@ -190,6 +161,35 @@ bool GetComboValueInRange(QComboBox* combo, int min, int max, std::int32_t& valu
     ShowError(RangeMessage(caption, std::to_string(min), std::to_string(max)));
     FocusInvalidControl(combo);
     return false;
+  }
+  return true;
+}
+
+bool ReadByteListText(const std::string& text, std::span<std::uint8_t> buffer, bool isSigned,
+                      ByteListRules rules) {
+  if (text.empty()) return false;
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    std::string piece = text.substr(start, comma - start);
+    if (!piece.empty() || rules.emptyPieceIsZero) items.push_back(std::move(piece));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (std::size_t k = 0; k < buffer.size(); ++k) {
+    if (k >= items.size() || items[k].empty()) {
+      buffer[k] = 0;
+      continue;
+    }
+    const auto number = platform::TryStrToInt(items[k]);
+    if (!number) return false;
+    if (isSigned) {
+      if (rules.signedRangeChecked && (*number < -127 || *number > 127)) return false;
+    } else if (items[k].find('-') != std::string::npos || *number < 0 || *number > 255) {
+      return false;
+    }
+    buffer[k] = static_cast<std::uint8_t>(*number);
   }
   return true;
 }

@@ -60,6 +60,9 @@ struct ByteListRules {
 };
 inline constexpr ByteListRules kReaderEditorByteLists{true, true};
 
+// The list without a message: false for an empty text or a bad piece.
+bool ReadByteListText(const std::string& text, std::span<std::uint8_t> buffer, bool isSigned,
+                      ByteListRules rules);
 // Up to buffer.size() values 0-255; missing ones are 0, further ones ignored.
 // `control` is a line edit, combo box or plain-text edit.
 bool ParseByteList(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer,

@@ -19,6 +19,7 @@
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
+#include "comm/ReaderLogin.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
 #include "platform/Clock.h"
@@ -57,20 +58,6 @@ bool WaitPacketWith(std::uint8_t type, std::int32_t id, std::int32_t timeoutMs, 
     if (packet[kPktLength] > at + 1 && packet[at] == value) return true;
   }
   return false;
-}
-
-// [4, id, 255, 24, 0, 17, 5, block, sum].
-std::array<std::uint8_t, kAnswerPacketLength> AnswerPacket(
-    std::int32_t id, const std::array<std::uint8_t, kAnswerBlockSize>& block) {
-  std::array<std::uint8_t, kAnswerPacketLength> packet{};
-  packet[kPktType] = kPtDataBlock;
-  packet[kPktDest] = static_cast<std::uint8_t>(id);
-  packet[kPktSource] = kPcBusAddress;
-  packet[kPktLength] = kAnswerPacketLength;
-  packet[kPktCommand] = kAnswerPacketLength - kMinPacketLength;
-  packet[kPktData] = kBusCmdAccess;
-  std::copy(block.begin(), block.end(), packet.begin() + kAnswerBlockFirst);
-  return packet;
 }
 
 bool DialogAccepted(bool codeTableControls) {
@@ -230,7 +217,7 @@ class AccessLogin {
     std::copy(password.begin(), password.end(), block.begin());
     EncryptBuffer(SessionKey.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
                   kLoginAnswerSteps);
-    auto packet = AnswerPacket(id_, block);
+    auto packet = ReaderAnswerPacket(id_, block);
     SendDataFrame(packet, kFrameModeShort);
 
     Buffer reply{};
@@ -333,47 +320,28 @@ void TMainForm::PristupBtnClick() {
   LoginDialog().exec();
 }
 
+void ShowReaderLoginFailure(ReaderLoginOutcome outcome, QWidget* window) {
+  const char* text = kMsgAccessRefused;
+  if (outcome == ReaderLoginOutcome::NoChallenge) text = kMsgChallengeFailed;
+  if (outcome == ReaderLoginOutcome::NoAnswer) text = kMsgAccessNoAnswer;
+  if (window) window->setEnabled(true);
+  CurrentProgress().Hide();
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+}
+
 std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, bool showErrors,
                                  QWidget* window, std::string& outPassword,
                                  SessionKeyArray& outKey) {
-  const auto fail = [&](const char* text) {
-    if (!showErrors) return 0;
-    if (window) window->setEnabled(true);
-    CurrentProgress().Hide();
-    platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+  const ReaderLoginAnswer answer = ReaderLoginExchange(id, password);
+  if (answer.outcome != ReaderLoginOutcome::Granted) {
+    if (showErrors) ShowReaderLoginFailure(answer.outcome, window);
     return 0;
-  };
-  SendBusCommand(id, kBusCmdChallenge, 0);
-  Buffer packet{};
-  if (!WaitPacketWith(kPtDataBlock, id, kReaderAnswerMs, kChallengeCommand, kBusCmdChallenge,
-                      packet) ||
-      packet[kPktLength] < kChallengePacketLength) {
-    return fail(kMsgChallengeFailed);
   }
-  std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, SessionKey.begin());
-
-  // The password, two zero bytes and random filling, so that equal passwords
-  // do not make equal blocks.
-  std::array<std::uint8_t, kAnswerBlockSize> block{};
-  const std::string_view text = platform::Utf8Prefix(password, kAnswerBlockSize);
-  std::copy(text.begin(), text.end(), block.begin());
-  const std::size_t fillFrom = std::min(text.size() + 2, kAnswerBlockSize);
-  FillRandomBytes(block.data() + fillFrom, kAnswerBlockSize - fillFrom);
-  EncryptBuffer(SessionKey.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
-                kLoginAnswerSteps);
-  auto request = AnswerPacket(id, block);
-  SendDataFrame(request, kFrameModePlain);
-
-  Buffer answer{};
-  if (!WaitBusReply(kPtShortCommand, id, kReaderAnswerMs, answer.data())) {
-    return fail(kMsgAccessNoAnswer);
-  }
-  if (answer[kAccessCode] != kAccessGranted) return fail(kMsgAccessRefused);
   // Level 0 grants nothing, so the caller's password and key stay.
-  if (answer[kAccessLevel] == 0) return 0;
+  if (answer.level == 0) return 0;
   outPassword = password;
   outKey = SessionKey;
-  return answer[kAccessLevel];
+  return answer.level;
 }
 
 bool SuperModeLogin(std::int32_t index) {

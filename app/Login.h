@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/CipherUnit.h"
+#include "comm/ReaderLogin.h"
 
 class QWidget;
 
@@ -14,6 +15,10 @@ inline constexpr char kMsgConfigModeFailed[] = "Chyba při inicializaci konfigur
 inline constexpr char kMsgChallengeFailed[] = "Chyba při inicializaci náhodného čísla";
 inline constexpr char kMsgAccessNoAnswer[] = "Chyba při pokusu o přístup";
 inline constexpr char kMsgAccessRefused[] = "Přístup zamítnut";
+
+// Why a reader login failed, in an error box with Abort after `window` was
+// enabled and the progress window hidden.
+void ShowReaderLoginFailure(ReaderLoginOutcome outcome, QWidget* window);
 
 // The reader's answer: 0 refused or failed, 1 plain session, 2 enciphered.
 // On success `outPassword` gets the password and `outKey` the challenge. With

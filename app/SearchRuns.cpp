@@ -31,6 +31,7 @@
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"
 #include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "ui_MainUnit.h"
 
@@ -67,8 +68,6 @@ constexpr std::int32_t kRecordBytes = 32;
 constexpr std::int32_t kFirstCompatible[] = {13, 8, 2012};  // day, month, year
 
 // Memory images of the readers.
-constexpr std::int32_t kRozhraniEepromBytes = 96;
-constexpr std::int32_t kRozhraniFlashBytes = 256;
 constexpr std::int32_t kPN512FlashBytes = 480;
 constexpr std::int32_t kQuiboEepromBytes = 9;
 constexpr std::int32_t kEepromBlock = 8;
@@ -460,25 +459,31 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtRozhraniCtecky: {
-      TDevMemory image;
-      image.EEPROM.assign(kRozhraniEepromBytes, 0);
-      image.FLASH.assign(kRozhraniFlashBytes, 0);
-      TRozhraniCtecky record = NewRozhraniCtecky();
-      record.CodeTable = CurrentCodeTable;
-      record.Popis = UnitList[index].Popis;
+      // The login runs under the entry's code table; a table not known yet
+      // is the default one.
+      if (IsCodeTableEmpty(index)) {
+        CurrentCodeTable = DefaultCodeTable;
+      } else {
+        LoadUnitCodeTable(index);
+      }
+      // A unit that was only found gets its kind's defaults, which no failed
+      // read below replaces.
+      if (std::holds_alternative<std::monostate>(UnitList[index].DataZarizeni)) {
+        UnitList[index].DataZarizeni = NewRozhraniCtecky();
+      }
       AccessStatus = 0;
-      do {
+      while (AccessStatus == 0) {
         if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
           AccessStatus = 1;
         } else if (!AskForPassword()) {
           AccessStatus = -1;
         }
-      } while (AccessStatus == 0);
-      // An abandoned login or a short read leaves the entry's record: a
-      // zero-filled image is no reader's settings.
+      }
+      // An abandoned login or a short read leaves the entry as it was.
       if (AccessStatus != 1) break;
-      UnitList[index].Heslo = record.Heslo = AccessPassword;
-      UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
+      TDevMemory image;
+      image.EEPROM.assign(kRozhraniEepromBytes, 0);
+      image.FLASH.assign(kRozhraniFlashBytes, 0);
       progress.SetText("Čtu EEPROM");
       if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
           kRozhraniEepromBytes) {
@@ -491,6 +496,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
         ShowError(kMsgFlashRead);
         break;
       }
+      TRozhraniCtecky record = NewRozhraniCtecky();
       TRozhraniCteckyForm::UnpackImage(record, image);
       TakeReaderIdentity(UnitList[index], record);
       UnitList[index].DataZarizeni = std::move(record);
@@ -505,7 +511,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
       int access = 0;
       do {
         access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
-        if (CteckaPN512Form) CteckaPN512Form->AccessState = access;
+        if (CteckaPN512Form) CteckaPN512Form->LoginLevel = access;
         if (access == 0 && !AskForPassword()) access = -1;
       } while (access == 0);
       bool read = false;
@@ -548,7 +554,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
       bool abandoned = false;
       do {
         access = CteckaBTForm->RequestAccess(id, AccessPassword, false);
-        CteckaBTForm->AccessState = access;
+        CteckaBTForm->LoginLevel = access;
         if (access == 0 && !AskForPassword()) abandoned = true;
       } while (access <= 0 && !abandoned);
       if (abandoned) break;

@@ -32,7 +32,7 @@ class TCteckaPN512Form : public QWidget {
   static void UnpackImage(TCteckaPN512& record, const std::vector<std::uint8_t>& image);
 
   // The answer of the last login (RequestAccess).
-  int AccessState = 0;
+  int LoginLevel = 0;
 
  private:
   std::unique_ptr<Ui::TCteckaPN512Form> ui;

@@ -36,7 +36,7 @@ class TCteckaBTForm : public QWidget {
   static void UnpackImage(TCteckaBT& record, const TDevMemory& image);
 
   // The answer of the last login (RequestAccess).
-  int AccessState = 0;
+  int LoginLevel = 0;
 
  private:
   std::unique_ptr<Ui::TCteckaBTForm> ui;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -167,6 +168,8 @@ std::vector<Field> Fields(TRozhraniCtecky& r, const std::string&) {
       Hex("Usporadani", r.Usporadani, ""),
       Int("Config", r.Volby, 0),
       Int("InputConfig", r.DatoveLinky, 3),
+      // Not known to older versions of the program, which leave it out.
+      Int("Bitrate", r.Bitrate, 0),
   };
 }
 
@@ -409,13 +412,34 @@ void WriteBlock(platform::TIniFile& ini, const std::string& section, TCteckaBT r
 
 void WriteBlock(platform::TIniFile&, const std::string&, std::monostate) {}
 
+// Fields a block has no key for come from the unit's own keys of the section,
+// which the file writes for every unit.
+void FillFromUnitKeys(const platform::TIniFile& ini, const std::string& section,
+                      TRozhraniCtecky& record) {
+  record.Heslo = ini.ReadString(section, "Heslo", "");
+  record.Popis = ini.ReadString(section, "Popis", "");
+  record.CodeTable = ReadCodeTable(ini, section, "CodeTable");
+}
+
+template <typename R>
+  requires std::is_same_v<R, TCteckaBT> || std::is_same_v<R, TCteckaRFID> ||
+           std::is_same_v<R, TCteckaPN512>
+void FillFromUnitKeys(const platform::TIniFile& ini, const std::string& section, R& record) {
+  record.CodeTable = ReadCodeTable(ini, section, "CodeTable");
+}
+
+template <typename R>
+void FillFromUnitKeys(const platform::TIniFile&, const std::string&, R&) {}
+
 template <typename R>
 void ReadBlock(const platform::TIniFile& ini, const std::string& section, R& record) {
   ReadFields(ini, section, Fields(record, section));
+  FillFromUnitKeys(ini, section, record);
 }
 
 void ReadBlock(const platform::TIniFile& ini, const std::string& section, TCteckaBT& record) {
   ReadFields(ini, section, Fields(record, section));
+  FillFromUnitKeys(ini, section, record);
   for (std::size_t j = 0; j < kBTDeviceListFileMax; ++j) {
     const auto vstup = static_cast<std::uint8_t>(
         ini.ReadInteger(section, Numbered("K_EnterDevice", j), kBTDeviceListEnd));

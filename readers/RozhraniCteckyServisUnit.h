@@ -1,12 +1,18 @@
-// The service window of a reader interface.
+// The service window of a reader interface: its self-tests, the relay and
+// a reset.
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
 class TRozhraniCteckyServisForm;
 }
+
+class QLabel;
+
+inline constexpr char kMsgServiceNoAnswer[] = "Nepodařilo se odeslat požadavek";
 
 class TRozhraniCteckyServisForm : public QDialog {
   Q_OBJECT
@@ -15,8 +21,33 @@ class TRozhraniCteckyServisForm : public QDialog {
   explicit TRozhraniCteckyServisForm(QWidget* parent = nullptr);
   ~TRozhraniCteckyServisForm() override;
 
+  // The unit the window works on; set before it is shown. Another unit's
+  // address clears the results of the one before.
+  void SetUnitAddress(std::int32_t address);
+  std::int32_t UnitAddress() const { return unitAddress_; }
+
+  void TestHWBtnClick();
+  void SerialTest1BtnClick();
+  void SerialTest2BtnClick();
+  void PiezoTestBtnClick();
+  void ReleBtnClick();
+  void ResetBtnClick();
+  void HelpBtnClick();
+  void VysledekTestuLabelClick();
+
+  std::int32_t DesignLeft = 0;
+  std::int32_t DesignTop = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  bool StartTest();
+  void SerialTest(std::uint8_t subCommand, QLabel* label);
+
   std::unique_ptr<Ui::TRozhraniCteckyServisForm> ui;
+  std::int32_t unitAddress_ = -1;
 };
 
 // Created at start with the other windows.

@@ -1,73 +1,545 @@
 #include "readers/RozhraniCteckyUnit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <variant>
+
+#include "app/EditorCommand.h"
+#include "app/FormValues.h"
+#include "app/Login.h"
+#include "app/MainUnit.h"
 #include "app/UnitList.h"
+#include "comm/BusCommands.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "comm/ReaderLogin.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/PascalConv.h"
+#include "readers/DeviceBlocks.h"
+#include "readers/ReaderImage.h"
+#include "readers/ReaderKit.h"
+#include "readers/RozhraniCteckyImage.h"
+#include "readers/RozhraniCteckyServisUnit.h"
 #include "ui_RozhraniCteckyUnit.h"
 
 TRozhraniCteckyForm* RozhraniCteckyForm = nullptr;
 
+namespace {
+
+using Field = std::int32_t TRozhraniCtecky::*;
+
+constexpr std::int32_t kEepromBlock = 8;
+constexpr std::int32_t kFlashBlock = 16;
+constexpr std::int32_t kPcAddress = 255;
+// The reader interface acknowledges its FLASH blocks with "done".
+constexpr std::int32_t kFlashAnswer = 7;
+constexpr std::int32_t kMaxBitrate = 576000;
+constexpr std::int32_t kMaxZmenaDelky = 32;
+constexpr std::int32_t kMaxDelkaKlavesnice = 8;
+
+enum class Reader { Whole, Tenths, List, Coded };
+
+// The checked fields of "Změnit", in the order they are checked.
+struct Checked {
+  Reader reader;
+  const char* control;
+  Field field;
+  std::int32_t min;
+  std::int32_t max;
+  const char* caption;                  // of the range message
+  const CodedList* list = nullptr;      // Coded
+  const char* ownMessage = nullptr;     // Coded
+};
+
+const std::array<Checked, 20> kChecked{{
+    {Reader::Whole, "TargetIDEdit", &TRozhraniCtecky::TargetID, 0, 255, "Oznamovat"},
+    {Reader::List, "TypCteckyCB", &TRozhraniCtecky::TypCtecky, 0, 255, "typ čtečky"},
+    {Reader::Tenths, "AutoOpenEdit", &TRozhraniCtecky::AutoOpenTime, 0, 255,
+     "Automatické otevření"},
+    {Reader::Tenths, "CasReleEdit", &TRozhraniCtecky::CasRele, 1, 255, "Čas relé"},
+    {Reader::Whole, "sndAutoOpenEdit", &TRozhraniCtecky::sndAutoOpen, 0, 255,
+     "Zvuk auto otevření"},
+    {Reader::Whole, "sndOpenEdit", &TRozhraniCtecky::sndOpen, 0, 255, "Zvuk otevření"},
+    {Reader::Whole, "sndDeniedEdit", &TRozhraniCtecky::sndDenied, 0, 255, "Zvuk zamítnutí"},
+    {Reader::Coded, "DefaultLEDCB", &TRozhraniCtecky::DefaultLED, 0, 255, "", &kRozhraniLedList,
+     "Chybně zadaná výchozí LED (0-255)"},
+    {Reader::List, "PConfigCB", &TRozhraniCtecky::PConfig, 0, 255, "svorka P"},
+    {Reader::Whole, "CasLimitCteckyEdit", &TRozhraniCtecky::CasLimitCtecky, 0, 255,
+     "Časový limit čtečky"},
+    {Reader::Whole, "WiegandNextBitEdit", &TRozhraniCtecky::WiegandNextBit, 0, 255,
+     "Časový dalšího bitu"},
+    {Reader::Coded, "NahradaCB", &TRozhraniCtecky::Nahrada, 0, 255, "", &kRozhraniNahradaList,
+     "Chybně zadaná náhrada (0-255)"},
+    {Reader::Whole, "ZmenaDelkyEdit", &TRozhraniCtecky::ZmenaDelky, 0, kMaxZmenaDelky,
+     "změna délky"},
+    {Reader::List, "SifrovaniCB", &TRozhraniCtecky::Sifrovani, 0, 255, "šifrování komunikace"},
+    {Reader::List, "PristupZamkuCB", &TRozhraniCtecky::PristupZamku, 0, 255, "přístup k zámku"},
+    {Reader::Coded, "ZpravaZJednotkyCB", &TRozhraniCtecky::ZpravaZJednotky, 0, 255, "",
+     &kMessageTypeList, "Chybně zadaný typ zprávy z jednotky (0-255)"},
+    // The arrangement is checked here, between the message type and the bit rate.
+    {Reader::Whole, "BitRateEdit", &TRozhraniCtecky::Bitrate, 0, kMaxBitrate, "serial bitrate"},
+    {Reader::Whole, "DelkaKlavesniceEdit", &TRozhraniCtecky::DelkaKlavesnice, 0,
+     kMaxDelkaKlavesnice, "počet číslic klávesnice"},
+    {Reader::Tenths, "CasKlavesniceEdit", &TRozhraniCtecky::CasKlavesnice, 0, 255,
+     "čas klávesnice"},
+    {Reader::Tenths, "CasLedEdit", &TRozhraniCtecky::CasLED, 0, 255, "čas LED"},
+}};
+constexpr std::size_t kArrangementBefore = 16;  // index of "BitRateEdit" above
+constexpr char kMsgBadArrangement[] =
+    "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)";
+
+// The check boxes: the field and bit each stands for, and its settings-file key.
+struct Bit {
+  const char* control;
+  Field field;
+  int bit;
+  const char* key;
+};
+const std::array<Bit, 13> kBits{{
+    {"AutoOpenCB", &TRozhraniCtecky::Volby, 0, "AutoOpen"},
+    {"ZmenaReleCB", &TRozhraniCtecky::Volby, 1, "ZmenaRele"},
+    {"OdchoziZpravaCB", &TRozhraniCtecky::Volby, 2, "OdchoziZprava"},
+    {"InvertValuesCB", &TRozhraniCtecky::Volby, 3, "InvertValues"},
+    {"OdchodNemeniLEDCB", &TRozhraniCtecky::Volby, 4, "OdchodNemeniLED"},
+    {"PullUpRxD0CB", &TRozhraniCtecky::DatoveLinky, 1, "PullUpRxD0"},
+    {"PullDownRxD0CB", &TRozhraniCtecky::DatoveLinky, 3, "PullDownRxD0"},
+    {"PullUpTxD1CB", &TRozhraniCtecky::DatoveLinky, 0, "PullUpTxD1"},
+    {"PullDownTxD1CB", &TRozhraniCtecky::DatoveLinky, 2, "PullDownTxD1"},
+    {"InvertRxD0CB", &TRozhraniCtecky::DatoveLinky, 5, "InvertRxD0"},
+    {"InvertTxD1CB", &TRozhraniCtecky::DatoveLinky, 4, "InvertTxD1"},
+    {"RS232TXCB", &TRozhraniCtecky::DatoveLinky, 6, "RS232TX"},
+    {"RS232RXCB", &TRozhraniCtecky::DatoveLinky, 7, "RS232RX"},
+}};
+
+// The text keys of a settings file, in the order they are written.
+struct TextKey {
+  const char* key;
+  const char* control;
+};
+const std::array<TextKey, 23> kTextKeys{{
+    {"TargetID", "TargetIDEdit"},
+    {"TypCtecky", "TypCteckyCB"},
+    {"AutoOpenTime", "AutoOpenEdit"},
+    {"CasRele", "CasReleEdit"},
+    {"sndAutoOpen", "sndAutoOpenEdit"},
+    {"sndOpen", "sndOpenEdit"},
+    {"sndDenied", "sndDeniedEdit"},
+    {"DefaultLED", "DefaultLEDCB"},
+    {"PConfig", "PConfigCB"},
+    {"CasLimitCtecky", "CasLimitCteckyEdit"},
+    {"WiegandNextBit", "WiegandNextBitEdit"},
+    {"NahradaCB", "NahradaCB"},
+    {"ZmenaDelky", "ZmenaDelkyEdit"},
+    {"Sifrovani", "SifrovaniCB"},
+    {"PristupZamku", "PristupZamkuCB"},
+    {"ZpravaZJednotky", "ZpravaZJednotkyCB"},
+    {"Bitrate", "BitRateEdit"},
+    {"Usporadani", "UsporadaniEdit"},
+    {"Heslo", "HesloEdit"},
+    {"Popis", "PopisEdit"},
+    {"DelkaKlavesnice", "DelkaKlavesniceEdit"},
+    {"CasKlavesnice", "CasKlavesniceEdit"},
+    {"CasLED", "CasLedEdit"},
+}};
+constexpr char kCodeTableKey[] = "CodeTable";
+
+QString ControlText(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+  return {};
+}
+
+// A combo given one of its items' texts shows that item, any other text none.
+void SetControlText(QWidget* control, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(text);
+  if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    const int item = combo->findText(text, Qt::MatchExactly);
+    combo->setCurrentIndex(item);
+    if (item < 0) combo->setEditText(text);
+  }
+}
+
+void ShowError(const std::string& text) {
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+}
+
+TRozhraniCtecky* RecordOf(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return nullptr;
+  return std::get_if<TRozhraniCtecky>(&UnitList[static_cast<std::size_t>(index)].DataZarizeni);
+}
+
+}  // namespace
+
 TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TRozhraniCteckyForm>()) {
   ui->setupUi(this);
+  DesignLeft = x();
+  DesignTop = y();
+  connect(ui->ZmenitButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ZmenitButtonClick);
+  connect(ui->ReadButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ReadButtonClick);
+  connect(ui->WriteButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::WriteButtonClick);
+  connect(ui->ResetBtn, &QPushButton::clicked, this, &TRozhraniCteckyForm::ResetBtnClick);
+  connect(ui->ExistButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ExistButtonClick);
+  connect(ui->HWIDButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::HWIDButtonClick);
+  connect(ui->BitBtn2, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn2Click);
+  connect(ui->BitBtn1, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn1Click);
+  connect(ui->BitBtn3, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn3Click);
+  connect(ui->SaveButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::SaveButtonClick);
+  connect(ui->OpenButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::OpenButtonClick);
+  connect(ui->HelpButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::HelpButtonClick);
+  connect(ui->ServisBtn, &QPushButton::clicked, this, &TRozhraniCteckyForm::ServisBtnClick);
+  const std::array<std::pair<QPushButton*, QLineEdit*>, 3> sounds{{
+      {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
+      {ui->sndOpenSB, ui->sndOpenEdit},
+      {ui->sndDeniedSB, ui->sndDeniedEdit},
+  }};
+  for (const auto& [button, edit] : sounds) {
+    QLineEdit* target = edit;
+    connect(button, &QPushButton::clicked, this, [this, target] { ChooseSoundFor(this, target); });
+  }
 }
 
 TRozhraniCteckyForm::~TRozhraniCteckyForm() {
   if (RozhraniCteckyForm == this) RozhraniCteckyForm = nullptr;
 }
 
-// Filled by the editor's own work; until then the window shows nothing.
-void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& /*record*/) {}
-
-// Filled by the editor's own work; until then the window has no IDEdit.
-void TRozhraniCteckyForm::SetUnitId(int /*id*/) {}
-
-// Filled by the editor's own work; until then nothing is written.
-void TRozhraniCteckyForm::WriteFromList(int /*index*/) {
-  OperationSucceeded = false;
+void TRozhraniCteckyForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
 }
 
-// Filled by the editor's own work; until then the unit is not read.
-bool TRozhraniCteckyForm::RequestAccess(int /*id*/, const std::string& /*password*/,
-                                        bool /*showErrors*/) {
+// ---- Record and controls -------------------------------------------------------------
+
+void TRozhraniCteckyForm::UnpackImage(TRozhraniCtecky& record, const TDevMemory& image) {
+  UnpackRozhraniImage(record, image);
+}
+
+void TRozhraniCteckyForm::PackImage(const TRozhraniCtecky& record, TDevMemory& image) {
+  image = PackRozhraniImage(record);
+}
+
+void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
+  for (const Checked& c : kChecked) {
+    QWidget* control = findChild<QWidget*>(c.control);
+    const std::int32_t value = record.*c.field;
+    switch (c.reader) {
+      case Reader::Whole:
+        static_cast<QLineEdit*>(control)->setText(QString::number(value));
+        break;
+      case Reader::Tenths:
+        static_cast<QLineEdit*>(control)->setText(TenthsText(value));
+        break;
+      case Reader::List:
+        SelectComboItemOrNumber(static_cast<QComboBox*>(control), value);
+        break;
+      case Reader::Coded:
+        ShowCodedValue(static_cast<QComboBox*>(control), *c.list, value);
+        break;
+    }
+  }
+  QStringList arrangement;
+  for (std::int8_t v : record.Usporadani) arrangement << QString::number(v);
+  ui->UsporadaniEdit->setText(arrangement.join(','));
+  ui->HesloEdit->setText(QString::fromStdString(record.Heslo));
+  ui->PopisEdit->setText(QString::fromStdString(record.Popis));
+  for (const Bit& b : kBits) {
+    findChild<QCheckBox*>(b.control)->setChecked(((record.*b.field >> b.bit) & 1) != 0);
+  }
+  CurrentCodeTable = record.CodeTable;
+}
+
+void TRozhraniCteckyForm::SetUnitId(int id) {
+  ui->IDEdit->setText(QString::number(id));
+}
+
+bool TRozhraniCteckyForm::ReadControls(TRozhraniCtecky& record) {
+  for (std::size_t i = 0; i < kChecked.size(); ++i) {
+    if (i == kArrangementBefore) {
+      std::array<std::uint8_t, kRozhraniUsporadaniCount> bytes{};
+      if (!ReadByteListText(ui->UsporadaniEdit->text().toStdString(), bytes, true,
+                            kReaderEditorByteLists)) {
+        platform::ShowMessage(kMsgBadArrangement, platform::MsgKind::Error, platform::mbOK);
+        FocusInvalidControl(ui->UsporadaniEdit);
+        return false;
+      }
+      for (std::size_t k = 0; k < bytes.size(); ++k) {
+        record.Usporadani[k] = static_cast<std::int8_t>(bytes[k]);
+      }
+    }
+    const Checked& c = kChecked[i];
+    QWidget* control = findChild<QWidget*>(c.control);
+    std::int32_t& value = record.*c.field;
+    bool ok = false;
+    switch (c.reader) {
+      case Reader::Whole:
+        ok = GetEditValue(static_cast<QLineEdit*>(control), c.min, c.max, c.caption, value);
+        break;
+      case Reader::Tenths:
+        ok = GetTenthsValue(static_cast<QLineEdit*>(control), c.min, c.max, c.caption, value);
+        break;
+      case Reader::List:
+        ok = GetComboValue(static_cast<QComboBox*>(control), c.min, c.max, c.caption, value);
+        break;
+      case Reader::Coded:
+        ok = ReadCodedValue(static_cast<QComboBox*>(control), *c.list, c.min, c.max, value);
+        if (!ok) {
+          platform::ShowMessage(c.ownMessage, platform::MsgKind::Error, platform::mbOK);
+          FocusInvalidControl(control);
+        }
+        break;
+    }
+    if (!ok) return false;
+  }
+  record.Heslo = ui->HesloEdit->text().toStdString();
+  record.Popis = ui->PopisEdit->text().toStdString();
+  record.Volby = 0;
+  record.DatoveLinky = 0;
+  for (const Bit& b : kBits) {
+    if (findChild<QCheckBox*>(b.control)->isChecked()) record.*b.field |= 1 << b.bit;
+  }
+  record.CodeTable = CurrentCodeTable;
+  return true;
+}
+
+void TRozhraniCteckyForm::ZmenitButtonClick() {
+  ZmenitOK = false;
+  const auto index = SelectedEntryOfKind(this, dtRozhraniCtecky);
+  if (!index) return;
+  std::int32_t id = 0;
+  if (!GetUnitId(ui->IDEdit, id)) return;
+  if (CheckIDFree(*index, id)) return;
+  // A list item without a value of its own keeps the entry's.
+  TRozhraniCtecky record = *RecordOf(*index);
+  if (!ReadControls(record)) return;
+  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(*index)];
+  entry.Popis = record.Popis;
+  entry.Heslo = record.Heslo;
+  entry.ID = id;
+  entry.DataZarizeni = std::move(record);
+  ZmenitOK = true;
+  if (MainForm) MainForm->RefreshUnitList();
+  SelectUnitLine(*index);
+}
+
+// ---- Device commands ------------------------------------------------------------------
+
+bool TRozhraniCteckyForm::RequestAccess(int id, const std::string& password, bool showErrors) {
+  const ReaderLoginOutcome outcome = ReaderLoginExchange(id, password).outcome;
+  if (outcome == ReaderLoginOutcome::Granted) return true;
+  if (showErrors) ShowReaderLoginFailure(outcome, this);
   return false;
 }
 
-namespace {
-
-std::uint8_t ByteAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
-  return index < bytes.size() ? bytes[index] : 0;
+void TRozhraniCteckyForm::ReadButtonClick() {
+  const std::int32_t index = SelectedUnitIndex();
+  if (!CheckSelectedHardware(cmConfigurator) || index < 0 || !MainForm) return;
+  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+  std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
+  EditorCommand command(*this);
+  if (!MainForm->StartUnitConfiguration(this, id, dtRozhraniCtecky, password)) return;
+  if (!RequestAccess(id, ui->HesloEdit->text().toStdString(), true)) return;
+  CurrentProgress().SetText("Čtu data");
+  TDevMemory image;
+  image.EEPROM.assign(kRozhraniEepromBytes, 0);
+  image.FLASH.assign(kRozhraniFlashBytes, 0);
+  if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
+      kRozhraniEepromBytes) {
+    command.Restore();
+    ShowError(kMsgEepromReadFailed);
+    return;
+  }
+  if (!ReadUnitBlocksCmd15(kPcAddress, id, kRozhraniFlashBytes, 0, kFlashBlock, image.FLASH)) {
+    command.Restore();
+    ShowError(kMsgFlashReadFailed);
+    return;
+  }
+  TRozhraniCtecky record;
+  UnpackImage(record, image);
+  ShowRecord(record);
 }
 
-// A text field of the unit: up to `length` bytes, ended early by a zero byte.
-std::string TextAt(const std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t length) {
-  std::string text;
-  for (std::size_t i = first; i < first + length && i < bytes.size() && bytes[i] != 0; ++i) {
-    text.push_back(static_cast<char>(bytes[i]));
+bool TRozhraniCteckyForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {
+  const auto fail = [&](const std::string& text) {
+    window->setEnabled(true);
+    CurrentProgress().Hide();
+    ShowError(text);
+    return false;
+  };
+  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  const TRozhraniCtecky record = *RecordOf(index);
+  CurrentProgress().SetText("Zapisuji zařízení");
+  TDevMemory image;
+  PackImage(record, image);
+  image.EEPROM[kRozhraniAddressByte] = static_cast<std::uint8_t>(entry.ID);
+  const std::int32_t newId = image.EEPROM[kRozhraniAddressByte];
+
+  const std::int32_t written =
+      WriteUnitMemoryCmd3(startId, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM);
+  if (written < kRozhraniEepromBytes) {
+    // Without its first block the unit has not taken the new address.
+    if (written == 0 && entry.ID != startId) {
+      entry.ID = startId;
+      if (MainForm) MainForm->RefreshUnitList();
+      SelectUnitLine(index);
+    }
+    return fail(kMsgEepromWriteFailed + std::to_string(written));
   }
-  return text;
+  std::int32_t count = WriteUnitBlocks(newId, kRozhraniFlashBytes, 0, 0, kRozhraniFlashBytes,
+                                       kFlashBlock, kFlashAnswer, image.FLASH);
+  if (count == kRozhraniFlashBytes &&
+      !WriteUnitBlock(kPcAddress, newId, newId, kFlashAnswer, 0)) {
+    count = kRozhraniFlashBytes - 1;
+  }
+  if (count != kRozhraniFlashBytes) return fail(kMsgFlashWriteFailed + std::to_string(count));
+  // The unit answers at its new address from the second block on.
+  ResetUnit(newId);
+  entry.CodeTable = record.CodeTable;
+  return true;
 }
 
-}  // namespace
+void TRozhraniCteckyForm::WriteButtonClick() {
+  const std::int32_t index = SelectedUnitIndex();
+  if (!CheckSelectedHardware(cmConfigurator) || index < 0 || !MainForm) return;
+  const std::int32_t startId = UnitList[static_cast<std::size_t>(index)].ID;
+  std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
+  ZmenitButtonClick();
+  if (!ZmenitOK) return;
+  EditorCommand command(*this);
+  if (!MainForm->StartUnitConfiguration(this, startId, dtRozhraniCtecky, password)) return;
+  if (!RequestAccess(startId, ui->HesloEdit->text().toStdString(), true)) return;
+  WriteEntry(index, startId, this);
+}
 
-void TRozhraniCteckyForm::UnpackImage(TRozhraniCtecky& record, const TDevMemory& image) {
-  const std::vector<std::uint8_t>& e = image.EEPROM;
-  std::int32_t* const settings[] = {
-      &record.TargetID,       &record.TypCtecky,      &record.Volby,      &record.AutoOpenTime,
-      &record.CasRele,        &record.sndAutoOpen,    &record.sndOpen,    &record.sndDenied,
-      &record.DefaultLED,     &record.DatoveLinky,    &record.PConfig,    &record.CasLimitCtecky,
-      &record.WiegandNextBit, &record.Nahrada,        &record.ZmenaDelky, &record.Sifrovani,
-      &record.PristupZamku,   &record.ZpravaZJednotky};
-  std::size_t offset = 1;
-  for (std::int32_t* field : settings) *field = ByteAt(e, offset++);
-  record.Bitrate = ByteAt(e, 20) * 25600 + ByteAt(e, 19) * 100;
-  record.DelkaKlavesnice = ByteAt(e, 21);
-  record.CasKlavesnice = ByteAt(e, 22);
-  record.CasLED = ByteAt(e, 23);
-  for (std::size_t i = 0; i < record.Usporadani.size(); ++i) {
-    record.Usporadani[i] = static_cast<std::int8_t>(ByteAt(e, 32 + i));
+void TRozhraniCteckyForm::WriteFromList(int index) {
+  OperationSucceeded = false;
+  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !MainForm) return;
+  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  const std::int32_t id = entry.ID;
+  const std::string ownPassword = RecordOf(index)->Heslo;
+  AccessPassword = entry.Heslo;
+  std::string password = AccessPassword;
+  EditorCommand command(*MainForm);
+  if (!MainForm->StartUnitConfiguration(MainForm, id, dtRozhraniCtecky, password)) return;
+  if (IsCodeTableEmpty(index)) {
+    CurrentCodeTable = DefaultCodeTable;
+  } else {
+    LoadUnitCodeTable(index);
   }
-  record.Heslo = TextAt(e, 64, 16);
-  record.Popis = TextAt(e, 80, 16);
-  for (std::size_t i = 0; i < record.CodeTable.size(); ++i) {
-    record.CodeTable[i] = ByteAt(image.FLASH, i);
+  // The login the loop accepted is the one the write runs under; a cancelled
+  // loop ends the write.
+  ReaderSession session([this](std::int32_t unit, const std::string& text) {
+    return RequestAccess(unit, text, false) ? kReaderPlainLevel : 0;
+  });
+  if (!session.ObtainAccess(id, ownPassword, index)) return;
+  OperationSucceeded = WriteEntry(index, id, MainForm);
+}
+
+void TRozhraniCteckyForm::ResetBtnClick() {
+  const std::int32_t index = SelectedUnitIndex();
+  if (index < 0 || !MainForm) return;
+  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+  const TMainForm::DeviceCommand command(*MainForm);
+  if (EnterConfigMode(id) != brOK) {
+    ShowError("Chyba při inicializaci");
+    return;
   }
+  if (!ResetUnit(id)) ShowError("Chyba při resetu");
+}
+
+void TRozhraniCteckyForm::ExistButtonClick() {
+  CheckSelectedUnitExists(dtRozhraniCtecky);
+}
+
+void TRozhraniCteckyForm::HWIDButtonClick() {
+  const std::int32_t id = platform::StrToIntDef(ui->IDEdit->text().toStdString(), 0);
+  if (!MainForm || !MainForm->AssignNewUnitID(id, dtRozhraniCtecky)) return;
+  // The unit that took the address is the entry just appended.
+  const auto last = static_cast<std::int32_t>(UnitList.size()) - 1;
+  if (last < 0) return;
+  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(last)];
+  if (std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
+    entry.DataZarizeni = NewDeviceRecord(dtRozhraniCtecky);
+  }
+  SelectUnitLine(last);
+  ZmenitButtonClick();
+}
+
+void TRozhraniCteckyForm::BitBtn2Click() {
+  ClearSelectedUnitCodeTable(this, dtRozhraniCtecky);
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+void TRozhraniCteckyForm::BitBtn1Click() {
+  LoadCodeTableFile("Načíst šifrovací tabulku");
+}
+
+void TRozhraniCteckyForm::BitBtn3Click() {
+  SaveCodeTableFile("Uložit šifrovací tabulku");
+}
+
+void TRozhraniCteckyForm::SaveButtonClick() {
+  platform::FileDialogOptions options;
+  options.filter = kRozhraniFileFilter;
+  options.defaultExt = kRozhraniFileExt;
+  std::string path;
+  if (platform::CurrentDialogs().SaveFile(options, path)) SaveSettings(path);
+}
+
+void TRozhraniCteckyForm::OpenButtonClick() {
+  platform::FileDialogOptions options;
+  options.filter = kRozhraniFileFilter;
+  options.defaultExt = kRozhraniFileExt;
+  std::string path;
+  if (platform::CurrentDialogs().OpenFile(options, path)) LoadSettings(path);
+}
+
+void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
+  // An existing file keeps its other sections and keys.
+  platform::TIniFile ini(path);
+  for (const TextKey& k : kTextKeys) {
+    ini.WriteString(kRozhraniSection, k.key, ControlText(findChild<QWidget*>(k.control)).toStdString());
+  }
+  for (const Bit& b : kBits) {
+    ini.WriteBool(kRozhraniSection, b.key, findChild<QCheckBox*>(b.control)->isChecked());
+  }
+  ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
+  if (!ini.UpdateFile()) {
+    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+  }
+}
+
+void TRozhraniCteckyForm::LoadSettings(const std::string& path) {
+  const platform::TIniFile ini(path);
+  if (!ini.SectionExists(kRozhraniSection)) {
+    platform::ShowMessage("Soubor neobsahuje nastavení rozhraní čtečky", platform::MsgKind::Error,
+                          platform::mbOK);
+    return;
+  }
+  for (const TextKey& k : kTextKeys) {
+    QWidget* control = findChild<QWidget*>(k.control);
+    const std::string text =
+        ini.ReadString(kRozhraniSection, k.key, ControlText(control).toStdString());
+    SetControlText(control, QString::fromStdString(text));
+  }
+  for (const Bit& b : kBits) {
+    auto* box = findChild<QCheckBox*>(b.control);
+    box->setChecked(ini.ReadBool(kRozhraniSection, b.key, box->isChecked()));
+  }
+  ReadCodeTableKey(ini, kRozhraniSection, kCodeTableKey, CurrentCodeTable);
+}
+
+void TRozhraniCteckyForm::HelpButtonClick() {
+  OpenEditorHelp(this, kRozhraniHelpFolder, "RozhraniCtecky");
+}
+
+void TRozhraniCteckyForm::ServisBtnClick() {
+  const std::int32_t index = SelectedUnitIndex();
+  if (index < 0 || !RozhraniCteckyServisForm) return;
+  RozhraniCteckyServisForm->SetUnitAddress(UnitList[static_cast<std::size_t>(index)].ID);
+  RozhraniCteckyServisForm->exec();
 }

@@ -96,6 +96,30 @@ struct Scenario {
   std::function<void(SimFtdiDriver&, SimBluetooth&)> build;
 };
 
+// A reader interface as a site sets one up: a Wiegand reader on the door,
+// the site's default password and code table.
+void SetUpReaderInterface(SimUnit& unit) {
+  std::vector<std::uint8_t> eeprom = {
+      40,                                            // bus address
+      1,  1,  0,  0,  30, 17, 21, 22, 2,             // target .. default LED
+      3,  0,  5,  30, 0,  0,  0,  0,  136,           // data lines .. message type
+      96, 0,                                         // 9600 bit/s in hundreds
+      4,  30, 30,                                    // keypad digits, keypad time, LED time
+      0,  0,  0,  0,  0,  0,  0,  0,                 // reserved
+  };
+  for (std::uint8_t position = 1; position <= 32; ++position) eeprom.push_back(position);
+  const std::string password = platform::DefaultPassword();
+  const std::string description = "Vchod A";
+  for (const std::string& text : {password, description}) {
+    std::vector<std::uint8_t> field(text.begin(), text.end());
+    field.resize(16, 0);
+    eeprom.insert(eeprom.end(), field.begin(), field.end());
+  }
+  unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
+  const auto table = platform::DefaultCodeTableBytes();
+  unit.Memory().Write(MemorySpace::Flash, 0, std::vector<std::uint8_t>(table.begin(), table.end()));
+}
+
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   // One unit of every kind the program handles.
@@ -115,6 +139,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   configurator->AddUnit(gatel2015);
   auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);
   rozhrani->SetName("Rozhrani 1");
+  SetUpReaderInterface(*rozhrani);
   configurator->AddUnit(rozhrani);
   auto quibo = MakeUnit(dtCteckaQuibo, 41);
   const std::uint8_t quiboSettings[] = {41, 1, 50, 0, 0, 30, 17, 4, 0};

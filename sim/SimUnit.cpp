@@ -8,6 +8,8 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/FirmwareValues.h"
+#include "comm/ReaderInterface.h"
+#include "comm/ReaderLogin.h"
 #include "comm/UnitMemory.h"
 
 namespace sim {
@@ -259,8 +261,9 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
     case kBusCmdChangeAddress:
       return ChangeAddress(packet);
     case kBusCmdClearCodeTable:
-      if (!configMode_) break;
+      if (!configMode_ || !addressJumper_) break;
       ++codeTableClears_;
+      ClearLoginImage();
       SetPassword({});  // back to the default configuration, which has none
       return {Answer({kAnswerDone})};
     default:
@@ -308,8 +311,11 @@ std::vector<Packet> SimUnit::StartConfiguration(const Packet& packet) {
 
 std::vector<Packet> SimUnit::Keyed(const Packet& packet) {
   std::vector<Cmd12Answer> script;
+  if (packet.size() > kPktData + 1) serviceRequests_.push_back(packet[kPktData]);
   if (cmd12Script_) {
     script = cmd12Script_(packet);
+  } else if (DeviceType() == dtRozhraniCtecky) {
+    script = ReaderInterfaceService(packet);
   } else {
     Cmd12Answer echo{packet[kPktByte4], {kBusCmdKeyed}};
     echo.body.insert(echo.body.end(), packet.begin() + kPktData, packet.end() - 1);
@@ -446,6 +452,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       if (address >= memory_.Size(MemorySpace::Eeprom)) return std::nullopt;
       auto data = memory_.Read(MemorySpace::Eeprom, address, packet[kPktData + 2]);
       Gen1ConfigOverlay(address, data);
+      if (BlocksEnciphered()) CipherBlocks(address, data, true);
       std::vector<std::uint8_t> body{command, packet[kPktData], packet[kPktData + 1],
                                      static_cast<std::uint8_t>(data.size())};
       body.insert(body.end(), data.begin(), data.end());
@@ -462,21 +469,29 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
         if (address == 0) SetAddress(memory_.Bytes(MemorySpace::Eeprom)[0]);
         return done;
       }
-      const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
-      if (!data || !memory_.Write(MemorySpace::Eeprom, address, *data)) return std::nullopt;
+      const auto carried = Carried(packet, kPktData + 3, packet[kPktData + 2]);
+      if (!carried) return std::nullopt;
+      std::vector<std::uint8_t> data(carried->begin(), carried->end());
+      if (BlocksEnciphered()) CipherBlocks(address, data, false);
+      if (!memory_.Write(MemorySpace::Eeprom, address, data)) return std::nullopt;
       Packet done = Answer({kAnswerDone});
       // Byte 0 is the bus address; the unit answers this block where it was
       // asked and every later packet at its new address.
-      if (address == 0 && !data->empty()) SetAddress((*data)[0]);
+      if (address == 0 && !data.empty()) SetAddress(data[0]);
       return done;
     }
     case kBusCmdWriteBlocks: {  // [address low, high, n, data...]; no data closes the write
       if (packet.size() < kPktData + 4) return std::nullopt;
-      const auto data = Carried(packet, kPktData + 3, packet[kPktData + 2]);
-      if (!data) return std::nullopt;
-      if (!data->empty() && !memory_.WriteFlashBlock(ShortAddress(packet), *data)) {
-        return std::nullopt;
+      const auto carried = Carried(packet, kPktData + 3, packet[kPktData + 2]);
+      if (!carried) return std::nullopt;
+      const std::uint32_t address = ShortAddress(packet);
+      if (carried->empty()) {
+        closingBlocks_.push_back(address);
+        return Answer({writeBlocksAnswer_});
       }
+      std::vector<std::uint8_t> data(carried->begin(), carried->end());
+      if (BlocksEnciphered()) CipherBlocks(address, data, false);
+      if (!memory_.WriteFlashBlock(address, data)) return std::nullopt;
       return Answer({writeBlocksAnswer_});
     }
     case kBusCmdReadBlocks: {  // [address low, high, B]
@@ -484,7 +499,8 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       std::uint32_t address = ShortAddress(packet);
       const std::uint8_t size = packet[kPktData + 2];
       if (address >= memory_.Size(MemorySpace::Flash)) return std::nullopt;
-      const auto data = memory_.Read(MemorySpace::Flash, address, size);
+      auto data = memory_.Read(MemorySpace::Flash, address, size);
+      if (BlocksEnciphered()) CipherBlocks(address, data, true);
       if (fault == MemoryFault::WrongAddress) address += size;
       std::vector<std::uint8_t> body{command, static_cast<std::uint8_t>(address),
                                      static_cast<std::uint8_t>(address >> 8),
@@ -620,13 +636,13 @@ void SimUnit::AdoptChallenge() {
 
 bool SimUnit::PasswordMatches(std::uint8_t* block) const {
   {
-    const BorrowedCodeTable table(codeTable_);
+    const BorrowedCodeTable table(LoginCodeTable());
     const SessionKeyArray& key = challengePending_ ? lastChallenge_ : sessionKey_;
     DecryptBuffer(key.data(), block, kSessionKeySize, kAnswerBlockSize, kLoginAnswerSteps);
   }
   // The password, then a zero unless it fills the block; what follows the
   // zero is not looked at.
-  const std::string password = Password();
+  const std::string password = LoginPassword();
   const std::size_t n = std::min(password.size(), kAnswerBlockSize);
   if (!std::equal(password.begin(), password.begin() + static_cast<std::ptrdiff_t>(n), block)) {
     return false;
@@ -687,8 +703,14 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   std::uint8_t level = 0;
   if (superMode) {
     level = kSuperModeLevel;
+  } else if (loginRefused_) {
+    level = 0;
   } else if (shortForm && PasswordMatches(block.data())) {
-    level = static_cast<std::uint8_t>(passwordLevel_ | (enciphered_ ? kAccessEncipheredBit : 0));
+    if (IsReader()) {
+      level = enciphered_ ? kReaderEncipheredLevel : kReaderPlainLevel;
+    } else {
+      level = static_cast<std::uint8_t>(passwordLevel_ | (enciphered_ ? kAccessEncipheredBit : 0));
+    }
   }
   if (level == 0) {
     ++refusedAnswers_;
@@ -754,6 +776,117 @@ void SimUnit::Gen1Records(std::vector<std::uint8_t>& data, bool encipher) const 
       for (std::size_t k = 0; k < kHalf; ++k) record[kHalf + k] ^= record[k];
       DecryptBuffer(sessionKey_.data(), record, kSessionKeySize, kHalf, kBlock16Steps);
     }
+  }
+}
+
+namespace {
+
+struct ImageField {
+  MemorySpace space;
+  std::uint32_t address;
+};
+
+// Where a reader kind keeps its login password (16 bytes, ended by a zero
+// byte when shorter); every reader kind keeps its code table at FLASH 0.
+std::optional<ImageField> PasswordField(std::uint16_t kind) {
+  switch (kind) {
+    case dtRozhraniCtecky:
+      return ImageField{MemorySpace::Eeprom, 64};
+    case dtCteckaBluetooth:
+      return ImageField{MemorySpace::Eeprom, 56};
+    case dtCteckaRFID:
+      return ImageField{MemorySpace::Eeprom, 80};
+    case dtHalvo:
+      return ImageField{MemorySpace::Eeprom, 120};
+    case dtCteckaPN512:
+      return ImageField{MemorySpace::Flash, 392};
+    default:
+      return std::nullopt;
+  }
+}
+
+constexpr std::uint32_t kReaderCodeTableAddress = 0;
+constexpr std::size_t kReaderPasswordBytes = 16;
+constexpr std::size_t kReaderCipherBlock = 32;
+
+}  // namespace
+
+bool SimUnit::IsReader() const {
+  return PasswordField(DeviceType()).has_value();
+}
+
+bool SimUnit::BlocksEnciphered() const {
+  // The reader interface's images travel plain.
+  return enciphered_ && IsReader() && DeviceType() != dtRozhraniCtecky;
+}
+
+std::string SimUnit::LoginPassword() const {
+  const auto field = PasswordField(DeviceType());
+  if (!field) return Password();
+  const auto bytes = memory_.Read(field->space, field->address, kReaderPasswordBytes);
+  if (bytes.empty() || bytes[0] == kErasedByte) return Password();
+  const auto end = std::find(bytes.begin(), bytes.end(), 0);
+  return std::string(bytes.begin(), end);
+}
+
+CodeTableArray SimUnit::LoginCodeTable() const {
+  if (!IsReader()) return codeTable_;
+  const auto bytes = memory_.Read(MemorySpace::Flash, kReaderCodeTableAddress, kCodeTableSize);
+  if (bytes.size() < kCodeTableSize ||
+      std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == kErasedByte; })) {
+    return codeTable_;
+  }
+  CodeTableArray table{};
+  std::copy(bytes.begin(), bytes.end(), table.begin());
+  return table;
+}
+
+void SimUnit::ClearLoginImage() {
+  const auto field = PasswordField(DeviceType());
+  if (!field) return;
+  const std::vector<std::uint8_t> zeros(kReaderPasswordBytes, 0);
+  memory_.Write(field->space, field->address, zeros);
+  const std::vector<std::uint8_t> erased(kCodeTableSize, kErasedByte);
+  memory_.Write(MemorySpace::Flash, kReaderCodeTableAddress, erased);
+}
+
+void SimUnit::CipherBlocks(std::uint32_t address, std::vector<std::uint8_t>& data,
+                           bool encipher) const {
+  const BorrowedCodeTable table(LoginCodeTable());
+  // Only whole blocks at 32-byte boundaries are enciphered; the program moves
+  // the images in such blocks.
+  std::size_t first = (kReaderCipherBlock - address % kReaderCipherBlock) % kReaderCipherBlock;
+  for (; first + kReaderCipherBlock <= data.size(); first += kReaderCipherBlock) {
+    if (encipher) {
+      EncryptBuffer(sessionKey_.data(), data.data() + first, kSessionKeySize, kReaderCipherBlock,
+                    kBlock32Steps);
+    } else {
+      DecryptBuffer(sessionKey_.data(), data.data() + first, kSessionKeySize, kReaderCipherBlock,
+                    kBlock32Steps);
+    }
+  }
+}
+
+unsigned SimUnit::ServiceRequests(std::uint8_t subCommand) const {
+  return static_cast<unsigned>(
+      std::count(serviceRequests_.begin(), serviceRequests_.end(), subCommand));
+}
+
+// Answers [12, sub-command, byte 7, byte 8, byte 9] of the self-tests.
+std::vector<Cmd12Answer> SimUnit::ReaderInterfaceService(const Packet& request) const {
+  if (request.size() < kPktData + 2) return {};
+  const std::uint8_t sub = request[kPktData];
+  switch (sub) {
+    case kServicePinTest:
+      return {{0, {kBusCmdKeyed, sub, service_.pin, service_.pinResult, service_.secondPin}}};
+    case kServiceSerial5V:
+      return {{0, {kBusCmdKeyed, sub, service_.serial5V, 0, 0}}};
+    case kServiceSerialRS232:
+      return {{0, {kBusCmdKeyed, sub, service_.serialRS232, 0, 0}}};
+    case kServicePiezo:
+      return {{0, {kBusCmdKeyed, sub, 0, 0, 0}}};
+    default:
+      return {};
   }
 }
 

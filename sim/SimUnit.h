@@ -99,7 +99,8 @@ class SimUnit : public SimBusUnit {
   // and the `times` - 1 after it (StopAnswering: every one from there on).
   void SetMemoryFault(MemoryFault fault, unsigned atRequest = 1, unsigned times = 1);
   // The programming jumper: without it the unit ignores an address change
-  // (command 24) and gives no answer. With it the unit confirms from its old
+  // (command 24) and gives no answer, and refuses to clear its code table
+  // (command 46). With it the unit confirms from its old
   // address and then answers at the new one, whose number also goes into
   // EEPROM byte 0 (and a Gatel 2015 unit's configuration block).
   void SetAddressJumper(bool fitted) { addressJumper_ = fitted; }
@@ -120,7 +121,12 @@ class SimUnit : public SimBusUnit {
 
   // The login. An access request (short command 5) is answered with
   // `AccessLevel`, bit 7 set in an enciphered session; a password answer that
-  // deciphers to the unit's password brings `PasswordLevel`.
+  // deciphers to the unit's password brings `PasswordLevel`. The reader kinds
+  // (55, 57, 58, 60, 61) answer a good password with level 1, or 2 in an
+  // enciphered session, and take the password and the code table from their
+  // own image (ReaderImage), so that what the program wrote counts at the
+  // next login; an erased field (first byte 0xFF) leaves them to
+  // SetPassword and SetCodeTable.
   void SetAccessLevel(std::uint8_t level) { accessLevel_ = level; }
   void SetPasswordLevel(std::uint8_t level) { passwordLevel_ = level; }
   std::uint8_t PasswordLevel() const { return passwordLevel_; }
@@ -129,6 +135,11 @@ class SimUnit : public SimBusUnit {
   const SuperModeKey& SuperModeKeyValue() const { return superModeKey_; }
   // Year, month and day of the firmware; zero when the unit has none.
   SimUnitClock FirmwareDate() const;
+  // Refuses every password answer, whatever it carries.
+  void SetLoginRefused(bool refused) { loginRefused_ = refused; }
+  // The password and code table a login is checked against now.
+  std::string LoginPassword() const;
+  CodeTableArray LoginCodeTable() const;
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
@@ -137,6 +148,17 @@ class SimUnit : public SimBusUnit {
   unsigned RefusedAnswers() const { return refusedAnswers_; }
   // Modes of the enciphered open commands taken (first generation).
   const std::vector<std::uint8_t>& OpenDoorModes() const { return openDoorModes_; }
+
+  // The reader interface's self-tests (command 12, sub-commands 3 to 6): the
+  // pin test's answer bytes 7, 8 and 9, the serial tests' byte 7.
+  struct ServiceResults {
+    std::uint8_t pin = 0;
+    std::uint8_t pinResult = 0;
+    std::uint8_t secondPin = 0;
+    std::uint8_t serial5V = 0;
+    std::uint8_t serialRS232 = 0;
+  };
+  void SetServiceResults(const ServiceResults& results) { service_ = results; }
 
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
@@ -147,6 +169,10 @@ class SimUnit : public SimBusUnit {
   // Packets dropped for a wrong checksum, length or address.
   unsigned IgnoredPackets() const { return ignored_; }
   unsigned MemoryRequests() const { return memoryRequests_; }
+  // Addresses of the closing command-14 blocks (no data), in order.
+  const std::vector<std::uint32_t>& ClosingBlocks() const { return closingBlocks_; }
+  // Command-12 requests by sub-command (packet byte 6).
+  unsigned ServiceRequests(std::uint8_t subCommand) const;
 
  private:
   struct Date {
@@ -178,6 +204,14 @@ class SimUnit : public SimBusUnit {
   MemoryFault FaultAt(unsigned request) const;
   void Encipher(std::uint8_t* data, std::size_t length) const;
   void Decipher(std::uint8_t* data, std::size_t length) const;
+  bool IsReader() const;
+  // Kinds whose EEPROM and FLASH blocks travel enciphered in an enciphered session.
+  bool BlocksEnciphered() const;
+  // Each whole 32-byte block from memory address `address` on.
+  void CipherBlocks(std::uint32_t address, std::vector<std::uint8_t>& data, bool encipher) const;
+  std::vector<Cmd12Answer> ReaderInterfaceService(const Packet& request) const;
+  // Clearing the code table empties the password and erases the table.
+  void ClearLoginImage();
 
   std::optional<Date> firmware_;
   SimUnitClock clock_;
@@ -218,6 +252,10 @@ class SimUnit : public SimBusUnit {
   std::uint8_t grantedLevel_ = 0;
   unsigned refusedAnswers_ = 0;
   std::vector<std::uint8_t> openDoorModes_;
+  bool loginRefused_ = false;
+  ServiceResults service_;
+  std::vector<std::uint32_t> closingBlocks_;
+  std::vector<std::uint8_t> serviceRequests_;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

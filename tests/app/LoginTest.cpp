@@ -191,7 +191,7 @@ TEST_F(LoginTest, ReaderLoginAndItsFailures) {
     const char* message;  // nullptr: no box
   };
   const Case cases[] = {
-      {"granted", [] {}, "ctecka", true, 5, nullptr},
+      {"granted", [] {}, "ctecka", true, 1, nullptr},  // a plain session
       {"wrong password", [] {}, "jine", true, 0, "Přístup zamítnut"},
       {"wrong password, silently", [] {}, "jine", false, 0, nullptr},
       {"silent reader", [&] { reader->SetFault(sim::SimBusUnit::Fault::Silent); }, "ctecka", true,

@@ -65,6 +65,7 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   Add(dtGatel2015, 12);  // no name: keeps the kind's name
   auto rozhrani = Add(dtRozhraniCtecky, 40);
   rozhrani->SetName("Rozhrani 1");
+  rozhrani->SetPassword("jine");
   auto quibo = Add(dtCteckaQuibo, 41);
   const std::uint8_t settings[] = {41, 7, 50, 2, 3, 30, 17, 4, 9};
   quibo->Memory().Write(sim::MemorySpace::Eeprom, 0, settings);

@@ -215,6 +215,15 @@ TSeznamZarizeni AsReadBack(TSeznamZarizeni e, const TSeznamZarizeni& actual) {
             e.Heslo = r.Heslo;
           }
           if constexpr (std::is_same_v<R, THalvo>) r.CodeTable = e.CodeTable = Table(7, 3);
+          // Fields the block has no key for come from the unit's own keys.
+          if constexpr (std::is_same_v<R, TRozhraniCtecky>) {
+            r.Popis = e.Popis;
+            r.Heslo = e.Heslo;
+          }
+          if constexpr (std::is_same_v<R, TRozhraniCtecky> || std::is_same_v<R, TCteckaPN512> ||
+                        std::is_same_v<R, TCteckaBT> || std::is_same_v<R, TCteckaRFID>) {
+            r.CodeTable = e.CodeTable;
+          }
         },
         e.DataZarizeni);
   }
@@ -265,6 +274,7 @@ TEST_F(UnitListFileTest, AReaderNeverReadHasNoBlockAndReadsBackWithTheBlockDefau
   auto& expected = std::get<TCteckaRFID>(defaults);
   expected.Popis = unread.Popis;
   expected.Heslo = unread.Heslo;
+  expected.CodeTable = unread.CodeTable;
   EXPECT_EQ(read[0].DataZarizeni, defaults);
   EXPECT_EQ(read[0].Popis, unread.Popis);
 }

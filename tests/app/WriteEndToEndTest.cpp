@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <functional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "HubFixture.h"
 #include "platform/Dialogs.h"
@@ -12,6 +15,13 @@
 namespace {
 
 using platform::ModalResult;
+
+// A code table the reader interface of the test holds, not the default one.
+CodeTableArray InterfaceTable() {
+  CodeTableArray table;
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 29 + 7);
+  return table;
+}
 
 struct EndToEndRow {
   const char* name;
@@ -41,6 +51,40 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_TRUE(unit.Received().empty());
        },
        [] { return static_cast<QWidget*>(CteckaPN512Form); }},
+      {"Reader interface: its record and code table",
+       dtRozhraniCtecky,
+       40,
+       [](sim::SimUnit& unit) {
+         const std::vector<std::uint8_t> password = {'t', 'a', 'j', 'n', 'e', 0};
+         unit.Memory().Write(sim::MemorySpace::Eeprom, 64, password);
+         const CodeTableArray table = InterfaceTable();
+         unit.Memory().Write(sim::MemorySpace::Flash, 0,
+                             std::vector<std::uint8_t>(table.begin(), table.end()));
+       },
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(40, dtRozhraniCtecky, "Vchod");
+         auto& record = std::get<TRozhraniCtecky>(e.DataZarizeni);
+         record.CasRele = 45;
+         record.Heslo = "tajne";
+         record.Popis = "Vchod";
+         record.CodeTable = InterfaceTable();
+         e.Heslo = "tajne";
+         e.CodeTable = InterfaceTable();
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         const auto eeprom = unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 96);
+         EXPECT_EQ(eeprom[0], 40);
+         EXPECT_EQ(eeprom[5], 45);
+         EXPECT_EQ(std::string(eeprom.begin() + 80, eeprom.begin() + 86),
+                   std::string("Vchod\0", 6));
+         const CodeTableArray table = InterfaceTable();
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 0, 256),
+                   std::vector<std::uint8_t>(table.begin(), table.end()));
+         EXPECT_EQ(unit.ResetCount(), 1u);
+       },
+       [] { return static_cast<QWidget*>(RozhraniCteckyForm); }},
   };
   return rows;
 }

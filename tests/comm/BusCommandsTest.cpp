@@ -443,6 +443,10 @@ TEST_F(BusCommandsTest, ResetClearAndCommand39) {
   auto unit = AddUnit(dtRozhraniCtecky);
   unit->SetPassword("heslo");
   ASSERT_EQ(EnterConfigModeWithPassword(12, "heslo"), brOK);
+  unit->SetAddressJumper(false);
+  EXPECT_NE(ClearUnitCodeTable(12), brOK) << "without the programming jumper";
+  EXPECT_EQ(unit->CodeTableClears(), 0u);
+  unit->SetAddressJumper(true);
   EXPECT_EQ(ClearUnitCodeTable(12), brOK);
   EXPECT_EQ(unit->CodeTableClears(), 1u);
   EXPECT_TRUE(SendCmd39(12, 0xA1B2C3D4));
@@ -468,7 +472,8 @@ class Cmd12Test : public BusCommandsTest {
  protected:
   void SetUp() override {
     BusCommandsTest::SetUp();
-    unit = AddUnit(dtRozhraniCtecky);
+    // A kind without a command-12 script of its own echoes the request.
+    unit = AddUnit(dtGatel2015);
     frame[7] = 9;  // packet length: sub-command and one byte
     frame[10] = 6;
     frame[11] = 1;

@@ -92,6 +92,7 @@ CasLED=119
 Usporadani=FF02030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F80
 Config=120
 InputConfig=121
+Bitrate=576000
 )";
 
 DeviceRecord RozhraniExpected() {
@@ -120,7 +121,12 @@ DeviceRecord RozhraniExpected() {
   r.Usporadani[31] = -128;
   r.Volby = 120;
   r.DatoveLinky = 121;
-  return r;  // password, description and code table have no keys
+  r.Bitrate = 576000;
+  // The block has no keys of its own for these: the unit's keys stand in.
+  r.Heslo = "jednotka 12";
+  r.Popis = "Vrátnice";
+  r.CodeTable = UnitTable();
+  return r;
 }
 
 constexpr std::string_view kPN512Fixture = R"([Zarizeni 12]
@@ -206,6 +212,7 @@ DeviceRecord PN512Expected() {
   r.OpenByteValue = 223;
   r.Zarizeni = {1, 2, 3, 4, 5, 6, 7, 8};
   r.Prikaz = {9, 0, 8, 0, 7, 0, 6, 0};
+  r.CodeTable = UnitTable();  // the unit's key stands in for the block
   return r;
 }
 
@@ -330,6 +337,7 @@ DeviceRecord BTExpected() {
   r.Zarizeni = {{1, 3, 5, 33, 1, "0123456789AB"},
                 {2, 128, 0, 34, 33, "A1B2C3D4E5F6"},
                 {0, 255, 7, 33, 0, ""}};
+  r.CodeTable = UnitTable();  // the unit's key stands in for the block
   return r;
 }
 
@@ -417,6 +425,7 @@ DeviceRecord RFIDExpected() {
   r.ZmenaLED = {2, 3, 1};
   r.Heslo = "rfid heslo";
   r.Popis = "Kancelář 3";
+  r.CodeTable = UnitTable();  // the unit's key stands in for the block
   return r;
 }
 
@@ -614,7 +623,6 @@ DeviceRecord WithoutUnstoredFields(DeviceRecord record) {
         if constexpr (std::is_same_v<R, TRozhraniCtecky>) {
           r.Heslo.clear();
           r.Popis.clear();
-          r.Bitrate = 0;
           r.CodeTable = {};
         } else if constexpr (std::is_same_v<R, TCteckaPN512>) {
           r.CodeTable = {};

@@ -149,6 +149,9 @@ TEST(SimUnit, ResetAndCodeTableClearingNeedConfigurationMode) {
 
   const std::string password = "heslo";
   unit->Deliver(StartConfig(12, &password));
+  unit->SetAddressJumper(false);
+  EXPECT_EQ(unit->Deliver(clear)[0][kPktCommand], kAnswerRefused) << "no programming jumper";
+  unit->SetAddressJumper(true);
   EXPECT_EQ(unit->Deliver(clear)[0][kPktCommand], kAnswerDone);
   EXPECT_EQ(unit->CodeTableClears(), 1u);
   EXPECT_EQ(unit->Password(), "") << "the default configuration has no password";

@@ -1,0 +1,48 @@
+// Pieces of the reader and Halvo memory images that every kind shares: text
+// fields, the code table as hex digits and as a ".CodeTable" file, and the
+// sizes of a kind's images. Standard C++ only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "comm/CipherUnit.h"
+#include "platform/IniFile.h"
+
+// The bytes of `text` cut to the field at a whole UTF-8 character, the rest
+// of the field 0, so that a stored password is one a login can send.
+void PackText(std::span<std::uint8_t> field, const std::string& text);
+// The field's bytes up to the first zero byte.
+std::string UnpackText(std::span<const std::uint8_t> field);
+
+// 512 upper-case hex digits, byte 0 first.
+std::string CodeTableToHex(const CodeTableArray& table);
+// The "CodeTable" key of a settings file: a missing or empty value leaves
+// `table` as it is (false); otherwise the digits padded with "0" to 512 (the
+// rest ignored), a pair that is not hex giving 0.
+bool ReadCodeTableKey(const platform::TIniFile& ini, const std::string& section,
+                      const std::string& key, CodeTableArray& table);
+
+// A ".CodeTable" file: the bare 256 bytes of the table.
+enum class CodeTableFile { kRead, kShort, kFailed };
+// The whole file is read before `table` changes; a file of fewer than 256
+// bytes (kShort) or one that cannot be read (kFailed) leaves it alone. Bytes
+// after the first 256 are not looked at.
+CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table);
+// Saved whole or not at all; `error` says why not.
+bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
+
+// The images of one kind: its EEPROM image, the same rounded up to whole
+// 32-byte blocks as an enciphered session moves it, and its FLASH image.
+struct ReaderImageSizes {
+  std::int32_t eeprom;
+  std::int32_t eepromEnciphered;
+  std::int32_t flash;
+};
+// Memory blocks of the readers' images, each enciphered by itself in an
+// enciphered session.
+constexpr std::int32_t kReaderImageBlock = 32;
+// What fills an enciphered EEPROM image past the kind's own bytes.
+constexpr std::uint8_t kImageFiller = 0xFF;

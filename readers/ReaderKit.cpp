@@ -1,0 +1,246 @@
+#include "readers/ReaderKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <array>
+#include <variant>
+
+#include "app/EditorCommand.h"
+#include "app/FormValues.h"
+#include "app/MainUnit.h"
+#include "app/UnitList.h"
+#include "app/VlastnostiUnit.h"
+#include "app/VyberZvukuUnit.h"
+#include "comm/BusCommands.h"
+#include "comm/Progress.h"
+#include "platform/Dialogs.h"
+#include "platform/PascalConv.h"
+#include "readers/ReaderImage.h"
+
+namespace {
+
+constexpr std::array<int, 5> kRozhraniLedCodes = {0, 1, 2, 4, 8};
+constexpr std::array<int, 16> kRozhraniNahradaCodes = {0, 1,  2,  3,  4,  5,  6,  7,
+                                                       8, 10, 32, 33, 34, 35, 64, -1};
+constexpr std::array<int, 3> kMessageTypeCodes = {136, 150, 153};
+// A bus message has its length in byte 3 and at least this many bytes.
+constexpr std::size_t kShortestBusMessage = 6;
+
+void ShowFieldError(const std::string& text, QWidget* control) {
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
+  FocusInvalidControl(control);
+}
+
+std::string RangeText(const std::string& caption, const std::string& min, const std::string& max) {
+  return "Chyba - " + caption + " (" + min + "-" + max + ")";
+}
+
+std::optional<std::int32_t> TypedValue(const std::string& text, TypedNumber typed) {
+  if (typed == TypedNumber::Hex2 && (text.empty() || text[0] != '$')) {
+    // Hex digits as shown; a leading blank or sign is no hex digit.
+    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    return platform::TryStrToInt("$" + text);
+  }
+  return platform::TryStrToInt(text);
+}
+
+}  // namespace
+
+const CodedList kRozhraniLedList{kRozhraniLedCodes, TypedNumber::Hex2};
+const CodedList kRozhraniNahradaList{kRozhraniNahradaCodes, TypedNumber::Decimal};
+const CodedList kMessageTypeList{kMessageTypeCodes, TypedNumber::DollarHex2};
+
+std::int32_t SelectedUnitIndex() {
+  if (!MainForm || !MainForm->Vypis) return -1;
+  const int row = MainForm->Vypis->currentRow();
+  if (row < 0 || static_cast<std::size_t>(row) >= UnitList.size()) return -1;
+  return row;
+}
+
+void SelectUnitLine(std::int32_t index) {
+  if (MainForm && MainForm->Vypis) MainForm->Vypis->setCurrentRow(index);
+}
+
+std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind) {
+  const std::int32_t index = SelectedUnitIndex();
+  const char* text = nullptr;
+  if (index < 0) {
+    text = kMsgLostSelection;
+  } else {
+    const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+    if (entry.Typ == kind && !std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
+      return index;
+    }
+    text = kMsgLostRecord;
+  }
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+  if (window) window->close();
+  return std::nullopt;
+}
+
+void ShowCodedValue(QComboBox* combo, const CodedList& list, std::int32_t value) {
+  for (std::size_t i = 0; i < list.codes.size(); ++i) {
+    if (list.codes[i] == value) {
+      combo->setCurrentIndex(static_cast<int>(i));
+      return;
+    }
+  }
+  std::string text = std::to_string(value);
+  if (list.typed == TypedNumber::Hex2) text = platform::IntToHex(value, 2);
+  if (list.typed == TypedNumber::DollarHex2) text = "$" + platform::IntToHex(value, 2);
+  combo->setCurrentIndex(-1);
+  combo->setEditText(QString::fromStdString(text));
+}
+
+bool ReadCodedValue(const QComboBox* combo, const CodedList& list, std::int32_t min,
+                    std::int32_t max, std::int32_t& value) {
+  const int item = ComboItemIndex(combo);
+  if (item >= 0) {
+    if (static_cast<std::size_t>(item) < list.codes.size() && list.codes[item] >= 0) {
+      value = list.codes[item];
+    }
+    return true;
+  }
+  const auto number = TypedValue(combo->currentText().toStdString(), list.typed);
+  if (!number || *number < min || *number > max) return false;
+  value = *number;
+  return true;
+}
+
+std::string BusMessageText(std::span<const std::uint8_t> message) {
+  if (message.size() < kShortestBusMessage || message[3] < kShortestBusMessage) return {};
+  std::string text;
+  const std::size_t length = std::min<std::size_t>(message[3], message.size());
+  for (std::size_t i = 0; i < length; ++i) text += platform::IntToHex(message[i], 2);
+  return text;
+}
+
+bool GetEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
+                  std::int32_t& value) {
+  const auto number = platform::TryStrToInt(edit->text().toStdString());
+  if (!number || *number < min || *number > max) {
+    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), edit);
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+QString TenthsText(std::int32_t tenths) {
+  return QString::number(tenths / 10.0, 'f', 1);
+}
+
+bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
+                    const std::string& caption, std::int32_t& value) {
+  const auto number = platform::TryStrToFloat(edit->text().toStdString(), '.');
+  const std::int64_t tenths = number ? platform::Round(*number * 10) : 0;
+  if (!number || tenths < min || tenths > max) {
+    ShowFieldError(RangeText(caption, TenthsText(min).toStdString(), TenthsText(max).toStdString()),
+                   edit);
+    return false;
+  }
+  value = static_cast<std::int32_t>(tenths);
+  return true;
+}
+
+bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max,
+                   const std::string& caption, std::int32_t& value) {
+  const int item = ComboItemIndex(combo);
+  if (item >= 0) {
+    value = item;
+    return true;
+  }
+  const auto number = platform::TryStrToInt(combo->currentText().toStdString());
+  if (!number || *number < min || *number > max) {
+    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), combo);
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+bool GetUnitId(QLineEdit* edit, std::int32_t& id) {
+  const auto number = platform::TryStrToInt(edit->text().toStdString());
+  if (!number || *number < kFirstUnitId || *number > kLastUnitId) {
+    platform::ShowMessage(kMsgBadUnitId, platform::MsgKind::Error, platform::mbOK);
+    return false;
+  }
+  id = *number;
+  return true;
+}
+
+void OpenEditorHelp(QWidget* window, const std::string& folder, const std::string& page) {
+  OpenHelpFile(window, folder + "/" + page + ".html");
+}
+
+void ChooseSoundFor(QWidget* window, QLineEdit* edit) {
+  if (!VyberZvukuForm) return;
+  VyberZvukuForm->move(edit->x() + window->x(), edit->y() + window->y());
+  VyberZvukuForm->SetSound(edit->text());
+  if (VyberZvukuForm->exec() == QDialog::Accepted) {
+    edit->setText(QString::number(VyberZvukuForm->GetSound()));
+  }
+}
+
+void LoadCodeTableFile(const std::string& title) {
+  platform::FileDialogOptions options;
+  options.title = title;
+  options.filter = kCodeTableFileFilter;
+  options.defaultExt = kCodeTableFileExt;
+  std::string path;
+  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  switch (ReadCodeTableFile(path, CurrentCodeTable)) {
+    case CodeTableFile::kRead:
+    case CodeTableFile::kFailed:  // a file that is not there: nothing happens
+      break;
+    case CodeTableFile::kShort:
+      platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
+      break;
+  }
+}
+
+void SaveCodeTableFile(const std::string& title) {
+  platform::FileDialogOptions options;
+  options.title = title;
+  options.filter = kCodeTableFileFilter;
+  options.defaultExt = kCodeTableFileExt;
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) {
+    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+  }
+}
+
+void CheckSelectedUnitExists(std::int32_t kind) {
+  const std::int32_t index = SelectedUnitIndex();
+  if (index < 0 || !MainForm) return;
+  const TMainForm::DeviceCommand command(*MainForm);
+  CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, kind,
+                          DeviceTypeName(kind));
+}
+
+void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {
+  const std::int32_t index = SelectedUnitIndex();
+  if (index < 0 || !MainForm) return;
+  if (platform::ShowMessage("Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit "
+                            "zařízení?\r\nSpojte pomocí jumperu na programovacím konektoru J1 "
+                            "vývody 3 a 4, když jsou spojeny, klikněte na ANO",
+                            platform::MsgKind::Warning, platform::mbYes | platform::mbNo,
+                            "Zpřístupnit") != platform::ModalResult::mrYes) {
+    return;
+  }
+  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+  std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
+  EditorCommand command(*window);
+  CurrentProgress().SetText("Inicializuji");
+  if (!MainForm->StartUnitConfiguration(window, id, kind, password)) return;
+  CurrentProgress().SetText("Odstraňuji");
+  if (ClearUnitCodeTable(id) != brOK) {
+    command.Restore();
+    platform::ShowMessage(kMsgDefaultConfigFailed, platform::MsgKind::Error, platform::mbOK);
+  }
+  LeaveConfigMode(id);
+}

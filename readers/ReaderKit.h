@@ -1,0 +1,110 @@
+// What the reader, Halvo and PN512 editor windows share besides their login
+// session: the entry they work on, the lists that show a number as an item,
+// the number readers of their fields, help pages, sound buttons, the
+// code-table files and the commands "Existuje" and "Přístup".
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "comm/CipherUnit.h"
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+inline constexpr char kMsgLostSelection[] =
+    "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku";
+inline constexpr char kMsgLostRecord[] = "Došlo k neočekávané chybě:Ztráta pointeru nebo neplatný typ";
+inline constexpr char kMsgBadUnitId[] = "Chybně zadané ID (1-254)";
+inline constexpr char kMsgSaveFailed[] = "Chyba při ukládání";
+inline constexpr char kMsgDefaultConfigFailed[] = "Chyba při nastavení výchozí konfigurace";
+inline constexpr char kCodeTableFileFilter[] = "Šifrovací tabulka|*.CodeTable";
+inline constexpr char kCodeTableFileExt[] = "CodeTable";
+constexpr std::int32_t kFirstUnitId = 1;
+constexpr std::int32_t kLastUnitId = 254;
+
+// The line selected in the main window's list, -1 when none is.
+std::int32_t SelectedUnitIndex();
+// Selects the line again after the list was rebuilt.
+void SelectUnitLine(std::int32_t index);
+
+// The selected entry when it is of `kind` and holds its record; otherwise
+// the matching "unexpected error" box (Abort) and `window` closes.
+std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind);
+
+// ---- Lists that stand for numbers --------------------------------------------
+
+// How a value that no item stands for is shown in a list, and how a typed
+// text is read back. Every reader takes a "$" hex prefix too.
+enum class TypedNumber { Decimal, Hex2, DollarHex2 };
+
+struct CodedList {
+  // Item index -> the value it stands for; -1 for an item without one.
+  std::span<const int> codes;
+  TypedNumber typed;
+};
+
+// Reader interface: "Výchozí LED" items stand for LED bit sets.
+extern const CodedList kRozhraniLedList;
+// "Náhrada typu karty" with "Neznámý", which has no code of its own.
+extern const CodedList kRozhraniNahradaList;
+// "Typ zprávy z jednotky": "Karta", "Globální karta", "Data pro potvrzení";
+// another message type is shown "$hh".
+extern const CodedList kMessageTypeList;
+
+// The item that stands for `value`, otherwise no item and the value as the
+// list shows such values.
+void ShowCodedValue(QComboBox* combo, const CodedList& list, std::int32_t value);
+// A selected item's value (an item without one leaves `value`), or the typed
+// number, which must lie within min..max. False, with nothing shown, when
+// the text is neither.
+bool ReadCodedValue(const QComboBox* combo, const CodedList& list, std::int32_t min,
+                    std::int32_t max, std::int32_t& value);
+
+// The text of a bus message kept as bytes: hex digits when its length byte
+// (byte 3) says it is a message, else empty.
+std::string BusMessageText(std::span<const std::uint8_t> message);
+
+// ---- Field readers of the editors ----------------------------------------------
+// Each shows "Chyba - caption (min-max)" with OK and focuses the control when
+// the text does not do.
+
+// A whole number (a "$" hex prefix allowed).
+bool GetEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
+                  std::int32_t& value);
+// Tenths typed as a decimal number with a point ("2.5" is 25); the range is
+// in tenths and shown in seconds.
+bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
+                    const std::string& caption, std::int32_t& value);
+// A list whose items are numbered from 0; a typed number within the range.
+bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max,
+                   const std::string& caption, std::int32_t& value);
+// Tenths shown with one decimal and a point: 25 is "2.5".
+QString TenthsText(std::int32_t tenths);
+// The unit's address from the ID field: 1-254, else kMsgBadUnitId.
+bool GetUnitId(QLineEdit* edit, std::int32_t& id);
+
+// ---- Window services -------------------------------------------------------------
+
+// The help page folder + "/" + page + ".html".
+void OpenEditorHelp(QWidget* window, const std::string& folder, const std::string& page);
+// The sound-choice dialog placed at the edit, preselected with its number;
+// OK puts the chosen number into the edit.
+void ChooseSoundFor(QWidget* window, QLineEdit* edit);
+
+// "Šifrovací tabulka": a chosen ".CodeTable" file becomes CurrentCodeTable;
+// a short file is refused and the table stays.
+void LoadCodeTableFile(const std::string& title);
+// "Uložit š. tabulku": CurrentCodeTable as the whole file.
+void SaveCodeTableFile(const std::string& title);
+
+// "Existuje": the selected unit's type and firmware, reported by the check.
+void CheckSelectedUnitExists(std::int32_t kind);
+
+// "Přístup": after the jumper question, the selected unit's code table is
+// cleared and the unit leaves configuration mode in every case.
+void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind);

@@ -1,0 +1,174 @@
+#include "readers/ReaderSession.h"
+
+#include <QDialog>
+#include <QWidget>
+#include <algorithm>
+
+#include "app/Login.h"
+#include "app/UnitList.h"
+#include "app/VlastnostiUnit.h"
+#include "comm/Progress.h"
+#include "comm/ReaderLogin.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+constexpr std::int32_t kFlashBlockAnswer = 14;
+constexpr std::int32_t kPcAddress = 255;
+
+std::int32_t SharedLogin(std::int32_t id, const std::string& password) {
+  std::string accepted;
+  SessionKeyArray key{};
+  return RequestReaderAccess(id, password, false, nullptr, accepted, key);
+}
+
+}  // namespace
+
+void CipherImageBlocks(std::vector<std::uint8_t>& bytes, bool encipher) {
+  for (std::size_t at = 0; at + kReaderImageBlock <= bytes.size(); at += kReaderImageBlock) {
+    if (encipher) {
+      EncryptBuffer(SessionKey.data(), bytes.data() + at, kSessionKeySize, kReaderImageBlock,
+                    kBlock32Steps);
+    } else {
+      DecryptBuffer(SessionKey.data(), bytes.data() + at, kSessionKeySize, kReaderImageBlock,
+                    kBlock32Steps);
+    }
+  }
+}
+
+ReaderSession::ReaderSession() : attempt_(SharedLogin) {}
+
+ReaderSession::ReaderSession(LoginAttempt attempt) : attempt_(std::move(attempt)) {}
+
+std::int32_t ReaderSession::RequestAccess(std::int32_t id, const std::string& password,
+                                          bool showErrors, QWidget* window) {
+  std::string accepted;
+  SessionKeyArray key{};
+  LoginLevel = RequestReaderAccess(id, password, showErrors, window, accepted, key);
+  if (LoginLevel > 0) {
+    LoginPassword = accepted;
+    LoginSessionKey = key;
+  }
+  return LoginLevel;
+}
+
+bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::string>& callerPassword,
+                                 std::int32_t entryIndex) {
+  const auto tryPassword = [&](const std::string& password) {
+    LoginLevel = attempt_(id, password);
+    if (LoginLevel <= 0) {
+      LoginLevel = 0;
+      return false;
+    }
+    LoginPassword = password;
+    LoginSessionKey = SessionKey;
+    return true;
+  };
+  if (callerPassword && tryPassword(*callerPassword)) return true;
+  if (tryPassword(LoginPassword)) return true;
+  for (;;) {
+    if (tryPassword(AccessPassword)) return true;
+    TVlastnostiForm& dialog = LoginDialog();
+    dialog.SetCodeTableEnabled(true);
+    // A command keeps its window, the dialog's parent among them, disabled.
+    dialog.setEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (tryPassword(AccessPassword)) {
+      StoreUnitCodeTable(entryIndex);
+      return true;
+    }
+  }
+}
+
+bool ReaderSession::Fail(const std::string& text, bool showProgress, QWidget* window,
+                         TDevMemory& image) {
+  image.EEPROM.clear();
+  image.FLASH.clear();
+  if (showProgress) {
+    if (window) window->setEnabled(true);
+    CurrentProgress().Hide();
+  }
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+  return false;
+}
+
+bool ReaderSession::ReadDeviceMemory(std::int32_t id, bool showProgress, QWidget* window,
+                                     const ReaderImageSizes& sizes, TDevMemory& image) {
+  const bool enciphered = LoginLevel == kReaderEncipheredLevel;
+  image.EEPROM.assign(static_cast<std::size_t>(enciphered ? sizes.eepromEnciphered : sizes.eeprom),
+                      0);
+  image.FLASH.assign(static_cast<std::size_t>(sizes.flash), 0);
+  if (showProgress) CurrentProgress().SetText(kMsgReadingConfiguration);
+  const auto eepromLength = static_cast<std::int32_t>(image.EEPROM.size());
+  if (ReadUnitMemoryCmd4(id, 0, eepromLength, kReaderImageBlock, image.EEPROM) < eepromLength) {
+    return Fail(kMsgEepromReadFailed, showProgress, window, image);
+  }
+  if (enciphered) {
+    CipherImageBlocks(image.EEPROM, false);
+    if (image.EEPROM[0] != static_cast<std::uint8_t>(id)) {
+      return Fail(kMsgEepromDecipherFailed, showProgress, window, image);
+    }
+  }
+  if (showProgress) CurrentProgress().SetText(kMsgReadingCodeTable);
+  if (!ReadUnitBlocksCmd15(kPcAddress, id, sizes.flash, 0, kReaderImageBlock, image.FLASH) ||
+      ProgressCancelled()) {
+    return Fail(kMsgCodeTableReadFailed, showProgress, window, image);
+  }
+  if (enciphered) {
+    CipherImageBlocks(image.FLASH, false);
+    if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), image.FLASH.begin())) {
+      return Fail(kMsgFlashDecipherFailed, showProgress, window, image);
+    }
+  }
+  return true;
+}
+
+bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bool showProgress,
+                                      QWidget* window, const ReaderImageSizes& sizes,
+                                      TDevMemory image, bool* moved) {
+  if (moved) *moved = false;
+  if (showProgress) CurrentProgress().SetText(kMsgWritingEeprom);
+  image.EEPROM.resize(static_cast<std::size_t>(sizes.eeprom), 0);
+  image.FLASH.resize(static_cast<std::size_t>(sizes.flash), 0);
+  image.EEPROM[0] = static_cast<std::uint8_t>(newId);
+
+  std::vector<std::uint8_t> first(image.EEPROM.begin(), image.EEPROM.begin() + kReaderImageBlock);
+  if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(first, true);
+  const std::int32_t written = WriteUnitMemoryCmd3(oldId, 0, kReaderImageBlock, kReaderImageBlock,
+                                                   first);
+  if (written != kReaderImageBlock) {
+    return Fail(kMsgEepromWriteFailed + std::to_string(written), showProgress, window, image);
+  }
+  if (moved) *moved = true;
+
+  if (RequestAccess(newId, LoginPassword, false, nullptr) == 0) {
+    return Fail(kMsgAccessFailed, showProgress, window, image);
+  }
+  std::int32_t length = sizes.eeprom;
+  if (LoginLevel == kReaderEncipheredLevel) {
+    length = sizes.eepromEnciphered;
+    image.EEPROM.resize(static_cast<std::size_t>(length), kImageFiller);
+    CipherImageBlocks(image.EEPROM, true);
+  }
+  const std::span<const std::uint8_t> rest(image.EEPROM.begin() + kReaderImageBlock,
+                                           image.EEPROM.end());
+  const std::int32_t total =
+      kReaderImageBlock + WriteUnitMemoryCmd3(newId, kReaderImageBlock, length - kReaderImageBlock,
+                                              kReaderImageBlock, rest);
+  if (total != length) {
+    return Fail(kMsgEepromWriteFailed + std::to_string(total), showProgress, window, image);
+  }
+
+  if (showProgress) CurrentProgress().SetText(kMsgWritingFlash);
+  if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image.FLASH, true);
+  std::int32_t count = WriteUnitBlocks(newId, sizes.flash, 0, 0, sizes.flash, kReaderImageBlock,
+                                       kFlashBlockAnswer, image.FLASH);
+  if (count == sizes.flash &&
+      !WriteUnitBlock(kPcAddress, newId, newId, kFlashBlockAnswer, sizes.flash - 1)) {
+    count = sizes.flash - 1;
+  }
+  if (count != sizes.flash) {
+    return Fail(kMsgFlashWriteFailed + std::to_string(count), showProgress, window, image);
+  }
+  return true;
+}

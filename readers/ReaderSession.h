@@ -1,0 +1,82 @@
+// The login state of a reader editor and the memory session that runs under
+// it: the login of the readers and the Halvo unit in the order every editor
+// keeps, and the reading and writing of a kind's EEPROM and FLASH images,
+// block by block enciphered in an enciphered session.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "comm/CipherUnit.h"
+#include "comm/UnitMemory.h"
+#include "readers/ReaderImage.h"
+
+class QWidget;
+
+inline constexpr char kMsgReadingConfiguration[] = "Čtu konfiguraci";
+inline constexpr char kMsgReadingCodeTable[] = "Čtu šifrovací tabulku";
+inline constexpr char kMsgWritingEeprom[] = "Zapisuji EEPROM";
+inline constexpr char kMsgWritingFlash[] = "Zapisuji FLASH";
+inline constexpr char kMsgEepromReadFailed[] = "Chyba při načítání dat z EEPROM";
+inline constexpr char kMsgEepromDecipherFailed[] = "Chyba při dešifrování dat z EEPROM";
+inline constexpr char kMsgCodeTableReadFailed[] = "Chyba při načítání šifrovací tabulky";
+inline constexpr char kMsgFlashReadFailed[] = "Chyba při načítání dat z FLASH";
+inline constexpr char kMsgFlashDecipherFailed[] = "Chyba při dešifrování dat z FLASH";
+inline constexpr char kMsgEepromWriteFailed[] = "Chyba při zápisu do EEPROM na adrese ";
+inline constexpr char kMsgFlashWriteFailed[] = "Chyba při zápisu do FLASH na adrese ";
+inline constexpr char kMsgAccessFailed[] = "Chyba přístupu";
+
+class ReaderSession {
+ public:
+  // One login attempt: 0 refused or failed, else the level granted.
+  using LoginAttempt = std::function<std::int32_t(std::int32_t id, const std::string& password)>;
+
+  ReaderSession();
+  // Kinds whose login answers something else than the shared reader login.
+  explicit ReaderSession(LoginAttempt attempt);
+
+  // 0 refused, 1 plain session, 2 enciphered session.
+  std::int32_t LoginLevel = 0;
+  // The password and challenge of the last accepted login.
+  std::string LoginPassword;
+  SessionKeyArray LoginSessionKey{};
+
+  // One attempt with the shared reader login; the level, which it also
+  // keeps. With `showErrors` a failure enables `window`, hides the progress
+  // window and says why.
+  std::int32_t RequestAccess(std::int32_t id, const std::string& password, bool showErrors,
+                             QWidget* window);
+
+  // Silent attempts with `callerPassword` (when given), LoginPassword and
+  // AccessPassword, then the login dialog for as long as the user confirms
+  // it. True once one was accepted. When the dialog brought the accepted
+  // password, the code table it may have loaded becomes entry `entryIndex`'s.
+  bool ObtainAccess(std::int32_t id, const std::optional<std::string>& callerPassword = {},
+                    std::int32_t entryIndex = -1);
+
+  // Both images of the unit at `id` under the login in force: the EEPROM from
+  // address 0 by command 4, the FLASH from 0 by command 15, each deciphered
+  // and checked in an enciphered session. False after a failure, which it
+  // reports itself (with `showProgress` after enabling `window` and hiding
+  // the progress window); `image` is then empty.
+  bool ReadDeviceMemory(std::int32_t id, bool showProgress, QWidget* window,
+                        const ReaderImageSizes& sizes, TDevMemory& image);
+
+  // Writes a packed image to the unit answering at `oldId`, which takes
+  // `newId` (EEPROM byte 0) with the first block; the rest goes to `newId`
+  // after a new login with LoginPassword. `moved` (when given) tells whether
+  // the first block was taken, i.e. whether the unit now answers at `newId`.
+  bool WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bool showProgress,
+                         QWidget* window, const ReaderImageSizes& sizes, TDevMemory image,
+                         bool* moved = nullptr);
+
+ private:
+  bool Fail(const std::string& text, bool showProgress, QWidget* window, TDevMemory& image);
+  LoginAttempt attempt_;
+};
+
+// Enciphers or deciphers each 32-byte block of `bytes` by itself with the
+// session key and the current code table.
+void CipherImageBlocks(std::vector<std::uint8_t>& bytes, bool encipher);

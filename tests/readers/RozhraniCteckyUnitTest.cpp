@@ -1,0 +1,702 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+#include <algorithm>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "NextDialog.h"
+#include "app/UnitListFile.h"
+#include "app/VlastnostiUnit.h"
+#include "app/VyberZvukuUnit.h"
+#include "comm/BusCommands.h"
+#include "comm/CipherUnit.h"
+#include "comm/ReaderInterface.h"
+#include "readers/RozhraniCteckyServisUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
+#include "sim/SimConfigurator.h"
+#include "sim/SimUnit.h"
+#include "platform/BuiltInDefaults.h"
+#include "platform/SafeFile.h"
+#include "sim/Scenarios.h"
+#include "support/Hex.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::ModalResult;
+using sim::MemorySpace;
+
+constexpr std::uint8_t kAddress = 40;
+
+CodeTableArray UnitTable() {
+  CodeTableArray table;
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 91 + 17);
+  return table;
+}
+
+// The unit's EEPROM as its firmware keeps it, written out by hand.
+Bytes UnitEeprom(std::uint8_t address, std::uint8_t casRele) {
+  Bytes e = {address,
+             0x01, 0x04, 0x01, 0x00, casRele, 0x11, 0x15, 0x16, 0x02,  // 1-9
+             0xC0, 0x00, 0x05, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x20,     // 10-18
+             0x80, 0x16,                                               // 576000 bit/s
+             0x04, 0x1E, 0x14,                                         // 21-23
+             0, 0, 0, 0, 0, 0, 0, 0,                                   // reserved
+             0x01, 0x02, 0xFF, 0x04};                                  // arrangement
+  e.resize(64, 0);
+  for (std::uint8_t b : {'t', 'a', 'j', 'n', 'e'}) e.push_back(b);
+  e.resize(80, 0);
+  for (std::uint8_t b : {0x48, 0x6C, 0x61, 0x76, 0x6E, 0xC3, 0xAD, 0x20, 0x76, 0x63, 0x68, 0x6F,
+                         0x64}) {
+    e.push_back(b);  // "Hlavní vchod"
+  }
+  e.resize(96, 0);
+  return e;
+}
+
+class RozhraniCteckyTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    radio->SetRadioPresent(false);
+    configurator = std::make_shared<sim::SimConfigurator>();
+    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
+    savedTable = CurrentCodeTable;
+    savedPassword = AccessPassword;
+  }
+  void TearDown() override {
+    editor.reset();
+    servis.reset();
+    MainFormTest::TearDown();
+    CurrentCodeTable = savedTable;
+    AccessPassword = savedPassword;
+  }
+
+  std::shared_ptr<sim::SimUnit> Add(std::uint16_t kind, std::uint8_t address) {
+    auto unit = sim::MakeUnit(kind, address);
+    configurator->AddUnit(unit);
+    return unit;
+  }
+
+  // The reader interface the test reads and writes, with its own image.
+  std::shared_ptr<sim::SimUnit> Interface() {
+    auto unit = Add(dtRozhraniCtecky, kAddress);
+    unit->Memory().Write(MemorySpace::Eeprom, 0, UnitEeprom(kAddress, 25));
+    const CodeTableArray table = UnitTable();
+    unit->Memory().Write(MemorySpace::Flash, 0, Bytes(table.begin(), table.end()));
+    return unit;
+  }
+
+  // The main window with the configurator open, the entries listed and the
+  // editor opened on line `line` as a click in the list opens it.
+  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
+    CreateForm();
+    form->DeviceListTimerTimer();
+    form->DeviceSelect->setCurrentIndex(0);
+    ASSERT_EQ(ConnectionMode, cmConfigurator);
+    editor = std::make_unique<TRozhraniCteckyForm>();
+    RozhraniCteckyForm = editor.get();
+    servis = std::make_unique<TRozhraniCteckyServisForm>();
+    RozhraniCteckyServisForm = servis.get();
+    UnitList = std::move(entries);
+    form->RefreshUnitList();
+    Select(line);
+    dialogs.Clear();
+    progress.Clear();
+  }
+  // A click on the line.
+  void Select(int line) {
+    form->Vypis->setCurrentRow(line);
+    form->VypisClick();
+  }
+
+  static TSeznamZarizeni Entry(std::int32_t id) {
+    TSeznamZarizeni e = NewAddedUnit(id, dtRozhraniCtecky, "Rozhraní " + std::to_string(id));
+    e.Heslo = "";
+    return e;
+  }
+
+  template <typename T>
+  T* Find(const char* name) {
+    T* control = editor->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  void Type(const char* edit, const std::string& text) {
+    Find<QLineEdit>(edit)->setText(QString::fromStdString(text));
+  }
+  std::string Text(const char* control) {
+    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
+    return Find<QComboBox>(control)->currentText().toStdString();
+  }
+  void Click(const char* button) { Find<QPushButton>(button)->click(); }
+  const TRozhraniCtecky& Record(int line = 0) {
+    return std::get<TRozhraniCtecky>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
+  }
+  // The unit's code table made current through "Šifrovací tabulka".
+  void LoadUnitTable(const testing_support::TempFolder& folder) {
+    const CodeTableArray table = UnitTable();
+    dialogs.AnswerNextFile(
+        folder.Write("unit.CodeTable", std::string(table.begin(), table.end())));
+    Click("BitBtn1");
+  }
+
+  std::shared_ptr<sim::SimConfigurator> configurator;
+  std::unique_ptr<TRozhraniCteckyForm> editor;
+  std::unique_ptr<TRozhraniCteckyServisForm> servis;
+  CodeTableArray savedTable{};
+  std::string savedPassword;
+};
+
+TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
+  auto unit = Interface();
+  testing_support::TempFolder folder("rozhrani");
+  Open({Entry(kAddress)});
+  const TSeznamZarizeni before = UnitList[0];
+  LoadUnitTable(folder);
+  ASSERT_EQ(CurrentCodeTable, UnitTable());
+  Type("HesloEdit", "tajne");
+
+  Click("ReadButton");
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Text("CasReleEdit"), "2.5");
+  EXPECT_EQ(Text("AutoOpenEdit"), "0.0");
+  EXPECT_EQ(Text("CasLedEdit"), "2.0");
+  EXPECT_EQ(Text("UsporadaniEdit"), "1,2,-1,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(Text("BitRateEdit"), "576000");
+  EXPECT_EQ(Text("TypCteckyCB"), "Serial");
+  EXPECT_EQ(Text("DefaultLEDCB"), "Zelená");
+  EXPECT_EQ(Text("ZpravaZJednotkyCB"), "$20");
+  EXPECT_EQ(Text("PopisEdit"), "Hlavní vchod");
+  EXPECT_TRUE(Find<QCheckBox>("AutoOpenCB")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("RS232RXCB")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("PullUpTxD1CB")->isChecked());
+  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(UnitList[0], before) << "a read only fills the window";
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+
+  Type("IDEdit", "45");
+  Type("CasReleEdit", "3.0");
+  Click("WriteButton");
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(unit->Address(), 45);
+  EXPECT_BYTES(UnitEeprom(45, 30), unit->Memory().Read(MemorySpace::Eeprom, 0, 96));
+  const CodeTableArray table = UnitTable();
+  EXPECT_BYTES(Bytes(table.begin(), table.end()), unit->Memory().Read(MemorySpace::Flash, 0, 256));
+  EXPECT_EQ(unit->ClosingBlocks(), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(unit->ResetCount(), 1u) << "the reset goes to the new address";
+  EXPECT_EQ(UnitList[0].ID, 45);
+  EXPECT_EQ(UnitList[0].Heslo, "tajne");
+  EXPECT_EQ(UnitList[0].Popis, "Hlavní vchod");
+  EXPECT_EQ(UnitList[0].CodeTable, UnitTable());
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+// What a failure case can change before its button is pressed.
+struct Stage {
+  sim::SimUnit& unit;
+  testing_support::RecordingProgress& progress;
+  testing_support::ScriptedDialogs& dialogs;
+  QLineEdit* password;
+};
+
+struct Failure {
+  const char* name;
+  std::function<void(Stage&)> arrange;
+  const char* button;
+  const char* message;
+  platform::MsgButtons buttons;
+};
+
+class RozhraniCteckyFailureTest : public RozhraniCteckyTest,
+                                  public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(RozhraniCteckyFailureTest, SaysWhatWentWrongAndGivesTheWindowBack) {
+  auto unit = Interface();
+  testing_support::TempFolder folder("rozhrani");
+  Open({Entry(kAddress)});
+  const TSeznamZarizeni before = UnitList[0];
+  LoadUnitTable(folder);
+  Type("HesloEdit", "tajne");
+  Stage stage{*unit, progress, dialogs, Find<QLineEdit>("HesloEdit")};
+  GetParam().arrange(stage);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+
+  Click(GetParam().button);
+
+  ASSERT_FALSE(dialogs.Boxes().empty());
+  EXPECT_EQ(dialogs.Boxes().back().text, GetParam().message);
+  EXPECT_EQ(dialogs.Boxes().back().buttons, GetParam().buttons);
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+  EXPECT_EQ(UnitList[0].CodeTable, before.CodeTable);
+}
+
+const Failure kFailures[] = {
+    {"WrongPassword", [](Stage& s) { s.password->setText("jine"); },
+     "ReadButton", "Přístup zamítnut", platform::mbAbort},
+    {"SilentFromTheFourthEepromBlock",
+     [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 4); },
+     "WriteButton", "Chyba při zápisu do EEPROM na adrese 24", platform::mbAbort},
+    {"AccessWithoutTheJumper",
+     [](Stage& s) {
+       s.unit.SetAddressJumper(false);
+       s.dialogs.AnswerNext(ModalResult::mrYes);
+     },
+     "BitBtn2", "Chyba při nastavení výchozí konfigurace", platform::mbOK},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RozhraniCteckyTest, StopDuringTheFlashReadLeavesTheControls) {
+  Interface();
+  testing_support::TempFolder folder("rozhrani");
+  Open({Entry(kAddress)});
+  LoadUnitTable(folder);
+  Type("HesloEdit", "tajne");
+  Click("ReadButton");
+  ASSERT_EQ(Text("CasReleEdit"), "2.5");
+  // The FLASH read looks at the Stop button after each of its 16 blocks, last
+  // of all the looks of a read.
+  const int checks = progress.VisibilityChecks();
+  Type("CasReleEdit", "9.9");
+  progress.StopAtCheck(checks + checks - 4);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+
+  Click("ReadButton");
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z FLASH"});
+  EXPECT_EQ(Text("CasReleEdit"), "9.9");
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+TEST_F(RozhraniCteckyTest, AccessWithTheJumperClearsTheTableAndEndsConfiguration) {
+  auto unit = Interface();
+  unit->SetAddressJumper(true);
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrYes);
+
+  Click("BitBtn2");
+
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "Zpřístupnit");
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbYes | platform::mbNo);
+  EXPECT_EQ(unit->CodeTableClears(), 1u);
+  EXPECT_FALSE(unit->InConfigMode());
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+TEST_F(RozhraniCteckyTest, ExistsChecksTheTypeByItsName) {
+  Add(dtCteckaRFID, kAddress);
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("ExistButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Zařízení není typ Rozhraní čtečky. DType=dtCteckaRFID"});
+}
+
+TEST_F(RozhraniCteckyTest, ResetAndItsFailures) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  Click("ResetBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(unit->ResetCount(), 1u);
+
+  unit->SetFault(sim::SimBusUnit::Fault::Silent);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("ResetBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při inicializaci"});
+}
+
+// ---- "Změnit" -------------------------------------------------------------------------
+
+struct Validation {
+  const char* name;
+  const char* control;
+  const char* text;
+  const char* message;  // empty: stored
+  std::function<void(const TRozhraniCtecky&)> check;
+};
+
+class RozhraniCteckyValidationTest : public RozhraniCteckyTest,
+                                     public ::testing::WithParamInterface<Validation> {};
+
+TEST_P(RozhraniCteckyValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) {
+  TSeznamZarizeni other = Entry(41);
+  Open({Entry(kAddress), other});
+  const TRozhraniCtecky before = Record();
+  const Validation& v = GetParam();
+  if (auto* combo = editor->findChild<QComboBox*>(v.control)) {
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString::fromUtf8(v.text));
+  } else {
+    Type(v.control, v.text);
+  }
+  if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
+
+  Click("ZmenitButton");
+
+  if (*v.message) {
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{v.message});
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+    EXPECT_FALSE(editor->ZmenitOK);
+    EXPECT_EQ(Record(), before);
+    EXPECT_EQ(UnitList[0].ID, kAddress);
+  } else {
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_TRUE(editor->ZmenitOK);
+    v.check(Record());
+  }
+}
+
+const Validation kValidations[] = {
+    {"CommaIsNoDecimalPoint", "CasReleEdit", "2,5", "Chyba - Čas relé (0.1-25.5)", {}},
+    {"TenthsAreRounded", "CasReleEdit", "2.54", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.CasRele, 25); }},
+    {"ZeroRelayTime", "CasReleEdit", "0", "Chyba - Čas relé (0.1-25.5)", {}},
+    {"EmptyArrangementPieceIsZero", "UsporadaniEdit", "1,,3", "",
+     [](const TRozhraniCtecky& r) {
+       EXPECT_EQ(r.Usporadani[0], 1);
+       EXPECT_EQ(r.Usporadani[1], 0);
+       EXPECT_EQ(r.Usporadani[2], 3);
+       EXPECT_EQ(r.Usporadani[3], 0);
+     }},
+    {"ArrangementOutOfRange", "UsporadaniEdit", "1,200",
+     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)", {}},
+    {"EmptyArrangement", "UsporadaniEdit", "",
+     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)", {}},
+    {"IdAboveTheBus", "IDEdit", "255", "Chybně zadané ID (1-254)", {}},
+    {"IdOfAnotherEntry", "IDEdit", "41", "Zařízení s tímto číslem již existuje", {}},
+    {"TargetAsDollarHex", "TargetIDEdit", "$1F", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.TargetID, 31); }},
+    {"TargetOutOfRange", "TargetIDEdit", "256", "Chyba - Oznamovat (0-255)", {}},
+    {"LedTypedInHex", "DefaultLEDCB", "0C", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.DefaultLED, 12); }},
+    {"LedNotHex", "DefaultLEDCB", "G", "Chybně zadaná výchozí LED (0-255)", {}},
+    {"MessageTypeTyped", "ZpravaZJednotkyCB", "$20", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.ZpravaZJednotky, 32); }},
+    {"ReaderKindTyped", "TypCteckyCB", "9", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.TypCtecky, 9); }},
+    {"ReaderKindNotANumber", "TypCteckyCB", "x", "Chyba - typ čtečky (0-255)", {}},
+    {"BitRateTooHigh", "BitRateEdit", "576001", "Chyba - serial bitrate (0-576000)", {}},
+    {"KeypadDigits", "DelkaKlavesniceEdit", "9", "Chyba - počet číslic klávesnice (0-8)", {}},
+    {"SubstitutionTyped", "NahradaCB", "300", "Chybně zadaná náhrada (0-255)", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyValidationTest, ::testing::ValuesIn(kValidations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RozhraniCteckyTest, ValuesWithoutAnItemAreShownAndReadBackUnchanged) {
+  TSeznamZarizeni entry = Entry(kAddress);
+  auto& record = std::get<TRozhraniCtecky>(entry.DataZarizeni);
+  record.ZpravaZJednotky = 32;
+  record.DefaultLED = 3;
+  record.TypCtecky = 9;
+  record.PConfig = 7;
+  record.Nahrada = 99;
+  Open({entry});
+  EXPECT_EQ(Text("ZpravaZJednotkyCB"), "$20");
+  EXPECT_EQ(Text("DefaultLEDCB"), "03");
+  EXPECT_EQ(Text("TypCteckyCB"), "9");
+  EXPECT_EQ(Text("NahradaCB"), "99");
+
+  Click("ZmenitButton");
+
+  ASSERT_TRUE(editor->ZmenitOK) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Record().ZpravaZJednotky, 32);
+  EXPECT_EQ(Record().DefaultLED, 3);
+  EXPECT_EQ(Record().TypCtecky, 9);
+  EXPECT_EQ(Record().PConfig, 7);
+  EXPECT_EQ(Record().Nahrada, 99);
+
+  // "Neznámý" stands for no card type: the entry's value stays.
+  Find<QComboBox>("NahradaCB")->setCurrentIndex(15);
+  Click("ZmenitButton");
+  EXPECT_EQ(Record().Nahrada, 99);
+  Find<QComboBox>("NahradaCB")->setCurrentIndex(10);
+  Click("ZmenitButton");
+  EXPECT_EQ(Record().Nahrada, 32);
+}
+
+TEST_F(RozhraniCteckyTest, HwIdChangesTheUnitThatTookTheNewAddress) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  ASSERT_TRUE(editor->isVisible());
+  Type("IDEdit", "46");
+  dialogs.AnswerNext(ModalResult::mrYes);  // add it to the list
+
+  Click("HWIDButton");
+
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
+  EXPECT_EQ(unit->Address(), 46);
+  ASSERT_EQ(UnitList.size(), 2u);
+  EXPECT_EQ(form->Vypis->currentRow(), 1);
+  EXPECT_TRUE(editor->ZmenitOK);
+  EXPECT_EQ(UnitList[1].ID, 46);
+  EXPECT_TRUE(std::holds_alternative<TRozhraniCtecky>(UnitList[1].DataZarizeni));
+  EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(RozhraniCteckyTest, ChangeWithoutASelectedEntryClosesTheWindow) {
+  Open({Entry(kAddress)});
+  ASSERT_TRUE(editor->isVisible());
+  form->Vypis->setCurrentRow(-1);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("ZmenitButton");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  EXPECT_FALSE(editor->isVisible());
+}
+
+// ---- Files -------------------------------------------------------------------------------
+
+TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
+  testing_support::TempFolder folder("rozhrani");
+  const std::string path = folder.Write("a.RozhraniCtecky", "[Jine]\r\nKlic=1\r\n");
+  TSeznamZarizeni entry = Entry(kAddress);
+  auto& record = std::get<TRozhraniCtecky>(entry.DataZarizeni);
+  record.Volby = 0x1F;
+  record.DatoveLinky = 0x10;  // InvertTxD1
+  record.ZpravaZJednotky = 32;
+  record.Heslo = "tajne";
+  record.CodeTable = UnitTable();
+  Open({entry});
+  Type("IDEdit", "7");
+  dialogs.AnswerNextFile(path);
+  Click("SaveButton");
+
+  const platform::TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Jine", "Klic", ""), "1");
+  EXPECT_EQ(ini.ReadString("RozhraniCtecky", "ZpravaZJednotky", ""), "$20");
+  EXPECT_EQ(ini.ReadString("RozhraniCtecky", "InvertTxD1", ""), "1");
+  EXPECT_EQ(ini.ReadString("RozhraniCtecky", "CodeTable", "").size(), 512u);
+  EXPECT_FALSE(ini.ValueExists("RozhraniCtecky", "IDEdit"));
+
+  editor->ShowRecord(NewRozhraniCtecky());
+  dialogs.AnswerNextFile(path);
+  Click("OpenButton");
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Text("IDEdit"), "7");
+  EXPECT_EQ(Text("HesloEdit"), "tajne");
+  EXPECT_EQ(Text("ZpravaZJednotkyCB"), "$20");
+  EXPECT_TRUE(Find<QCheckBox>("InvertTxD1CB")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("OdchodNemeniLEDCB")->isChecked());
+  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  Type("IDEdit", "40");
+  Click("ZmenitButton");
+  EXPECT_EQ(Record(), record);
+}
+
+TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
+  testing_support::TempFolder folder("rozhrani");
+  Open({Entry(kAddress)});
+  const CodeTableArray before = CurrentCodeTable;
+  dialogs.AnswerNextFile(folder.Write("short.CodeTable", std::string(255, 'x')));
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("BitBtn1");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
+  EXPECT_EQ(CurrentCodeTable, before);
+
+  const std::string saved = folder.PathOf("saved.CodeTable");
+  dialogs.AnswerNextFile(saved);
+  Click("BitBtn3");
+  EXPECT_EQ(platform::ReadWholeFile(saved), std::string(before.begin(), before.end()));
+}
+
+TEST_F(RozhraniCteckyTest, AListFileSavedAndOpenedWritesTheUnitUnchanged) {
+  auto unit = Interface();
+  testing_support::TempFolder folder("rozhrani");
+  Open({Entry(kAddress)});
+  LoadUnitTable(folder);
+  Type("HesloEdit", "tajne");
+  Click("ReadButton");
+  Click("ZmenitButton");
+  ASSERT_TRUE(editor->ZmenitOK);
+  UnitList[0].CodeTable = UnitTable();
+  const Bytes eeprom = unit->Memory().Read(MemorySpace::Eeprom, 0, 96);
+  const std::string path = folder.PathOf("units.seznam");
+  ASSERT_TRUE(SaveUnitListFile(path));
+  UnitList.clear();
+  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_TRUE(OpenUnitListFile(path));
+  ASSERT_EQ(UnitList.size(), 1u);
+
+  editor->WriteFromList(0);
+
+  EXPECT_TRUE(OperationSucceeded) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_BYTES(eeprom, unit->Memory().Read(MemorySpace::Eeprom, 0, 96));
+  const CodeTableArray table = UnitTable();
+  EXPECT_BYTES(Bytes(table.begin(), table.end()), unit->Memory().Read(MemorySpace::Flash, 0, 256));
+}
+
+TEST_F(RozhraniCteckyTest, ListWriteUsesThePasswordItsLoginAcceptedAndFailsWhenCancelled) {
+  auto unit = Interface();
+  TSeznamZarizeni entry = Entry(kAddress);
+  std::get<TRozhraniCtecky>(entry.DataZarizeni).Heslo = "tajne";
+  entry.CodeTable = UnitTable();
+  TSeznamZarizeni other = Entry(50);
+  Open({entry, other}, 1);
+  Type("HesloEdit", "cizi");  // another unit's password in the window
+
+  editor->WriteFromList(0);
+  EXPECT_TRUE(OperationSucceeded) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(unit->RefusedAnswers(), 0u);
+
+  unit->Memory().Write(MemorySpace::Eeprom, 64, Bytes(16, 'z'));
+  AccessPassword = "x";
+  LoginDialog();
+  NextDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+  editor->WriteFromList(0);
+  EXPECT_TRUE(cancel.Seen());
+  EXPECT_FALSE(OperationSucceeded);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// ---- The service window ---------------------------------------------------------------
+
+class ServisTest : public RozhraniCteckyTest {
+ protected:
+  QLabel* Label(const char* name) { return servis->findChild<QLabel*>(name); }
+  void Press(const char* name) { servis->findChild<QPushButton*>(name)->click(); }
+};
+
+TEST_F(ServisTest, PinTestTextsAndSerialResults) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  unit->SetServiceResults({4, 3, 7, 0, 1});
+  Press("TestHWBtn");
+  EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
+  Press("SerialTest1Btn");
+  Press("SerialTest2Btn");
+  EXPECT_EQ(Label("Test1Label")->text(), "OK");
+  EXPECT_EQ(Label("Test2Label")->text(), "Chyba");
+
+  unit->SetServiceResults({9, 9, 0, 0, 0});  // a kind without a text
+  Press("TestHWBtn");
+  EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
+  EXPECT_TRUE(dialogs.Boxes().empty());
+
+  // Another unit starts with nothing shown.
+  servis->SetUnitAddress(kAddress + 1);
+  EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Výsledek testu =?");
+  EXPECT_EQ(Label("Test1Label")->text(), "?");
+}
+
+TEST_F(ServisTest, NoAnswerIsShownAndWarned) {
+  auto unit = Interface();
+  unit->SetCmd12Script([](const sim::Packet&) { return std::vector<sim::Cmd12Answer>{}; });
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Press("TestHWBtn");
+  EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Nepodařilo se odeslat požadavek");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepodařilo se odeslat požadavek"});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
+}
+
+TEST_F(ServisTest, RelaySendsItsCommandWithoutConfigurationMode) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  Press("ReleBtn");
+  ASSERT_FALSE(unit->ShortCommands().empty());
+  EXPECT_EQ(unit->ShortCommands().back().command, kBusCmdRelay);
+  EXPECT_EQ(unit->ShortCommands().back().parameter, kRelayOn);
+  EXPECT_FALSE(unit->InConfigMode());
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Cancels every login dialog shown while it lives and counts them.
+class LoginDialogCanceller {
+ public:
+  LoginDialogCanceller() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<TVlastnostiForm*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      ++shown_;
+      dialog->setEnabled(true);
+      dialog->CancelBtn->click();
+    });
+    timer_.start(5);
+  }
+  int Shown() const { return shown_; }
+
+ private:
+  QTimer timer_;
+  int shown_ = 0;
+};
+
+class DefaultScenarioTest : public MainFormTest {
+ protected:
+  void TearDown() override {
+    MainFormTest::TearDown();
+    platform::SetFtdiDriver(nullptr);
+  }
+};
+
+TEST_F(DefaultScenarioTest, SearchAndReadTakeTheReaderInterfaceWithoutALoginDialog) {
+  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
+  CreateForm();
+  form->DeviceListTimerTimer();
+  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
+  ASSERT_GE(configurator, 0);
+  form->DeviceSelect->setCurrentIndex(configurator);
+  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  TRozhraniCteckyForm editor;
+  RozhraniCteckyForm = &editor;
+  LoginDialog();
+  CurrentCodeTable = DefaultCodeTable;
+  AccessPassword = platform::DefaultPassword();
+
+  for (const bool search : {true, false}) {
+    SCOPED_TRACE(search ? "Prohledat" : "Přečíst prvky v seznamu");
+    LoginDialogCanceller canceller;
+    if (search) {
+      form->ProhledatBtn->click();
+    } else {
+      UnitList[2].DataZarizeni = std::monostate{};
+      form->PrecistMIClick();
+    }
+    // Only the PN512 reader at 42, whose editor cannot log in yet, asks.
+    EXPECT_EQ(canceller.Shown(), 1);
+    const auto found = std::find_if(UnitList.begin(), UnitList.end(),
+                                    [](const TSeznamZarizeni& e) { return e.ID == 40; });
+    ASSERT_NE(found, UnitList.end());
+    const auto* record = std::get_if<TRozhraniCtecky>(&found->DataZarizeni);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Popis, "Vchod A");
+    EXPECT_EQ(record->Bitrate, 9600);
+    EXPECT_EQ(found->Popis, "Vchod A");
+    EXPECT_EQ(found->Heslo, platform::DefaultPassword());
+  }
+  RozhraniCteckyForm = nullptr;
+}
+
+}  // namespace
