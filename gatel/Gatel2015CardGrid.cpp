@@ -1,3 +1,4 @@
+#include "gatel/CardGridSearch.h"
 #include "gatel/Gatel2015CardGrid.h"
 
 #include <QAbstractItemView>
@@ -606,13 +607,7 @@ bool TGatel2015CardGrid::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == searchEdit_) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      searchEdit_->hide();
-      grid_->setFocus();
-      return true;
-    }
-    if (event->type() == QEvent::FocusOut) searchEdit_->hide();
+    if (HandleCardSearchEvent(searchEdit_, grid_, event)) return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,3 +1,4 @@
+#include "gatel/CardGridSearch.h"
 #include "gatel/GatelCardGrid.h"
 
 #include <QAction>
@@ -533,13 +534,7 @@ bool TGatelCardGrid::eventFilter(QObject* watched, QEvent* event) {
       grid_->setEditTriggers(QAbstractItemView::EditTriggers(savedEditTriggers_));
     }
   } else if (watched == searchEdit_) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      searchEdit_->hide();
-      grid_->setFocus();
-      return true;
-    }
-    if (event->type() == QEvent::FocusOut) searchEdit_->hide();
+    if (HandleCardSearchEvent(searchEdit_, grid_, event)) return true;
   }
   return QObject::eventFilter(watched, event);
 }
