@@ -23,10 +23,10 @@
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
 #include "gatel/Gatel2015Block.h"
+#include "gatel/GatelCodeTable.h"
 #include "gatel/Gatel2015Unit.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/SafeFile.h"
 #include "platform/Utf8.h"
 #include "ui_Gatel2015Unit.h"
 
@@ -41,7 +41,6 @@ constexpr std::int32_t kBusBlock = 32;
 constexpr std::size_t kPasswordBytes = 16;
 constexpr std::uint8_t kPasswordPayload = 17;  // the command byte and the password
 
-constexpr char kCodeTableFilter2015[] = "Kódové tabulky|*.CodeTable";
 constexpr char kMsgLeaveFailed[] = "Došlo k chybě při opuštění módu";
 constexpr char kMsgUsbError[] = "Chyba USB rozhraní";
 constexpr char kMsgUsbOnly[] = "Tato funkce je určena jen pro přístup do Gatel pomocí USB";
@@ -453,35 +452,9 @@ void TGatel2015Form::VytvoritKClick() {
 }
 
 void TGatel2015Form::UlozitKClick() {
-  OperationSucceeded = false;
-  const int index = SelectedIndex();
-  if (index < 0) return;
-  platform::FileDialogOptions options;
-  options.filter = kCodeTableFilter2015;
-  options.defaultExt = "CodeTable";
-  std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
-  const CodeTableArray& table = UnitList[index].CodeTable;
-  std::string error;
-  if (!platform::WriteFileAtomically(path, std::string(table.begin(), table.end()), &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-    return;
-  }
-  OperationSucceeded = true;
+  OperationSucceeded = SaveEntryCodeTable(SelectedIndex());
 }
 
 void TGatel2015Form::OtevritKClick() {
-  const int index = SelectedIndex();
-  if (index < 0) return;
-  platform::FileDialogOptions options;
-  options.filter = kCodeTableFilter2015;
-  options.defaultExt = "CodeTable";
-  std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
-  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
-  if (!bytes || bytes->size() < kCodeTableSize) {
-    platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
-    return;
-  }
-  std::copy_n(bytes->begin(), kCodeTableSize, UnitList[index].CodeTable.begin());
+  OpenEntryCodeTable(SelectedIndex());
 }
