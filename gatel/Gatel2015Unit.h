@@ -70,6 +70,9 @@ class TGatel2015Form : public QWidget {
   // "Konec konfigurace": the unit leaves configuration mode.
   void ZapomenoutBtnClick();
   void SetPouzitCtecku(int value);
+  // Commands that talk to the unit leave "Auto iButton" first: "iButton"
+  // becomes the marked source and Timer1 stops.
+  void LeaveAutoIButton();
 
   // ---- The configuration tabs ----
   void ShowConfiguration(int index);
@@ -146,7 +149,6 @@ class TGatel2015Form : public QWidget {
   // editor serves and a line selected; "Auto iButton" gives way to "iButton".
   // The selected index, or -1 to stop.
   int CommonStart();
-  void LeaveAutoIButton();
   void RefreshCaption(int index);
   // The unit on the direct link: USB with the link open, or a 2015 unit over Bluetooth.
   bool DirectLink(int index) const;

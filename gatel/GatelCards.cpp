@@ -294,6 +294,7 @@ bool TGatelForm::StoreCardRows(int index) {
 }
 
 void TGatelForm::PrecistKartyBtnClick() {
+  LeaveAutoIButton();
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
@@ -312,6 +313,7 @@ void TGatelForm::PrecistKartyBtnClick() {
 }
 
 void TGatelForm::ZapsatKartyBtnClick() {
+  LeaveAutoIButton();
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);

@@ -476,6 +476,7 @@ void TGatelForm::ShowConfiguration(int index) {
 }
 
 void TGatelForm::PrecistButtonClick() {
+  LeaveAutoIButton();
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
@@ -492,6 +493,7 @@ void TGatelForm::PrecistButtonClick() {
 }
 
 void TGatelForm::ZapsatButtonClick() {
+  LeaveAutoIButton();
   const int index = SelectedIndex();
   if (index < 0 || !StoreConfiguration()) return;
   {

@@ -151,6 +151,7 @@ bool TGatelForm::ReadRecordsUsb(int index) {
 // ---- Buttons ---------------------------------------------------------------------
 
 void TGatelForm::PrecistZaznamyBtnClick() {
+  LeaveAutoIButton();
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);

@@ -6,9 +6,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QActionGroup>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <array>
 
 #include "app/EditorCommand.h"
@@ -63,6 +66,7 @@ constexpr std::int32_t kOpenAnswerMs = 200;
 constexpr std::uint8_t kOpenCommand = 17;
 constexpr std::int32_t kOpenSteps = 160;
 constexpr std::size_t kOpenRandomBytes = 5;
+constexpr int kAutoIButtonMs = 500;
 
 bool AskRetry(const std::string& text) {
   return platform::ShowMessage(text, platform::MsgKind::Confirmation,
@@ -103,9 +107,52 @@ TGatelForm::TGatelForm(QWidget* parent)
   on(ui->PrecistZaznamyBtn, &TGatelForm::PrecistZaznamyBtnClick);
   on(ui->SmazatZaznamyBtn, &TGatelForm::SmazatZaznamyBtnClick);
   on(ui->ZapomenoutBtn, &TGatelForm::ZapomenoutBtnClick);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kAutoIButtonMs);
+  BuildCardSourceMenu();
   connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::UpBtnClick);
   connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
   connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);
+}
+
+void TGatelForm::BuildCardSourceMenu() {
+  QMenu* source = cardGrid_->PopupMenu1()->addMenu(QString::fromUtf8("Data z konfigurátoru"));
+  source->setObjectName("DataZKonfiguratoru");
+  auto* group = new QActionGroup(source);
+  const auto item = [&](const char* name, const char* text, void (TGatelForm::*handler)()) {
+    QAction* action = source->addAction(QString::fromUtf8(text));
+    action->setObjectName(name);
+    action->setCheckable(true);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  MenuDataVorlen = item("MenuDataVorlen", "Vorlen", &TGatelForm::MenuDataVorlenClick);
+  MenuDataiButton = item("MenuDataiButton", "iButton", &TGatelForm::MenuDataiButtonClick);
+  MenuDataAutoiButton =
+      item("MenuDataAutoiButton", "Auto iButton", &TGatelForm::MenuDataAutoiButtonClick);
+  MenuDataVorlen->setChecked(true);
+}
+
+void TGatelForm::MenuDataVorlenClick() {
+  MenuDataVorlen->setChecked(true);
+}
+
+void TGatelForm::MenuDataiButtonClick() {
+  MenuDataiButton->setChecked(true);
+}
+
+void TGatelForm::MenuDataAutoiButtonClick() {
+  LastAutoCardId.clear();
+  MenuDataAutoiButton->setChecked(true);
+  Timer1->start();
+}
+
+void TGatelForm::LeaveAutoIButton() {
+  if (!MenuDataAutoiButton->isChecked()) return;
+  MenuDataiButton->setChecked(true);
+  Timer1->stop();
 }
 
 TGatelForm::~TGatelForm() {

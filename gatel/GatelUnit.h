@@ -10,7 +10,9 @@
 
 #include "gatel/Konfigurace.h"
 
+class QAction;
 class QTableView;
+class QTimer;
 class TGatelCardGrid;
 class TGatelRecordsModel;
 
@@ -71,8 +73,22 @@ class TGatelForm : public QWidget {
   void SmazatZaznamyBtnClick();
   void ZapomenoutBtnClick();
 
+  // Commands that talk to the unit leave "Auto iButton" first: "iButton"
+  // becomes the marked source and Timer1 stops.
+  void LeaveAutoIButton();
+  void MenuDataVorlenClick();
+  void MenuDataiButtonClick();
+  void MenuDataAutoiButtonClick();
+
   TKonfigurace EditedConfiguration;
   TGatelCardGrid* CardGrid() const { return cardGrid_; }
+
+  // The "Auto iButton" poll, 500 ms, on only in that mode.
+  QTimer* Timer1 = nullptr;
+  // Radio items of "Data z konfigurátoru" in the card grid's pop-up menu.
+  QAction* MenuDataVorlen = nullptr;
+  QAction* MenuDataiButton = nullptr;
+  QAction* MenuDataAutoiButton = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -102,6 +118,7 @@ class TGatelForm : public QWidget {
   void EraseRecordsBus(int index);
   void EraseRecordsUsb();
   void FormClose();
+  void BuildCardSourceMenu();
   void EndConfigurationMode(int index);
 
   std::unique_ptr<Ui::TGatelForm> ui;
