@@ -74,6 +74,17 @@ void VirtualClock::ProcessMessages() {
   if (pumpHook_) pumpHook_();
 }
 
+void VirtualClock::SetLocalTime(double at) {
+  localAt_ = at;
+  localSetAt_ = now_;
+}
+
+std::optional<double> VirtualClock::LocalTime() {
+  if (!localAt_) return std::nullopt;
+  constexpr double kMsPerDay = 86400000.0;
+  return *localAt_ + static_cast<double>(TickCount() - localSetAt_) / kMsPerDay;
+}
+
 void VirtualClock::ScheduleAt(std::uint32_t atMs, std::function<void()> action) {
   events_.push_back({atMs, std::move(action)});
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -20,6 +21,9 @@ class Clock {
   virtual std::uint64_t HighResFrequency() = 0;  // counts per second
   // Lets the window system handle pending messages (user input, repaints).
   virtual void ProcessMessages() = 0;
+  // The local date and time (a TDateTime) when this clock keeps its own;
+  // nothing: the computer's.
+  virtual std::optional<double> LocalTime() { return std::nullopt; }
 };
 
 // The real clock: a monotonic tick count, thread sleeps, and a pump the

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "Clock.h"
 #include "PascalConv.h"
 
 namespace platform {
@@ -123,6 +124,7 @@ DateTimeParts DecodeDateTime(TDateTime value) {
 }
 
 TDateTime Now() {
+  if (const std::optional<double> kept = CurrentClock().LocalTime()) return *kept;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -32,6 +32,11 @@ class VirtualClock : public Clock {
   void ScheduleAt(std::uint32_t atMs, std::function<void()> action);
   void SetPumpHook(std::function<void()> hook) { pumpHook_ = std::move(hook); }
   std::uint32_t PumpCount() const { return pumps_; }
+  // From now on the local time is `at` (a TDateTime) and runs with the tick
+  // count; a look at it is a look at the tick count. Until then it is the
+  // computer's.
+  void SetLocalTime(double at);
+  std::optional<double> LocalTime() override;
 
  private:
   struct Event {
@@ -43,6 +48,8 @@ class VirtualClock : public Clock {
   std::uint32_t pumps_ = 0;
   std::vector<Event> events_;
   std::function<void()> pumpHook_;
+  std::optional<double> localAt_;
+  std::uint32_t localSetAt_ = 0;
 };
 
 // Installs a virtual clock for the lifetime of the object (a test's scope).

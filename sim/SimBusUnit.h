@@ -2,6 +2,7 @@
 // answers with packets of its own, which the configurator passes to the PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ class SimBusUnit {
 
   // Time from the packet on the bus to the unit's answer.
   std::uint32_t AnswerDelayMs = 10;
+  // When answer `index` of those OnPacket gave last leaves, counted from the
+  // packet; a unit whose answers take different times says so here.
+  virtual std::uint32_t AnswerDelay(std::size_t /*index*/) const { return AnswerDelayMs; }
 
  protected:
   Packet MakePacket(std::uint8_t type, const std::vector<std::uint8_t>& body) const {

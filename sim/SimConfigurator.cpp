@@ -213,10 +213,10 @@ void SimConfigurator::RelayToBus(const Packet& packet) {
     }
     if (answers.empty()) continue;
     if (busyMs_) PassToPc(MakeUnitPacket(kPtBusy, unit->Address(), {*busyMs_}), 0);
-    for (const Packet& answer : answers) {
+    for (std::size_t i = 0; i < answers.size(); ++i) {
       // A unit's busy notice goes out at once; only its real answer takes time.
-      const bool busy = !answer.empty() && answer[kPktType] == kPtBusy;
-      PassToPc(answer, busy ? 0 : unit->AnswerDelayMs);
+      const bool busy = !answers[i].empty() && answers[i][kPktType] == kPtBusy;
+      PassToPc(answers[i], busy ? 0 : unit->AnswerDelay(i));
     }
   }
 }

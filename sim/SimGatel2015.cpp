@@ -7,6 +7,7 @@
 #include "comm/BusPacket.h"
 #include "comm/Gatel2015Commands.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "sim/SimMemory.h"
 
 namespace sim {
@@ -69,6 +70,30 @@ std::string TextAt(const std::vector<std::uint8_t>& flash, std::size_t at, std::
   std::string text;
   for (std::size_t i = at; i < at + size && flash[i] >= 32; ++i) text += static_cast<char>(flash[i]);
   return text;
+}
+
+// The clock and service commands as the unit knows them.
+constexpr std::uint8_t kServiceCommand = 12;
+constexpr std::uint8_t kServiceBluetooth = 4;
+constexpr std::uint8_t kServiceCalibration = 5;
+constexpr std::uint8_t kServiceMainOscillator = 8;
+constexpr std::uint8_t kServiceClockOscillator = 9;
+constexpr std::uint8_t kServiceClockError = 10;
+constexpr std::uint8_t kCalibrationResult = 6;
+constexpr std::uint8_t kServiceDone = 7;
+// [4, A, 255, 15, 0, 8, 15, s, min, h, day, month, year, day of week, sum].
+constexpr std::uint8_t kSetClock = 15;
+constexpr std::size_t kSetClockPacketLength = 15;
+constexpr std::uint8_t kSetClockPayload = 8;
+constexpr std::uint8_t kClockQuery = 11;
+constexpr std::uint32_t kMsPerDay = 86400000;
+
+std::uint8_t ToBcd(int value) {
+  return static_cast<std::uint8_t>(value / 10 * 16 + value % 10);
+}
+
+int FromBcd(std::uint8_t b) {
+  return b / 16 * 10 + b % 16;
 }
 
 std::string LineOf(const Packet& packet, bool lowerCase) {
@@ -281,16 +306,27 @@ std::vector<SimGatel2015::TimedPacket> SimGatel2015::OnDirectPacket(const Packet
   SetEncipheredSession(encipheredBus_);
   std::vector<TimedPacket> timed;
   for (std::size_t i = 0; i < answers.size(); ++i) {
-    timed.push_back({i < delays_.size() ? delays_[i] : AnswerDelayMs, std::move(answers[i])});
+    timed.push_back({AnswerDelay(i), std::move(answers[i])});
   }
   return timed;
+}
+
+std::uint32_t SimGatel2015::AnswerDelay(std::size_t index) const {
+  return index < delays_.size() ? delays_[index] : AnswerDelayMs;
 }
 
 // The commands this kind adds to the common ones; nothing (and no delays) for
 // the rest.
 std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
+  if (packet[kPktType] == kPtClock && packet[kPktCommand] == kClockQuery && clockSetAt_) {
+    delays_ = {AnswerDelayMs};
+    return {RunningClockAnswer()};
+  }
   if (packet[kPktType] == kPtDataBlock) {
     if (packet.size() > kTextCommand && packet[kTextCommand] == kCmdUnitText) return Text(packet);
+    if (packet.size() > kTextCommand && packet[kTextCommand] == kSetClock) {
+      return SetClockCommand(packet);
+    }
     if (direct_) return DirectPassword(packet);
     return {};
   }
@@ -315,6 +351,8 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
       return Operation(packet);
     case kCmdEcho:
       return Echo(packet);
+    case kServiceCommand:
+      return Service(packet);
     default:
       return {};
   }
@@ -398,6 +436,94 @@ std::vector<Packet> SimGatel2015::DirectPassword(const Packet& packet) {
     return {MakePacket(kPtShortCommand, {kRefused, 0})};
   }
   return {MakePacket(kPtShortCommand, {kGranted, PasswordLevel()})};
+}
+
+// ---- The clock and the service commands ----------------------------------------------------
+
+// Command 12 by its sub-command; what this kind does not know (or a test's own
+// script) is left to the common unit.
+std::vector<Packet> SimGatel2015::Service(const Packet& packet) {
+  if (HasCmd12Script() || packet.size() <= kPktData + 1) return {};
+  const std::uint8_t sub = packet[kPktData];
+  const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+  const Packet done = MakePacket(kPtAnswer, {kServiceDone});
+  std::vector<Packet> answers;
+  switch (sub) {
+    case kServiceBluetooth:
+      ++bluetoothSetups_;
+      answers = {done};
+      delays_ = {AnswerDelayMs + bluetoothSetupMs_};
+      break;
+    case kServiceCalibration:
+      if (packet.size() != kPktData + 3 || packet[kPktData + 1] > 1) return {};
+      if (packet[kPktData + 1] == 0) {
+        calibrationStartedAt_ = now;
+        answers = {MakePacket(kPtAnswer, {kServiceCommand, kServiceCalibration, 0})};
+      } else {
+        calibrationMs_ = calibrationStartedAt_ ? now - *calibrationStartedAt_ : 0;
+        calibrationStartedAt_.reset();
+        const auto pulses = static_cast<std::uint16_t>(calibrationPulses_);
+        answers = {MakePacket(kPtAnswer, {kServiceCommand, kCalibrationResult, Byte(pulses >> 8),
+                                          Byte(pulses)})};
+      }
+      delays_ = {AnswerDelayMs};
+      break;
+    case kServiceMainOscillator:
+    case kServiceClockOscillator:
+      oscillator_ = sub;
+      answers = {done};
+      delays_ = {AnswerDelayMs};
+      break;
+    case kServiceClockError:
+      ++clockErrorRequests_;
+      answers = {done, MakePacket(kPtAnswer, {kServiceCommand, kServiceClockError,
+                                              Byte(clockError_ >> 8u), Byte(clockError_)})};
+      delays_ = {AnswerDelayMs, AnswerDelayMs + clockErrorDelayMs_};
+      break;
+    default:
+      return {};
+  }
+  if (std::find(silencedServices_.begin(), silencedServices_.end(), sub) !=
+      silencedServices_.end()) {
+    answers.clear();
+    delays_ = {AnswerDelayMs};  // taken here, so the common unit does not echo it
+  }
+  return answers;
+}
+
+// The clock takes what it is sent and runs on from there; the unit confirms
+// the packet as it confirms its other data packets.
+std::vector<Packet> SimGatel2015::SetClockCommand(const Packet& packet) {
+  if (packet.size() != kSetClockPacketLength || packet[kPktCommand] != kSetClockPayload) return {};
+  SimUnitClock& clock = Clock();
+  const std::uint8_t* at = packet.data() + kPktData + 1;
+  clock.seconds = FromBcd(at[0]);
+  clock.minutes = FromBcd(at[1]);
+  clock.hours = FromBcd(at[2]);
+  clock.day = FromBcd(at[3]);
+  clock.month = FromBcd(at[4]);
+  clock.year = 2000 + FromBcd(at[5]);
+  clock.weekday = at[6];
+  clockSetAt_ = platform::CurrentClock().PeekTickCount();
+  delays_ = {AnswerDelayMs};
+  return {MakePacket(kPtConfirmation, {kPtDataBlock, packet.back()})};
+}
+
+Packet SimGatel2015::RunningClockAnswer() {
+  SimUnitClock c = Clock();
+  const std::uint64_t gone = platform::CurrentClock().PeekTickCount() - clockSetAt_.value_or(0);
+  if (const auto set = platform::TryEncodeDateTime(c.year, c.month, c.day, c.hours, c.minutes,
+                                                   c.seconds, 0)) {
+    const platform::DateTimeParts now =
+        platform::DecodeDateTime(*set + static_cast<double>(gone) / kMsPerDay);
+    const std::uint64_t sinceMidnight = (c.hours * 3600ull + c.minutes * 60ull + c.seconds) * 1000;
+    const std::uint64_t days = (sinceMidnight + gone) / kMsPerDay;
+    if (days > 0) c.weekday = static_cast<int>((c.weekday + days) % 7);
+    c = {now.second, now.minute, now.hour, now.day, c.weekday, now.month, now.year};
+  }
+  return MakePacket(kPtClock, {kClockQuery, 0, 7, ToBcd(c.seconds), ToBcd(c.minutes),
+                               ToBcd(c.hours), ToBcd(c.day), ToBcd(c.weekday), ToBcd(c.month),
+                               ToBcd(c.year - 2000)});
 }
 
 void SimGatel2015Usb::OnWrite(const std::uint8_t* data, std::size_t count) {

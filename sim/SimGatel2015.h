@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ class SimGatel2015 : public SimUnit {
   // packet for any address as its own. The answers as Deliver gives them,
   // with their delays.
   std::vector<TimedPacket> OnDirectPacket(const Packet& packet);
+  std::uint32_t AnswerDelay(std::size_t index) const override;
 
   // Set-up.
   // The description the unit gives to command 28, also stored in its block.
@@ -163,6 +165,30 @@ class SimGatel2015 : public SimUnit {
   bool SetRecord(std::size_t index, const Record& record);
   Record RecordAt(std::size_t index) const;
 
+  // ---- The clock and the service commands (command 12) ----
+  // Sub-commands (packet byte 6): 4 sets up the Bluetooth module (answer code
+  // 7 after BluetoothSetupMs), 5 the calibration (byte 7: 0 starts, 1 stops
+  // and reports the pulse difference, answer byte 6 = 6), 8 and 9 put the main
+  // or the clock oscillator on the test output (answer code 7), 10 measures the
+  // clock error (answer code 7 at once, the result ClockErrorDelayMs later).
+  // A script set with SetCmd12Script takes over all of command 12.
+  void SetCalibrationPulses(std::int16_t pulses) { calibrationPulses_ = pulses; }
+  void SetClockErrorResult(std::uint16_t value) { clockError_ = value; }
+  void SetClockErrorDelayMs(std::uint32_t ms) { clockErrorDelayMs_ = ms; }
+  void SetBluetoothSetupMs(std::uint32_t ms) { bluetoothSetupMs_ = ms; }
+  // The sub-command goes unanswered from now on.
+  void SilenceService(std::uint8_t subCommand) { silencedServices_.push_back(subCommand); }
+  // Milliseconds between the last calibration start and its stop; 0 before.
+  std::uint32_t CalibrationMs() const { return calibrationMs_; }
+  // The oscillator on the test output: 8 main, 9 clock, 0 none yet.
+  std::uint8_t OscillatorOnOutput() const { return oscillator_; }
+  unsigned BluetoothSetups() const { return bluetoothSetups_; }
+  unsigned ClockErrorRequests() const { return clockErrorRequests_; }
+  // Command 15 in a type-4 packet sets Clock() and starts it running: from
+  // then on the clock query answers with the time set plus the time gone by.
+  // Before that the query answers with Clock() as it stands.
+  bool ClockRunning() const { return clockSetAt_.has_value(); }
+
   // What the unit has been through.
   const std::vector<UnitText>& Texts() const { return texts_; }
   unsigned Erases() const { return erases_; }
@@ -178,6 +204,9 @@ class SimGatel2015 : public SimUnit {
   std::vector<Packet> DirectPassword(const Packet& packet);
   // kSimProgressSteps progress answers, spread over `ms` after the answer delay.
   void AddProgress(std::vector<Packet>& answers, std::uint32_t ms);
+  std::vector<Packet> Service(const Packet& packet);
+  std::vector<Packet> SetClockCommand(const Packet& packet);
+  Packet RunningClockAnswer();
 
   std::string description_ = "Gatel 2015";
   std::uint32_t eraseMs_ = 1600;
@@ -203,6 +232,18 @@ class SimGatel2015 : public SimUnit {
   unsigned configurationEnds_ = 0;
   unsigned directPasswords_ = 0;
   unsigned directRefusals_ = 0;
+
+  std::int16_t calibrationPulses_ = -100;
+  std::uint16_t clockError_ = 0xFC18;
+  std::uint32_t clockErrorDelayMs_ = 60000;
+  std::uint32_t bluetoothSetupMs_ = 1500;
+  std::vector<std::uint8_t> silencedServices_;
+  std::optional<std::uint32_t> calibrationStartedAt_;
+  std::uint32_t calibrationMs_ = 0;
+  std::uint8_t oscillator_ = 0;
+  unsigned bluetoothSetups_ = 0;
+  unsigned clockErrorRequests_ = 0;
+  std::optional<std::uint32_t> clockSetAt_;
 };
 
 // The unit on USB: an FTDI endpoint taking raw packets, each one complete when

@@ -93,6 +93,7 @@ class SimUnit : public SimBusUnit {
   SimUnitClock& Clock() { return clock_; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
   void SetCmd12Script(Cmd12Script script) { cmd12Script_ = std::move(script); }
+  bool HasCmd12Script() const { return static_cast<bool>(cmd12Script_); }
   void SetUnitFault(UnitFault fault, std::uint32_t value = 0);
   UnitFault CurrentUnitFault() const { return unitFault_; }
   // Memory requests are counted from 1; the fault hits request `atRequest`

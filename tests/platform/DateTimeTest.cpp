@@ -7,6 +7,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/PascalConv.h"
+#include "platform/VirtualClock.h"
 
 namespace {
 
@@ -126,6 +127,15 @@ TEST(Now, IsTheLocalTime) {
   const std::time_t after = std::time(nullptr);
   EXPECT_GE(now, LocalDateTime(before));
   EXPECT_LT(now, LocalDateTime(after) + 1.0 / 86400);
+}
+
+TEST(Now, RunsWithAVirtualClockThatKeepsItsOwnTime) {
+  platform::ScopedVirtualClock clock;
+  clock->SetLocalTime(*TryEncodeDateTime(2026, 3, 1, 23, 59, 59, 500));
+  EXPECT_EQ(DecodeDateTime(platform::Now()), (DateTimeParts{2026, 3, 1, 23, 59, 59, 500}));
+  clock->Sleep(600);
+  // The look above took a tick too.
+  EXPECT_EQ(DecodeDateTime(platform::Now()), (DateTimeParts{2026, 3, 2, 0, 0, 0, 101}));
 }
 
 }  // namespace
