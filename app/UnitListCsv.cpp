@@ -8,6 +8,7 @@
 #include "app/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "comm/UnitTexts.h"
+#include "gatel/CsvFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
@@ -23,11 +24,6 @@ constexpr std::int32_t kMaxHeaderId = 254;
 // 2015 record types the first-generation names do not know.
 constexpr std::int32_t kFirst2015OnlyRecord = 16;
 constexpr std::int32_t kLast2015OnlyRecord = 19;
-
-std::string WithoutSemicolons(std::string text) {
-  std::erase(text, ';');
-  return text;
-}
 
 std::string HeaderLine(std::string_view tag, const TSeznamZarizeni& e) {
   return std::string(tag) + std::to_string(e.ID) + " " + e.Popis + "]" + kLineEnd;

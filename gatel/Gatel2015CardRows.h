@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gatel/CardRecords.h"
+#include "gatel/CsvFiles.h"
 
 // One card row. `id` is the plain hex ID (the grid's CardGridIds element);
 // the grid's ID column shows it in the chosen display form.
@@ -57,25 +58,10 @@ CardRowFault CheckCardRowFields(const CardRow& row);
 
 // ---- Card file ----------------------------------------------------------------
 
-// The modes of the open dialog's filter items, counted from 1.
-enum CardFileMode : int {
-  kCardFileReplace = 1,       // "Načíst soubor"
-  kCardFileAddKeep = 2,       // "Přidat soubor (ponechat původní)"
-  kCardFileAddOverwrite = 3,  // "Přidat soubor (přepsat novými)"
-  kCardFileImport2011 = 4,    // "Importovat soubor verze 2011"
-  kCardFileFromRecords = 5,   // "Importovat se záznamů"
-};
-
-inline constexpr char kCardFileSaveTitle[] = "Uložit soubor";
-inline constexpr char kCardFileOpenTitle[] = "Otevřít soubor";
-inline constexpr char kCardFileSaveFilter[] = "Soubor oddělený středníky|*.csv";
 inline constexpr char kCardFileOpenFilter[] =
     "Načíst soubor|*.csv|Přidat soubor (ponechat původní)|*.csv|"
     "Přidat soubor (přepsat novými)|*.csv|Importovat soubor verze 2011|*.csv|"
     "Importovat se záznamů|*.csv";
-inline constexpr char kCardFileExt[] = "csv";
-inline constexpr char kMsgNoCardSection[] = "Soubor neobsahuje seznam karet";
-inline constexpr char kMsgNoRecordSection[] = "Soubor neobsahuje záznamy";
 
 // The whole file for the rows, in their order. ";" is left out of the texts
 // so that a field never splits.

@@ -6,26 +6,9 @@
 #include <array>
 #include <string_view>
 
-inline constexpr char kCfgSection[] = "Gatel";
-inline constexpr char kCfgFilter[] = "Konfigurace|*.cfg";
-inline constexpr char kCfgExt[] = "cfg";
-// A saved "ID" is kept for the reader's eyes; loading it would move the unit
-// shown to another bus address.
-inline constexpr char kCfgIdKey[] = "ID";
+#include "gatel/CfgFile.h"
+
 inline constexpr char kCfgClockAdjKey[] = "ClockAdj";
-
-enum CfgKeyKind {
-  kCfgText,       // the control's text as it stands
-  kCfgItemIndex,  // a combo's item index, -1 for none
-  kCfgValue,      // a spin edit's value
-  kCfgBool,       // a check box, "1" or "0"
-};
-
-struct CfgKey {
-  std::string_view key;
-  std::string_view control;  // objectName
-  CfgKeyKind kind;
-};
 
 inline constexpr auto kGatel2015CfgKeys = std::to_array<CfgKey>({
     {"ID", "DevIDEdit", kCfgText},

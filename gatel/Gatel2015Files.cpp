@@ -1,116 +1,19 @@
 // The Gatel 2015 editor's ".cfg" file: what the configuration controls show,
-// saved as typed and loaded back into the controls. Nothing is checked here;
-// confirming or writing checks the loaded values.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
+// saved as typed and loaded back into the controls.
 #include <QSpinBox>
 
+#include "gatel/CfgFile.h"
 #include "gatel/Gatel2015CfgKeys.h"
 #include "gatel/Gatel2015Unit.h"
-#include "platform/Dialogs.h"
-#include "platform/IniFile.h"
-#include "platform/SafeFile.h"
-
-namespace {
-
-constexpr char kMsgNotCfgFile[] = "Soubor neobsahuje konfiguraci jednotky Gatel";
-
-QString Name(std::string_view name) {
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-std::string TextOf(const QWidget* control) {
-  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text().toStdString();
-  if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
-    return combo->currentText().toStdString();
-  }
-  return {};
-}
-
-void SetText(QWidget* control, const std::string& text) {
-  const QString value = QString::fromStdString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    edit->setText(value);
-  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-    const int item = combo->findText(value, Qt::MatchExactly);
-    combo->setCurrentIndex(item);
-    if (item < 0 && combo->isEditable()) combo->setEditText(value);
-  }
-}
-
-platform::FileDialogOptions CfgDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kCfgFilter;
-  options.defaultExt = kCfgExt;
-  return options;
-}
-
-}  // namespace
 
 void TGatel2015Form::UlozitButtonClick() {
-  std::string path;
-  if (!platform::CurrentDialogs().SaveFile(CfgDialog(), path)) return;
-  platform::TIniFile ini = platform::TIniFile::FromText({});
-  for (const CfgKey& key : kGatel2015CfgKeys) {
-    const std::string name(key.key);
-    QWidget* control = findChild<QWidget*>(Name(key.control));
-    switch (key.kind) {
-      case kCfgText:
-        ini.WriteString(kCfgSection, name, TextOf(control));
-        break;
-      case kCfgItemIndex:
-        ini.WriteInteger(kCfgSection, name, qobject_cast<QComboBox*>(control)->currentIndex());
-        break;
-      case kCfgValue:
-        ini.WriteInteger(kCfgSection, name, qobject_cast<QSpinBox*>(control)->value());
-        break;
-      case kCfgBool:
-        ini.WriteBool(kCfgSection, name, qobject_cast<QCheckBox*>(control)->isChecked());
-        break;
-    }
-  }
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-  }
+  SaveCfgFile(*this, kGatel2015CfgKeys);
 }
 
 void TGatel2015Form::OtevritButtonClick() {
-  std::string path;
-  if (!platform::CurrentDialogs().OpenFile(CfgDialog(), path)) return;
-  const std::optional<std::string> text = platform::ReadWholeFile(path);
-  const platform::TIniFile ini = platform::TIniFile::FromText(text.value_or(std::string()));
-  if (!text || !ini.SectionExists(kCfgSection)) {
-    platform::ShowMessage(kMsgNotCfgFile, platform::MsgKind::Error, platform::mbOK);
-    return;
-  }
-  for (const CfgKey& key : kGatel2015CfgKeys) {
-    const std::string name(key.key);
-    if (name == kCfgIdKey) continue;
-    QWidget* control = findChild<QWidget*>(Name(key.control));
-    switch (key.kind) {
-      case kCfgText:
-        SetText(control, ini.ReadString(kCfgSection, name, TextOf(control)));
-        break;
-      case kCfgItemIndex: {
-        auto* combo = qobject_cast<QComboBox*>(control);
-        const int item = ini.ReadInteger(kCfgSection, name, combo->currentIndex());
-        combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
-        break;
-      }
-      case kCfgValue: {
-        auto* spin = qobject_cast<QSpinBox*>(control);
-        // A unit's clock correction is set at manufacture: one on screen stays.
-        if (name == kCfgClockAdjKey && spin->value() != 0) break;
-        spin->setValue(ini.ReadInteger(kCfgSection, name, spin->value()));
-        break;
-      }
-      case kCfgBool: {
-        auto* box = qobject_cast<QCheckBox*>(control);
-        box->setChecked(ini.ReadBool(kCfgSection, name, box->isChecked()));
-        break;
-      }
-    }
-  }
+  OpenCfgFile(*this, kGatel2015CfgKeys, [](const CfgKey& key, const QWidget* control) {
+    // A unit's clock correction is set at manufacture: one on screen stays.
+    const auto* spin = qobject_cast<const QSpinBox*>(control);
+    return key.key == kCfgClockAdjKey && spin && spin->value() != 0;
+  });
 }

@@ -51,12 +51,6 @@ inline constexpr char kMsgClearUndeletable[] =
 inline constexpr char kMsgBadPaste[] = "Neplatná data";
 inline constexpr char kMsgPastedExists[] = "Karta již v systému existuje, nebyla přidána";
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // The value of the hex digits s[first..first + count) that are there; a
 // part that is not hexadecimal counts as 0.
 std::uint32_t HexPart(const std::string& s, std::size_t first, std::size_t count) {
@@ -252,6 +246,28 @@ void TGatelCardGrid::Fill(const std::vector<TKarta>& cards) {
   RefreshCardIdColumn();
 }
 
+std::vector<CardFileRowV1> TGatelCardGrid::FileRows() const {
+  std::vector<CardFileRowV1> rows;
+  rows.reserve(model_.Rows().size());
+  for (std::size_t i = 0; i < model_.Rows().size(); ++i) {
+    const TGatelCardModel::Row& row = model_.Rows()[i];
+    rows.push_back({row.role, i < CardGridIds.size() ? CardGridIds[i] : std::string(), row.name});
+  }
+  return rows;
+}
+
+void TGatelCardGrid::ShowFileRows(const std::vector<CardFileRowV1>& rows) {
+  std::vector<TGatelCardModel::Row> shown;
+  shown.reserve(rows.size());
+  CardGridIds.clear();
+  for (const CardFileRowV1& row : rows) {
+    shown.push_back({row.role, FormatCardIdV1(row.id, form_), row.name});
+    CardGridIds.push_back(row.id);
+  }
+  model_.Reset(std::move(shown));
+  UpdateCount();
+}
+
 std::string TGatelCardGrid::Cell(int r, int c) const {
   if (r < 1 || r > RowCount()) return {};
   const auto& row = model_.Rows()[static_cast<std::size_t>(r - 1)];
@@ -325,7 +341,7 @@ std::pair<int, int> TGatelCardGrid::SelectedRows() const {
 
 int TGatelCardGrid::FindId(const std::string& id) const {
   for (std::size_t i = 0; i < CardGridIds.size(); ++i) {
-    if (Upper(CardGridIds[i]) == id) return static_cast<int>(i) + 1;
+    if (platform::UpperCase(CardGridIds[i]) == id) return static_cast<int>(i) + 1;
   }
   return 0;
 }
@@ -341,7 +357,7 @@ void TGatelCardGrid::UpravitClick() {
   if (KartaForm->exec() != QDialog::Accepted) return;
   const std::string typed = KartaForm->Edit1->text().toStdString();
   CardGridIds[static_cast<std::size_t>(r - 1)] = typed;
-  SetCell(r, 1, FormatCardIdV1(Upper(typed), form_));
+  SetCell(r, 1, FormatCardIdV1(platform::UpperCase(typed), form_));
   SetCell(r, 0, KartaForm->VyberKarty->currentText().toStdString());
 }
 
@@ -350,7 +366,7 @@ void TGatelCardGrid::PridatClick() {
   KartaForm->Edit1->clear();
   KartaForm->Edit1Change();
   if (KartaForm->exec() != QDialog::Accepted) return;
-  const std::string id = Upper(KartaForm->Edit1->text().toStdString());
+  const std::string id = platform::UpperCase(KartaForm->Edit1->text().toStdString());
   if (const int existing = FindId(id); existing > 0) {
     platform::ShowMessage(kMsgCardExists, MsgKind::Error, platform::mbAbort);
     Select(existing, 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gatel/CardRecords.h"
+#include "gatel/GatelCardFile.h"
 
 class QAction;
 class QLabel;
@@ -72,6 +73,10 @@ class TGatelCardGrid : public QObject {
 
   // Rows and CardGridIds from a card list; the ID column in the display form.
   void Fill(const std::vector<TKarta>& cards);
+  // The rows with their plain IDs, and the same back into the grid (with
+  // CardGridIds, the display form and the count).
+  std::vector<CardFileRowV1> FileRows() const;
+  void ShowFileRows(const std::vector<CardFileRowV1>& rows);
   int RowCount() const { return static_cast<int>(model_.Rows().size()); }
   // Cell of logic row r (1..RowCount) and column c (0..2).
   std::string Cell(int r, int c) const;

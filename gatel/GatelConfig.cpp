@@ -111,6 +111,29 @@ std::uint8_t Byte(std::int64_t value) {
 
 }  // namespace
 
+bool gatel1::CheckProximity(const std::optional<std::int64_t>& measuring,
+                            const std::optional<std::int64_t>& on,
+                            const std::optional<std::int64_t>& off,
+                            const std::optional<std::int64_t>& backlight) {
+  if (!InRange(measuring, 5, 255)) {
+    ValidationError("Nesprávně zadaný čas měření přiblízení (5 - 255)");
+    return false;
+  }
+  if (!InRange(on, 6, *measuring)) {
+    ValidationError("Nesprávně zadaný čas zapnutí podsvětlení (6 - Čas měření přiblížení)");
+    return false;
+  }
+  if (!InRange(off, 5, *on - 1)) {
+    ValidationError("Nesprávně zadaný čas vypnutí podsvětlení (5 - Čas zapnutí podsvětlení-1)");
+    return false;
+  }
+  if (!InRange(backlight, 1, 255)) {
+    ValidationError("Nesprávně zadaný čas podsvětlení (1 - 255)");
+    return false;
+  }
+  return true;
+}
+
 // ---- Reading -----------------------------------------------------------------
 
 bool TGatelForm::ReadConfiguration(int index) {
@@ -388,28 +411,13 @@ bool TGatelForm::StoreConfiguration() {
   // and the files keep the same.
   k.KHeslo = std::string(platform::Utf8Prefix(ui->HesloEdit->text().toStdString(), kConfigTextBytesV1));
   const auto priblizeni = UnsignedNumber(ui->PriblizeniEdit);
-  if (!InRange(priblizeni, 5, 255)) {
-    ValidationError("Nesprávně zadaný čas měření přiblízení (5 - 255)");
-    return false;
-  }
-  k.CasPriblizeni = Byte(*priblizeni);
   const auto on = UnsignedNumber(ui->PriblizeniOnEdit);
-  if (!InRange(on, 6, *priblizeni)) {
-    ValidationError("Nesprávně zadaný čas zapnutí podsvětlení (6 - Čas měření přiblížení)");
-    return false;
-  }
-  k.PriblizeniOn = Byte(*on);
   const auto off = UnsignedNumber(ui->PriblizeniOffEdit);
-  if (!InRange(off, 5, *on - 1)) {
-    ValidationError("Nesprávně zadaný čas vypnutí podsvětlení (5 - Čas zapnutí podsvětlení-1)");
-    return false;
-  }
-  k.PriblizeniOff = Byte(*off);
   const auto podsvetleni = UnsignedNumber(ui->PodsvetleniEdit);
-  if (!InRange(podsvetleni, 1, 255)) {
-    ValidationError("Nesprávně zadaný čas podsvětlení (1 - 255)");
-    return false;
-  }
+  if (!CheckProximity(priblizeni, on, off, podsvetleni)) return false;
+  k.CasPriblizeni = Byte(*priblizeni);
+  k.PriblizeniOn = Byte(*on);
+  k.PriblizeniOff = Byte(*off);
   k.CasPodsvetleni = Byte(*podsvetleni);
   const auto master = UnsignedNumber(ui->MasterModeEdit);
   if (!InRange(master, 0, 255)) {
@@ -473,6 +481,13 @@ void TGatelForm::ShowConfiguration(int index) {
     (ui.get()->*flag.box)->setChecked((k.Config2 >> flag.bit & 1) != 0);
   }
   ui->AccessSelect->setCurrentIndex(k.Config1 >> kAccessShift & kAccessMask);
+}
+
+void TGatelForm::ShowProximity(int measuring, int on, int off, int backlight) {
+  ui->PriblizeniEdit->setText(QString::number(measuring));
+  ui->PriblizeniOnEdit->setText(QString::number(on));
+  ui->PriblizeniOffEdit->setText(QString::number(off));
+  ui->PodsvetleniEdit->setText(QString::number(backlight));
 }
 
 void TGatelForm::PrecistButtonClick() {

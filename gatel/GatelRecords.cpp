@@ -45,7 +45,7 @@ inline constexpr char kMsgNotAllowed[] = "Operace není povolena";
 // ---- The grid ------------------------------------------------------------------
 
 int TGatelRecordsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(records_.size());
+  return parent.isValid() ? 0 : static_cast<int>(records_.size() + rows_.size());
 }
 
 int TGatelRecordsModel::columnCount(const QModelIndex& parent) const {
@@ -54,8 +54,16 @@ int TGatelRecordsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TGatelRecordsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  const TPristup& p = records_[static_cast<std::size_t>(index.row())];
-  switch (index.column()) {
+  return Text(index.row(), index.column());
+}
+
+QString TGatelRecordsModel::Text(int row, int column) const {
+  const auto r = static_cast<std::size_t>(row);
+  if (r >= records_.size()) {
+    return QString::fromStdString(rows_[r - records_.size()][static_cast<std::size_t>(column)]);
+  }
+  const TPristup& p = records_[r];
+  switch (column) {
     case 0:
       return QString::fromStdString(FormatDeviceDateTime(p.Cas));
     case 1:
@@ -65,6 +73,24 @@ QVariant TGatelRecordsModel::data(const QModelIndex& index, int role) const {
     default:
       return QString::fromStdString(p.Jmeno);
   }
+}
+
+std::vector<RecordFileRowV1> TGatelRecordsModel::Rows() const {
+  std::vector<RecordFileRowV1> rows;
+  rows.reserve(records_.size() + rows_.size());
+  for (int r = 0; r < rowCount(); ++r) {
+    RecordFileRowV1 row;
+    for (int c = 0; c < kColumns; ++c) row[static_cast<std::size_t>(c)] = Text(r, c).toStdString();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void TGatelRecordsModel::SetRows(std::vector<RecordFileRowV1> rows) {
+  beginResetModel();
+  records_.clear();
+  rows_ = std::move(rows);
+  endResetModel();
 }
 
 QVariant TGatelRecordsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -77,6 +103,7 @@ QVariant TGatelRecordsModel::headerData(int section, Qt::Orientation orientation
 void TGatelRecordsModel::SetRecords(std::vector<TPristup> records) {
   beginResetModel();
   records_ = std::move(records);
+  rows_.clear();
   endResetModel();
 }
 

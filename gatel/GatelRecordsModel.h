@@ -1,11 +1,13 @@
 // The records grid of the first-generation editor ("Záznamy"): a view of an
-// entry's access records whose texts are made as the rows are drawn.
+// entry's access records whose texts are made as the rows are drawn, or of
+// the rows a records file gave.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <vector>
 
 #include "gatel/CardRecords.h"
+#include "gatel/GatelCardFile.h"
 
 class TGatelRecordsModel : public QAbstractTableModel {
   Q_OBJECT
@@ -22,7 +24,13 @@ class TGatelRecordsModel : public QAbstractTableModel {
 
   void SetRecords(std::vector<TPristup> records);
   const std::vector<TPristup>& Records() const { return records_; }
+  // Every row as shown, and the rows of a file in place of them.
+  std::vector<RecordFileRowV1> Rows() const;
+  void SetRows(std::vector<RecordFileRowV1> rows);
 
  private:
+  QString Text(int row, int column) const;
+
   std::vector<TPristup> records_;
+  std::vector<RecordFileRowV1> rows_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Dialogs.h"
@@ -39,5 +40,13 @@ bool Enciphered();
 bool ValidEntry(int index);
 // "Auto konec konfig" on the main window is ticked.
 bool AutoKonec();
+
+// The configuration's checks of the proximity and backlight values, in its
+// order: measuring time 5..255, on threshold 6..measuring time, off threshold
+// 5..on - 1, backlight time 1..255; nullopt is a text that is no number.
+// Shows the message of the first that fails (error, OK).
+bool CheckProximity(const std::optional<std::int64_t>& measuring,
+                    const std::optional<std::int64_t>& on, const std::optional<std::int64_t>& off,
+                    const std::optional<std::int64_t>& backlight);
 
 }  // namespace gatel1

@@ -111,6 +111,12 @@ TGatelForm::TGatelForm(QWidget* parent)
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kAutoIButtonMs);
   BuildCardSourceMenu();
+  on(ui->UlozitButton, &TGatelForm::UlozitButtonClick);
+  on(ui->OtevritButton, &TGatelForm::OtevritButtonClick);
+  on(ui->SaveButton, &TGatelForm::SaveButtonClick);
+  on(ui->OpenButton, &TGatelForm::OpenButtonClick);
+  on(ui->SaveButton1, &TGatelForm::SaveButton1Click);
+  on(ui->OpenButton1, &TGatelForm::OpenButton1Click);
   connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::UpBtnClick);
   connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
   connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);

@@ -56,6 +56,9 @@ class TGatelForm : public QWidget {
   // The enciphered open command through the configurator (mode 1 before, 8
   // after a card write with "Otevřít při zápisu").
   void OpenDoorEnciphered(int index, int mode, int parameter);
+  // What the backlight dialog set in the unit, into the configuration tab;
+  // the entry changes when the user confirms or writes.
+  void ShowProximity(int measuring, int on, int off, int backlight);
   // One 8-byte block of the enciphered configuration write.
   bool WriteConfigBlockEnciphered(int unitId, int block, const std::uint8_t* data);
 
@@ -72,6 +75,13 @@ class TGatelForm : public QWidget {
   void PrecistZaznamyBtnClick();
   void SmazatZaznamyBtnClick();
   void ZapomenoutBtnClick();
+  // The files.
+  void UlozitButtonClick();
+  void OtevritButtonClick();
+  void SaveButtonClick();
+  void OpenButtonClick();
+  void SaveButton1Click();
+  void OpenButton1Click();
 
   // Commands that talk to the unit leave "Auto iButton" first: "iButton"
   // becomes the marked source and Timer1 stops.

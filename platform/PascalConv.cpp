@@ -221,6 +221,13 @@ std::string IntToHex(std::int64_t value, int digits) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 std::int64_t Round(double value) {
   if (std::isnan(value)) return 0;
   constexpr double kTwoTo63 = 9223372036854775808.0;

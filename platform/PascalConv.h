@@ -36,6 +36,9 @@ std::string FloatToStr(double value, char decimalSeparator);
 // complement.
 std::string IntToHex(std::int64_t value, int digits);
 
+// Only the ASCII letters a-z change; every other byte stays.
+std::string UpperCase(std::string text);
+
 // Half to even: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -0.5 -> 0. Values beyond the
 // 64-bit range are clamped to it, NaN gives 0.
 std::int64_t Round(double value);

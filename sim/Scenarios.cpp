@@ -161,7 +161,10 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // A first-generation unit on USB.
   auto gatelUsb = MakeUnit(dtGatel, 5);
   LoadGen1Sample(*gatelUsb, "Brana USB", "");
-  driver.AddDevice(kGatelUsbDescription, 0x2013, std::make_shared<SimGatelUsb>(std::move(gatelUsb)));
+  auto gatelUsbEnd = std::make_shared<SimGatelUsb>(std::move(gatelUsb));
+  // A hand near the keypad, for the backlight dialog's gauge.
+  gatelUsbEnd->SetProximity(20, 13);
+  driver.AddDevice(kGatelUsbDescription, 0x2013, std::move(gatelUsbEnd));
 
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);

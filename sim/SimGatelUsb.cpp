@@ -62,6 +62,7 @@ int FromBcd(std::uint8_t b) {
 constexpr std::uint32_t kCardArea = 256;
 constexpr std::uint32_t kConfigBytes = 48;
 constexpr std::uint32_t kPasswordAt = 16;
+constexpr std::uint32_t kProximityAt = 2;
 constexpr std::size_t kTextBytes = 16;
 constexpr unsigned kEraseSteps = 4;
 constexpr std::uint32_t kEraseStepMs = 40;
@@ -76,6 +77,11 @@ SimGatelUsb::SimGatelUsb(std::shared_ptr<SimUnit> unit) : unit_(std::move(unit))
 
 void SimGatelUsb::SetFault(std::uint8_t command, Fault fault, unsigned atRequest, unsigned times) {
   faults_[command] = {fault, atRequest, times};
+}
+
+void SimGatelUsb::SetProximity(std::uint8_t maximum, std::uint8_t value) {
+  proximityMax_ = maximum;
+  proximityValue_ = value;
 }
 
 unsigned SimGatelUsb::Requests(std::uint8_t command) const {
@@ -253,12 +259,16 @@ void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
       return Reply(command, {kV1Accepted, 0}, kEraseStepMs * (kEraseSteps + 1));
     }
     case kV1SetProximity:
-      if (!Authorized()) return Short(kV1Refused);
-      memory.Write(MemorySpace::Eeprom, 2, std::span(request).subspan(1, 4));
+      // Measuring time, on and off thresholds and backlight time are
+      // configuration bytes 2 to 5.
+      if (!Authorized()) return Reply(command, {kV1Refused, 0});
+      memory.Write(MemorySpace::Eeprom, kProximityAt, std::span(request).subspan(1, 4));
       return Reply(command, {kV1Accepted, 0});
     case kV1Proximity: {
-      const auto eeprom = memory.Read(MemorySpace::Eeprom, 2, 1);
-      return Reply(command, {command, eeprom.empty() ? std::uint8_t{0} : eeprom[0], 0, 0});
+      const auto measuring = memory.Read(MemorySpace::Eeprom, kProximityAt, 1);
+      const std::uint8_t maximum =
+          proximityMax_.value_or(measuring.empty() ? std::uint8_t{0} : measuring[0]);
+      return Reply(command, {command, maximum, proximityValue_, 0});
     }
     case kV1ReadConfig: {
       if (!Unlocked()) return Reply(command, {kV1Refused, 0});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class SimGatelUsb : public SimEndpoint {
   // Requests of `command` are counted from 1; the fault hits request
   // `atRequest` and the `times` - 1 after it (times 0: every one from there).
   void SetFault(std::uint8_t command, Fault fault, unsigned atRequest = 1, unsigned times = 1);
+  // What command 17 reports: the scale of the live proximity value and the
+  // value. Until set, the scale is the stored measuring time and the value 0.
+  void SetProximity(std::uint8_t maximum, std::uint8_t value);
   // How long the unit takes to prepare its card memory.
   void SetPrepareMs(std::uint32_t ms) { prepareMs_ = ms; }
   // The unit refuses the protected commands until a password or super mode.
@@ -70,6 +74,8 @@ class SimGatelUsb : public SimEndpoint {
   bool unlocked_ = false;
   std::uint32_t cardWriteAt_ = 0;
   std::uint32_t prepareMs_ = 300;
+  std::optional<std::uint8_t> proximityMax_;
+  std::uint8_t proximityValue_ = 0;
   unsigned grants_ = 0;
   unsigned dropped_ = 0;
   std::map<std::uint8_t, unsigned> requests_;

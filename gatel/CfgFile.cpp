@@ -1,0 +1,111 @@
+#include "gatel/CfgFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+QString Name(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::string TextOf(const QWidget* control) {
+  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text().toStdString();
+  if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+    return combo->currentText().toStdString();
+  }
+  return {};
+}
+
+void SetText(QWidget* control, const std::string& text) {
+  const QString value = QString::fromStdString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(value);
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    const int item = combo->findText(value, Qt::MatchExactly);
+    combo->setCurrentIndex(item);
+    if (item < 0 && combo->isEditable()) combo->setEditText(value);
+  }
+}
+
+platform::FileDialogOptions CfgDialog() {
+  platform::FileDialogOptions options;
+  options.filter = kCfgFilter;
+  options.defaultExt = kCfgExt;
+  return options;
+}
+
+}  // namespace
+
+void SaveCfgFile(QWidget& form, std::span<const CfgKey> keys) {
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(CfgDialog(), path)) return;
+  platform::TIniFile ini = platform::TIniFile::FromText({});
+  for (const CfgKey& key : keys) {
+    const std::string name(key.key);
+    QWidget* control = form.findChild<QWidget*>(Name(key.control));
+    switch (key.kind) {
+      case kCfgText:
+        ini.WriteString(kCfgSection, name, TextOf(control));
+        break;
+      case kCfgItemIndex:
+        ini.WriteInteger(kCfgSection, name, qobject_cast<QComboBox*>(control)->currentIndex());
+        break;
+      case kCfgValue:
+        ini.WriteInteger(kCfgSection, name, qobject_cast<QSpinBox*>(control)->value());
+        break;
+      case kCfgBool:
+        ini.WriteBool(kCfgSection, name, qobject_cast<QCheckBox*>(control)->isChecked());
+        break;
+    }
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
+    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+  }
+}
+
+void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
+                 const std::function<bool(const CfgKey&, const QWidget*)>& keep) {
+  std::string path;
+  if (!platform::CurrentDialogs().OpenFile(CfgDialog(), path)) return;
+  const std::optional<std::string> text = platform::ReadWholeFile(path);
+  const platform::TIniFile ini = platform::TIniFile::FromText(text.value_or(std::string()));
+  if (!text || !ini.SectionExists(kCfgSection)) {
+    platform::ShowMessage(kMsgNotCfgFile, platform::MsgKind::Error, platform::mbOK);
+    return;
+  }
+  for (const CfgKey& key : keys) {
+    const std::string name(key.key);
+    QWidget* control = form.findChild<QWidget*>(Name(key.control));
+    if (name == kCfgIdKey || (keep && keep(key, control))) continue;
+    switch (key.kind) {
+      case kCfgText:
+        SetText(control, ini.ReadString(kCfgSection, name, TextOf(control)));
+        break;
+      case kCfgItemIndex: {
+        auto* combo = qobject_cast<QComboBox*>(control);
+        const int item = ini.ReadInteger(kCfgSection, name, combo->currentIndex());
+        combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
+        break;
+      }
+      case kCfgValue: {
+        auto* spin = qobject_cast<QSpinBox*>(control);
+        spin->setValue(ini.ReadInteger(kCfgSection, name, spin->value()));
+        break;
+      }
+      case kCfgBool: {
+        auto* box = qobject_cast<QCheckBox*>(control);
+        box->setChecked(ini.ReadBool(kCfgSection, name, box->isChecked()));
+        break;
+      }
+    }
+  }
+}

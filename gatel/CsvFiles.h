@@ -1,0 +1,87 @@
+// What the Gatel editors' card and record files have in common: UTF-8 text
+// with a byte-order mark before the section line, CR LF line ends, fields
+// between ";" with no quoting, and the open dialog whose filter item chooses
+// how the file joins the rows already shown.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr std::string_view kCsvBom = "\xEF\xBB\xBF";
+inline constexpr char kCsvLineEnd[] = "\r\n";
+inline constexpr std::string_view kCardSection = "[Seznam karet]";
+inline constexpr std::string_view kRecordSection = "[Zaznamy]";
+
+// The open dialog's filter items, counted from 1.
+enum CardFileMode : int {
+  kCardFileReplace = 1,       // "Načíst soubor"
+  kCardFileAddKeep = 2,       // "Přidat soubor (ponechat původní)"
+  kCardFileAddOverwrite = 3,  // "Přidat soubor (přepsat novými)"
+  kCardFileImport2011 = 4,    // "Importovat soubor verze 2011"
+  kCardFileFromRecords = 5,   // "Importovat se záznamů" (Gatel 2015 only)
+};
+
+inline constexpr char kCardFileSaveTitle[] = "Uložit soubor";
+inline constexpr char kCardFileOpenTitle[] = "Otevřít soubor";
+inline constexpr char kCardFileSaveFilter[] = "Soubor oddělený středníky|*.csv";
+inline constexpr char kCardFileExt[] = "csv";
+inline constexpr char kMsgNoCardSection[] = "Soubor neobsahuje seznam karet";
+inline constexpr char kMsgNoRecordSection[] = "Soubor neobsahuje záznamy";
+
+// Nothing in these files is escaped: ";" is left out of a text so that it
+// never ends its field when the file is read.
+std::string WithoutSemicolons(std::string text);
+
+// The texts between ";" (field 1 before the first), empty ones kept.
+std::vector<std::string> CsvFields(std::string_view line);
+// Field `number` counted from 1; a missing one is empty.
+std::string CsvField(const std::vector<std::string>& fields, std::size_t number);
+
+// Calls `line` for every non-empty line of `section`: a line beginning with
+// "[" ends a section and starts the one it names. A leading byte-order mark
+// is dropped; lines may end in CR LF or LF. True when the section was there.
+bool ForEachSectionLine(std::string_view text, std::string_view section,
+                        const std::function<void(std::string_view)>& line);
+
+// A card ID as a card file holds it. A 2011 file puts one filler character
+// before every digit; a 20-character ID of a later file was written so too.
+std::string CardFileId(const std::string& id, bool import2011);
+
+// Rows read from a card file into rows already shown, with their IDs looked
+// up by key so that a long list stays quick.
+template <typename Row>
+class CardFileRows {
+ public:
+  using Key = std::string (*)(const std::string&);
+  CardFileRows(std::vector<Row> rows, std::string Row::*id, Key key)
+      : rows_(std::move(rows)), id_(id), key_(key) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(key_(rows_[i].*id_), i);
+  }
+  bool Listed(const std::string& id) const { return index_.contains(key_(id)); }
+  // Overwrites every row with the row's ID; false when none has it.
+  bool Overwrite(const Row& row) {
+    const auto [first, last] = index_.equal_range(key_(row.*id_));
+    for (auto it = first; it != last; ++it) rows_[it->second] = row;
+    return first != last;
+  }
+  void Append(Row row) {
+    index_.emplace(key_(row.*id_), rows_.size());
+    rows_.push_back(std::move(row));
+  }
+  // Mode 2 skips a listed card, mode 3 overwrites it; a new one is appended.
+  void Add(Row row, int mode) {
+    if (mode == kCardFileAddKeep && Listed(row.*id_)) return;
+    if (mode == kCardFileAddOverwrite && Overwrite(row)) return;
+    Append(std::move(row));
+  }
+  std::vector<Row> Take() { return std::move(rows_); }
+
+ private:
+  std::vector<Row> rows_;
+  std::string Row::*id_;
+  Key key_;
+  std::unordered_multimap<std::string, std::size_t> index_;
+};

@@ -1,0 +1,108 @@
+// The first-generation editor's files: the configuration tab as ".cfg", the
+// card grid and the records grid as ";"-separated text. They hold what the
+// editor shows; the entry changes when the user confirms or writes.
+#include <array>
+
+#include "app/UnitListCsv.h"
+#include "gatel/CfgFile.h"
+#include "gatel/GatelCardFile.h"
+#include "gatel/GatelCardGrid.h"
+#include "gatel/GatelRecordsModel.h"
+#include "gatel/GatelUnit.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+// Older programs wrote "Vzdaleny pristup" twice, the check box and then the
+// access regime over it, so the box was lost. The regime stays under that key
+// for them; the box gets a key of its own, read after the old one when there.
+constexpr auto kGatelCfgKeys = std::to_array<CfgKey>({
+    {"ID", "DevIDEdit", kCfgText},
+    {"Cas zamku", "CasZamkuEdit", kCfgText},
+    {"Oznamovat", "OznamEdit", kCfgText},
+    {"Nesmazatelnych", "NesmazEdit", kCfgText},
+    {"Heslo", "HesloEdit", kCfgText},
+    {"MereniPriblizeni", "PriblizeniEdit", kCfgText},
+    {"Priblizeni on", "PriblizeniOnEdit", kCfgText},
+    {"Priblizeni off", "PriblizeniOffEdit", kCfgText},
+    {"Popis", "PopisEdit", kCfgText},
+    {"Oznamovat ID", "OznamIDCB", kCfgBool},
+    {"Oznamovat jmeno", "OznamNameCB", kCfgBool},
+    {"Kodovat", "CodedCB", kCfgBool},
+    {"Otevirat dvere", "AutoOpenCB", kCfgBool},
+    {"Vzdaleny pristup", "EnableAccessCB", kCfgBool},
+    {"Informace o senzoru", "InfoSenzorCB", kCfgBool},
+    {"Ukladat ID", "SaveIDCB", kCfgBool},
+    {"Ukladat do pameti", "SaveExtCB", kCfgBool},
+    {"Odchodové tlačítko místo iButton", "OdchodICB", kCfgBool},
+    {"Odchodové tlačítko místo RFID", "OdchodCCB", kCfgBool},
+    {"Vzdaleny pristup", "AccessSelect", kCfgItemIndex},
+    {"AutoOpen", "AutoOpenEdit", kCfgText},
+    {"AutoOpenSound", "SoundAOEdit", kCfgText},
+    {"Vzdaleny pristup povolen", "EnableAccessCB", kCfgBool},
+});
+
+platform::FileDialogOptions SaveDialog1() {
+  platform::FileDialogOptions options;
+  options.title = kCardFileSaveTitle;
+  options.filter = kCardFileSaveFilter;
+  options.defaultExt = kCardFileExt;
+  return options;
+}
+
+// The file chosen in OpenDialog1 and its text; the filter item is the mode.
+bool OpenDialog1(std::string& text, int& mode) {
+  platform::FileDialogOptions options;
+  options.title = kCardFileOpenTitle;
+  options.filter = kCardFileOpenFilterV1;
+  options.defaultExt = kCardFileExt;
+  std::string path;
+  mode = kCardFileReplace;
+  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return false;
+  if (mode < kCardFileReplace || mode > kCardFileImport2011) return false;
+  return ReadCardListFile(path, text);
+}
+
+void NoSection(const char* text) {
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
+}
+
+}  // namespace
+
+void TGatelForm::UlozitButtonClick() {
+  SaveCfgFile(*this, kGatelCfgKeys);
+}
+
+void TGatelForm::OtevritButtonClick() {
+  OpenCfgFile(*this, kGatelCfgKeys);
+}
+
+void TGatelForm::SaveButtonClick() {
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(SaveDialog1(), path)) return;
+  SaveCsvFile(path, CardFileTextV1(cardGrid_->FileRows()));
+}
+
+void TGatelForm::OpenButtonClick() {
+  std::string text;
+  int mode = 0;
+  if (!OpenDialog1(text, mode)) return;
+  std::vector<CardFileRowV1> rows = cardGrid_->FileRows();
+  if (!ReadCardFileV1(text, mode, rows)) return NoSection(kMsgNoCardSection);
+  cardGrid_->ShowFileRows(rows);
+}
+
+void TGatelForm::SaveButton1Click() {
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(SaveDialog1(), path)) return;
+  SaveCsvFile(path, RecordFileTextV1(records_->Rows()));
+}
+
+void TGatelForm::OpenButton1Click() {
+  std::string text;
+  int mode = 0;
+  if (!OpenDialog1(text, mode)) return;
+  std::vector<RecordFileRowV1> rows = records_->Rows();
+  if (!ReadRecordFileV1(text, mode, rows)) return NoSection(kMsgNoRecordSection);
+  records_->SetRows(std::move(rows));
+}
