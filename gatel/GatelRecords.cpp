@@ -193,12 +193,7 @@ void TGatelForm::SmazatZaznamyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
-  if (!IsLinkOpen()) {
-    command.Restore();
-    ErrorBox(kMsgUsbInterface);
-    return;
-  }
+  if (!OpenLinkOrTell(command)) return;
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (ConnectionMode == cmGatelUsb) {

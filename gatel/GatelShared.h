@@ -8,6 +8,8 @@
 
 #include "platform/Dialogs.h"
 
+class EditorCommand;
+
 namespace gatel1 {
 
 // Short command 5 with level 0 ends configuration mode.
@@ -40,6 +42,9 @@ bool Enciphered();
 bool ValidEntry(int index);
 // "Auto konec konfig" on the main window is ticked.
 bool AutoKonec();
+// Opens the selected hardware when the link is closed; still closed, gives
+// the window back and says "Chyba USB rozhraní". True when the link is open.
+bool OpenLinkOrTell(EditorCommand& command);
 
 // The configuration's checks of the proximity and backlight values, in its
 // order: measuring time 5..255, on threshold 6..measuring time, off threshold

@@ -50,6 +50,14 @@ bool AutoKonec() {
   return MainForm && MainForm->AutoKonecCB && MainForm->AutoKonecCB->isChecked();
 }
 
+bool OpenLinkOrTell(EditorCommand& command) {
+  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
+  if (IsLinkOpen()) return true;
+  command.Restore();
+  ErrorBox(kMsgUsbInterface);
+  return false;
+}
+
 }  // namespace gatel1
 
 using namespace gatel1;

@@ -217,12 +217,7 @@ void TPodsvetleniForm::NastavitBtnClick() {
   std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
   {
     EditorCommand command(*this);
-    if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
-    if (!IsLinkOpen()) {
-      command.Restore();
-      ErrorBox(kMsgUsbInterface);
-      return;
-    }
+    if (!OpenLinkOrTell(command)) return;
     if (GatelForm) GatelForm->SuperModeLogin();
     const std::array<std::uint8_t, 4> values{
         static_cast<std::uint8_t>(measuring), static_cast<std::uint8_t>(on),
