@@ -70,6 +70,10 @@ inline constexpr FirmwareBytes<2> kFwUsbGuard{"UsbGuard", {0xA5, 0x3C}};
 // unit's firmware documentation.
 inline constexpr FirmwareText kFwOpenDoorText{"OpenDoorText", "GtOpenExt"};
 
+// The 9-byte mark that leads the block of a Gatel 2015 unit's enciphered
+// extended open command (30). Left open by the unit's firmware documentation.
+inline constexpr FirmwareText kFwOpenExtendedText2015{"OpenExtendedText2015", "G2OpenExt"};
+
 // --- Implementation ---------------------------------------------------------
 
 namespace firmware_detail {

@@ -2,6 +2,7 @@
 // Gatel2015Unit.cpp (the frame: tabs, menus, showing a unit),
 // Gatel2015Config.cpp (the configuration tabs, their checks and buttons),
 // Gatel2015Transfer.cpp (reading and writing the configuration block),
+// Gatel2015CardTransfer.cpp (reading and writing the cards),
 // Gatel2015Login.cpp (the direct login and the code table),
 // Gatel2015Files.cpp (the ".cfg" file) and Gatel2015Cards.cpp (the "Karty"
 // tab, its grid in Gatel2015CardGrid).
@@ -73,6 +74,9 @@ class TGatel2015Form : public QWidget {
   // Commands that talk to the unit leave "Auto iButton" first: "iButton"
   // becomes the marked source and Timer1 stops.
   void LeaveAutoIButton();
+  // The enciphered extended open (the card write holds the door open with
+  // action 1 and lets it close with 8), under the entry's code table.
+  void OpenExtended(int index, int action, int extra);
 
   // ---- The configuration tabs ----
   void ShowConfiguration(int index);

@@ -20,6 +20,7 @@
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/Configurator.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
@@ -69,11 +70,7 @@ inline constexpr char kMsgLeaveModeFailed[] = "Došlo k chybě při opuštění 
 inline constexpr char kMsgCodeTableReadFailed[] = "Čtení kódovací tabulky selhalo na adrese ";
 
 constexpr std::int32_t kCodeTableBlock = 32;
-constexpr std::int32_t kOpenChallengeMs = 150;
-constexpr std::int32_t kOpenAnswerMs = 200;
 constexpr std::uint8_t kOpenCommand = 17;
-constexpr std::int32_t kOpenSteps = 160;
-constexpr std::size_t kOpenRandomBytes = 5;
 constexpr int kAutoIButtonMs = 500;
 
 bool AskRetry(const std::string& text) {
@@ -292,49 +289,7 @@ bool TGatelForm::ReadCodeTable(int index) {
 
 void TGatelForm::OpenDoorEnciphered(int index, int mode, int parameter) {
   if (!ValidEntry(index) || ConnectionMode != cmConfigurator) return;
-  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-  std::array<std::uint8_t, kFrameBufferSize> packet{};
-  for (;;) {
-    if (!SendBusCommand(id, kBusCmdChallenge, 0)) {
-      if (AskRetry("Zařízení neodpovídá (OpenExt 1). Opakovat?")) continue;
-      return;
-    }
-    if (!WaitBusReply(kPtDataBlock, id, kOpenChallengeMs, packet.data()) ||
-        packet[kChallengeCommand] != kBusCmdChallenge) {
-      if (AskRetry("Zařízení neodpovídá (OpenExt 2). Opakovat?")) continue;
-      return;
-    }
-    std::copy_n(packet.begin() + kChallengeFirst, kSessionKeySize, SessionKey.begin());
-
-    std::array<std::uint8_t, kAnswerBlockSize> block{};
-    const std::string mark = OpenDoorMark();
-    std::copy(mark.begin(), mark.end(), block.begin());
-    block[mark.size()] = static_cast<std::uint8_t>(mode);
-    block[mark.size() + 1] = static_cast<std::uint8_t>(parameter);
-    FillRandomBytes(block.data() + mark.size() + 2, kOpenRandomBytes);
-    EncryptBuffer(SessionKey.data(), block.data(), kSessionKeySize, kAnswerBlockSize, kOpenSteps);
-
-    std::array<std::uint8_t, kFrameHeaderBusPacket + kAnswerPacketLength> frame{};
-    std::uint8_t* bus = frame.data() + kFrameHeaderBusPacket;
-    const std::uint8_t head[] = {kPtDataBlock, static_cast<std::uint8_t>(id), kPcBusAddress,
-                                 kAnswerPacketLength, 0, kAnswerBlockSize + 1, kOpenCommand};
-    std::copy(std::begin(head), std::end(head), bus);
-    std::copy(block.begin(), block.end(), bus + kAnswerBlockFirst);
-    BuildBusFrame(frame, kFrameModeShort, kAnswerPacketLength);
-    SendFrame(frame.data());
-
-    bool answered = false;
-    while (WaitBusReply(kPtShortCommand, id, kOpenAnswerMs, packet.data())) {
-      if (packet[kAccessCode] == kOpenCommand) {
-        answered = true;
-        break;
-      }
-    }
-    if (!answered) {
-      if (AskRetry("Zařízení neodpovídá (OpenExt 3). Opakovat?")) continue;
-      return;
-    }
-    if (packet[kAccessLevel] > 0) return;
-    if (!AskRetry("Nemáte oprávnění (OpenExt 4). Opakovat?")) return;
-  }
+  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  SendEncipheredCommand(index, entry.ID, EntryCipherTable(entry.CodeTable),
+                        ExtendedOpenCommand(kOpenCommand, OpenDoorMark(), mode, parameter));
 }

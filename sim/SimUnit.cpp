@@ -651,9 +651,11 @@ bool SimUnit::PasswordMatches(std::uint8_t* block) const {
 }
 
 std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
-  // [4, unit, 255, 24, 0, 17, 17, 16 bytes enciphered under the challenge
-  // (160 steps): the firmware's mark, the mode, a parameter, 5 random bytes]
-  constexpr std::uint8_t kOpenCommand = 17;
+  // [4, unit, 255, 24, 0, 17, command, 16 bytes enciphered under the
+  // challenge (160 steps): the firmware's mark, the action, its extra value,
+  // 5 random bytes]; the answer [3, ..., command, 1 taken or 0 refused].
+  // Command 17 is the first generation's open, 30 the Gatel 2015 extended open.
+  const std::uint8_t command = packet[kPktData];
   std::array<std::uint8_t, kAnswerBlockSize> block{};
   std::copy_n(packet.begin() + kAnswerBlockFirst, kAnswerBlockSize, block.begin());
   AdoptChallenge();
@@ -662,15 +664,21 @@ std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
     DecryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
                   kLoginAnswerSteps);
   }
-  const std::string mark = Firmware(kFwOpenDoorText);
-  const bool good = mark.size() + 2 <= block.size() &&
+  const std::string mark =
+      Firmware(command == kOpenExtended2015 ? kFwOpenExtendedText2015 : kFwOpenDoorText);
+  const bool good = !openRefused_ && mark.size() + 2 <= block.size() &&
                     std::equal(mark.begin(), mark.end(), block.begin());
-  if (good) openDoorModes_.push_back(block[mark.size()]);
-  return {MakePacket(kPtShortCommand, {kOpenCommand, static_cast<std::uint8_t>(good ? 1 : 0)})};
+  if (good) {
+    openDoorModes_.push_back(block[mark.size()]);
+    openCommands_.push_back({command, block[mark.size()], block[mark.size() + 1], memoryRequests_});
+  }
+  return {MakePacket(kPtShortCommand, {command, static_cast<std::uint8_t>(good ? 1 : 0)})};
 }
 
 std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
-  if (IsGen1() && packet.size() == kAnswerPacketLength && packet[kPktData] == 17) {
+  if (packet.size() == kAnswerPacketLength &&
+      ((IsGen1() && packet[kPktData] == kOpenGen1) ||
+       (DeviceType() == dtGatel2015 && packet[kPktData] == kOpenExtended2015))) {
     return OpenDoor(packet);
   }
   const bool shortForm = packet.size() == kAnswerPacketLength;

@@ -149,6 +149,17 @@ class SimUnit : public SimBusUnit {
   unsigned RefusedAnswers() const { return refusedAnswers_; }
   // Modes of the enciphered open commands taken (first generation).
   const std::vector<std::uint8_t>& OpenDoorModes() const { return openDoorModes_; }
+  // The enciphered open commands taken (17 first generation, 30 the Gatel 2015
+  // extended open), each with the memory requests the unit had taken before.
+  struct OpenCommand {
+    std::uint8_t command;
+    std::uint8_t action;
+    std::uint8_t extra;
+    unsigned memoryRequestsBefore;
+  };
+  const std::vector<OpenCommand>& OpenCommands() const { return openCommands_; }
+  // Refuses every enciphered open command (answer 0), whatever it carries.
+  void SetOpenRefused(bool refused) { openRefused_ = refused; }
 
   // The reader interface's self-tests (command 12, sub-commands 3 to 6): the
   // pin test's answer bytes 7, 8 and 9, the serial tests' byte 7.
@@ -253,6 +264,10 @@ class SimUnit : public SimBusUnit {
   std::uint8_t grantedLevel_ = 0;
   unsigned refusedAnswers_ = 0;
   std::vector<std::uint8_t> openDoorModes_;
+  std::vector<OpenCommand> openCommands_;
+  bool openRefused_ = false;
+  static constexpr std::uint8_t kOpenGen1 = 17;
+  static constexpr std::uint8_t kOpenExtended2015 = 30;
   bool loginRefused_ = false;
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;
