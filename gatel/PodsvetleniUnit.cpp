@@ -108,8 +108,8 @@ TPodsvetleniForm::~TPodsvetleniForm() {
 }
 
 void TPodsvetleniForm::FormCreate() {
-  DesignLeft = x();
-  DesignTop = y();
+  DesignLeft = property("DesignLeft").toInt();
+  DesignTop = property("DesignTop").toInt();
 }
 
 int TPodsvetleniForm::Execute() {

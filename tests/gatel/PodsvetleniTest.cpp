@@ -5,11 +5,14 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "GatelEditorFixture.h"
 #include "controls/Gauges.h"
 #include "gatel/PodsvetleniUnit.h"
 #include "support/Hex.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -105,6 +108,33 @@ TEST_F(PodsvetleniTest, StandardAndNastavitSetTheUnitAndFillTheConfigurationTab)
   EXPECT_TRUE(dialog->Timer1->isActive());
 }
 
+TEST_F(PodsvetleniTest, ALockedUnitTakesTheSettingInSuperModeOnly) {
+  testing_support::TempFolder folder("podsvetleni");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  usbUnit->SetPassword("tajne");
+  OpenOnUsb();
+  const Bytes stored = Eeprom(2, 4);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  dialog->NastavitBtn->click();
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Operace není povolena - přiložte master kartu"});
+  EXPECT_BYTES(stored, Eeprom(2, 4));
+
+  std::ofstream("SuperMode.txt") << "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219\r\n";
+  dialogs.Clear();
+  ftdi->DeviceAt(0x12)->ClearWritten();
+  dialog->NastavitBtn->click();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  const auto& writes = ftdi->DeviceAt(0x12)->Writes();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].size(), 18u);
+  EXPECT_EQ(writes[0][0], 12) << "super mode first";
+  EXPECT_BYTES((Bytes{0x10, 0x14, 0x0F, 0x05, 0x14, 0x4C}), writes[1]);
+  EXPECT_BYTES((Bytes{20, 15, 5, 20}), Eeprom(2, 4));
+  std::filesystem::current_path(saved);
+}
+
 TEST_F(PodsvetleniTest, TheUnitsOtherAnswersAreReportedAndTheTabKept) {
   OpenOnUsb();
   const std::vector<std::string> before = ProximityTab();
@@ -164,6 +194,7 @@ TEST_F(PodsvetleniTest, ThresholdsTheConfigurationRefusesAreNotSent) {
 TEST_F(PodsvetleniTest, TheGaugeShowsTheLiveValueAndGreysWhenTheUnitIsGone) {
   usb->SetProximity(40, 10);
   OpenOnUsb();
+  EXPECT_EQ(dialog->pos(), QPoint(300, 200)) << "its design place";
   TGauge3D* gauge = dialog->Gauge3D1;
   EXPECT_EQ(gauge->MaxValue(), 100);
   EXPECT_EQ(gauge->Progress(), 0);
@@ -186,8 +217,22 @@ TEST_F(PodsvetleniTest, TheGaugeShowsTheLiveValueAndGreysWhenTheUnitIsGone) {
   ftdi->Unplug(0x12);
   dialog->Timer1Timer();
   EXPECT_EQ(gauge->BackColor(), QColor(0xC0, 0xC0, 0xC0));
+  // The main window notices and closes the link: the gauge stays grey.
+  form->DeviceListTimerTimer();
+  ASSERT_FALSE(IsLinkOpen());
+  dialog->Timer1Timer();
+  EXPECT_EQ(gauge->BackColor(), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(gauge->ForeColor(), QColor(0x80, 0x80, 0x80));
   EXPECT_EQ(gauge->Progress(), 10);
+
+  // Plugged back and chosen again: the next tick colours the gauge.
+  ftdi->AddDevice(sim::kGatelUsbDescription, 0x12, usb);
+  form->DeviceListTimerTimer();
+  Select(sim::kGatelUsbDescription, cmGatelUsb);
+  ASSERT_TRUE(IsLinkOpen());
+  dialog->Timer1Timer();
+  EXPECT_EQ(gauge->BackColor(), QColor(0x00, 0x80, 0xFF));
+  EXPECT_EQ(gauge->Progress(), 30);
 
   dialog->hide();
   EXPECT_FALSE(dialog->Timer1->isActive());
