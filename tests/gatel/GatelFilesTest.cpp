@@ -203,4 +203,29 @@ TEST_F(GatelFilesTest, RecordsFileFillsOnlyTheGrid) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
+TEST_F(GatelFilesTest, ASaveThatFailsLeavesTheOldFileAndShowsOneBox) {
+  ShowBusUnit(3, "Brana sever");
+  const std::string blocked = folder.Write("blocked", "old");
+  const std::string path = blocked + "/soubor";
+  for (const char* button : {"UlozitButton", "SaveButton", "SaveButton1"}) {
+    dialogs.Clear();
+    dialogs.AnswerNextFile(path);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    Click(button);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << button;
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error) << button;
+    EXPECT_NE(dialogs.Boxes()[0].text.find(path), std::string::npos) << dialogs.Boxes()[0].text;
+  }
+  EXPECT_EQ(File(blocked), "old");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"blocked"});
+
+  // A cancelled dialog does nothing.
+  dialogs.Clear();
+  for (const char* button : {"OtevritButton", "OpenButton", "OpenButton1"}) {
+    dialogs.AnswerNextFile(std::nullopt);
+    Click(button);
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
 }  // namespace

@@ -135,6 +135,30 @@ TEST_F(PodsvetleniTest, ALockedUnitTakesTheSettingInSuperModeOnly) {
   std::filesystem::current_path(saved);
 }
 
+TEST_F(PodsvetleniTest, AClosedLinkIsOpenedAgainOrReported) {
+  ShowUsbUnit();
+  CloseLink();
+  dialog->show();
+  EXPECT_TRUE(IsLinkOpen());
+  EXPECT_TRUE(dialog->Timer1->isActive());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  dialog->hide();
+
+  // The device will not open: showing and setting both say so.
+  CloseLink();
+  ftdi->FailCall(sim::SimCall::OpenByLocation, platform::kFtDeviceNotOpened, -1);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  dialog->show();
+  EXPECT_FALSE(dialog->Timer1->isActive());
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  dialog->NastavitBtn->click();
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Chyba USB rozhraní", "Chyba USB rozhraní"}));
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  EXPECT_EQ(usb->Requests(16), 0u);
+  EXPECT_TRUE(dialog->isEnabled());
+}
+
 TEST_F(PodsvetleniTest, TheUnitsOtherAnswersAreReportedAndTheTabKept) {
   OpenOnUsb();
   const std::vector<std::string> before = ProximityTab();
