@@ -42,10 +42,8 @@ constexpr std::size_t kPasswordBytes = 16;
 constexpr std::uint8_t kPasswordPayload = 17;  // the command byte and the password
 
 constexpr char kMsgLeaveFailed[] = "Došlo k chybě při opuštění módu";
-constexpr char kMsgUsbError[] = "Chyba USB rozhraní";
 constexpr char kMsgUsbOnly[] = "Tato funkce je určena jen pro přístup do Gatel pomocí USB";
 constexpr char kMsgUnlockFailed[] = "Chyba při odemykání pomocí hesla";
-constexpr char kMsgNoPermission[] = "Nemáte oprávnění";
 constexpr char kMsgIncompatible[] = "Nekompatibilní zařízení, nelze provést";
 constexpr char kMsgTableReadFailed[] = "Čtení šifrovací tabulky selhalo na adrese ";
 constexpr char kMsgDropCipherForRead[] =
@@ -211,10 +209,7 @@ void TGatel2015Form::ZapomenoutBtnClick() {
 }
 
 void TGatel2015Form::UnlockButtonClick() {
-  if (!ReopenLink()) {
-    Error(kMsgUsbError);
-    return;
-  }
+  if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
   if (index < 0 || !MainForm) return;
   if (!DirectLink(index)) {
@@ -244,10 +239,7 @@ void TGatel2015Form::UnlockButtonClick() {
 }
 
 void TGatel2015Form::SuperModeBtnClick() {
-  if (!ReopenLink()) {
-    Error(kMsgUsbError);
-    return;
-  }
+  if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
   if (index < 0 || !MainForm) return;
   const EditorCommand command(*this);
@@ -258,7 +250,7 @@ void TGatel2015Form::SuperModeBtnClick() {
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     if (SuperModeLogin(index)) return;
   }
-  Error(kMsgNoPermission);
+  Error(kMsgCommandNoPermission);
 }
 
 // ---- The code table -----------------------------------------------------------------------

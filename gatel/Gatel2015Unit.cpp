@@ -56,6 +56,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
       "počítače.\r\nPokud karta již existuje, přesune na ní kurzor."));
   ConnectConfiguration();
   ConnectCommands();
+  ConnectUnitCommands();
   ConnectCards();
 }
 

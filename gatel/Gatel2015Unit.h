@@ -4,8 +4,9 @@
 // Gatel2015Transfer.cpp (reading and writing the configuration block),
 // Gatel2015CardTransfer.cpp (reading and writing the cards),
 // Gatel2015Login.cpp (the direct login and the code table),
-// Gatel2015Files.cpp (the ".cfg" file) and Gatel2015Cards.cpp (the "Karty"
-// tab, its grid in Gatel2015CardGrid).
+// Gatel2015Files.cpp (the ".cfg" file), Gatel2015Cards.cpp (the "Karty"
+// tab, its grid in Gatel2015CardGrid), Gatel2015Steps.cpp (the steps the
+// unit commands share) and Gatel2015UnitCommands.cpp (the single commands).
 #pragma once
 
 #include <QWidget>
@@ -40,6 +41,9 @@ inline constexpr char kMsgConfigWriteFailed1[] = "Zápis konfigurace selhal (1)"
 inline constexpr char kMsgConfigWriteFailed2[] = "Zápis konfigurace selhal (2)";
 inline constexpr char kMsgConfigWriteFailed3[] = "Zápis konfigurace selhal (3)";
 inline constexpr char kCaptionPrefix2015[] = "Jednotka Gatel v.2: ";
+inline constexpr char kMsgUsbInterfaceError[] = "Chyba USB rozhraní";
+inline constexpr char kMsgCommandNoPermission[] = "Nemáte oprávnění";
+inline constexpr char kMsgConfigInitFailed[] = "Chyba inicializace konfigurace";
 
 class TGatel2015Form : public QWidget {
   Q_OBJECT
@@ -124,6 +128,14 @@ class TGatel2015Form : public QWidget {
   void UlozitKClick();
   void OtevritKClick();
   void UlozitButtonClick();
+  // The unit commands (Gatel2015UnitCommands.cpp).
+  void ExistujeButtonClick();
+  void HWIDButtonClick();
+  void ResetBtnClick();
+  void KvalitaSpojeniBtnClick();
+  void NapovedaR1Click();
+  void NapovedaRClick();
+  void NapovedaR2Click();
   void OtevritButtonClick();
 
   QMenu* PopupMenu1 = nullptr;
@@ -147,6 +159,7 @@ class TGatel2015Form : public QWidget {
   TKarta2015Form* CardDialog();
   void ConnectConfiguration();
   void ConnectCommands();
+  void ConnectUnitCommands();
   // The line selected in the main window's list; -1 when none.
   int SelectedIndex() const;
   // The first steps of the device buttons: the connection must be one this
@@ -161,6 +174,22 @@ class TGatel2015Form : public QWidget {
   bool ReopenLink();
   // On Bluetooth, a unit that does not answer is connected again.
   void ReconnectBluetooth(int index);
+  // ---- Steps the unit commands share (Gatel2015Steps.cpp) ----
+  // A command that talks to the unit holds an EditorCommand: the window stays
+  // shown and disabled while the unit works, never hidden, because hiding it
+  // drops the Bluetooth link the command is using.
+  // The level the bus login and the direct login of a command ask for.
+  static constexpr int kCommandLevel = 5;
+  // ReopenLink, with an error box saying `failureMessage` when the link stays
+  // closed ("Chyba USB rozhraní" for most commands).
+  bool ReopenLinkOr(const char* failureMessage);
+  // The main window's login at kCommandLevel; a lower level gives "Nemáte
+  // oprávnění" (nothing when `silent`) and false.
+  bool BusLogin(int index, bool silent = false);
+  // Reconnect on Bluetooth, the super-mode login (whatever it brings) and the
+  // unit opened; false after "Chyba inicializace konfigurace" when it does not open.
+  bool DirectPreparation(int index);
+
   // Sends command 5 with parameter 0 when "Auto konec konfig" is ticked.
   void AutoEndConfiguration(int index);
 

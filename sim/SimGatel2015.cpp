@@ -353,6 +353,11 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
       return Echo(packet);
     case kServiceCommand:
       return Service(packet);
+    case kBusCmdReset:
+      // On the direct link the unit takes a reset without configuration mode.
+      if (!direct_) return {};
+      delays_ = {AnswerDelayMs};
+      return Restart();
     default:
       return {};
   }

@@ -223,9 +223,7 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
                       static_cast<std::uint8_t>(DeviceType() >> 8)})};
     case kBusCmdReset:
       if (!configMode_) break;
-      ++resets_;
-      configMode_ = false;  // the unit starts afresh
-      return {Answer({kAnswerDone})};
+      return Restart();
     case kBusCmdKeyed:
       return Keyed(packet);
     case kBusCmdReadVersion:
@@ -332,6 +330,12 @@ std::vector<Packet> SimUnit::Keyed(const Packet& packet) {
     answers.push_back(std::move(reply));
   }
   return answers;
+}
+
+std::vector<Packet> SimUnit::Restart() {
+  ++resets_;
+  configMode_ = false;
+  return {Answer({kAnswerDone})};
 }
 
 Packet SimUnit::ClockAnswer() const {

@@ -186,6 +186,10 @@ class SimUnit : public SimBusUnit {
   // Command-12 requests by sub-command (packet byte 6).
   unsigned ServiceRequests(std::uint8_t subCommand) const;
 
+ protected:
+  // The unit starts afresh after a reset: counted, out of configuration mode.
+  std::vector<Packet> Restart();
+
  private:
   struct Date {
     int year;
