@@ -11,6 +11,7 @@
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
 #include "platform/DateTime.h"
+#include "platform/Dialogs.h"
 
 class QAction;
 class QCheckBox;
@@ -63,9 +64,10 @@ constexpr std::int32_t PackDate(std::int32_t day, std::int32_t month, std::int32
 
 // The warning for a unit whose firmware (day.month.year) predates the
 // protocol this program speaks; `firstLine` names the unit. Nothing for newer
-// firmware.
-void WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
-                                std::int32_t month, std::int32_t year);
+// firmware. True when the warning was shown.
+bool WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
+                                std::int32_t month, std::int32_t year,
+                                platform::MsgButtons buttons = platform::mbAbort);
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -149,7 +151,8 @@ class TMainForm : public QMainWindow {
   void FirmwareBtnClick();
   // Marks the Gatel unit on USB (ConnectionMode 4 or 5) as updated now.
   void WriteUpdateStamp();
-  // The local time the update stamp takes; tests give their own.
+  // The local time: the update stamp and the time "Nastavit čas" gives a
+  // unit. Tests give their own.
   platform::TDateTime (*CurrentTime)() = platform::Now;
 
   // ---- Login (Login.cpp) ----

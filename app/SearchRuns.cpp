@@ -206,15 +206,19 @@ void TMainForm::ConnectSearchRuns() {
   connect(ui->PostupneCistMI, &QAction::triggered, this, &TMainForm::StepwiseSearchAndRead);
 }
 
-void WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
-                                std::int32_t month, std::int32_t year) {
+bool WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
+                                std::int32_t month, std::int32_t year,
+                                platform::MsgButtons buttons) {
   const auto [firstDay, firstMonth, firstYear] = kFirstCompatible;
-  if (!TMainForm::IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) return;
+  if (!TMainForm::IsDateBefore(firstDay, firstMonth, PackDate(day, month, year), firstYear)) {
+    return false;
+  }
   platform::ShowMessage(firstLine +
                             "\r\nJsou možná dvě řešení:\r\n"
                             "a) Použijte starší ovládací program\r\n"
                             "b) Proveďte upgrade firmwaru na verzi 13.8.2012 a novější",
-                        MsgKind::Warning, platform::mbAbort);
+                        MsgKind::Warning, buttons);
+  return true;
 }
 
 // ---- Commands ---------------------------------------------------------------------------

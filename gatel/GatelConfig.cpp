@@ -47,7 +47,6 @@ inline constexpr char kMsgRetryConfigRead[] = "Nepodařilo se přečíst konfigu
 inline constexpr char kMsgNoRightsMaster[] = "Nemáte oprávnění, přiložte master kartu";
 inline constexpr char kMsgReadFailed[] = "Čtení dat selhalo";
 inline constexpr char kMsgInsufficientRights[] = "Nemáte dostatečné oprávnění";
-inline constexpr char kMsgInitFailed[] = "Chyba inicializace cílového zařízení";
 inline constexpr char kMsgBlockFailed[] = "Chyba při zápisu konfigurace (doporučuji vyhledat)";
 inline constexpr char kMsgBlock0Failed[] = "Chyba při zápisu konfigurace (doporučuji prohledat)";
 inline constexpr char kMsgPlainWriteFailed[] =

@@ -23,6 +23,7 @@ inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přilo�
 inline constexpr char kMsgContinueAfterReadError[] = "Chyba při čtení dat. Pokračovat?";
 inline constexpr char kMsgUsbInterface[] = "Chyba USB rozhraní";
 inline constexpr char kMsgNoRights[] = "Nemáte oprávnění";
+inline constexpr char kMsgInitFailed[] = "Chyba inicializace cílového zařízení";
 
 inline void ErrorBox(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);

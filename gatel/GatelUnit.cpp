@@ -67,9 +67,7 @@ namespace {
 
 inline constexpr char kCaption[] = "Jednotka Gatel";
 inline constexpr char kMsgLeaveModeFailed[] = "Došlo k chybě při opuštění módu";
-inline constexpr char kMsgCodeTableReadFailed[] = "Čtení kódovací tabulky selhalo na adrese ";
 
-constexpr std::int32_t kCodeTableBlock = 32;
 constexpr std::uint8_t kOpenCommand = 17;
 constexpr int kAutoIButtonMs = 500;
 
@@ -125,6 +123,7 @@ TGatelForm::TGatelForm(QWidget* parent)
   connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::UpBtnClick);
   connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
   connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);
+  ConnectCommands();
 }
 
 void TGatelForm::BuildCardSourceMenu() {
@@ -267,24 +266,6 @@ bool TGatelForm::SuperModeLogin() {
   }
   if (ConnectionMode == cmGatelUsb) return SuperModeUsbGen1();
   return false;
-}
-
-bool TGatelForm::ReadCodeTable(int index) {
-  if (!ValidEntry(index) || ConnectionMode != cmConfigurator || Enciphered()) return false;
-  ProgressChannel& progress = CurrentProgress();
-  progress.SetBarVisible(ProgressBar::Gauge2, true);
-  progress.SetText("Čtu kódovací tabulku");
-  progress.Show();
-  CodeTableArray table{};
-  for (;;) {
-    const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-    const std::int32_t read =
-        ReadUnitBlocksCmd27(id, 0, kCodeTableSize, kCodeTableBlock, 0, table);
-    if (read >= static_cast<std::int32_t>(kCodeTableSize)) break;
-    if (!AskRetry(kMsgCodeTableReadFailed + std::to_string(read) + ". Opakovat?")) return false;
-  }
-  UnitList[static_cast<std::size_t>(index)].CodeTable = table;
-  return true;
 }
 
 void TGatelForm::OpenDoorEnciphered(int index, int mode, int parameter) {

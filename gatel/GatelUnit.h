@@ -90,6 +90,36 @@ class TGatelForm : public QWidget {
   void MenuDataiButtonClick();
   void MenuDataAutoiButtonClick();
 
+  // The tab "Příkazy" and the command buttons of the tab "Konfigurace"
+  // (GatelCommands.cpp).
+  void NastavitCasBtn1Click();
+  // Ctrl + right button released over "Nastavit čas": the unit's clock read.
+  void NastavitCasBtn1MouseUp();
+  void ZjistitCasBtnClick();
+  void BitBtn1Click();
+  void SuperModeBtnClick();
+  void BitBtn2Click();
+  void UnlockButtonClick();
+  void PodsvetleniBtnClick();
+  void ExistujeButtonClick();
+  void HWIDButtonClick();
+  void PrecistKClick();
+  void ZapsatKClick();
+  void VytvoritKClick();
+  void OtevritKClick();
+  void UlozitKClick();
+  void ProvestRClick();
+  void NapovedaRClick();
+  void NapovedaR1Click();
+  void NapovedaR2Click();
+  void NapovedaR3Click();
+
+  // Writes the entry's code table into the unit through the configurator;
+  // sets OperationSucceeded and returns it.
+  bool WriteCodeTable(int index);
+  // One of the entry's first `Nesmazatelnych` cards is a master or access card.
+  bool HasMasterOrAccessCard(int index) const;
+
   TKonfigurace EditedConfiguration;
   TGatelCardGrid* CardGrid() const { return cardGrid_; }
 
@@ -129,6 +159,10 @@ class TGatelForm : public QWidget {
   void EraseRecordsUsb();
   void FormClose();
   void BuildCardSourceMenu();
+  void ConnectCommands();
+  // "Zapsat" of the code table; true when the whole table went into the unit.
+  bool WriteCodeTableToUnit(int index);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void EndConfigurationMode(int index);
 
   std::unique_ptr<Ui::TGatelForm> ui;

@@ -208,7 +208,8 @@ void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
     }
     case kV1ReadClock: {
       const SimUnitClock& clock = unit_->Clock();
-      std::vector<std::uint8_t> answer{command,          Bcd(clock.seconds),
+      // Bit 7 of the seconds is the unit's own flag, which readers ignore.
+      std::vector<std::uint8_t> answer{command,          static_cast<std::uint8_t>(Bcd(clock.seconds) | 0x80),
                                        Bcd(clock.minutes), Bcd(clock.hours),
                                        Bcd(clock.day),   Bcd(clock.month),
                                        Bcd(clock.year - 2000)};

@@ -38,6 +38,11 @@ constexpr std::uint32_t kGen1NameAt = 32;
 constexpr std::size_t kGen1TextBytes = 16;
 constexpr std::size_t kGen1ConfigBytes = 48;
 constexpr std::size_t kGen1CodeTableBytes = 256;
+constexpr std::size_t kGen1FlagByte = 6;
+constexpr std::uint8_t kGen1CipherBit = 0x04;
+constexpr std::uint8_t kGen1ReadClock = 16;  // short command
+constexpr std::uint8_t kGen1SetClock = 15;   // byte 6 of a type-4 packet
+constexpr std::size_t kGen1ClockBytes = 6;  // second, minute, hour, day, month, year
 constexpr std::uint8_t kEraseProgressCode = 29;
 constexpr unsigned kEraseProgressSteps = 4;
 
@@ -64,6 +69,14 @@ SimUnit::SimUnit(std::uint8_t address, std::uint16_t deviceType)
     // A fresh unit has no password and no name: zero texts.
     std::fill(eeprom.begin() + 1, eeprom.begin() + kGen1ConfigBytes, 0);
   }
+}
+
+void SimUnit::SetEncipheredSession(bool enciphered) {
+  enciphered_ = enciphered;
+  if (!IsGen1()) return;
+  auto& eeprom = memory_.Bytes(MemorySpace::Eeprom);
+  eeprom[kGen1FlagByte] = static_cast<std::uint8_t>(
+      enciphered ? eeprom[kGen1FlagByte] | kGen1CipherBit : eeprom[kGen1FlagByte] & ~kGen1CipherBit);
 }
 
 void SimUnit::SetCodeTable(const CodeTableArray& table) {
@@ -184,6 +197,9 @@ std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
       if (packet.size() > kPktData + 1) {
         shortCommands_.push_back({packet[kPktCommand], packet[kPktData]});
         answers = ShortCommandAnswer(packet[kPktCommand]);
+        if (answers.empty() && IsGen1() && packet[kPktCommand] == kGen1ReadClock) {
+          answers.push_back(Gen1ClockAnswer());
+        }
         if (answers.empty()) answers = LoginCommand(packet);
       }
       break;
@@ -342,6 +358,26 @@ Packet SimUnit::ClockAnswer() const {
   return MakePacket(kPtClock, {kBusCmdClock, 0, kClockByteCount, Bcd(clock_.seconds),
                                Bcd(clock_.minutes), Bcd(clock_.hours), Bcd(clock_.day),
                                Bcd(clock_.weekday), Bcd(clock_.month), Bcd(clock_.year - 2000)});
+}
+
+Packet SimUnit::Gen1ClockAnswer() const {
+  // [4, 255, unit, 14, 0, 7, 16, second, minute, hour, day, month, year, sum]
+  return MakePacket(kPtDataBlock,
+                    {kGen1ClockBytes + 1, kGen1ReadClock, Bcd(clock_.seconds), Bcd(clock_.minutes),
+                     Bcd(clock_.hours), Bcd(clock_.day), Bcd(clock_.month), Bcd(clock_.year - 2000)});
+}
+
+void SimUnit::Gen1SetClock(const Packet& packet) {
+  const auto value = [&](std::size_t i) {
+    const std::uint8_t b = packet[kPktData + 1 + i];
+    return (b >> 4) * 10 + (b & 0x0F);
+  };
+  clock_.seconds = value(0);
+  clock_.minutes = value(1);
+  clock_.hours = value(2);
+  clock_.day = value(3);
+  clock_.month = value(4);
+  clock_.year = 2000 + value(5);
 }
 
 void SimUnit::SetMemoryFault(MemoryFault fault, unsigned atRequest, unsigned times) {
@@ -563,6 +599,7 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       }
       const auto carried = Carried(packet, kPktData + 5, size);
       if (!carried || size != kFlashBlockSize) return std::nullopt;
+      if (IsGen1() && codeTableWriteRefused_ && address < kGen1CodeTableBytes) return std::nullopt;
       std::vector<std::uint8_t> data(carried->begin(), carried->end());
       if (IsGen1() && enciphered_) {
         Gen1Records(data, false);
@@ -596,6 +633,10 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
 std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
   switch (packet[kPktCommand]) {
     case kBusCmdAccess: {
+      if (IsGen1()) {
+        // What the configuration says now holds from this login on.
+        enciphered_ = (memory_.Bytes(MemorySpace::Eeprom)[kGen1FlagByte] & kGen1CipherBit) != 0;
+      }
       const int level = accessLevel_ | (enciphered_ ? kAccessEncipheredBit : 0);
       return {MakePacket(kPtShortCommand, {kAccessGranted, static_cast<std::uint8_t>(level)})};
     }
@@ -684,6 +725,11 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
       ((IsGen1() && packet[kPktData] == kOpenGen1) ||
        (DeviceType() == dtGatel2015 && packet[kPktData] == kOpenExtended2015))) {
     return OpenDoor(packet);
+  }
+  if (IsGen1() && packet.size() == kPktData + 1 + kGen1ClockBytes + 1 &&
+      packet[kPktData] == kGen1SetClock) {
+    Gen1SetClock(packet);
+    return {};
   }
   const bool shortForm = packet.size() == kAnswerPacketLength;
   const bool longForm = packet.size() == kLongAnswerPacketLength;

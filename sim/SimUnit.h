@@ -117,7 +117,9 @@ class SimUnit : public SimBusUnit {
   void SetCodeTable(const CodeTableArray& table);
   const CodeTableArray& CodeTable() const { return codeTable_; }
   void SetSessionKey(const SessionKeyArray& key) { sessionKey_ = key; }
-  void SetEncipheredSession(bool enciphered) { enciphered_ = enciphered; }
+  // A first-generation unit enciphers from its next login on when bit 2 of
+  // its flag byte (EEPROM 6) is set: this sets or clears that bit too.
+  void SetEncipheredSession(bool enciphered);
   const SessionKeyArray& SessionKey() const { return sessionKey_; }
 
   // The login. An access request (short command 5) is answered with
@@ -160,6 +162,9 @@ class SimUnit : public SimBusUnit {
   const std::vector<OpenCommand>& OpenCommands() const { return openCommands_; }
   // Refuses every enciphered open command (answer 0), whatever it carries.
   void SetOpenRefused(bool refused) { openRefused_ = refused; }
+  // A first-generation unit whose code-table area (FLASH 0-255) refuses
+  // every write (answer 0), as a worn or protected chip would.
+  void SetCodeTableWriteRefused(bool refused) { codeTableWriteRefused_ = refused; }
 
   // The reader interface's self-tests (command 12, sub-commands 3 to 6): the
   // pin test's answer bytes 7, 8 and 9, the serial tests' byte 7.
@@ -202,6 +207,10 @@ class SimUnit : public SimBusUnit {
   std::vector<Packet> ChangeAddress(const Packet& packet);
   std::vector<Packet> Keyed(const Packet& packet);
   Packet ClockAnswer() const;
+  // The first generation's clock on the bus: read with short command 16, set
+  // with a type-4 packet whose byte 6 is 15.
+  Packet Gen1ClockAnswer() const;
+  void Gen1SetClock(const Packet& packet);
   std::vector<Packet> LoginCommand(const Packet& packet);
   std::vector<Packet> LoginAnswer(const Packet& packet);
   std::vector<Packet> OpenDoor(const Packet& packet);
@@ -273,6 +282,7 @@ class SimUnit : public SimBusUnit {
   static constexpr std::uint8_t kOpenGen1 = 17;
   static constexpr std::uint8_t kOpenExtended2015 = 30;
   bool loginRefused_ = false;
+  bool codeTableWriteRefused_ = false;
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;
   std::vector<std::uint8_t> serviceRequests_;

@@ -13,8 +13,10 @@ Bytes Eeprom(sim::SimUnit& unit) {
   return unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 48);
 }
 
-Bytes Block(std::uint8_t devId, const std::string& heslo, const std::string& popis) {
-  Bytes block{devId, 25, 20, 15, 10, 5, 0x39, 0x03, 0, 1, 30, 4, 10, 0, 0, 0};
+// Flag byte 1 of the sample is 0x39; an enciphering unit has bit 2 set too.
+Bytes Block(std::uint8_t devId, const std::string& heslo, const std::string& popis,
+            std::uint8_t config1 = 0x39) {
+  Bytes block{devId, 25, 20, 15, 10, 5, config1, 0x03, 0, 1, 30, 4, 10, 0, 0, 0};
   Bytes text(32, 0);
   std::copy(heslo.begin(), heslo.end(), text.begin());
   std::copy(popis.begin(), popis.end(), text.begin() + 16);
@@ -34,7 +36,7 @@ class GatelConfigTest : public GatelEditorTest {
     for (const auto& [edit, text] : valid) SetText(edit, text);
   }
 
-  void ExpectSampleShown() {
+  void ExpectSampleShown(bool coded = false) {
     EXPECT_EQ(Text("CasZamkuEdit"), "2.5");
     EXPECT_EQ(Text("PriblizeniEdit"), "20");
     EXPECT_EQ(Text("PriblizeniOnEdit"), "15");
@@ -46,7 +48,7 @@ class GatelConfigTest : public GatelEditorTest {
     EXPECT_EQ(Text("MasterModeEdit"), "10");
     EXPECT_EQ(Text("HesloEdit"), platform::DefaultPassword());
     EXPECT_TRUE(Find<QCheckBox>("OznamIDCB")->isChecked());
-    EXPECT_FALSE(Find<QCheckBox>("CodedCB")->isChecked());
+    EXPECT_EQ(Find<QCheckBox>("CodedCB")->isChecked(), coded);
     EXPECT_TRUE(Find<QCheckBox>("AutoOpenCB")->isChecked());
     EXPECT_TRUE(Find<QCheckBox>("SaveExtCB")->isChecked());
     EXPECT_FALSE(Find<QCheckBox>("OdchodICB")->isChecked());
@@ -54,18 +56,18 @@ class GatelConfigTest : public GatelEditorTest {
   }
 
   // Přečíst, then Zapsat with DevID 9 and a password of 20 bytes.
-  void ReadWriteAndReadAgain(sim::SimUnit& unit, const std::string& popis) {
+  void ReadWriteAndReadAgain(sim::SimUnit& unit, const std::string& popis, bool coded) {
     Click("PrecistButton");
     EXPECT_TRUE(OperationSucceeded);
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-    ExpectSampleShown();
+    ExpectSampleShown(coded);
 
     SetText("DevIDEdit", "9");
     SetText("HesloEdit", "abcdefghijklmnopqrst");
     Click("ZapsatButton");
     EXPECT_TRUE(OperationSucceeded);
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-    EXPECT_BYTES(Block(9, "abcdefghijklmnop", popis), Eeprom(unit));
+    EXPECT_BYTES(Block(9, "abcdefghijklmnop", popis, coded ? 0x3D : 0x39), Eeprom(unit));
     EXPECT_EQ(unit.Address(), 9);
     EXPECT_EQ(UnitList[0].ID, 9);
     EXPECT_EQ(UnitList[0].Heslo, "abcdefghijklmnop");
@@ -83,12 +85,14 @@ class GatelConfigTest : public GatelEditorTest {
 
 TEST_F(GatelConfigTest, PlainUnitIsReadWrittenAndAnswersAtItsNewAddress) {
   ShowBusUnit(3, "Brana sever");
-  ReadWriteAndReadAgain(*plain, "Brana sever");
+  ReadWriteAndReadAgain(*plain, "Brana sever", false);
 }
 
 TEST_F(GatelConfigTest, EncipheredUnitIsReadWrittenAndAnswersAtItsNewAddress) {
   ShowBusUnit(4, "Brana jih");
-  ReadWriteAndReadAgain(*coded, "Brana jih");
+  ReadWriteAndReadAgain(*coded, "Brana jih", true);
+  // Still enciphering: the block it holds says so.
+  EXPECT_NE(AccessStatus & 0x80, 0);
 }
 
 TEST_F(GatelConfigTest, UsbUnitIsReadAndWrittenWithItsTextForm) {
