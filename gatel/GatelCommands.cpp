@@ -205,6 +205,7 @@ bool TGatelForm::eventFilter(QObject* watched, QEvent* event) {
 void TGatelForm::NastavitCasBtn1Click() {
   const int index = SelectedIndex();
   if (index < 0 || !IsLinkOpen()) return;
+  LeaveAutoIButton();
   EditorCommand command(*this);
   const platform::DateTimeParts now = platform::DecodeDateTime(MainForm->CurrentTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
@@ -250,6 +251,7 @@ void TGatelForm::NastavitCasBtn1Click() {
 void TGatelForm::NastavitCasBtn1MouseUp() {
   const int index = SelectedIndex();
   if (index < 0 || ConnectionMode != cmConfigurator || !IsLinkOpen()) return;
+  LeaveAutoIButton();
   EditorCommand command(*this);
   const auto clock = ReadClockBus(UnitList[static_cast<std::size_t>(index)].ID);
   command.Restore();
@@ -258,6 +260,7 @@ void TGatelForm::NastavitCasBtn1MouseUp() {
 
 void TGatelForm::ZjistitCasBtnClick() {
   if (!IsLinkOpen()) return;
+  LeaveAutoIButton();
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
@@ -288,6 +291,7 @@ void TGatelForm::ZjistitCasBtnClick() {
 // ---- Door, super mode, reset, unlock, backlight ------------------------------
 
 void TGatelForm::BitBtn1Click() {
+  LeaveAutoIButton();
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
@@ -300,6 +304,7 @@ void TGatelForm::BitBtn1Click() {
 }
 
 void TGatelForm::SuperModeBtnClick() {
+  LeaveAutoIButton();
   if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
   if (!IsLinkOpen()) {
     ErrorBox(kMsgUsbInterface);
@@ -314,6 +319,7 @@ void TGatelForm::SuperModeBtnClick() {
 }
 
 void TGatelForm::BitBtn2Click() {
+  LeaveAutoIButton();
   if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
   if (!IsLinkOpen()) {
     ErrorBox(kMsgUsbInterface);
@@ -344,6 +350,7 @@ void TGatelForm::BitBtn2Click() {
 }
 
 void TGatelForm::UnlockButtonClick() {
+  LeaveAutoIButton();
   if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
   if (!IsLinkOpen()) {
     ErrorBox(kMsgUsbInterface);
@@ -375,6 +382,7 @@ void TGatelForm::UnlockButtonClick() {
 
 void TGatelForm::PodsvetleniBtnClick() {
   if (SelectedIndex() < 0) return;
+  LeaveAutoIButton();
   if (IsLinkOpen() && ConnectionMode != cmGatelUsb) {
     platform::ShowMessage(kMsgBacklightUsbOnly, platform::MsgKind::Error, platform::mbOK);
     return;
@@ -388,6 +396,7 @@ void TGatelForm::PodsvetleniBtnClick() {
 void TGatelForm::ExistujeButtonClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  LeaveAutoIButton();
   if (ConnectionMode == cmConfigurator) {
     std::int32_t day = 0;
     std::int32_t month = 0;
@@ -437,6 +446,7 @@ void TGatelForm::HWIDButtonClick() {
   bool number = false;
   const int id = ui->DevIDEdit->text().toInt(&number);
   if (!number) return;
+  LeaveAutoIButton();
   MainForm->ChangeUnitID(id);
 }
 
@@ -486,6 +496,7 @@ bool TGatelForm::WriteCodeTable(int index) {
 void TGatelForm::PrecistKClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  LeaveAutoIButton();
   if (ConnectionMode != cmConfigurator) {
     ErrorBox(kMsgConfiguratorOnly);
     return;
@@ -527,6 +538,7 @@ void TGatelForm::PrecistKClick() {
 void TGatelForm::ZapsatKClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  LeaveAutoIButton();
   if (ConnectionMode != cmConfigurator) {
     ErrorBox(kMsgConfiguratorOnly);
     return;
@@ -587,6 +599,7 @@ bool TGatelForm::HasMasterOrAccessCard(int index) const {
 void TGatelForm::ProvestRClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  LeaveAutoIButton();
   if (ConnectionMode != cmConfigurator) {
     ErrorBox(kMsgConfiguratorOnly);
     return;

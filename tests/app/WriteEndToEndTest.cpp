@@ -23,6 +23,16 @@ CodeTableArray InterfaceTable() {
   return table;
 }
 
+// A first-generation card record: role and ID, 0xFF to byte 16, then the
+// name filled with 0xFF.
+std::vector<std::uint8_t> Gatel1Card(std::vector<std::uint8_t> head, const std::string& name) {
+  head.resize(16, 0xFF);
+  std::vector<std::uint8_t> text(16, 0xFF);
+  std::copy(name.begin(), name.end(), text.begin());
+  head.insert(head.end(), text.begin(), text.end());
+  return head;
+}
+
 struct EndToEndRow {
   const char* name;
   std::uint16_t kind;
@@ -51,6 +61,53 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_TRUE(unit.Received().empty());
        },
        [] { return static_cast<QWidget*>(CteckaPN512Form); }},
+      {"Gatel, first generation: configuration block and cards",
+       dtGatel,
+       3,
+       [](sim::SimUnit&) {},
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(3, dtGatel, "Brana");
+         TKonfigurace& k = e.Konfigurace;
+         k.DevID = 3;
+         k.CasZamku = 25;
+         k.CasPriblizeni = 20;
+         k.PriblizeniOn = 15;
+         k.PriblizeniOff = 10;
+         k.CasPodsvetleni = 5;
+         k.Config1 = 0x39;
+         k.Config2 = 0x03;
+         k.Nesmazatelnych = 1;
+         k.AutoOpen = 30;
+         k.AutoOpenSound = 4;
+         k.MasterModeTimeout = 10;
+         k.KPopis = "Brana";
+         TKarta master;
+         master.Role = 1;
+         master.ID = "0102030405";
+         master.Jmeno = "Master";
+         TKarta ibutton;
+         ibutton.Role = 2;
+         ibutton.ID = "123456789ABC";
+         ibutton.Jmeno = "Petr";
+         e.Karty = {master, ibutton};
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         std::vector<std::uint8_t> block = {3, 25, 20, 15, 10, 5, 0x39, 0x03, 0, 1, 30, 4, 10, 0, 0, 0};
+         block.resize(32, 0);  // no password
+         for (const char c : std::string("Brana")) block.push_back(static_cast<std::uint8_t>(c));
+         block.resize(48, 0);
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 48), block);
+         std::vector<std::uint8_t> cards;
+         for (const auto& record : {Gatel1Card({1, 1, 2, 3, 4, 5}, "Master"),
+                                    Gatel1Card({2, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, "Petr"),
+                                    std::vector<std::uint8_t>(32, 0xFF)}) {
+           cards.insert(cards.end(), record.begin(), record.end());
+         }
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 256, cards.size()), cards);
+       },
+       [] { return static_cast<QWidget*>(GatelForm); }},
       {"Reader interface: its record and code table",
        dtRozhraniCtecky,
        40,

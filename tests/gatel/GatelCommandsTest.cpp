@@ -1,10 +1,12 @@
 // The first-generation editor's commands against the simulated units: the
 // security regimes and the code table, the existence check, the clock,
 // unlocking, door, reset and super mode, each on the link it is made for.
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
+#include <QTimer>
 
 #include "GatelEditorFixture.h"
 #include "app/VlastnostiUnit.h"
@@ -461,6 +463,26 @@ TEST_F(GatelCommandsTest, DoorResetAndSuperModeReachTheUnitOnEitherLink) {
   dialogs.AnswerNext(ModalResult::mrAbort);
   Click("SuperModeBtn");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nemáte oprávnění"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GatelCommandsTest, CommandsLeaveAutoIButtonFirst) {
+  ShowBusUnit(3, "Brana sever");
+  // Each with the number of boxes it shows.
+  for (const auto& [button, boxes] : {std::pair{"ZjistitCasBtn", 1}, std::pair{"BitBtn1", 0},
+                                      std::pair{"ExistujeButton", 1}, std::pair{"PrecistK", 0}}) {
+    editor->MenuDataAutoiButton->trigger();
+    ASSERT_TRUE(editor->Timer1->isActive());
+    dialogs.Clear();
+    for (int i = 0; i < boxes; ++i) dialogs.AnswerNext(ModalResult::mrOK);
+    Click(button);
+    EXPECT_EQ(dialogs.Boxes().size(), static_cast<std::size_t>(boxes)) << button;
+    EXPECT_TRUE(editor->MenuDataiButton->isChecked()) << button;
+    EXPECT_FALSE(editor->Timer1->isActive()) << button;
+  }
 }
 
 }  // namespace
