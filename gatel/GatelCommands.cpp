@@ -452,6 +452,24 @@ void TGatelForm::HWIDButtonClick() {
 
 // ---- The code table ----------------------------------------------------------
 
+int TGatelForm::ConfiguratorCommandStart() {
+  const int index = SelectedIndex();
+  if (index < 0) return -1;
+  LeaveAutoIButton();
+  if (ConnectionMode != cmConfigurator) {
+    ErrorBox(kMsgConfiguratorOnly);
+    return -1;
+  }
+  return index;
+}
+
+void TGatelForm::AutoEndOnBus(int index) {
+  if (AutoKonec() && ValidEntry(index)) {
+    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
+                   kEndConfigModeLevel);
+  }
+}
+
 bool TGatelForm::ReadCodeTable(int index) {
   if (!ValidEntry(index) || ConnectionMode != cmConfigurator || Enciphered()) return false;
   ProgressChannel& progress = CurrentProgress();
@@ -494,13 +512,8 @@ bool TGatelForm::WriteCodeTable(int index) {
 }
 
 void TGatelForm::PrecistKClick() {
-  const int index = SelectedIndex();
+  const int index = ConfiguratorCommandStart();
   if (index < 0) return;
-  LeaveAutoIButton();
-  if (ConnectionMode != cmConfigurator) {
-    ErrorBox(kMsgConfiguratorOnly);
-    return;
-  }
   EditorCommand command(*this);
   MainForm->ObtainAccess(index, kCommandLevel);
   bool read = AccessLevel() >= kCommandLevel;
@@ -529,20 +542,12 @@ void TGatelForm::PrecistKClick() {
       PlainMessage(kMsgTableReadFailed + std::to_string(n));
     }
   }
-  if (AutoKonec()) {
-    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
-                   kEndConfigModeLevel);
-  }
+  AutoEndOnBus(index);
 }
 
 void TGatelForm::ZapsatKClick() {
-  const int index = SelectedIndex();
+  const int index = ConfiguratorCommandStart();
   if (index < 0) return;
-  LeaveAutoIButton();
-  if (ConnectionMode != cmConfigurator) {
-    ErrorBox(kMsgConfiguratorOnly);
-    return;
-  }
   WriteCodeTableToUnit(index);
 }
 
@@ -571,10 +576,7 @@ bool TGatelForm::WriteCodeTableToUnit(int index) {
     UnitList[static_cast<std::size_t>(index)].Konfigurace.Config1 &= ~kConfig1CipherBit;
     if (!WriteConfiguration(index)) break;
   }
-  if (AutoKonec()) {
-    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
-                   kEndConfigModeLevel);
-  }
+  AutoEndOnBus(index);
   return written;
 }
 
@@ -597,13 +599,8 @@ bool TGatelForm::HasMasterOrAccessCard(int index) const {
 }
 
 void TGatelForm::ProvestRClick() {
-  const int index = SelectedIndex();
+  const int index = ConfiguratorCommandStart();
   if (index < 0) return;
-  LeaveAutoIButton();
-  if (ConnectionMode != cmConfigurator) {
-    ErrorBox(kMsgConfiguratorOnly);
-    return;
-  }
   const int chosen = ui->RKCB->currentIndex();
   if (chosen < 0 || chosen >= static_cast<int>(std::size(kRegimes))) return;
   const Regime& regime = kRegimes[chosen];

@@ -499,10 +499,7 @@ void TGatelForm::PrecistButtonClick() {
   progress.Show();
   platform::ProcessMessages();
   MainForm->ReadUnitConfiguration(index);
-  if (AutoKonec() && ConnectionMode == cmConfigurator) {
-    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
-                   kEndConfigModeLevel);
-  }
+  if (ConnectionMode == cmConfigurator) AutoEndOnBus(index);
   ShowConfiguration(index);
 }
 

@@ -160,6 +160,11 @@ class TGatelForm : public QWidget {
   void FormClose();
   void BuildCardSourceMenu();
   void ConnectCommands();
+  // The selected line for a command made for the configurator: -1 (after
+  // telling the user) with other hardware. Auto iButton is left first.
+  int ConfiguratorCommandStart();
+  // "Auto konec konfig": configuration mode ended on the bus.
+  void AutoEndOnBus(int index);
   // "Zapsat" of the code table; true when the whole table went into the unit.
   bool WriteCodeTableToUnit(int index);
   bool eventFilter(QObject* watched, QEvent* event) override;
