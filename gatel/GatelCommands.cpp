@@ -305,30 +305,21 @@ void TGatelForm::BitBtn1Click() {
 
 void TGatelForm::SuperModeBtnClick() {
   LeaveAutoIButton();
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
-  if (!IsLinkOpen()) {
-    ErrorBox(kMsgUsbInterface);
-    return;
-  }
-  bool granted = false;
-  {
-    EditorCommand command(*this);
-    granted = (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) && SuperModeLogin();
-  }
+  EditorCommand command(*this);
+  if (!OpenLinkOrTell(command)) return;
+  const bool granted =
+      (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) && SuperModeLogin();
+  command.Restore();
   if (!granted) ErrorBox(kMsgNoRights);
 }
 
 void TGatelForm::BitBtn2Click() {
   LeaveAutoIButton();
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
-  if (!IsLinkOpen()) {
-    ErrorBox(kMsgUsbInterface);
-    return;
-  }
+  EditorCommand command(*this);
+  if (!OpenLinkOrTell(command)) return;
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
-    EditorCommand command(*this);
     const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
     if (EnterConfigMode(id) != brOK) {
       command.Restore();
@@ -343,7 +334,6 @@ void TGatelForm::BitBtn2Click() {
     BuildBusFrame(frame, kFrameModeAnswer, kResetPacketLength);
     SendFrame(frame.data());
   } else if (ConnectionMode == cmGatelUsb) {
-    EditorCommand command(*this);
     std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
     V1Exchange(V1Request(kV1Reset), answer, kV1ShortMs);
   }
@@ -351,10 +341,9 @@ void TGatelForm::BitBtn2Click() {
 
 void TGatelForm::UnlockButtonClick() {
   LeaveAutoIButton();
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
-  if (!IsLinkOpen()) {
-    ErrorBox(kMsgUsbInterface);
-    return;
+  {
+    EditorCommand command(*this);
+    if (!OpenLinkOrTell(command)) return;
   }
   if (ConnectionMode != cmGatelUsb) {
     ErrorBox(kMsgUsbOnly);
