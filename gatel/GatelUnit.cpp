@@ -71,12 +71,6 @@ inline constexpr char kMsgLeaveModeFailed[] = "Došlo k chybě při opuštění 
 constexpr std::uint8_t kOpenCommand = 17;
 constexpr int kAutoIButtonMs = 500;
 
-bool AskRetry(const std::string& text) {
-  return platform::ShowMessage(text, platform::MsgKind::Confirmation,
-                               platform::mbRetry | platform::mbAbort) ==
-         platform::ModalResult::mrRetry;
-}
-
 }  // namespace
 
 TGatelForm::TGatelForm(QWidget* parent)
