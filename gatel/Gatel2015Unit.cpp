@@ -58,6 +58,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
   ConnectCommands();
   ConnectUnitCommands();
   ConnectCards();
+  ConnectClock();
 }
 
 TGatel2015Form::~TGatel2015Form() {
