@@ -3,10 +3,12 @@
 // over Bluetooth.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -315,6 +317,27 @@ TEST_P(Gatel2015ClockTest, SettingTheClockOfASilentUnitFailsOrOnTheBusEndsQuietl
     EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
   }
   EXPECT_TRUE(editor->isEnabled());
+}
+
+TEST_P(Gatel2015ClockTest, TheMinuteCommandsLeaveAutoIButtonTheOscillatorTestsDoNot) {
+  Open(GetParam());
+  const auto autoIButton = [this] {
+    editor->MenuDataAutoiButton->setChecked(true);
+    editor->Timer1->start();
+  };
+  autoIButton();
+  Click("TestMainOsc");
+  EXPECT_TRUE(editor->MenuDataAutoiButton->isChecked());
+  EXPECT_TRUE(editor->Timer1->isActive());
+
+  for (const char* button : {"SerizeniHodinBtn", "ChybaHodinBtn"}) {
+    autoIButton();
+    dialogs.AnswerNext(ModalResult::mrOK);
+    Click(button);
+    EXPECT_TRUE(editor->MenuDataiButton->isChecked()) << button;
+    EXPECT_FALSE(editor->Timer1->isActive()) << button;
+    dialogs.Clear();
+  }
 }
 
 }  // namespace
