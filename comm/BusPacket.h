@@ -49,6 +49,8 @@ constexpr std::uint8_t kBusCmdReadName = 28;  // answered with a length byte at 
 // 32-bit value in bytes 6 to 9.
 constexpr std::uint8_t kShortCmdMemorySize = 11;
 constexpr std::uint8_t kShortCmdCardCount = 18;
+// The card presented last, answered with a data block (type 4).
+constexpr std::uint8_t kShortCmdLastCard = 14;
 constexpr std::uint8_t kPtQueryAnswer = 13;
 
 // Answer codes (byte 5 of a type-7 answer) besides the command's own number.

@@ -178,6 +178,11 @@ int TGatel2015CardGrid::CardRowCount() const {
   return grid_->rowCount();
 }
 
+int TGatel2015CardGrid::CurrentCardRow() const {
+  const int row = grid_->currentRow();
+  return row >= 0 && row < grid_->rowCount() ? row + 1 : 0;
+}
+
 std::string TGatel2015CardGrid::Cell(int row, int column) const {
   const QTableWidgetItem* item = grid_->item(row, column);
   return item ? Std(item->text()) : std::string();
@@ -391,6 +396,7 @@ void TGatel2015CardGrid::VymazatMIClick() {
     return;
   }
   ShowRows({});
+  if (listCleared) listCleared();
 }
 
 void TGatel2015CardGrid::KopirovatRadekMIClick() {

@@ -40,6 +40,10 @@ class TGatel2015CardGrid : public QObject {
   void ShowRows(const std::vector<CardRow>& rows);
   std::vector<CardRow> Rows() const;
   int CardRowCount() const;
+  // The current card row, counted from 1; 0 when none.
+  int CurrentCardRow() const;
+  // Told when "Vymazat seznam" has emptied the list.
+  std::function<void()> listCleared;
 
   // The ID column's display form (kCardIdHardware ... kCardIdDecimalReverse).
   int CardIdView() const { return cardIdView_; }

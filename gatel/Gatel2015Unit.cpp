@@ -58,7 +58,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
   ConnectCommands();
   ConnectUnitCommands();
   ConnectCards();
-  ConnectClock();
+  ConnectLastCard();
 }
 
 TGatel2015Form::~TGatel2015Form() {

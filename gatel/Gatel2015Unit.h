@@ -6,17 +6,19 @@
 // Gatel2015Login.cpp (the direct login and the code table),
 // Gatel2015Files.cpp (the ".cfg" file), Gatel2015Cards.cpp (the "Karty"
 // tab, its grid in Gatel2015CardGrid), Gatel2015Steps.cpp (the steps the
-// unit commands share), Gatel2015UnitCommands.cpp (the single commands) and
-// Gatel2015Clock.cpp (the clock).
+// unit commands share) and Gatel2015UnitCommands.cpp (the single commands).
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "gatel/Konfigurace.h"
+#include "platform/FtdiDriver.h"
 
 class QAction;
 class TGatel2015CardGrid;
@@ -83,6 +85,19 @@ class TGatel2015Form : public QWidget {
   // action 1 and lets it close with 8), under the entry's code table.
   void OpenExtended(int index, int action, int extra);
 
+  // ---- The last presented card ----
+  void PridatPosledniBtnClick();
+  void NahraditBtnClick();
+  void MenuDataAutoiButtonClick();
+  void Timer1Timer();
+  void PridatZUSBClick();
+  // One card from an opened USB RFID reader: its ID, empty when none came.
+  std::string ReadUsbRfidCard(platform::FtHandle handle);
+  // One card from an opened PN512 reader: its type code and ID (empty: none).
+  std::pair<std::int32_t, std::string> ReadPn512Card(platform::FtHandle handle);
+  // The ID the Auto iButton poll took last.
+  std::string LastAutoCardId;
+
   // ---- The configuration tabs ----
   void ShowConfiguration(int index);
   bool StoreConfiguration();
@@ -139,16 +154,6 @@ class TGatel2015Form : public QWidget {
   void NapovedaR2Click();
   void OtevritButtonClick();
 
-  // ---- The clock (Gatel2015Clock.cpp) ----
-  void ZjistitCasBtnClick();
-  // The right button gives the difference between the unit's and the PC's time.
-  void ZjistitCasBtnMouseUp(Qt::MouseButton button);
-  void NastavitCasBtnClick();
-  void SerizeniHodinBtnClick();
-  void ChybaHodinBtnClick();
-  void TestMainOscClick();
-  void TestSecOsc1Click();
-
   QMenu* PopupMenu1 = nullptr;
   QTimer* Timer1 = nullptr;
   QAction* ZHardwaroveID = nullptr;
@@ -166,23 +171,25 @@ class TGatel2015Form : public QWidget {
 
  private:
   void BuildPopupMenu();
+  // The last presented card: its type text, ID and owner-name prefix, and
+  // whether the unit is to end configuration once the card is placed.
+  struct TakenCard2015 {
+    std::string typeText;
+    std::string id;
+    std::string prefix;
+    bool endAfter = false;
+  };
+  void ConnectLastCard();
+  std::optional<TakenCard2015> TakeLastCard(int index, bool replace);
+  std::optional<TakenCard2015> TakeUnitBusCard(int index);
+  std::optional<TakenCard2015> TakeUnitDirectCard(int index, bool replace);
+  // Adds the card, or with `replaceRow` (from 1) puts it in that row.
+  void PlaceTakenCard(const TakenCard2015& card, int replaceRow);
   void ConnectCards();
   TKarta2015Form* CardDialog();
   void ConnectConfiguration();
   void ConnectCommands();
   void ConnectUnitCommands();
-  void ConnectClock();
-  // The selected unit of a clock command and its route; index -1 when the
-  // command does nothing (no line selected, or no route to the unit).
-  struct ClockRoute {
-    int index = -1;
-    bool bus = false;
-  };
-  ClockRoute ClockTarget(bool leaveAutoIButton);
-  // The bus login or the direct preparation; false when the command ends.
-  bool ClockAccess(const ClockRoute& route);
-  void ShowUnitTime(bool difference);
-  void OscillatorTest(std::uint8_t subCommand);
   // The line selected in the main window's list; -1 when none.
   int SelectedIndex() const;
   // The first steps of the device buttons: the connection must be one this

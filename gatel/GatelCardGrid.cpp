@@ -276,8 +276,9 @@ std::string TGatelCardGrid::Cell(int r, int c) const {
 
 void TGatelCardGrid::SetCell(int r, int c, const std::string& text) {
   if (r < 1 || r > RowCount()) return;
-  model_.setData(model_.index(r - 1, c == 1 ? 0 : c), QString::fromStdString(text), Qt::EditRole);
-  if (c == 1) {
+  if (c != 1) {
+    model_.setData(model_.index(r - 1, c), QString::fromStdString(text), Qt::EditRole);
+  } else {
     model_.Rows()[static_cast<std::size_t>(r - 1)].id = text;
     const QModelIndex at = model_.index(r - 1, 1);
     emit model_.dataChanged(at, at);

@@ -92,6 +92,8 @@ class TGatelCardGrid : public QObject {
   CardIdForm IdForm() const { return form_; }
   void SetIdForm(CardIdForm form);
   void UpdateCount();
+  // The row (1..) whose CardGridIds element, in upper case, is `id`; 0 when none.
+  int FindId(const std::string& id) const;
 
   void UpravitClick();
   void PridatClick();
@@ -114,7 +116,6 @@ class TGatelCardGrid : public QObject {
   // First and last selected logic rows (0, 0 when nothing is selected).
   std::pair<int, int> SelectedRows() const;
   void MoveBlock(int top, int bottom, int by);
-  int FindId(const std::string& id) const;
   void ShowSearch();
 
   QTableView* grid_;

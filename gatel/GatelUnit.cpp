@@ -6,12 +6,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QActionGroup>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <array>
 
 #include "app/EditorCommand.h"
@@ -69,7 +66,6 @@ inline constexpr char kCaption[] = "Jednotka Gatel";
 inline constexpr char kMsgLeaveModeFailed[] = "Došlo k chybě při opuštění módu";
 
 constexpr std::uint8_t kOpenCommand = 17;
-constexpr int kAutoIButtonMs = 500;
 
 }  // namespace
 
@@ -104,10 +100,9 @@ TGatelForm::TGatelForm(QWidget* parent)
   on(ui->PrecistZaznamyBtn, &TGatelForm::PrecistZaznamyBtnClick);
   on(ui->SmazatZaznamyBtn, &TGatelForm::SmazatZaznamyBtnClick);
   on(ui->ZapomenoutBtn, &TGatelForm::ZapomenoutBtnClick);
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(kAutoIButtonMs);
-  BuildCardSourceMenu();
+  BuildLastCardCommands();
+  on(ui->PridatPosledniBtn, &TGatelForm::PridatPosledniBtnClick);
+  on(ui->NahraditBtn, &TGatelForm::NahraditBtnClick);
   on(ui->UlozitButton, &TGatelForm::UlozitButtonClick);
   on(ui->OtevritButton, &TGatelForm::OtevritButtonClick);
   on(ui->SaveButton, &TGatelForm::SaveButtonClick);
@@ -118,45 +113,6 @@ TGatelForm::TGatelForm(QWidget* parent)
   connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
   connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);
   ConnectCommands();
-}
-
-void TGatelForm::BuildCardSourceMenu() {
-  QMenu* source = cardGrid_->PopupMenu1()->addMenu(QString::fromUtf8("Data z konfigurátoru"));
-  source->setObjectName("DataZKonfiguratoru");
-  auto* group = new QActionGroup(source);
-  const auto item = [&](const char* name, const char* text, void (TGatelForm::*handler)()) {
-    QAction* action = source->addAction(QString::fromUtf8(text));
-    action->setObjectName(name);
-    action->setCheckable(true);
-    group->addAction(action);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
-  MenuDataVorlen = item("MenuDataVorlen", "Vorlen", &TGatelForm::MenuDataVorlenClick);
-  MenuDataiButton = item("MenuDataiButton", "iButton", &TGatelForm::MenuDataiButtonClick);
-  MenuDataAutoiButton =
-      item("MenuDataAutoiButton", "Auto iButton", &TGatelForm::MenuDataAutoiButtonClick);
-  MenuDataVorlen->setChecked(true);
-}
-
-void TGatelForm::MenuDataVorlenClick() {
-  MenuDataVorlen->setChecked(true);
-}
-
-void TGatelForm::MenuDataiButtonClick() {
-  MenuDataiButton->setChecked(true);
-}
-
-void TGatelForm::MenuDataAutoiButtonClick() {
-  LastAutoCardId.clear();
-  MenuDataAutoiButton->setChecked(true);
-  Timer1->start();
-}
-
-void TGatelForm::LeaveAutoIButton() {
-  if (!MenuDataAutoiButton->isChecked()) return;
-  MenuDataiButton->setChecked(true);
-  Timer1->stop();
 }
 
 TGatelForm::~TGatelForm() {

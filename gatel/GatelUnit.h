@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gatel/Konfigurace.h"
@@ -89,6 +90,10 @@ class TGatelForm : public QWidget {
   void MenuDataVorlenClick();
   void MenuDataiButtonClick();
   void MenuDataAutoiButtonClick();
+  // The last presented card as a new row, or as the ID of the current row.
+  void PridatPosledniBtnClick();
+  void NahraditBtnClick();
+  void Timer1Timer();
 
   // The tab "Příkazy" and the command buttons of the tab "Konfigurace"
   // (GatelCommands.cpp).
@@ -158,7 +163,6 @@ class TGatelForm : public QWidget {
   void EraseRecordsBus(int index);
   void EraseRecordsUsb();
   void FormClose();
-  void BuildCardSourceMenu();
   void ConnectCommands();
   // The selected line for a command made for the configurator: -1 (after
   // telling the user) with other hardware. Auto iButton is left first.
@@ -168,6 +172,23 @@ class TGatelForm : public QWidget {
   // "Zapsat" of the code table; true when the whole table went into the unit.
   bool WriteCodeTableToUnit(int index);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The last presented card: its kind text, its ID, and whether the USB RFID
+  // reader gave it.
+  struct TakenCard {
+    std::string kind;
+    std::string id;
+    bool usbReader = false;
+  };
+  void BuildLastCardCommands();
+  // The card of the source the hardware and "Data z konfigurátoru" choose;
+  // nothing after the source's own message. `endAfter`: configuration mode
+  // is to be ended once the card is placed.
+  std::optional<TakenCard> TakeLastCard(int index, bool& endAfter);
+  std::optional<TakenCard> TakeUnitBusCard(int index);
+  std::optional<TakenCard> TakeConfiguratorCard(bool quietWithoutCard);
+  std::optional<TakenCard> TakeUnitUsbCard(bool& endAfter);
+  bool RefuseListedCard(const std::string& id);
+  void AppendTakenCard(const TakenCard& card);
   void EndConfigurationMode(int index);
 
   std::unique_ptr<Ui::TGatelForm> ui;
@@ -179,3 +200,6 @@ class TGatelForm : public QWidget {
 
 // Created at start with the other windows.
 extern TGatelForm* GatelForm;
+
+// The role of a row whose card "Nahradit" replaces by one of kind `newKind`.
+std::string ReplacedRoleV1(const std::string& role, const std::string& newKind);

@@ -10,6 +10,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimBootLoader.h"
+#include "sim/SimCardReaders.h"
 #include "sim/SimGatelData.h"
 #include "sim/SimGatelUsb.h"
 #include "sim/SimGatel2015.h"
@@ -128,14 +129,20 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto gatel = MakeUnit(dtGatel, 3);
   LoadGen1Sample(*gatel, "Brana sever", platform::DefaultPassword());
   gatel->SetCodeTable(platform::DefaultCodeTableBytes());
+  // A card presented at the unit, and an iButton at the enciphered one and at
+  // the configurator's own reader ("Přidat poslední", Auto iButton).
+  gatel->PresentCard(0, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E});
+  configurator->SetLastCard(64, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
   configurator->AddUnit(gatel);
   auto gatelCoded = MakeUnit(dtGatel, 4);
   LoadGen1Sample(*gatelCoded, "Brana jih", platform::DefaultPassword());
   gatelCoded->SetCodeTable(platform::DefaultCodeTableBytes());
   gatelCoded->SetEncipheredSession(true);
+  gatelCoded->PresentCard(2, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB});
   configurator->AddUnit(gatelCoded);
   auto gatel2015 = MakeGatel2015(12);
   FillGatel2015(*gatel2015, "Vstup A", "", 1);
+  gatel2015->PresentCard(1, {0xA1, 0xB2, 0xC3, 0xD4});
   configurator->AddUnit(gatel2015);
   auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);
   rozhrani->SetName("Rozhrani 1");
@@ -161,6 +168,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // A first-generation unit on USB.
   auto gatelUsb = MakeUnit(dtGatel, 5);
   LoadGen1Sample(*gatelUsb, "Brana USB", "");
+  gatelUsb->PresentCard(2, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
   auto gatelUsbEnd = std::make_shared<SimGatelUsb>(std::move(gatelUsb));
   // A hand near the keypad, for the backlight dialog's gauge.
   gatelUsbEnd->SetProximity(20, 13);
@@ -169,11 +177,20 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);
   FillGatel2015(*usbUnit, "Vstup USB", "", 0);
+  usbUnit->PresentCard(32, {0x0B, 0x0C, 0x0D, 0x0E, 0x0F});
   // It carries its boot loader, so that "Firmware" can be tried on it.
   driver.AddDevice(kGatel2015UsbDescription, 0x2012,
                    std::make_shared<SimBootableUnit>(
                        std::make_shared<SimGatel2015Usb>(std::move(usbUnit)),
                        SimBootLoader::Gatel2015()));
+  // Card readers attached to the PC, each with a card on it.
+  auto rfidReader = std::make_shared<SimUsbRfidReader>();
+  driver.AddDevice(kUsbRfidReaderDescription, 0x2014, rfidReader);
+  rfidReader->Present("04F2A3B4C5");
+  auto pn512Reader = std::make_shared<SimPn512Usb>();
+  pn512Reader->PresentCard(1, {0xDE, 0xAD, 0xBE, 0xEF});
+  driver.AddDevice(kPn512UsbDescription, 0x2015, pn512Reader);
+
   auto btUnit = MakeGatel2015(21);
   FillGatel2015(*btUnit, "Vstup Bluetooth", "", 0);
   radio.AddDevice(0x0012F3A1B2C3, "Gatel 2015", kGatel2015BluetoothClass,

@@ -227,9 +227,13 @@ void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
                              static_cast<std::uint8_t>(capacity >> 8), 0});
     }
     case kV1LastCard: {
+      // [9, kind, ID bytes 2-16, sum]: kind 0 a card, 2 an iButton, 0xFF none.
+      if (!Authorized()) return Reply(command, {kV1Refused, 0});
       std::vector<std::uint8_t> answer(kV1LastCardLength - 1, 0);
       answer[0] = command;
-      answer[1] = 0xFF;  // no card presented
+      answer[1] = unit_->PresentedKind();
+      const auto& id = unit_->PresentedId();
+      std::copy_n(id.begin(), std::min(id.size(), answer.size() - 2), answer.begin() + 2);
       answer.push_back(Sum(answer.data(), answer.size()));
       return Reply(command, answer);
     }

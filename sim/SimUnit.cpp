@@ -62,6 +62,7 @@ SimUnit::SimUnit(std::uint8_t address, std::uint16_t deviceType)
       writeBlocksAnswer_(deviceType == dtRozhraniCtecky ? kAnswerDone : kBusCmdWriteBlocks) {
   auto& eeprom = memory_.Bytes(MemorySpace::Eeprom);
   if (!eeprom.empty()) eeprom[0] = address;
+  presentedKind_ = deviceType == dtGatel ? 0xFF : 0;
   CodeTableArray identity{};
   for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint8_t>(i);
   SetCodeTable(identity);
@@ -162,6 +163,9 @@ std::vector<Packet> SimUnit::ShortCommandAnswer(std::uint8_t command) const {
   }
   if (command == kShortCmdMemorySize && memory_.Size(MemorySpace::Records) > 0) {
     return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Records)));
+  }
+  if (command == kShortCmdLastCard && (IsGen1() || DeviceType() == dtGatel2015)) {
+    return {LastCardAnswer()};
   }
   if (command == kShortCmdCardCount && cardCount_ >= 0) {
     return query(static_cast<std::uint32_t>(cardCount_));
@@ -957,6 +961,36 @@ std::shared_ptr<SimUnit> MakeUnit(std::uint16_t kind, std::uint8_t address) {
   }
   throw std::invalid_argument("MakeUnit: the program does not handle device type " +
                               std::to_string(kind));
+}
+
+// First generation: [4, 255, unit, 24, 0, 14, status, kind, ID bytes padded
+// with 0 to byte 22, sum]; in an enciphered session status 4 and bytes 7-22
+// enciphered under the session key (48 steps).
+// Gatel 2015: [4, 255, unit, 33, 0, 14, status, 0, card type, ID bytes padded
+// with 0 to byte 23, 8 key bytes, sum]; in an enciphered session status 4
+// and bytes 8-23 enciphered under those key bytes.
+Packet SimUnit::LastCardAnswer() const {
+  constexpr std::size_t kCipherBytes = 16;
+  constexpr int kSteps = 48;
+  constexpr std::uint8_t kEncipheredStatus = 4;
+  std::vector<std::uint8_t> body{kShortCmdLastCard, 0};
+  if (!IsGen1()) body.push_back(0);
+  const std::size_t cardAt = body.size();
+  body.push_back(presentedKind_);
+  body.insert(body.end(), presentedId_.begin(), presentedId_.end());
+  body.resize(cardAt + kCipherBytes, 0);
+  SessionKeyArray key = sessionKey_;
+  if (!IsGen1()) {
+    FillRandomBytes(key.data(), key.size());
+    body.insert(body.end(), key.begin(), key.end());
+  }
+  if (enciphered_) {
+    const BorrowedCodeTable table(codeTable_);
+    EncryptBuffer(key.data(), body.data() + cardAt, kSessionKeySize, kCipherBytes, kSteps);
+    body[1] = kEncipheredStatus;
+  }
+  if (lastCardStatus_) body[1] = *lastCardStatus_;
+  return MakePacket(kPtDataBlock, body);
 }
 
 }  // namespace sim

@@ -91,6 +91,18 @@ class SimUnit : public SimBusUnit {
   // The short command goes unanswered (the memory-size or card-count query).
   void SilenceShortCommand(std::uint8_t command) { silenced_.push_back(command); }
   SimUnitClock& Clock() { return clock_; }
+  // The card presented to the unit last, which short command 14 (and the
+  // first generation's USB command 9) report. First generation: kind 0 a
+  // card (5 ID bytes), 2 an iButton (6), 0xFF none (the start). Gatel 2015:
+  // the card type code, 0 none (the start), and up to 7 ID bytes.
+  void PresentCard(std::uint8_t kind, std::vector<std::uint8_t> id) {
+    presentedKind_ = kind;
+    presentedId_ = std::move(id);
+  }
+  std::uint8_t PresentedKind() const { return presentedKind_; }
+  const std::vector<std::uint8_t>& PresentedId() const { return presentedId_; }
+  // The status byte of the last-card answer (0 plain, 4 enciphered) replaced.
+  void SetLastCardStatus(std::optional<std::uint8_t> status) { lastCardStatus_ = status; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
   void SetCmd12Script(Cmd12Script script) { cmd12Script_ = std::move(script); }
   bool HasCmd12Script() const { return static_cast<bool>(cmd12Script_); }
@@ -223,6 +235,7 @@ class SimUnit : public SimBusUnit {
   void Gen1Records(std::vector<std::uint8_t>& data, bool encipher) const;
   bool IsGen1() const { return DeviceType() == dtGatel; }
   std::vector<Packet> ShortCommandAnswer(std::uint8_t command) const;
+  Packet LastCardAnswer() const;
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
   std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
@@ -244,6 +257,9 @@ class SimUnit : public SimBusUnit {
   std::string name_;
   std::int32_t cardCount_ = -1;
   std::vector<std::uint8_t> silenced_;
+  std::uint8_t presentedKind_ = 0;
+  std::vector<std::uint8_t> presentedId_;
+  std::optional<std::uint8_t> lastCardStatus_;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;
   std::uint32_t lateMs_ = 0;
