@@ -23,7 +23,7 @@ struct TSeznamZarizeni {
   std::vector<TKarta> Karty;
   std::vector<TPristup> Pristupy;
   TKonfigurace Konfigurace;
-  std::int32_t Kapacita = 0;  // record memory in 32-byte records, 0 until read
+  std::int32_t Kapacita = 0;  // card capacity in 32-byte cards, 0 until read
   // Only the reader and Halvo kinds have one; it goes with the entry.
   DeviceRecord DataZarizeni;
 

@@ -177,12 +177,12 @@ std::int32_t ReadCards2015(const Gatel2015Entry& entry, std::int32_t count,
     ++i;
     progress.SetPosition(bar, i);
     pump.Tick();
-    if (ProgressCancelled()) break;
+    if (ProgressCancelled() && i < count) return kReadCardsStopped;
   }
   return read;
 }
 
-void ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
+bool ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
                               std::vector<TKarta>& cards, const CardReadAccess& access) {
   count = std::clamp(count, 0, kMaxRecordIndex);
   ProgressChannel& progress = CurrentProgress();
@@ -203,25 +203,26 @@ void ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
       platform::ProcessMessages();
     }
     if (!got) {
-      if (!access.stopOnError || !access.obtainAccess) return;
+      if (!access.stopOnError || !access.obtainAccess) return false;
       const std::int32_t status = access.obtainAccess();
-      if ((status & kCardReadLevelBits) < kCardReadLevel) return;
+      if ((status & kCardReadLevelBits) < kCardReadLevel) return false;
       // Without this a unit that keeps failing after each new login would
       // hold the program for good.
-      if (ProgressCancelled()) return;
+      if (ProgressCancelled()) return false;
       enciphered = (status & kCardReadEnciphered) != 0;
       EnterConfigMode(entry.address);
       continue;
     }
-    if (record[kCardRole] == kEndMark2015) return;
+    if (record[kCardRole] == kEndMark2015) return true;
     AddCardFromBytes(cards, record);
     ++read;
     progress.SetPosition(bar, read);
-    if (ProgressCancelled()) return;
+    if (ProgressCancelled() && read < count) return false;
   }
+  return true;
 }
 
-void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
+bool ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
                      std::vector<TPristup>& records) {
   const std::int32_t total = RecordCount2015(memSizeCode);
   if (IsDirectUsb()) {
@@ -244,7 +245,7 @@ void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
           kMsgRecordReadFailed1 + std::to_string(at) + kMsgRecordReadFailed2;
       if (platform::ShowMessage(question, platform::MsgKind::Warning,
                                 platform::mbYes | platform::mbNo) != platform::ModalResult::mrYes) {
-        return;
+        return false;
       }
       if (IsDirectUsb()) {
         ClearLinkError();
@@ -260,8 +261,9 @@ void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
     ++i;
     progress.SetPosition(bar, i);
     pump.Tick();
-    if (ProgressCancelled()) return;
+    if (ProgressCancelled() && i < total) return false;
   }
+  return true;
 }
 
 namespace {

@@ -102,18 +102,22 @@ struct CardReadAccess {
 };
 
 // Reads up to `count` cards over USB or Bluetooth and appends them to
-// `cards`: the number read, or kReadCardsStopped when the user declined to go
-// on after a failed read (the cards read so far stay in the list). An answer
-// without data or whose first byte is the end mark ends the list.
+// `cards`: the number read, or kReadCardsStopped when the read ended early,
+// the user having declined to go on after a failed read or pressed Stop (the
+// cards read so far stay in the list). An answer without data or whose first
+// byte is the end mark ends the list.
 std::int32_t ReadCards2015(const Gatel2015Entry& entry, std::int32_t count,
                            std::vector<TKarta>& cards);
 // The same through the configurator. A card not read after kCardReadTries ends
-// the reading, unless access.stopOnError asks for a new login first.
-void ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
+// the reading, unless access.stopOnError asks for a new login first. True when
+// the list was read to its end or to `count`; false when it was given up or
+// stopped.
+bool ReadCardsViaConfigurator(const Gatel2015Entry& entry, std::int32_t count,
                               std::vector<TKarta>& cards, const CardReadAccess& access);
 // Empties `records` and reads the whole record memory into it over USB or
-// Bluetooth; empty records are left out.
-void ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
+// Bluetooth; empty records are left out. True when every record was read;
+// false when the user gave up after a failed read or pressed Stop.
+bool ReadRecords2015(const Gatel2015Entry& entry, std::int32_t memSizeCode,
                      std::vector<TPristup>& records);
 
 void AddCardFromBytes(std::vector<TKarta>& cards, RecordView2015 record);

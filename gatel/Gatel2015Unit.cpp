@@ -59,6 +59,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
   ConnectUnitCommands();
   ConnectCards();
   ConnectLastCard();
+  ConnectCardTransfer();
 }
 
 TGatel2015Form::~TGatel2015Form() {
@@ -207,17 +208,6 @@ void TGatel2015Form::SetPouzitCtecku(int value) {
 }
 
 // Filled by the editor's own work; until then nothing is read.
-bool TGatel2015Form::ReadCards(int /*index*/) {
-  return false;
-}
-
-// Filled by the editor's own work; until then nothing is read.
 bool TGatel2015Form::ReadRecords(int /*index*/) {
-  return false;
-}
-
-// Filled by the editor's own work; until then nothing is written.
-bool TGatel2015Form::WriteCards(int /*index*/) {
-  OperationSucceeded = false;
   return false;
 }

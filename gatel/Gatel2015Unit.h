@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gatel/Konfigurace.h"
 #include "platform/FtdiDriver.h"
@@ -67,12 +68,14 @@ class TGatel2015Form : public QWidget {
   // Result in OperationSucceeded, which they also return.
   bool ReadConfiguration(int index);
   bool WriteConfiguration(int index);
-  // These replace the entry's card list, record list or code table and leave
-  // OperationSucceeded alone; true when the entry was replaced.
+  // These replace the entry's card list, record list or code table only with
+  // a whole read and leave OperationSucceeded alone; true when the entry was
+  // replaced. A read that failed or was stopped says so.
   bool ReadCards(int index);
   bool ReadRecords(int index);
   bool ReadCodeTable(int index);
-  // Result in OperationSucceeded.
+  // Result in OperationSucceeded. A list the unit cannot hold (its capacity
+  // asked anew) is refused before the unit's cards are touched.
   bool WriteCards(int index);
   bool WriteCodeTable(int index);
   // "Konec konfigurace": the unit leaves configuration mode.
@@ -128,6 +131,8 @@ class TGatel2015Form : public QWidget {
   void VzorBtnClick();
 
   // ---- Handlers ----
+  void PrecistKartyBtnClick();
+  void ZapsatKartyBtnClick();
   void PrecistButtonClick();
   void ZapsatButtonClick();
   void PotvrditCfgBtnClick();
@@ -222,6 +227,18 @@ class TGatel2015Form : public QWidget {
 
   // Sends command 5 with parameter 0 when "Auto konec konfig" is ticked.
   void AutoEndConfiguration(int index);
+
+  void ConnectCardTransfer();
+  bool ReadCardsBus(int index);
+  bool ReadCardsDirect(int index);
+  // The unit's card capacity asked anew into the entry's Kapacita; 0 when the
+  // unit did not tell.
+  std::int32_t ReadCardCapacity(int index);
+  // False, having said why, when the unit does not tell its capacity or
+  // `cards` exceed it.
+  bool CardsFitUnit(int index, std::size_t cards);
+  bool WriteCardsBus(int index, std::vector<std::uint8_t>& image);
+  bool WriteCardsDirect(int index, const std::vector<std::uint8_t>& image);
 
   bool ReadConfigurationBus(int index);
   bool ReadConfigurationDirect(int index);

@@ -90,6 +90,16 @@ void FillGatel2015(SimGatel2015& unit, const std::string& description, const std
                               {0x04, 0x7B, 0x55, 0x21, 0x00, 0x00, 0x00}, "Jana Nováková"));
   unit.SetRecord(1, Event2015(2, 1, {0x24, 0x05, 0x17, 0x08, 0x15, 0x40}, 1,
                               {0x04, 0x99, 0x10, 0x01, 0x00, 0x00, 0x00}, ""));
+  unit.SetRecord(2, Event2015(1, 2, {0x24, 0x03, 0x10, 0x07, 0x45, 0x03}, 2,
+                              {0x1A, 0x00, 0x3F, 0x77, 0x12, 0x00, 0x00}, "Petr Dvořák"));
+  unit.SetRecord(3, Event2015(1, 1, {0x24, 0x03, 0x09, 0x16, 0x30, 0x00}, 1,
+                              {0x04, 0xA2, 0x19, 0x3C, 0x00, 0x00, 0x00}, "Správce"));
+  // A large record memory holds records beyond the first 64 KB too.
+  if (unit.RecordCapacity() > 2048) {
+    unit.SetRecord(unit.RecordCapacity() - 1,
+                   Event2015(1, 1, {0x24, 0x06, 0x01, 0x06, 0x00, 0x05}, 1,
+                             {0x04, 0x7B, 0x55, 0x21, 0x00, 0x00, 0x00}, "Jana Nováková"));
+  }
 }
 
 struct Scenario {
@@ -141,7 +151,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   gatelCoded->PresentCard(2, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB});
   configurator->AddUnit(gatelCoded);
   auto gatel2015 = MakeGatel2015(12);
-  FillGatel2015(*gatel2015, "Vstup A", "", 1);
+  FillGatel2015(*gatel2015, "Vstup A", "", 3);
   gatel2015->PresentCard(1, {0xA1, 0xB2, 0xC3, 0xD4});
   configurator->AddUnit(gatel2015);
   auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);

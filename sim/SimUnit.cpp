@@ -161,6 +161,21 @@ std::vector<Packet> SimUnit::ShortCommandAnswer(std::uint8_t command) const {
     // The first generation reports its card area.
     return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Flash) - kGatelCardsAddress));
   }
+  if (DeviceType() == dtGatel2015 && (command == kShortCmdMemorySize ||
+                                       (command == kShortCmdCardCount && cardCount_ < 0))) {
+    // A Gatel 2015 unit reports its card area and the cards stored there.
+    const auto& flash = memory_.Bytes(MemorySpace::Flash);
+    if (flash.size() <= kGatel2015CardsAddress) return query(0);
+    if (command == kShortCmdMemorySize) {
+      return query(static_cast<std::uint32_t>(flash.size() - kGatel2015CardsAddress));
+    }
+    std::uint32_t count = 0;
+    for (std::size_t at = kGatel2015CardsAddress;
+         at + kRecordSize <= flash.size() && flash[at] != kErasedByte; at += kRecordSize) {
+      ++count;
+    }
+    return query(count);
+  }
   if (command == kShortCmdMemorySize && memory_.Size(MemorySpace::Records) > 0) {
     return query(static_cast<std::uint32_t>(memory_.Size(MemorySpace::Records)));
   }

@@ -276,8 +276,9 @@ TEST_F(StepwiseSearchTest, Gatel2015OnUsbListsItsDescriptionAndCapacity) {
   ASSERT_EQ(UnitList.size(), 1u);
   EXPECT_EQ(UnitList[0].Typ, dtGatel2015);
   EXPECT_GT(UnitList[0].Kapacita, 0);
-  EXPECT_EQ(UnitList[0].Kapacita,
-            static_cast<std::int32_t>(unit->Memory().Size(sim::MemorySpace::Records) / 32));
+  // The card capacity: the unit's card area in 32-byte cards.
+  EXPECT_EQ(UnitList[0].Kapacita, static_cast<std::int32_t>(unit->CardCapacity()));
+  EXPECT_EQ(UnitList[0].Kapacita, (64 * 1024 - 1024) / 32);
   EXPECT_FALSE(progress.Visible());
 
   // A description that does not come only warns; the entry takes address 1.

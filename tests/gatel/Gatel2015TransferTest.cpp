@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/MainFormFixture.h"
+#include "gatel/Gatel2015CardGrid.h"
 #include "comm/CipherUnit.h"
 #include "comm/Gatel2015Commands.h"
+#include "comm/Progress.h"
 #include "gatel/Gatel2015Unit.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
@@ -47,6 +49,60 @@ CodeTableArray OwnTable() {
   CodeTableArray table = DefaultCodeTable;
   std::reverse(table.begin(), table.end());
   return table;
+}
+
+// A card record written by hand: the 16 bytes before the name, then the
+// name's bytes filled up with FF to 16.
+Bytes CardRecord(Bytes head, const std::string& name) {
+  Bytes record = std::move(head);
+  record.insert(record.end(), name.begin(), name.end());
+  record.resize(32, 0xFF);
+  return record;
+}
+
+TKarta Card(int role, int type, int from, int to, std::uint8_t days, std::string id,
+            std::string name) {
+  TKarta card;
+  card.Role = role;
+  card.TypKarty = type;
+  card.PlatnostOd = from;
+  card.PlatnostDo = to;
+  card.Dny = days;
+  card.ID = std::move(id);
+  card.Jmeno = std::move(name);
+  return card;
+}
+
+// A raw Wiegand card, a card from a list file whose ID and name run too long,
+// and a card whose times are left open.
+std::vector<TKarta> SampleCards() {
+  return {Card(0, 48, 0, 1440, 0x7F, "0102030405", "Jan"),
+          Card(1, 2, 480, 1020, 0x1F, "1122334455667788", "Abcdefghijklmnopqrst"),
+          Card(9, 32, -2, -2, 0x01, "AABBCCDDEE", "Šárka")};
+}
+
+// The card memory after SampleCards was written.
+Bytes SampleCardBytes() {
+  Bytes bytes;
+  for (const Bytes& record :
+       {CardRecord({0x00, 0x7F, 0x00, 0x00, 0xA0, 0x05, 0x35, 0x01, 0x02, 0x03, 0x04, 0x05, 0xFF,
+                    0xFF, 0x00, 0x00},
+                   "Jan"),
+        CardRecord({0x01, 0x1F, 0xE0, 0x01, 0xFC, 0x03, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                    0x77, 0x00, 0x00},
+                   "Abcdefghijklmnop"),
+        CardRecord({0x09, 0x01, 0xFE, 0xFF, 0xFE, 0xFF, 0x20, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF,
+                    0xFF, 0x00, 0x00},
+                   "\xC5\xA0\xC3\xA1rka")}) {
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
+sim::SimGatel2015::Record AsRecord(const Bytes& bytes) {
+  sim::SimGatel2015::Record record{};
+  std::copy_n(bytes.begin(), record.size(), record.begin());
+  return record;
 }
 
 class Gatel2015TransferTest : public MainFormTest {
@@ -107,9 +163,12 @@ class Gatel2015TransferTest : public MainFormTest {
         form->BTInquiry.Inquire();
         for (TDevice& device : form->BTInquiry.Devices) device.Channel = 1;
         if (entry.ID == 0) entry = NewBluetoothUnit(21, kBtAddress, "Vstup BT");
+        ConnectBluetooth(kBtAddress);
         break;
     }
     ASSERT_TRUE(route == Route::Bluetooth || IsLinkOpen()) << RouteName(route);
+    // The table the unit holds, as a read run leaves it in the entry.
+    entry.CodeTable = UnitOn(route).CodeTable();
     UnitList = {entry};
     form->Vypis->clear();
     form->Vypis->addItem(QString::fromStdString(UnitListText(UnitList[0])));
@@ -125,6 +184,10 @@ class Gatel2015TransferTest : public MainFormTest {
     return control;
   }
   void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+
+  Bytes CardMemory(sim::SimGatel2015& unit, std::size_t n) {
+    return unit.Memory().Read(sim::MemorySpace::Flash, 1024, n);
+  }
 
   std::shared_ptr<sim::SimConfigurator> configurator;
   std::shared_ptr<sim::SimGatel2015> busUnit;
@@ -173,6 +236,146 @@ TEST_F(Gatel2015TransferTest, ARefusedExtendedOpenAsksAgainUntilAbort) {
     EXPECT_TRUE(unit.OpenCommands().empty());
 
     unit.SetOpenRefused(false);
+  }
+}
+
+// ---- Cards -----------------------------------------------------------------------
+
+TEST_F(Gatel2015TransferTest, WrittenCardsAreTheCardRecordsOnEveryRoute) {
+  for (Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    Open(route);
+    UnitList[0].Karty = SampleCards();
+    // As the write run calls it: the entry's list, not the grid, with the
+    // progress window shown.
+    CurrentProgress().Show();
+    EXPECT_TRUE(editor->WriteCards(0));
+    EXPECT_TRUE(OperationSucceeded);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    Bytes expected = SampleCardBytes();
+    expected.resize(expected.size() + 32, 0xFF);  // the prepared memory after them
+    EXPECT_BYTES(expected, CardMemory(unit, expected.size()));
+    EXPECT_EQ(UnitList[0].Kapacita, 2016) << "the card area, not the record memory";
+  }
+}
+
+TEST_F(Gatel2015TransferTest, OpenWhileWritingBracketsTheWriteWithActionsOneAndEight) {
+  for (Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    Open(route);
+    UnitList[0].Karty = {SampleCards()[0], SampleCards()[2]};
+    editor->ShowCardList(0);
+    Find<QCheckBox>("OPZCB")->setChecked(true);
+    const unsigned before = unit.MemoryRequests();
+    Click("ZapsatKartyBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_TRUE(OperationSucceeded);
+    ASSERT_EQ(unit.OpenCommands().size(), 2u);
+    EXPECT_EQ(unit.OpenCommands()[0].action, 1);
+    EXPECT_EQ(unit.OpenCommands()[1].action, 8);
+    EXPECT_EQ(unit.OpenCommands()[0].memoryRequestsBefore, before);
+    EXPECT_GT(unit.MemoryRequests(), before);
+    EXPECT_EQ(unit.OpenCommands()[1].memoryRequestsBefore, unit.MemoryRequests());
+    Bytes expected = SampleCardBytes();
+    expected.erase(expected.begin() + 32, expected.begin() + 64);
+    EXPECT_BYTES(expected, CardMemory(unit, expected.size()));
+    Find<QCheckBox>("OPZCB")->setChecked(false);
+  }
+}
+
+TEST_F(Gatel2015TransferTest, TooManyCardsAreRefusedBeforeTheUnitIsTouched) {
+  for (Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    const Bytes old = SampleCardBytes();
+    ASSERT_TRUE(unit.SetCards({AsRecord(old)}));
+    Open(route);
+    UnitList[0].Karty.assign(2017, SampleCards()[0]);
+    CurrentProgress().Show();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    EXPECT_FALSE(editor->WriteCards(0));
+    EXPECT_FALSE(OperationSucceeded);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
+    EXPECT_EQ(unit.Preparations(), 0u);
+    EXPECT_BYTES(Bytes(old.begin(), old.begin() + 32), CardMemory(unit, 32));
+
+    // "Zapsat karty" refuses the grid's rows the same way.
+    editor->ShowCardList(0);
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click("ZapsatKartyBtn");
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
+    EXPECT_EQ(unit.Preparations(), 0u);
+  }
+}
+
+TEST_F(Gatel2015TransferTest, ReadCardsFillTheListOnEveryRoute) {
+  const Bytes bytes = SampleCardBytes();
+  std::vector<sim::SimGatel2015::Record> stored;
+  for (std::size_t at = 0; at < bytes.size(); at += 32) {
+    stored.push_back(AsRecord(Bytes(bytes.begin() + at, bytes.begin() + at + 32)));
+  }
+  std::vector<TKarta> expected = SampleCards();
+  expected[0].TypKarty = 0x35;  // a raw Wiegand card keeps its length in its type
+  expected[1].ID = "11223344556677";
+  expected[1].Jmeno = "Abcdefghijklmnop";
+  for (Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    ASSERT_TRUE(unit.SetCards(stored));
+    Open(route);
+    Click("PrecistKartyBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(UnitList[0].Karty, expected);
+    EXPECT_EQ(editor->CardGrid()->Rows().size(), 3u);
+  }
+}
+
+TEST_F(Gatel2015TransferTest, ABusUnitReportingNoCardsIsReadUpToItsCapacity) {
+  ASSERT_TRUE(busUnit->SetCards({AsRecord(SampleCardBytes())}));
+  busUnit->SetCardCount(0);
+  // An entry from a list file: its capacity was never read.
+  Open(Route::Bus);
+  ASSERT_EQ(UnitList[0].Kapacita, 0);
+  CurrentProgress().Show();
+  editor->ReadCards(0);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(UnitList[0].Karty.size(), 1u);
+  EXPECT_EQ(UnitList[0].Karty[0].ID, "0102030405");
+  EXPECT_EQ(UnitList[0].Kapacita, 2016);
+}
+
+TEST_F(Gatel2015TransferTest, AFailedCardReadLeavesTheListAndSaysSo) {
+  for (Route route : {Route::Bus, Route::Usb}) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    const Bytes bytes = SampleCardBytes();
+    ASSERT_TRUE(unit.SetCards({AsRecord(bytes), AsRecord(Bytes(bytes.begin() + 32, bytes.end()))}));
+    Open(route);
+    CurrentProgress().Show();
+    // A whole read first: its requests are the login's and the two cards'.
+    unsigned before = unit.MemoryRequests();
+    ASSERT_TRUE(editor->ReadCards(0));
+    ASSERT_EQ(UnitList[0].Karty.size(), 2u);
+    const unsigned loginRequests = unit.MemoryRequests() - before - 2;
+
+    // The second card never comes: the configurator gives up after its
+    // tries (no new login without "Stop při chybě"), on USB the user
+    // declines to go on.
+    form->StopCB->setChecked(false);
+    UnitList[0].Karty = {SampleCards()[2]};
+    before = unit.MemoryRequests();
+    unit.SetMemoryFault(sim::SimUnit::MemoryFault::DropBlock, before + loginRequests + 2, 1000);
+    if (route == Route::Usb) dialogs.AnswerNext(ModalResult::mrNo);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    EXPECT_FALSE(editor->ReadCards(0));
+    EXPECT_EQ(dialogs.Texts().back(), "Čtení dat selhalo") << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(UnitList[0].Karty, std::vector<TKarta>{SampleCards()[2]});
+    unit.SetMemoryFault(sim::SimUnit::MemoryFault::None);
   }
 }
 
