@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HubFixture.h"
+#include "sim/SimGatel2015.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -37,6 +38,8 @@ struct EndToEndRow {
   const char* name;
   std::uint16_t kind;
   std::uint8_t address;
+  // The simulated unit, when its kind has its own (else one from MakeUnit).
+  std::function<std::shared_ptr<sim::SimUnit>()> make;
   // The unit as the bus holds it before the run.
   std::function<void(sim::SimUnit&)> prepareUnit;
   // The entry the run writes.
@@ -54,6 +57,7 @@ const std::vector<EndToEndRow>& Rows() {
       {"PN512 reader: not written by the run",
        dtCteckaPN512,
        42,
+       nullptr,
        [](sim::SimUnit&) {},
        [] { return NewAddedUnit(42, dtCteckaPN512, "Čtečka PN512"); },
        {"Není naprogramováno, dodělat!"},
@@ -64,6 +68,7 @@ const std::vector<EndToEndRow>& Rows() {
       {"Gatel, first generation: configuration block and cards",
        dtGatel,
        3,
+       nullptr,
        [](sim::SimUnit&) {},
        [] {
          TSeznamZarizeni e = NewAddedUnit(3, dtGatel, "Brana");
@@ -111,6 +116,7 @@ const std::vector<EndToEndRow>& Rows() {
       {"Reader interface: its record and code table",
        dtRozhraniCtecky,
        40,
+       nullptr,
        [](sim::SimUnit& unit) {
          const std::vector<std::uint8_t> password = {'t', 'a', 'j', 'n', 'e', 0};
          unit.Memory().Write(sim::MemorySpace::Eeprom, 64, password);
@@ -142,6 +148,38 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_EQ(unit.ResetCount(), 1u);
        },
        [] { return static_cast<QWidget*>(RozhraniCteckyForm); }},
+      {"Gatel 2015: its configuration block and its cards",
+       dtGatel2015,
+       12,
+       [] { return std::static_pointer_cast<sim::SimUnit>(sim::MakeGatel2015(12)); },
+       [](sim::SimUnit&) {},
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(12, dtGatel2015, "Vstup A");
+         e.Konfigurace.DevID = 12;
+         e.Konfigurace.KPopis = "Vstup A";
+         TKarta card;
+         card.Role = 1;
+         card.TypKarty = 48;
+         card.PlatnostOd = 0;
+         card.PlatnostDo = 1440;
+         card.Dny = 0x7F;
+         card.ID = "0102030405";
+         card.Jmeno = "Správce";
+         e.Karty = {card};
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         const auto block = unit.Memory().Read(sim::MemorySpace::Flash, 256, 43);
+         EXPECT_EQ(block[0], 12);
+         EXPECT_EQ(std::string(block.begin() + 36, block.end()), "Vstup A");
+         const std::vector<std::uint8_t> card = {
+             0x01, 0x7F, 0x00, 0x00, 0xA0, 0x05, 0x35, 0x01, 0x02, 0x03, 0x04,
+             0x05, 0xFF, 0xFF, 0x00, 0x00, 'S',  'p',  'r',  0xC3, 0xA1, 'v',
+             'c',  'e',  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 1024, 33), card);
+       },
+       [] { return static_cast<QWidget*>(Gatel2015Form); }},
   };
   return rows;
 }
@@ -150,7 +188,12 @@ TEST_F(HubTest, ZapsatWritesEveryListedUnitAndAClickOpensItsEditor) {
   std::vector<std::shared_ptr<sim::SimUnit>> units;
   std::vector<TSeznamZarizeni> entries;
   for (const EndToEndRow& row : Rows()) {
-    units.push_back(Add(row.kind, row.address));
+    if (row.make) {
+      units.push_back(row.make());
+      configurator->AddUnit(units.back());
+    } else {
+      units.push_back(Add(row.kind, row.address));
+    }
     row.prepareUnit(*units.back());
     entries.push_back(row.entry());
   }

@@ -125,12 +125,13 @@ TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
 }
 
 TEST_F(WriteRunTest, AbortInTheCardQuestionEndsTheUnitsConfigurationFirst) {
-  // The Gatel 2015 editor's card write fails until it is built.
+  // These units cannot prepare their card memory: the card write fails.
   ListUnits({{dtGatel2015, 3}, {dtGatel2015, 4}});
   Tick(false, true, true, true);
   dialogs.AnswerNext(ModalResult::mrAbort);
+  dialogs.AnswerNext(ModalResult::mrAbort);
   form->ZapsatBtn->click();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kAskCards});
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Chyba při smazávání paměti", kAskCards}));
   EXPECT_TRUE(GotLeave(*bus[0]));
   EXPECT_FALSE(GotLeave(*bus[1]));
   ExpectRunEnded();

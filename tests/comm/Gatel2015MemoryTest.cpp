@@ -588,7 +588,9 @@ TEST_F(CardMemoryTest, TheSecondBarIsUsedWhenShownAndStopEndsTheCardRead) {
   progress.Clear();
   progress.StopAtPosition(2);
   std::vector<TKarta> read;
-  EXPECT_EQ(ReadCards2015(entry, 30, read), 2);
+  // A stopped read is no whole list, whatever it read so far.
+  EXPECT_EQ(ReadCards2015(entry, 30, read), kReadCardsStopped);
+  EXPECT_EQ(read.size(), 2u);
   EXPECT_EQ(progress.Max(ProgressBar::Gauge2), 30);
   EXPECT_EQ(progress.Positions(ProgressBar::Gauge2), (std::vector<std::int32_t>{0, 1, 2}));
   EXPECT_TRUE(progress.Positions(ProgressBar::Gauge1).empty());
