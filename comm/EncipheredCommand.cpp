@@ -150,8 +150,11 @@ bool SendEncipheredCommand(std::int32_t index, std::int32_t address, const CodeT
     SendBlock(address, table, command);
     if (!command.evaluated) {
       Packet packet{};
-      ReadAnswer(address, command.answerMs, packet);
-      return true;
+      if (ReadAnswer(address, command.answerMs, packet)) return true;
+      if (!command.sayNoAnswer.empty()) {
+        platform::ShowMessage(command.sayNoAnswer, platform::MsgKind::Error, platform::mbAbort);
+      }
+      return false;
     }
     switch (AwaitVerdict(address, command)) {
       case Outcome::Taken:

@@ -41,6 +41,9 @@ struct EncipheredCommand {
   // Bus route: bus command 3 could not be sent; no session value came.
   std::string askNotSent;
   std::string askNoSessionValue;
+  // A command not evaluated: the error box when no answer comes at all
+  // (empty: nothing is said).
+  std::string sayNoAnswer;
 };
 
 // The extended open of both generations: the block carries the mark, the
@@ -59,6 +62,7 @@ const CodeTableArray& EntryCipherTable(const CodeTableArray& entryTable);
 // enciphered under `table`; CurrentCodeTable is left as it was. SessionKey
 // becomes the unit's fresh value. Every question offers Retry (a new session
 // value) and Abort. True when the command went out and, for an evaluated one,
-// the unit took it; false when the user chose Abort.
+// the unit took it; false when the user chose Abort, or when a command not
+// evaluated got no answer.
 bool SendEncipheredCommand(std::int32_t index, std::int32_t address, const CodeTableArray& table,
                            const EncipheredCommand& command);

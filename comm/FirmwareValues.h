@@ -74,6 +74,12 @@ inline constexpr FirmwareText kFwOpenDoorText{"OpenDoorText", "GtOpenExt"};
 // extended open command (30). Left open by the unit's firmware documentation.
 inline constexpr FirmwareText kFwOpenExtendedText2015{"OpenExtendedText2015", "G2OpenExt"};
 
+// The 9-byte mark that leads the block of a Gatel 2015 unit's enciphered
+// open-door command (17), and the 10-byte mark of its set-reader command (27).
+// Left open by the unit's firmware documentation.
+inline constexpr FirmwareText kFwOpenDoorText2015{"OpenDoorText2015", "G2OpenDvr"};
+inline constexpr FirmwareText kFwSetReaderText2015{"SetReaderText2015", "G2SetRdrOK"};
+
 // --- Implementation ---------------------------------------------------------
 
 namespace firmware_detail {

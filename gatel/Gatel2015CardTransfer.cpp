@@ -256,12 +256,6 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
 // ---- The extended open -----------------------------------------------------------------
 
 void TGatel2015Form::OpenExtended(int index, int action, int extra) {
-  if (!ValidIndex(index)) return;
-  const bool bus = ConnectionMode == cmConfigurator;
-  if (!bus && !DirectLink(index)) return;
-  if (!bus) ReconnectBluetooth(index);
-  const TSeznamZarizeni& entry = UnitList[index];
-  SendEncipheredCommand(index, entry.ID, EntryCipherTable(entry.CodeTable),
-                        ExtendedOpenCommand(kCmdExtendedOpen2015, Firmware(kFwOpenExtendedText2015),
-                                            action, extra));
+  SendEncipheredToUnit(index, ExtendedOpenCommand(kCmdExtendedOpen2015,
+                                                  Firmware(kFwOpenExtendedText2015), action, extra));
 }

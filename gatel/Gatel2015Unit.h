@@ -22,6 +22,7 @@
 #include "platform/FtdiDriver.h"
 
 class QAction;
+struct EncipheredCommand;
 class TGatel2015CardGrid;
 class TKarta2015Form;
 class QComboBox;
@@ -153,6 +154,10 @@ class TGatel2015Form : public QWidget {
   void ExistujeButtonClick();
   void HWIDButtonClick();
   void ResetBtnClick();
+  void OtevritDvereBtnClick();
+  void PouzitCteckuBtnClick();
+  void PingBtnClick();
+  void ConfigBTBntClick();
   void KvalitaSpojeniBtnClick();
   void NapovedaR1Click();
   void NapovedaRClick();
@@ -224,6 +229,10 @@ class TGatel2015Form : public QWidget {
   // Reconnect on Bluetooth, the super-mode login (whatever it brings) and the
   // unit opened; false after "Chyba inicializace konfigurace" when it does not open.
   bool DirectPreparation(int index);
+  // An enciphered command to entry `index` under the entry's own code table,
+  // on the bus or the direct link (reconnecting on Bluetooth first); false
+  // with any other connection, else as SendEncipheredCommand.
+  bool SendEncipheredToUnit(int index, const EncipheredCommand& command);
 
   // Sends command 5 with parameter 0 when "Auto konec konfig" is ticked.
   void AutoEndConfiguration(int index);

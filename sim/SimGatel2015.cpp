@@ -5,6 +5,7 @@
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
+#include "comm/FirmwareValues.h"
 #include "comm/Gatel2015Commands.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -87,6 +88,16 @@ constexpr std::size_t kSetClockPacketLength = 15;
 constexpr std::uint8_t kSetClockPayload = 8;
 constexpr std::uint8_t kClockQuery = 11;
 constexpr std::uint32_t kMsPerDay = 86400000;
+// The enciphered door and reader commands: packet byte 6, where the block
+// starts, and the packet's length.
+constexpr std::uint8_t kOpenDoor = 17;
+constexpr std::uint8_t kSetReader = 27;
+constexpr std::size_t kDoorBlockAt = 7;
+constexpr std::size_t kReaderNumberAt = 7;
+constexpr std::size_t kReaderBlockAt = 8;
+constexpr std::size_t kCommandBlockBytes = 16;
+// [1, A, 255, 8, 0, 48, n, sum]; the answer [7, 255, A, 9, 0, code, type low, type high, sum].
+constexpr std::size_t kPingPacketLength = 8;
 
 std::uint8_t ToBcd(int value) {
   return static_cast<std::uint8_t>(value / 10 * 16 + value % 10);
@@ -327,6 +338,14 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
     if (packet.size() > kTextCommand && packet[kTextCommand] == kSetClock) {
       return SetClockCommand(packet);
     }
+    if (packet.size() == kDoorBlockAt + kCommandBlockBytes + 1 &&
+        packet[kTextCommand] == kOpenDoor) {
+      return DoorCommand(packet);
+    }
+    if (packet.size() == kReaderBlockAt + kCommandBlockBytes + 1 &&
+        packet[kTextCommand] == kSetReader) {
+      return DoorCommand(packet);
+    }
     if (direct_) return DirectPassword(packet);
     return {};
   }
@@ -353,6 +372,8 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
       return Echo(packet);
     case kServiceCommand:
       return Service(packet);
+    case kPingCommand:
+      return Ping(packet);
     case kBusCmdReset:
       // On the direct link the unit takes a reset without configuration mode.
       if (!direct_) return {};
@@ -456,6 +477,7 @@ std::vector<Packet> SimGatel2015::Service(const Packet& packet) {
   switch (sub) {
     case kServiceBluetooth:
       ++bluetoothSetups_;
+      bluetoothModuleName_ = description_;
       answers = {done};
       delays_ = {AnswerDelayMs + bluetoothSetupMs_};
       break;
@@ -494,6 +516,39 @@ std::vector<Packet> SimGatel2015::Service(const Packet& packet) {
     delays_ = {AnswerDelayMs};  // taken here, so the common unit does not echo it
   }
   return answers;
+}
+
+std::vector<Packet> SimGatel2015::DoorCommand(const Packet& packet) {
+  const std::uint8_t command = packet[kTextCommand];
+  const bool door = command == kOpenDoor;
+  std::array<std::uint8_t, kCommandBlockBytes> block{};
+  std::copy_n(packet.begin() + static_cast<std::ptrdiff_t>(door ? kDoorBlockAt : kReaderBlockAt),
+              block.size(), block.begin());
+  DecipherCommandBlock(block.data());
+  const std::string mark = Firmware(door ? kFwOpenDoorText2015 : kFwSetReaderText2015);
+  const bool taken = mark.size() <= block.size() && std::equal(mark.begin(), mark.end(), block.begin());
+  if (!taken) {
+    ++refusedDoorCommands_;
+  } else if (door) {
+    ++doorOpenings_;
+  } else {
+    allowedReader_ = packet[kReaderNumberAt];
+  }
+  delays_ = {AnswerDelayMs};
+  if (doorAnswersLost_) return {};
+  return {MakePacket(kPtShortCommand, {command, Byte(taken ? 1 : 0)})};
+}
+
+void SimGatel2015::SetNeighbour(std::uint8_t address, std::uint16_t deviceType) {
+  neighbours_[address] = deviceType;
+}
+
+std::vector<Packet> SimGatel2015::Ping(const Packet& packet) {
+  if (packet.size() != kPingPacketLength) return {};
+  const auto found = neighbours_.find(packet[kPktData]);
+  const std::uint16_t type = found == neighbours_.end() ? 0 : found->second;
+  delays_ = {AnswerDelayMs};
+  return {MakePacket(kPtAnswer, {pingAnswerCode_, Byte(type), Byte(type >> 8u)})};
 }
 
 // The clock takes what it is sent and runs on from there; the unit confirms

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ constexpr std::uint8_t kSimForeignAnswerCode = 61;
 // Progress answers of the erase and of the card-memory preparation; their
 // countdown bytes fall evenly to 0.
 constexpr unsigned kSimProgressSteps = 16;
+// The ping command and its answer code.
+constexpr std::uint8_t kPingCommand = 48;
+constexpr std::uint8_t kPingAnswerCode = 10;
 
 // What the simulator builds a unit's configuration block from (unit memory
 // 256..449): the fields a plausible unit shows; every other byte is 0.
@@ -189,6 +193,29 @@ class SimGatel2015 : public SimUnit {
   // Before that the query answers with Clock() as it stands.
   bool ClockRunning() const { return clockSetAt_.has_value(); }
 
+  // ---- The enciphered door and reader commands ----
+  // [4, A, 255, 24, 0, 17, 17, block] opens the door, [4, A, 255, 25, 0, 18,
+  // 27, reader, block] allows one reader (0: all) for adding cards. The block
+  // is deciphered under the unit's code table with the challenge it gave last
+  // and must start with the firmware's mark; the answer [3, .., command, 1]
+  // says it was taken, 0 refused.
+  unsigned DoorOpenings() const { return doorOpenings_; }
+  unsigned RefusedDoorCommands() const { return refusedDoorCommands_; }
+  // The reader allowed by the last set-reader command taken; -1 before.
+  int AllowedReader() const { return allowedReader_; }
+  // The unit carries the door and reader commands out but its answers get lost.
+  void LoseDoorAnswers(bool lost) { doorAnswersLost_ = lost; }
+
+  // ---- Ping (command 48): the unit asks address n on its own bus ----
+  // The device types that answer there; any other address gives type 0.
+  void SetNeighbour(std::uint8_t address, std::uint16_t deviceType);
+  // The answer's code (packet byte 5) in place of 10.
+  void SetPingAnswerCode(std::uint8_t code) { pingAnswerCode_ = code; }
+
+  // The Bluetooth module takes the unit's stored description as its name at
+  // each set-up (sub-command 4); empty before.
+  const std::string& BluetoothModuleName() const { return bluetoothModuleName_; }
+
   // What the unit has been through.
   const std::vector<UnitText>& Texts() const { return texts_; }
   unsigned Erases() const { return erases_; }
@@ -205,10 +232,19 @@ class SimGatel2015 : public SimUnit {
   // kSimProgressSteps progress answers, spread over `ms` after the answer delay.
   void AddProgress(std::vector<Packet>& answers, std::uint32_t ms);
   std::vector<Packet> Service(const Packet& packet);
+  std::vector<Packet> DoorCommand(const Packet& packet);
+  std::vector<Packet> Ping(const Packet& packet);
   std::vector<Packet> SetClockCommand(const Packet& packet);
   Packet RunningClockAnswer();
 
   std::string description_ = "Gatel 2015";
+  unsigned doorOpenings_ = 0;
+  unsigned refusedDoorCommands_ = 0;
+  int allowedReader_ = -1;
+  bool doorAnswersLost_ = false;
+  std::map<std::uint8_t, std::uint16_t> neighbours_;
+  std::uint8_t pingAnswerCode_ = kPingAnswerCode;
+  std::string bluetoothModuleName_;
   std::uint32_t eraseMs_ = 1600;
   bool eraseProgress_ = true;
   std::uint32_t operationMs_ = 800;

@@ -714,6 +714,12 @@ bool SimUnit::PasswordMatches(std::uint8_t* block) const {
   return n == kAnswerBlockSize || block[n] == 0;
 }
 
+void SimUnit::DecipherCommandBlock(std::uint8_t* block) {
+  AdoptChallenge();
+  const BorrowedCodeTable table(codeTable_);
+  DecryptBuffer(sessionKey_.data(), block, kSessionKeySize, kAnswerBlockSize, kLoginAnswerSteps);
+}
+
 std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
   // [4, unit, 255, 24, 0, 17, command, 16 bytes enciphered under the
   // challenge (160 steps): the firmware's mark, the action, its extra value,
@@ -722,12 +728,7 @@ std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
   const std::uint8_t command = packet[kPktData];
   std::array<std::uint8_t, kAnswerBlockSize> block{};
   std::copy_n(packet.begin() + kAnswerBlockFirst, kAnswerBlockSize, block.begin());
-  AdoptChallenge();
-  {
-    const BorrowedCodeTable table(codeTable_);
-    DecryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kAnswerBlockSize,
-                  kLoginAnswerSteps);
-  }
+  DecipherCommandBlock(block.data());
   const std::string mark =
       Firmware(command == kOpenExtended2015 ? kFwOpenExtendedText2015 : kFwOpenDoorText);
   const bool good = !openRefused_ && mark.size() + 2 <= block.size() &&

@@ -206,6 +206,11 @@ class SimUnit : public SimBusUnit {
  protected:
   // The unit starts afresh after a reset: counted, out of configuration mode.
   std::vector<Packet> Restart();
+  // The challenge given last becomes the session key once a command uses it.
+  void AdoptChallenge();
+  // An enciphered command's 16-byte block: the challenge adopted, the block
+  // deciphered in place under the unit's code table and the session key.
+  void DecipherCommandBlock(std::uint8_t* block);
 
  private:
   struct Date {
@@ -227,8 +232,6 @@ class SimUnit : public SimBusUnit {
   std::vector<Packet> LoginAnswer(const Packet& packet);
   std::vector<Packet> OpenDoor(const Packet& packet);
   bool PasswordMatches(std::uint8_t* block) const;
-  // The challenge given last becomes the session key once the login uses it.
-  void AdoptChallenge();
   void Gen1ConfigOverlay(std::uint32_t address, std::vector<std::uint8_t>& data);
   bool Gen1EncipheredWrite(const Packet& packet);
   // The first generation's enciphered card and record form, record by record.

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Gatel2015CommandsFixture.h"
 #include "app/MainFormFixture.h"
+#include "app/NextDialog.h"
+#include "app/VlastnostiUnit.h"
 #include "comm/BluetoothLink.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
@@ -24,139 +27,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using platform::MsgKind;
-
-constexpr char kConfigurator[] = "Vorlen configurator";
-constexpr char kGatelV2[] = "Pristupovy system v.2";
-constexpr platform::BluetoothAddress kBtAddress = 0x0012F3A1B2C3;
-constexpr char kBtAddressText[] = "00:12:F3:A1:B2:C3";
-
-enum class Route { Bus, Usb, Bluetooth };
-
-struct Box {
-  std::string text;
-  MsgKind kind;
-  platform::MsgButtons buttons;
-};
-
-const char* RouteName(Route route) {
-  switch (route) {
-    case Route::Bus:
-      return "bus";
-    case Route::Usb:
-      return "USB";
-    case Route::Bluetooth:
-      return "Bluetooth";
-  }
-  return "";
-}
-
-class Gatel2015CommandsTest : public MainFormTest {
- protected:
-  void SetUp() override {
-    InitCipherDefaults();
-    configurator = std::make_shared<sim::SimConfigurator>();
-    busUnit = sim::MakeGatel2015(12);
-    configurator->AddUnit(busUnit);
-    ftdi->AddDevice(kConfigurator, 0x11, configurator);
-    usbUnit = sim::MakeGatel2015(20);
-    usbUnit->SetFirmwareDate(2019, 2, 1);
-    ftdi->AddDevice(kGatelV2, 0x12, std::make_shared<sim::SimGatel2015Usb>(usbUnit));
-    btUnit = sim::MakeGatel2015(21);
-    radio->AddDevice(kBtAddress, "Gatel 2015", sim::kGatel2015BluetoothClass,
-                     std::make_shared<sim::SimGatel2015Bluetooth>(btUnit));
-  }
-
-  void TearDown() override {
-    Gatel2015Form = nullptr;
-    editor.reset();
-    BTLink().Close();
-    MainFormTest::TearDown();
-  }
-
-  // The main window on the route's hardware with the route's unit listed and
-  // selected, and the editor showing it.
-  void OpenOn(Route route) {
-    CreateForm();
-    editor = std::make_unique<TGatel2015Form>();
-    Gatel2015Form = editor.get();
-    TSeznamZarizeni entry = NewGatel2015UsbUnit(Unit(route).Address(), "Vstup");
-    if (route == Route::Bluetooth) {
-      ConnectionMode = cmBluetooth;
-      form->BTInquiry.Inquire();
-      ASSERT_EQ(form->BTInquiry.Devices.size(), 1u);
-      form->BTInquiry.Devices[0].Channel = 1;
-      ASSERT_TRUE(ConnectBluetooth(kBtAddressText));
-      entry.Nazev = kBtAddressText;
-    } else {
-      form->DeviceListTimerTimer();
-      form->DeviceSelect->setCurrentIndex(
-          form->DeviceSelect->findText(route == Route::Bus ? kConfigurator : kGatelV2));
-      ASSERT_EQ(ConnectionMode, route == Route::Bus ? cmConfigurator : cmGatel2015Usb);
-    }
-    UnitList = {entry};
-    form->RefreshUnitList();
-    form->Vypis->setCurrentRow(0);
-    editor->ShowUnitData(0);
-    dialogs.Clear();
-  }
-
-  sim::SimGatel2015& Unit(Route route) {
-    switch (route) {
-      case Route::Bus:
-        return *busUnit;
-      case Route::Usb:
-        return *usbUnit;
-      case Route::Bluetooth:
-        break;
-    }
-    return *btUnit;
-  }
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
-
-  // The last packet the unit took, and on the bus the frame mode it came with.
-  Bytes LastPacket(Route route) {
-    const auto& received = Unit(route).Received();
-    return received.empty() ? Bytes{} : received.back();
-  }
-  int LastBusMode() {
-    const auto& sent = configurator->BusPackets();
-    return sent.empty() ? -1 : sent.back().mode;
-  }
-
-  // Each box answered with the first of Abort and OK it offers.
-  void Script(const std::vector<Box>& boxes) {
-    for (const Box& box : boxes) {
-      dialogs.AnswerNext((box.buttons & platform::mbAbort) != 0 ? ModalResult::mrAbort
-                                                               : ModalResult::mrOK);
-    }
-  }
-
-  void ExpectBoxes(const std::vector<Box>& expected) {
-    const auto& shown = dialogs.Boxes();
-    ASSERT_EQ(shown.size(), expected.size()) << ::testing::PrintToString(dialogs.Texts());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      EXPECT_EQ(shown[i].text, expected[i].text);
-      EXPECT_EQ(shown[i].kind, expected[i].kind) << shown[i].text;
-      EXPECT_EQ(shown[i].buttons, expected[i].buttons) << shown[i].text;
-    }
-  }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::shared_ptr<sim::SimGatel2015> busUnit;
-  std::shared_ptr<sim::SimGatel2015> usbUnit;
-  std::shared_ptr<sim::SimGatel2015> btUnit;
-  std::unique_ptr<TGatel2015Form> editor;
-};
+using namespace gatel2015_test;
 
 // ---- Existuje ----------------------------------------------------------------------------
 
@@ -273,6 +144,231 @@ TEST_F(Gatel2015CommandsTest, ResetFailures) {
   ASSERT_FALSE(dialogs.Boxes().empty());
   EXPECT_EQ(dialogs.Boxes().back().text, "Chyba USB rozhraní");
   EXPECT_EQ(dialogs.Boxes().back().kind, MsgKind::Error);
+}
+
+// ---- The door and the reader for adding cards ------------------------------------------
+
+TEST_F(Gatel2015CommandsTest, DoorAndReaderPacketsByRoute) {
+  struct Case {
+    Route route;
+    const char* button;
+    Bytes head;  // the bytes before the enciphered block
+    int bytes;
+  };
+  const std::vector<Case> cases{
+      {Route::Bus, "OtevritDvereBtn", {4, 12, 0xFF, 24, 0, 17, 17}, 24},
+      {Route::Bus, "PouzitCteckuBtn", {4, 12, 0xFF, 25, 0, 18, 27, 7}, 25},
+      {Route::Usb, "OtevritDvereBtn", {4, 20, 0xFF, 24, 0, 17, 17}, 24},
+      {Route::Usb, "PouzitCteckuBtn", {4, 20, 0xFF, 25, 0, 18, 27, 7}, 25},
+      {Route::Bluetooth, "OtevritDvereBtn", {4, 21, 0xFF, 24, 0, 17, 17}, 24},
+      {Route::Bluetooth, "PouzitCteckuBtn", {4, 21, 0xFF, 25, 0, 18, 27, 7}, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(RouteName(c.route)) + " " + c.button);
+    OpenOn(c.route);
+    Find<QSpinBox>("PouzitCteckuEdit")->setValue(7);
+    const unsigned openedBefore = Unit(c.route).DoorOpenings();
+    Click(c.button);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    const Bytes packet = LastPacket(c.route);
+    ASSERT_EQ(static_cast<int>(packet.size()), c.bytes);
+    EXPECT_BYTES(c.head, Bytes(packet.begin(), packet.begin() + c.head.size()));
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i + 1 < packet.size(); ++i) sum = static_cast<std::uint8_t>(sum + packet[i]);
+    EXPECT_EQ(packet.back(), sum);
+    if (c.route == Route::Bus) {
+      EXPECT_EQ(LastBusMode(), 2);
+    }
+    // The unit found its mark under the fresh session value it handed out.
+    const bool door = std::string(c.button) == "OtevritDvereBtn";
+    EXPECT_EQ(Unit(c.route).DoorOpenings() - openedBefore, door ? 1u : 0u);
+    EXPECT_EQ(Unit(c.route).AllowedReader(), door ? -1 : 7);
+    EXPECT_EQ(Unit(c.route).RefusedDoorCommands(), 0u);
+    EXPECT_EQ(SessionKey, Unit(c.route).LastChallenge());
+    EXPECT_TRUE(editor->isEnabled());
+    TearDown();
+  }
+}
+
+TEST_F(Gatel2015CommandsTest, TheDoorOpensUnderTheUnitsOwnTableWhateverTableIsCurrent) {
+  CodeTableArray own{};
+  CodeTableArray other{};
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    own[i] = static_cast<std::uint8_t>(255 - i);
+    other[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  }
+  for (Route route : {Route::Bus, Route::Usb}) {
+    SCOPED_TRACE(RouteName(route));
+    Unit(route).StoreCodeTable(own);
+    OpenOn(route);
+    // A read run over another unit left that unit's table current.
+    CurrentCodeTable = other;
+    Click("OtevritDvereBtn");
+    Click("PouzitCteckuBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(Unit(route).DoorOpenings(), 1u);
+    EXPECT_EQ(Unit(route).AllowedReader(), 0);
+    EXPECT_EQ(Unit(route).RefusedDoorCommands(), 0u);
+    EXPECT_EQ(CurrentCodeTable, other);
+    TearDown();
+  }
+}
+
+TEST_F(Gatel2015CommandsTest, DoorFailuresAskOrSaySo) {
+  // No session value on the bus: asked, Abort ends without more.
+  OpenOn(Route::Bus);
+  busUnit->SetFault(sim::SimBusUnit::Fault::Silent);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("OtevritDvereBtn");
+  ExpectBoxes({{"Zařízení neodpovídá (2). Opakovat?", MsgKind::Confirmation,
+                platform::mbAbort | platform::mbRetry}});
+  busUnit->SetFault(sim::SimBusUnit::Fault::None);
+  TearDown();
+
+  // On USB the first request is lost: Retry fetches a value and the door opens.
+  OpenOn(Route::Usb);
+  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 1);
+  dialogs.AnswerNext(ModalResult::mrRetry);
+  Click("OtevritDvereBtn");
+  ExpectBoxes({{"Zařízení neodpovídá. Opakovat?", MsgKind::Confirmation,
+                platform::mbAbort | platform::mbRetry}});
+  EXPECT_EQ(usbUnit->DoorOpenings(), 1u);
+  TearDown();
+
+  // The unit's answer to the command itself does not come.
+  for (Route route : {Route::Bus, Route::Bluetooth}) {
+    SCOPED_TRACE(RouteName(route));
+    OpenOn(route);
+    Unit(route).LoseDoorAnswers(true);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click("PouzitCteckuBtn");
+    ExpectBoxes({{"Zařízení neodpovídá", MsgKind::Error, platform::mbAbort}});
+    TearDown();
+  }
+}
+
+// ---- Ping --------------------------------------------------------------------------------
+
+TEST_F(Gatel2015CommandsTest, PingAnswersByRoute) {
+  struct Case {
+    Route route;
+    int neighbour;         // the address asked for
+    int answerCode;        // what the unit answers in byte 5
+    bool silent;
+    Box box;
+  };
+  const std::vector<Case> cases{
+      {Route::Bus, 40, 10, false,
+       {"Odpověď od zařízení 12, typ zařízení je Rozhraní čtečky", MsgKind::Information,
+        platform::mbAbort}},
+      {Route::Usb, 40, 10, false,
+       {"Odpověď od zařízení 20, typ zařízení je Rozhraní čtečky", MsgKind::Information,
+        platform::mbAbort}},
+      {Route::Bluetooth, 41, 10, false,
+       {"Zařízení není dostupné", MsgKind::Error, platform::mbAbort}},
+      {Route::Usb, 40, 0x3C, false, {"Chybná odpověď (0x3C)", MsgKind::Error, platform::mbAbort}},
+      {Route::Bus, 40, 10, true, {"Gatel neodpovídá", MsgKind::Error, platform::mbAbort}},
+      {Route::Bluetooth, 40, 10, true,
+       {"Gatel neodpovídá (Zkrat na sběrnici? Chybí pull UP rezistor?)", MsgKind::Error,
+        platform::mbAbort}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(RouteName(c.route)) + " " + c.box.text);
+    OpenOn(c.route);
+    sim::SimGatel2015& unit = Unit(c.route);
+    unit.SetNeighbour(40, 55);
+    unit.SetPingAnswerCode(static_cast<std::uint8_t>(c.answerCode));
+    if (c.silent) unit.SilenceCommand(48);
+    Find<QSpinBox>("PingEdit")->setValue(c.neighbour);
+    Script({c.box});
+    Click("PingBtn");
+    ExpectBoxes({c.box});
+    const std::uint8_t id = unit.Address();
+    const auto sum = static_cast<std::uint8_t>(1 + id + 0xFF + 8 + 48 + c.neighbour);
+    EXPECT_BYTES((Bytes{1, id, 0xFF, 8, 0, 48, static_cast<std::uint8_t>(c.neighbour), sum}),
+                 LastPacket(c.route));
+    if (c.route == Route::Bus) {
+      EXPECT_EQ(LastBusMode(), 2);
+    }
+    TearDown();
+  }
+}
+
+// ---- Konfigurovat BT ---------------------------------------------------------------------
+
+TEST_F(Gatel2015CommandsTest, TheBluetoothNameCheck) {
+  struct Case {
+    const char* name;
+    bool passes;
+  };
+  const std::vector<Case> cases{
+      {"Vstup A 12", true}, {"", true}, {"Vstup Č", false}, {"Vstup_A", false}, {"Dveře", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOn(Route::Bus);
+    Find<QLineEdit>("PopisEdit")->setText(QString::fromUtf8(c.name));
+    const unsigned setupsBefore = busUnit->BluetoothSetups();
+    const Box box = c.passes
+                        ? Box{"Konfigurace bluetooth modulu OK", MsgKind::None, platform::mbOK}
+                        : Box{"Jméno smí obsahovat jen písmena,číslice a mezery\r\nZměnte jméno, "
+                              "dejte zapsat a potom proveďte konfiguraci BT modulu",
+                              MsgKind::Error, platform::mbAbort};
+    Script({box});
+    Click("ConfigBTBnt");
+    ExpectBoxes({box});
+    EXPECT_EQ(busUnit->BluetoothSetups() - setupsBefore, c.passes ? 1u : 0u);
+    TearDown();
+  }
+}
+
+TEST_F(Gatel2015CommandsTest, TheBluetoothModuleIsSetUpOnEveryRouteAndTheLinkStays) {
+  for (Route route : {Route::Bus, Route::Usb, Route::Bluetooth}) {
+    SCOPED_TRACE(RouteName(route));
+    Unit(route).SetDescription("Vchod sever");
+    Unit(route).SetBluetoothSetupMs(3000);
+    OpenOn(route);
+    editor->show();
+    const Box ok{"Konfigurace bluetooth modulu OK", MsgKind::None, platform::mbOK};
+    Script({ok});
+    Click("ConfigBTBnt");
+    ExpectBoxes({ok});
+    // The module is named after what the unit has stored.
+    EXPECT_EQ(Unit(route).BluetoothModuleName(), "Vchod sever");
+    const std::uint8_t id = Unit(route).Address();
+    const auto sum = static_cast<std::uint8_t>(1 + id + 0xFF + 8 + 12 + 4);
+    EXPECT_BYTES((Bytes{1, id, 0xFF, 8, 0, 12, 4, sum}), LastPacket(route));
+    if (route == Route::Bus) {
+      EXPECT_EQ(LastBusMode(), 0);
+    }
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->isEnabled());
+    if (route == Route::Bluetooth) {
+      EXPECT_TRUE(BTLink().IsConnected());
+    }
+    editor->hide();
+    TearDown();
+  }
+}
+
+TEST_F(Gatel2015CommandsTest, BluetoothSetupFailures) {
+  OpenOn(Route::Usb);
+  usbUnit->SilenceService(4);
+  const Box failed{"Chyba konfigurace bluetooth modulu", MsgKind::None, platform::mbOK};
+  Script({failed});
+  Click("ConfigBTBnt");
+  ExpectBoxes({failed});
+  TearDown();
+
+  // A login that does not reach level 5 ends the command before the module.
+  OpenOn(Route::Bus);
+  busUnit->SetAccessLevel(3);
+  busUnit->SetPasswordLevel(3);
+  const Box refused{"Nemáte oprávnění", MsgKind::Error, platform::mbAbort};
+  Script({refused});
+  NextDialog<TVlastnostiForm> cancel([](TVlastnostiForm* dialog) { dialog->reject(); });
+  Click("ConfigBTBnt");
+  ExpectBoxes({refused});
+  EXPECT_EQ(busUnit->BluetoothSetups(), 0u);
 }
 
 // ---- Help --------------------------------------------------------------------------------
