@@ -60,6 +60,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
   ConnectCards();
   ConnectLastCard();
   ConnectCardTransfer();
+  ConnectClock();
 }
 
 TGatel2015Form::~TGatel2015Form() {

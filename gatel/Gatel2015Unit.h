@@ -6,7 +6,8 @@
 // Gatel2015Login.cpp (the direct login and the code table),
 // Gatel2015Files.cpp (the ".cfg" file), Gatel2015Cards.cpp (the "Karty"
 // tab, its grid in Gatel2015CardGrid), Gatel2015Steps.cpp (the steps the
-// unit commands share) and Gatel2015UnitCommands.cpp (the single commands).
+// unit commands share), Gatel2015UnitCommands.cpp (the single commands) and
+// Gatel2015Clock.cpp (the clock).
 #pragma once
 
 #include <QWidget>
@@ -164,6 +165,16 @@ class TGatel2015Form : public QWidget {
   void NapovedaR2Click();
   void OtevritButtonClick();
 
+  // ---- The clock (Gatel2015Clock.cpp) ----
+  void ZjistitCasBtnClick();
+  // The right button gives the difference between the unit's and the PC's time.
+  void ZjistitCasBtnMouseUp(Qt::MouseButton button);
+  void NastavitCasBtnClick();
+  void SerizeniHodinBtnClick();
+  void ChybaHodinBtnClick();
+  void TestMainOscClick();
+  void TestSecOsc1Click();
+
   QMenu* PopupMenu1 = nullptr;
   QTimer* Timer1 = nullptr;
   QAction* ZHardwaroveID = nullptr;
@@ -200,6 +211,18 @@ class TGatel2015Form : public QWidget {
   void ConnectConfiguration();
   void ConnectCommands();
   void ConnectUnitCommands();
+  void ConnectClock();
+  // The selected unit of a clock command and its route; index -1 when the
+  // command does nothing (no line selected, or no route to the unit).
+  struct ClockRoute {
+    int index = -1;
+    bool bus = false;
+  };
+  ClockRoute ClockTarget(bool leaveAutoIButton);
+  // The bus login or the direct preparation; false when the command ends.
+  bool ClockAccess(const ClockRoute& route);
+  void ShowUnitTime(bool difference);
+  void OscillatorTest(std::uint8_t subCommand);
   // The line selected in the main window's list; -1 when none.
   int SelectedIndex() const;
   // The first steps of the device buttons: the connection must be one this
