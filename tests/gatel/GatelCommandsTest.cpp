@@ -486,3 +486,45 @@ TEST_F(GatelCommandsTest, CommandsLeaveAutoIButtonFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GatelCommandsTest, CodeTableWriteToAnEncipheringUnitTurnsEncipheringOffOnYesOnly) {
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  coded->SetCodeTable(table);
+  const int index = ShowBusUnit(4, "Brana jih");
+  UnitList[index].CodeTable = table;  // the login needs the unit's own table
+  const auto tableBlocks = [&] {
+    return std::count_if(configurator->BusPackets().begin(), configurator->BusPackets().end(),
+                         [](const sim::SimConfigurator::SentPacket& sent) {
+                           return sent.packet[1] == 4 && sent.packet[5] == 26;
+                         });
+  };
+  const char* question =
+      "Pro zápis kódovací tabulky je nutno zrušit kódování.\r\nPřejete si zrušit kódování a "
+      "zkusit to znovu?";
+
+  dialogs.AnswerNext(ModalResult::mrNo);
+  Click("ZapsatK");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(tableBlocks(), 0);
+  EXPECT_NE(Eeprom(*coded, 6) & 0x04, 0);
+  EXPECT_FALSE(OperationSucceeded);
+
+  // Yes: the unit's configuration is read, written back without enciphering,
+  // and the table goes in, in 32-byte blocks, under a plain login.
+  dialogs.Clear();
+  dialogs.AnswerNext(ModalResult::mrYes);
+  Click("ZapsatK");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(Eeprom(*coded, 6), 0x39);  // the rest of the block as the unit had it
+  EXPECT_EQ(Eeprom(*coded, 9), 1);
+  EXPECT_EQ(tableBlocks(), 8);
+  EXPECT_EQ(FlashTable(*coded), table);
+  EXPECT_EQ(UnitList[index].CodeTable, table);
+  EXPECT_TRUE(OperationSucceeded);
+  EXPECT_EQ(AccessStatus & 0x80, 0);
+}
+
+}  // namespace
