@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "GatelEditorFixture.h"
+#include "NextDialog.h"
+#include "gatel/PodsvetleniUnit.h"
 #include "app/VlastnostiUnit.h"
 #include "platform/DateTime.h"
 #include "platform/SafeFile.h"
@@ -525,6 +527,38 @@ TEST_F(GatelCommandsTest, CodeTableWriteToAnEncipheringUnitTurnsEncipheringOffOn
   EXPECT_EQ(UnitList[index].CodeTable, table);
   EXPECT_TRUE(OperationSucceeded);
   EXPECT_EQ(AccessStatus & 0x80, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GatelCommandsTest, HelpButtonsOpenTheirPages) {
+  WithKeyFile();  // a working folder without help pages
+  ShowBusUnit(3, "Brana sever");
+  ChooseRegime("Závislá jednotka, zabezpečeno, logování");
+  for (const auto& [button, page] :
+       {std::pair{"NapovedaR1", "Help/Prikazy.html"}, std::pair{"NapovedaR2", "Help/Konfigurace.html"},
+        std::pair{"NapovedaR3", "Help/Karty.html"},
+        std::pair{"NapovedaR", "Help/Závislá jednotka, zabezpečeno, logování.html"}}) {
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrOK);
+    Click(button);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{std::string("Není soubor s nápovědou:") + page});
+  }
+}
+
+TEST_F(GatelCommandsTest, BacklightShowsItsDialogModallyOnUsb) {
+  auto dialog = std::make_unique<TPodsvetleniForm>();
+  PodsvetleniForm = dialog.get();
+  ShowUsbUnit();
+  NextDialog<TPodsvetleniForm> answer([](TPodsvetleniForm* shown) {
+    EXPECT_TRUE(shown->isModal());
+    shown->reject();
+  });
+  Click("PodsvetleniBtn");
+  EXPECT_TRUE(answer.Seen());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
 }  // namespace
