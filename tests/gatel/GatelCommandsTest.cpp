@@ -562,3 +562,22 @@ TEST_F(GatelCommandsTest, BacklightShowsItsDialogModallyOnUsb) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GatelCommandsTest, HwIdGivesTheUnitTheTypedAddress) {
+  ShowBusUnit(3, "Brana sever");
+  SetText("DevIDEdit", "x9");
+  Click("HWIDButton");  // not a number: nothing
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(plain->Address(), 3);
+
+  SetText("DevIDEdit", "9");
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("HWIDButton");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nové ID zařízení úspěšně změněno"});
+  EXPECT_EQ(plain->Address(), 9);
+  EXPECT_EQ(UnitList[0].ID, 9);
+}
+
+}  // namespace
