@@ -4,6 +4,7 @@
 // how the file joins the rows already shown.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,42 @@ std::string CsvField(const std::vector<std::string>& fields, std::size_t number)
 // is dropped; lines may end in CR LF or LF. True when the section was there.
 bool ForEachSectionLine(std::string_view text, std::string_view section,
                         const std::function<void(std::string_view)>& line);
+
+// A records file: the section line, the grid's title row (which holds no
+// texts, so N - 1 separators) and one line per row, fields in row order.
+template <std::size_t N>
+std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) {
+  const std::string title(N - 1, ';');
+  std::string text = std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title +
+                     kCsvLineEnd;
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i > 0) text += ';';
+      text += WithoutSemicolons(row[i]);
+    }
+    text += kCsvLineEnd;
+  }
+  return text;
+}
+
+// The rows of a records file: modes 1 and 4 replace `rows`, 2 and 3 append to
+// them. False when the file holds no records section: `rows` is left as it
+// was.
+template <std::size_t N>
+bool ReadRecordFile(std::string_view text, int mode, std::vector<std::array<std::string, N>>& rows) {
+  const std::string title(N - 1, ';');
+  const bool replace = mode == kCardFileReplace || mode == kCardFileImport2011;
+  std::vector<std::array<std::string, N>> result = replace ? decltype(result)() : rows;
+  const bool found = ForEachSectionLine(text, kRecordSection, [&](std::string_view line) {
+    if (line == title) return;
+    const std::vector<std::string> fields = CsvFields(line);
+    auto& row = result.emplace_back();
+    for (std::size_t i = 0; i < N; ++i) row[i] = CsvField(fields, i + 1);
+  });
+  if (!found) return false;
+  rows = std::move(result);
+  return true;
+}
 
 // A card ID as a card file holds it. A 2011 file puts one filler character
 // before every digit; a 20-character ID of a later file was written so too.

@@ -61,6 +61,7 @@ TGatel2015Form::TGatel2015Form(QWidget* parent)
   ConnectLastCard();
   ConnectCardTransfer();
   ConnectClock();
+  ConnectRecords();
 }
 
 TGatel2015Form::~TGatel2015Form() {
@@ -194,6 +195,7 @@ void TGatel2015Form::ShowUnitData(int index) {
   const TSeznamZarizeni& entry = UnitList[index];
   ShowConfiguration(index);
   ShowCardList(index);
+  ShowRecordList(index);
   // An entry whose table is not known yet enciphers with the built-in table.
   CurrentCodeTable = AllZero(entry.CodeTable) ? DefaultCodeTable : entry.CodeTable;
   ui->MaxKaret->setText(Q("Maximum:" + std::to_string(entry.Kapacita)));
@@ -208,7 +210,3 @@ void TGatel2015Form::SetPouzitCtecku(int value) {
   ui->PouzitCteckuEdit->setValue(value);
 }
 
-// Filled by the editor's own work; until then nothing is read.
-bool TGatel2015Form::ReadRecords(int /*index*/) {
-  return false;
-}

@@ -25,6 +25,7 @@
 class QAction;
 struct EncipheredCommand;
 class TGatel2015CardGrid;
+class TGatel2015RecordsModel;
 class TKarta2015Form;
 class QComboBox;
 class QActionGroup;
@@ -131,6 +132,17 @@ class TGatel2015Form : public QWidget {
   TGatel2015CardGrid* CardGrid() const { return Cards; }
   void PotvrditBtnClick();
   void VzorBtnClick();
+
+  // ---- The "Záznamy" tab (Gatel2015Records.cpp) ----
+  // Fills the grid from the unit's record list.
+  void ShowRecordList(int index);
+  TGatel2015RecordsModel* RecordsModel() const { return Records; }
+  // Column 0 by date, the others by text.
+  void PristupSGHeaderClick(int column);
+  void PrecistZaznamyBtnClick();
+  void UlozitZaznamyBtnClick();
+  void OtevritZaznamyBtnClick();
+  void SmazatZaznamyBtnClick();
 
   // ---- Handlers ----
   void PrecistKartyBtnClick();
@@ -261,6 +273,13 @@ class TGatel2015Form : public QWidget {
   void AutoEndConfiguration(int index);
 
   void ConnectCardTransfer();
+  void ConnectRecords();
+  bool ReadRecordsBus(int index);
+  bool ReadRecordsDirect(int index);
+  // The record memory's size code: the configuration's, or when that was
+  // never read the unit's own byte; nothing when it cannot be read.
+  std::optional<std::int32_t> RecordMemorySize(int index);
+  void EraseRecordsBus(int index);
   bool ReadCardsBus(int index);
   bool ReadCardsDirect(int index);
   // The unit's card capacity asked anew into the entry's Kapacita; 0 when the
@@ -283,6 +302,7 @@ class TGatel2015Form : public QWidget {
   std::unique_ptr<Ui::TGatel2015Form> ui;
   TKonfigurace Konfigurace;
   TGatel2015CardGrid* Cards = nullptr;
+  TGatel2015RecordsModel* Records = nullptr;
   TKarta2015Form* ownCardDialog_ = nullptr;
   int shownEntry_ = -1;
   std::map<const QComboBox*, int> shownItems_;

@@ -10,7 +10,6 @@ namespace {
 constexpr char kCardTitle[] = "Typ;ID;Jméno majitele";
 // The empty title cells of the grids joined by ";".
 constexpr std::string_view kEmptyCardTitle = ";;";
-constexpr std::string_view kEmptyRecordTitle = ";;;";
 // What the title lines of older files begin with or are.
 constexpr std::string_view kTitlePrefix = "Typ;";
 constexpr std::string_view kTitle2011 = "Typ;ID;Jméno";
@@ -78,21 +77,10 @@ bool ReadCardFileV1(const std::string& text, int mode, std::vector<CardFileRowV1
 }
 
 std::string RecordFileTextV1(const std::vector<RecordFileRowV1>& rows) {
-  std::string text = std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd +
-                     std::string(kEmptyRecordTitle) + kCsvLineEnd;
-  for (const RecordFileRowV1& row : rows) text += Line({&row[0], &row[1], &row[2], &row[3]});
-  return text;
+  return RecordFileText(rows);
 }
 
 bool ReadRecordFileV1(const std::string& text, int mode, std::vector<RecordFileRowV1>& rows) {
-  std::vector<RecordFileRowV1> result = Replaces(mode) ? std::vector<RecordFileRowV1>() : rows;
-  const bool found = ForEachSectionLine(text, kRecordSection, [&](std::string_view line) {
-    if (line == kEmptyRecordTitle) return;
-    const std::vector<std::string> fields = CsvFields(line);
-    result.push_back({CsvField(fields, 1), CsvField(fields, 2), CsvField(fields, 3),
-                      CsvField(fields, 4)});
-  });
-  if (!found) return false;
-  rows = std::move(result);
-  return true;
+  return ReadRecordFile(text, mode, rows);
 }
+

@@ -44,67 +44,17 @@ inline constexpr char kMsgNotAllowed[] = "Operace není povolena";
 
 // ---- The grid ------------------------------------------------------------------
 
-int TGatelRecordsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(records_.size() + rows_.size());
-}
-
-int TGatelRecordsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant TGatelRecordsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return Text(index.row(), index.column());
-}
-
-QString TGatelRecordsModel::Text(int row, int column) const {
-  const auto r = static_cast<std::size_t>(row);
-  if (r >= records_.size()) {
-    return QString::fromStdString(rows_[r - records_.size()][static_cast<std::size_t>(column)]);
-  }
-  const TPristup& p = records_[r];
+std::string TGatelRecordsModel::RecordText(const TPristup& p, std::size_t column) const {
   switch (column) {
     case 0:
-      return QString::fromStdString(FormatDeviceDateTime(p.Cas));
+      return FormatDeviceDateTime(p.Cas);
     case 1:
-      return QString::fromStdString(EventTypeName(p.TypZaznamu));
+      return EventTypeName(p.TypZaznamu);
     case 2:
-      return QString::fromStdString(p.ID);
+      return p.ID;
     default:
-      return QString::fromStdString(p.Jmeno);
+      return p.Jmeno;
   }
-}
-
-std::vector<RecordFileRowV1> TGatelRecordsModel::Rows() const {
-  std::vector<RecordFileRowV1> rows;
-  rows.reserve(records_.size() + rows_.size());
-  for (int r = 0; r < rowCount(); ++r) {
-    RecordFileRowV1 row;
-    for (int c = 0; c < kColumns; ++c) row[static_cast<std::size_t>(c)] = Text(r, c).toStdString();
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-void TGatelRecordsModel::SetRows(std::vector<RecordFileRowV1> rows) {
-  beginResetModel();
-  records_.clear();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
-QVariant TGatelRecordsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
-  static const char* const kTitles[kColumns] = {"Datum", "Typ", "ID", "Jméno"};
-  return section >= 0 && section < kColumns ? QString::fromUtf8(kTitles[section]) : QVariant();
-}
-
-void TGatelRecordsModel::SetRecords(std::vector<TPristup> records) {
-  beginResetModel();
-  records_ = std::move(records);
-  rows_.clear();
-  endResetModel();
 }
 
 // ---- Reading -------------------------------------------------------------------

@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "comm/Gatel2015Commands.h"
 #include "comm/Progress.h"
 #include "gatel/Gatel2015Unit.h"
+#include "platform/SafeFile.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "support/Hex.h"
@@ -377,6 +382,187 @@ TEST_F(Gatel2015TransferTest, AFailedCardReadLeavesTheListAndSaysSo) {
     EXPECT_EQ(UnitList[0].Karty, std::vector<TKarta>{SampleCards()[2]});
     unit.SetMemoryFault(sim::SimUnit::MemoryFault::None);
   }
+}
+
+// ---- Records ---------------------------------------------------------------------
+
+// An event record: type 1 at reader `reader`, its time in packed BCD, card
+// type 1 and a 4-byte ID, the name filled up with zeros.
+sim::SimGatel2015::Record Event(std::uint8_t reader, std::array<std::uint8_t, 6> bcd,
+                                std::array<std::uint8_t, 4> id, const std::string& name) {
+  sim::SimGatel2015::Record r{};
+  r[0] = 1;
+  r[1] = reader;
+  std::copy(bcd.begin(), bcd.end(), r.begin() + 2);
+  r[8] = 1;
+  std::copy(id.begin(), id.end(), r.begin() + 9);
+  std::copy(name.begin(), name.end(), r.begin() + 16);
+  return r;
+}
+
+std::vector<std::string> GridColumn(QTableView* view, int column) {
+  std::vector<std::string> texts;
+  for (int r = 0; r < view->model()->rowCount(); ++r) {
+    texts.push_back(view->model()->index(r, column).data().toString().toStdString());
+  }
+  return texts;
+}
+
+TEST_F(Gatel2015TransferTest, A64KbUnitGivesOneRowPerWrittenRecord) {
+  for (Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    unit.SetRecordMemory(0);
+    unit.SetRecord(0, Event(1, {0x24, 0x03, 0x10, 0x07, 0x45, 0x03}, {0x04, 0x7B, 0x55, 0x21}, "Jana"));
+    unit.SetRecord(700, Event(2, {0x24, 0x03, 0x09, 0x16, 0x30, 0x00}, {0x04, 0xA2, 0x19, 0x3C}, "Petr"));
+    unit.SetRecord(2047, Event(1, {0x24, 0x05, 0x17, 0x08, 0x02, 0x11}, {0x01, 0x02, 0x03, 0x04}, ""));
+    Open(route);
+    UnitList[0].Konfigurace.DevID = UnitList[0].ID;  // the configuration was read: 64 KB
+    Click("PrecistZaznamyBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    ASSERT_EQ(UnitList[0].Pristupy.size(), 3u);
+    auto* grid = Find<QTableView>("PristupSG");
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(GridColumn(grid, 0),
+              (std::vector<std::string>{"10.3.2024 7:45", "9.3.2024 16:30", "17.5.2024 8:02"}));
+    EXPECT_EQ(GridColumn(grid, 2), (std::vector<std::string>{"1", "2", "1"}));
+    EXPECT_EQ(GridColumn(grid, 3), (std::vector<std::string>{"047B5521", "04A2193C", "01020304"}));
+    EXPECT_EQ(GridColumn(grid, 4), (std::vector<std::string>{"Jana", "Petr", ""}));
+  }
+}
+
+TEST_F(Gatel2015TransferTest, A512KbUnitReadRightAfterASearchGivesAllItsRecords) {
+  for (Route route : {Route::Bus, Route::Usb}) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    sim::SimConfig2015 config;
+    config.devId = unit.Address();
+    config.memSize = 3;
+    unit.SetConfiguration(config);
+    unit.SetRecordMemory(3);
+    unit.SetRecord(0, Event(1, {0x24, 0x03, 0x10, 0x07, 0x45, 0x03}, {0x04, 0x7B, 0x55, 0x21}, "Jana"));
+    unit.SetRecord(16383, Event(1, {0x24, 0x06, 0x01, 0x06, 0x00, 0x05}, {0x04, 0x7B, 0x55, 0x21}, "Jana"));
+    Open(route);
+    ASSERT_EQ(UnitList[0].Konfigurace.DevID, 0);  // listed by a search, configuration unread
+    CurrentProgress().Show();
+    EXPECT_TRUE(editor->ReadRecords(0));
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(UnitList[0].Pristupy.size(), 2u);
+  }
+}
+
+TEST_F(Gatel2015TransferTest, AFailedRecordReadKeepsTheListAndSaysSo) {
+  for (Route route : {Route::Bus, Route::Usb}) {
+    SCOPED_TRACE(RouteName(route));
+    sim::SimGatel2015& unit = UnitOn(route);
+    unit.SetRecordMemory(0);
+    unit.SetRecord(0, Event(1, {0x24, 0x03, 0x10, 0x07, 0x45, 0x03}, {0x04, 0x7B, 0x55, 0x21}, "Jana"));
+    Open(route);
+    UnitList[0].Konfigurace.DevID = UnitList[0].ID;
+    const std::vector<TPristup> before(2);
+    UnitList[0].Pristupy = before;
+    form->StopCB->setChecked(false);
+    // The record memory stops answering part-way.
+    unit.SetMemoryFault(sim::SimUnit::MemoryFault::DropBlock, unit.MemoryRequests() + 40, 100000);
+    if (route == Route::Usb) dialogs.AnswerNext(ModalResult::mrNo);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    CurrentProgress().Show();
+    EXPECT_FALSE(editor->ReadRecords(0));
+    EXPECT_EQ(dialogs.Texts().back(), "Čtení dat selhalo");
+    EXPECT_EQ(UnitList[0].Pristupy, before);
+    unit.SetMemoryFault(sim::SimUnit::MemoryFault::None);
+  }
+}
+
+TEST_F(Gatel2015TransferTest, AnUnreadableMemorySizeIsSaidNotGuessed) {
+  busUnit->SetRecordMemory(3);
+  Open(Route::Bus);
+  UnitList[0].Pristupy.resize(1);
+  // Every memory read fails: the memory-size byte cannot be read.
+  busUnit->SetMemoryFault(sim::SimUnit::MemoryFault::DropBlock, 1, 100000);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  CurrentProgress().Show();
+  EXPECT_FALSE(editor->ReadRecords(0));
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čtení dat selhalo"});
+  EXPECT_EQ(UnitList[0].Pristupy.size(), 1u);
+}
+
+TEST_F(Gatel2015TransferTest, SortingByDateOrdersDatesAndTheOtherColumnsByText) {
+  Open(Route::Usb);
+  const std::string path = folder.PathOf("in.csv");
+  std::ofstream(path, std::ios::binary)
+      << "\xEF\xBB\xBF[Zaznamy]\r\n;;;;\r\n"
+         "10.3.2024 7:45;Průchod;B1;Jana;1\r\n"
+         "9.3.2024 16:30;Průchod;A2;Petr;2\r\n"
+         "1.12.2023 8:00;Průchod;C3;Eva;1\r\n";
+  dialogs.AnswerNextFile(path, 1);
+  Click("OtevritZaznamyBtn");
+  auto* grid = Find<QTableView>("PristupSG");
+  grid->horizontalHeader()->sectionClicked(0);
+  EXPECT_EQ(GridColumn(grid, 0),
+            (std::vector<std::string>{"1.12.2023 8:00", "9.3.2024 16:30", "10.3.2024 7:45"}));
+  EXPECT_EQ(GridColumn(grid, 4), (std::vector<std::string>{"Eva", "Petr", "Jana"}));
+  grid->horizontalHeader()->sectionClicked(3);
+  EXPECT_EQ(GridColumn(grid, 3), (std::vector<std::string>{"A2", "B1", "C3"}));
+  EXPECT_EQ(GridColumn(grid, 2), (std::vector<std::string>{"2", "1", "1"}));
+}
+
+TEST_F(Gatel2015TransferTest, TheRecordsFileHoldsTheGridInItsFieldOrder) {
+  usbUnit->SetRecordMemory(0);
+  usbUnit->SetRecord(0, Event(3, {0x24, 0x03, 0x10, 0x07, 0x45, 0x03}, {0x04, 0x7B, 0x55, 0x21}, "Nová;k"));
+  Open(Route::Usb);
+  UnitList[0].Konfigurace.DevID = 20;
+  Click("PrecistZaznamyBtn");
+  ASSERT_EQ(UnitList[0].Pristupy.size(), 1u);
+  auto* grid = Find<QTableView>("PristupSG");
+  const std::string type = grid->model()->index(0, 1).data().toString().toStdString();
+
+  const std::string path = folder.PathOf("out.csv");
+  dialogs.AnswerNextFile(path);
+  Click("UlozitZaznamyBtn");
+  const std::string expected = "\xEF\xBB\xBF[Zaznamy]\r\n;;;;\r\n10.3.2024 7:45;" + type +
+                               ";047B5521;Novák;3\r\n";
+  EXPECT_EQ(platform::ReadWholeFile(path).value_or(""), expected);
+
+  // Mode 2 adds the file's rows, mode 1 puts them in place of the grid's.
+  dialogs.AnswerNextFile(path, 2);
+  Click("OtevritZaznamyBtn");
+  EXPECT_EQ(GridColumn(grid, 2), (std::vector<std::string>{"3", "3"}));
+  dialogs.AnswerNextFile(path, 1);
+  Click("OtevritZaznamyBtn");
+  EXPECT_EQ(GridColumn(grid, 4), (std::vector<std::string>{"Novák"}));
+  EXPECT_EQ(UnitList[0].Pristupy.size(), 1u) << "a file fills only the grid";
+
+  // A card file has no records: the grid stays as it is.
+  const std::string cards = folder.PathOf("cards.csv");
+  std::ofstream(cards, std::ios::binary) << "\xEF\xBB\xBF[Seznam karet]\r\nUživatel;;;;;;\r\n";
+  dialogs.AnswerNextFile(cards, 1);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("OtevritZaznamyBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje záznamy"});
+  EXPECT_EQ(GridColumn(grid, 4), (std::vector<std::string>{"Novák"}));
+}
+
+TEST_F(Gatel2015TransferTest, EraseNeedsTheKeyFileOverUsb) {
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  Open(Route::Usb);
+  Click("SmazatZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(usbUnit->Erases(), 0u);
+
+  std::ofstream("SuperMode.txt") << "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219\r\n";
+  Click("SmazatZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(usbUnit->Erases(), 1u);
+  EXPECT_FALSE(progress.Visible());
+
+  // On the bus as well.
+  Open(Route::Bus);
+  Click("SmazatZaznamyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(busUnit->Erases(), 1u);
+  std::filesystem::current_path(saved);
 }
 
 }  // namespace
