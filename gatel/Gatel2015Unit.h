@@ -6,7 +6,8 @@
 // Gatel2015Login.cpp (the direct login and the code table),
 // Gatel2015Files.cpp (the ".cfg" file), Gatel2015Cards.cpp (the "Karty"
 // tab, its grid in Gatel2015CardGrid), Gatel2015Steps.cpp (the steps the
-// unit commands share), Gatel2015UnitCommands.cpp (the single commands) and
+// unit commands share), Gatel2015UnitCommands.cpp (the single commands),
+// Gatel2015Regimes.cpp (the security regimes) and
 // Gatel2015Clock.cpp (the clock).
 #pragma once
 
@@ -171,6 +172,8 @@ class TGatel2015Form : public QWidget {
   void PouzitCteckuBtnClick();
   void PingBtnClick();
   void ConfigBTBntClick();
+  // The security regime shown in RKCB (Gatel2015Regimes.cpp).
+  void ProvestRClick();
   void KvalitaSpojeniBtnClick();
   void NapovedaR1Click();
   void NapovedaRClick();

@@ -129,6 +129,7 @@ void TGatel2015Form::ConnectUnitCommands() {
   connect(ui->PouzitCteckuBtn, &QPushButton::clicked, this, [this] { PouzitCteckuBtnClick(); });
   connect(ui->PingBtn, &QPushButton::clicked, this, [this] { PingBtnClick(); });
   connect(ui->ConfigBTBnt, &QPushButton::clicked, this, [this] { ConfigBTBntClick(); });
+  connect(ui->ProvestR, &QPushButton::clicked, this, [this] { ProvestRClick(); });
   connect(ui->KvalitaSpojeniBtn, &QPushButton::clicked, this, [this] { KvalitaSpojeniBtnClick(); });
   connect(ui->NapovedaR1, &QPushButton::clicked, this, [this] { NapovedaR1Click(); });
   connect(ui->NapovedaR, &QPushButton::clicked, this, [this] { NapovedaRClick(); });

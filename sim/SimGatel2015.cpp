@@ -98,6 +98,8 @@ constexpr std::size_t kReaderBlockAt = 8;
 constexpr std::size_t kCommandBlockBytes = 16;
 // [1, A, 255, 8, 0, 48, n, sum]; the answer [7, 255, A, 9, 0, code, type low, type high, sum].
 constexpr std::size_t kPingPacketLength = 8;
+// Bytes after the command that only a write carrying data has.
+constexpr std::size_t kLockedWriteMinData = 8;
 
 std::uint8_t ToBcd(int value) {
   return static_cast<std::uint8_t>(value / 10 * 16 + value % 10);
@@ -352,6 +354,13 @@ std::vector<Packet> SimGatel2015::Own(const Packet& packet) {
   if (packet[kPktType] != kPtCommand) return {};
   if (std::find(silenced_.begin(), silenced_.end(), packet[kPktCommand]) != silenced_.end()) {
     delays_ = {AnswerDelayMs};  // taken here, so the common commands do not answer it
+    return {};
+  }
+  // A block write (not a commit) whose address lies in the code table.
+  if (codeTableLocked_ && packet[kPktCommand] == kCmdWriteMemory &&
+      packet.size() > kPktData + kLockedWriteMinData &&
+      static_cast<std::size_t>(packet[kPktData] | packet[kPktData + 1] << 8) < kCodeTableBytes) {
+    delays_ = {AnswerDelayMs};
     return {};
   }
   switch (packet[kPktCommand]) {

@@ -203,6 +203,9 @@ class SimGatel2015 : public SimUnit {
   unsigned RefusedDoorCommands() const { return refusedDoorCommands_; }
   // The reader allowed by the last set-reader command taken; -1 before.
   int AllowedReader() const { return allowedReader_; }
+  // Writes into the code table (FLASH below 256) change nothing and get no
+  // answer, as if the table were write-protected.
+  void LockCodeTable(bool locked) { codeTableLocked_ = locked; }
   // The unit carries the door and reader commands out but its answers get lost.
   void LoseDoorAnswers(bool lost) { doorAnswersLost_ = lost; }
 
@@ -242,6 +245,7 @@ class SimGatel2015 : public SimUnit {
   unsigned refusedDoorCommands_ = 0;
   int allowedReader_ = -1;
   bool doorAnswersLost_ = false;
+  bool codeTableLocked_ = false;
   std::map<std::uint8_t, std::uint16_t> neighbours_;
   std::uint8_t pingAnswerCode_ = kPingAnswerCode;
   std::string bluetoothModuleName_;
