@@ -614,3 +614,30 @@ std::int32_t SendCmd40Data(std::int32_t unitId, std::int32_t total, std::int32_t
     return false;
   });
 }
+
+void FollowRecordErase(std::int32_t unitId, std::int32_t msPerStep, std::int32_t slowdown) {
+  constexpr std::int32_t kBarMax = 255;
+  constexpr std::int32_t kWaitMs = 100;
+  constexpr std::uint8_t kProgressCode = 29;
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetText("Smazat záznamy");
+  progress.SetBarVisible(ProgressBar::Gauge2, false);
+  progress.SetMax(ProgressBar::Gauge1, kBarMax);
+  progress.SetPosition(ProgressBar::Gauge1, 0);
+  progress.Show();
+  const std::uint32_t start = platform::TickCount();
+  std::int32_t position = 0;
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  while (position < kBarMax && !ProgressCancelled()) {
+    if (WaitBusReply(kPtAnswer, unitId, kWaitMs, packet.data()) &&
+        packet[kPktCommand] == kProgressCode) {
+      position = kBarMax - packet[kPktData];
+    }
+    const auto step = static_cast<std::int32_t>(std::min<std::uint32_t>(
+        (platform::MillisecondsSince(start) / static_cast<std::uint32_t>(msPerStep)) >> slowdown,
+        kBarMax));
+    position = std::max(position, step);
+    progress.SetPosition(ProgressBar::Gauge1, position);
+  }
+  progress.Hide();
+}

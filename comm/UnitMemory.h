@@ -116,6 +116,11 @@ std::int32_t ReadUnitBlocksCmd23(std::int32_t unitId, std::int32_t start, std::i
 // Command 25. Answer type 0 waits for the configurator's "sent", any other
 // for the unit's answer of that code.
 bool EraseUnitRecords(std::int32_t unitId, std::int32_t answerType);
+// After EraseUnitRecords: the progress window ("Smazat záznamy", one bar of
+// 255) follows the unit's progress answers (code 29, what is left) and the
+// time, one step every `msPerStep` ms divided by 2^`slowdown`, until the bar
+// is full or Stop; then it is hidden.
+void FollowRecordErase(std::int32_t unitId, std::int32_t msPerStep, std::int32_t slowdown);
 // Command 15. True when every block arrived; the destination is untouched
 // when a block failed, and gets the blocks read so far on Stop.
 bool ReadUnitBlocksCmd15(std::int32_t sourceId, std::int32_t unitId, std::int32_t total,

@@ -74,10 +74,7 @@ constexpr std::int32_t kRecordsLevel = 1;
 constexpr std::int32_t kConfigLevel = 5;
 constexpr std::int32_t kBusLevelBits = 0x0F;
 constexpr std::int32_t kRecordTries = 5;
-constexpr std::int32_t kEraseBarMax = 255;
-constexpr std::int32_t kEraseWaitMs = 100;
 constexpr std::int32_t kEraseMsPerStep = 100;
-constexpr std::uint8_t kEraseProgress = 29;
 constexpr std::int32_t kMemSizeBlock = 32;
 constexpr std::int32_t kMemSizeBlockStart =
     kConfigAddress2015 + static_cast<std::int32_t>(block2015::kMemSize) / kMemSizeBlock * kMemSizeBlock;
@@ -392,7 +389,6 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
 }
 
 void TGatel2015Form::EraseRecordsBus(int index) {
-  ProgressChannel& progress = CurrentProgress();
   if (!SuperModeLogin(index)) {
     Error(kMsgNoRights);
     return;
@@ -402,26 +398,8 @@ void TGatel2015Form::EraseRecordsBus(int index) {
     Error(kMsgEraseFailed);
     return;
   }
-  progress.SetText("Smazat záznamy");
-  progress.SetBarVisible(ProgressBar::Gauge2, false);
-  progress.SetMax(ProgressBar::Gauge1, kEraseBarMax);
-  progress.SetPosition(ProgressBar::Gauge1, 0);
-  progress.Show();
   // Larger record memories take longer; the time step allows for that.
   const std::int32_t code = UnitList[index].Konfigurace.MemSize;
-  const std::int32_t shift = code >= 1 && code <= 3 ? code : 0;
-  const std::uint32_t start = platform::TickCount();
-  std::int32_t position = 0;
-  std::array<std::uint8_t, kFrameBufferSize> packet{};
-  while (position < kEraseBarMax && !ProgressCancelled()) {
-    if (WaitBusReply(kPtAnswer, id, kEraseWaitMs, packet.data()) &&
-        packet[kPktCommand] == kEraseProgress) {
-      position = kEraseBarMax - packet[kPktData];
-    }
-    const auto step = static_cast<std::int32_t>(std::min<std::uint32_t>(
-        (platform::MillisecondsSince(start) / kEraseMsPerStep) >> shift, kEraseBarMax));
-    position = std::max(position, step);
-    progress.SetPosition(ProgressBar::Gauge1, position);
-  }
-  progress.Hide();
+  FollowRecordErase(id, kEraseMsPerStep, code >= 1 && code <= 3 ? code : 0);
 }
+

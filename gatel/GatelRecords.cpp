@@ -30,10 +30,7 @@ namespace {
 
 constexpr std::int32_t kRecordsLevel = 1;
 constexpr std::int32_t kRecordTries = 5;
-constexpr std::int32_t kEraseBarMax = 255;
-constexpr std::int32_t kEraseWaitMs = 100;
 constexpr std::int32_t kEraseMsPerStep = 50;
-constexpr std::uint8_t kEraseProgress = 29;
 constexpr std::uint32_t kPumpEvery = 256;
 
 inline constexpr char kMsgEraseFailed[] = "Chyba při vymazání paměti";
@@ -164,25 +161,7 @@ void TGatelForm::EraseRecordsBus(int index) {
     ErrorBox(kMsgEraseFailed);
     return;
   }
-  progress.SetText("Smazat záznamy");
-  progress.SetBarVisible(ProgressBar::Gauge2, false);
-  progress.SetMax(ProgressBar::Gauge1, kEraseBarMax);
-  progress.SetPosition(ProgressBar::Gauge1, 0);
-  progress.Show();
-  const std::uint32_t start = platform::TickCount();
-  std::int32_t position = 0;
-  std::array<std::uint8_t, kFrameBufferSize> packet{};
-  while (position < kEraseBarMax && !ProgressCancelled()) {
-    if (WaitBusReply(kPtAnswer, id, kEraseWaitMs, packet.data()) &&
-        packet[kPktCommand] == kEraseProgress) {
-      position = kEraseBarMax - packet[kPktData];
-    }
-    const auto elapsed = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(platform::MillisecondsSince(start) / kEraseMsPerStep, kEraseBarMax));
-    position = std::max(position, elapsed);
-    progress.SetPosition(ProgressBar::Gauge1, position);
-  }
-  progress.Hide();
+  FollowRecordErase(id, kEraseMsPerStep, 0);
 }
 
 void TGatelForm::EraseRecordsUsb() {
