@@ -152,6 +152,8 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   configurator->AddUnit(gatelCoded);
   auto gatel2015 = MakeGatel2015(12);
   FillGatel2015(*gatel2015, "Vstup A", "", 3);
+  // "Ping" through it finds the reader interface on the same bus.
+  gatel2015->SetNeighbour(40, dtRozhraniCtecky);
   gatel2015->PresentCard(1, {0xA1, 0xB2, 0xC3, 0xD4});
   configurator->AddUnit(gatel2015);
   auto rozhrani = MakeUnit(dtRozhraniCtecky, 40);
@@ -187,6 +189,8 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // Gatel 2015 units reached directly: one on USB, one over Bluetooth.
   auto usbUnit = MakeGatel2015(20);
   FillGatel2015(*usbUnit, "Vstup USB", "", 0);
+  // On its own bus: a reader interface at 1, where "Ping" looks first.
+  usbUnit->SetNeighbour(1, dtRozhraniCtecky);
   usbUnit->PresentCard(32, {0x0B, 0x0C, 0x0D, 0x0E, 0x0F});
   // It carries its boot loader, so that "Firmware" can be tried on it.
   driver.AddDevice(kGatel2015UsbDescription, 0x2012,
@@ -203,6 +207,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
 
   auto btUnit = MakeGatel2015(21);
   FillGatel2015(*btUnit, "Vstup Bluetooth", "", 0);
+  btUnit->SetNeighbour(1, dtRozhraniCtecky);
   radio.AddDevice(0x0012F3A1B2C3, "Gatel 2015", kGatel2015BluetoothClass,
                   std::make_shared<SimGatel2015Bluetooth>(std::move(btUnit)));
 
