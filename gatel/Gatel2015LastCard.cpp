@@ -74,16 +74,6 @@ constexpr std::size_t kPn512Type = 10;
 constexpr std::size_t kPn512Count = 11;
 constexpr std::size_t kPn512IdFirst = 12;
 
-std::string Hex(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 void ReaderBox(const char* text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
 }
@@ -341,7 +331,7 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
       const std::size_t count = packet[kPn512Count];
       if (length > kPn512IdFirst && count > 0 && kPn512IdFirst + count < length) {
         const std::int32_t type = packet[kPn512Type];
-        std::string id = Hex(packet.data() + kPn512IdFirst, count);
+        std::string id = HexBytes(packet.data() + kPn512IdFirst, count);
         SendBusCommandChecked(kPn512Address, kPn512DoneCommand, kPn512DoneParameter);
         return {type, id};
       }

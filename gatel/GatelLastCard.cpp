@@ -54,22 +54,12 @@ inline constexpr char kKindCardText[] = "Karta";
 inline constexpr char kKindIButtonText[] = "iButton";
 inline constexpr char kMsgRepeat[] = "Chyba komunikace, opakujte ještě jednou";
 
-std::string Hex(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 // The unit's kind byte and ID bytes as a taken card; nothing for other kinds.
 std::optional<std::pair<std::string, std::string>> UnitCard(std::uint8_t kind,
                                                             const std::uint8_t* id) {
-  if (kind == kKindCard) return std::make_pair(std::string(kKindCardText), Hex(id, kCardIdBytes));
+  if (kind == kKindCard) return std::make_pair(std::string(kKindCardText), HexBytes(id, kCardIdBytes));
   if (kind == kKindIButton) {
-    return std::make_pair(std::string(kKindIButtonText), Hex(id, kIButtonIdBytes));
+    return std::make_pair(std::string(kKindIButtonText), HexBytes(id, kIButtonIdBytes));
   }
   return std::nullopt;
 }

@@ -218,6 +218,26 @@ TEST_F(GatelLastCardTest, AutoKonecEndsConfigurationAfterTheBusCard) {
   EXPECT_EQ(commands.back().command, 5);  // end of configuration mode
 }
 
+TEST_F(GatelLastCardTest, AutoKonecEndsConfigurationOnUsbAfterACardOrBeforeNoCard) {
+  ShowUsbUnit();
+  form->AutoKonecCB->setChecked(true);
+  usbUnit->PresentCard(2, kIButtonId);
+  Click("PridatPosledniBtn");
+  EXPECT_EQ(Grid().RowCount(), 1);
+  EXPECT_EQ(usb->Requests(kV1EndConfig), 1u);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("PridatPosledniBtn");  // the same card: listed
+  EXPECT_EQ(usb->Requests(kV1EndConfig), 2u);
+  usbUnit->PresentCard(7, kCardId);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("PridatPosledniBtn");
+  EXPECT_EQ(usb->Requests(kV1EndConfig), 3u);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{kMsgCardAlreadyListed, kMsgNoCardYet}));
+  usbUnit->PresentCard(0xFF, {});
+  Click("PridatPosledniBtn");
+  EXPECT_EQ(usb->Requests(kV1EndConfig), 3u) << "no card presented: nothing is said or sent";
+}
+
 TEST_F(GatelLastCardTest, NahraditTakesTheMatchingRoleForTheNewKind) {
   struct Case {
     std::string role;

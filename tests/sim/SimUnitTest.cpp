@@ -7,6 +7,7 @@
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
+#include "comm/CipherUnit.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
 #include "platform/FtdiDriver.h"
@@ -242,6 +243,47 @@ TEST(SimUnit, DefaultScenarioUnitsAnswerTheProgram) {
   CloseLink();
   ConnectionMode = cmNone;
   platform::SetFtdiDriver(nullptr);
+}
+
+}  // namespace
+}  // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(SimUnit, ShortCommand14AnswersTheCardPresentedLast) {
+  auto gen1 = MakeUnit(dtGatel, 3);
+  const Packet ask1 = ToUnit({3, 3, 255, 0, 14, 14, 0});
+  EXPECT_EQ(Hex(gen1->Deliver(ask1)),
+            Hex(std::vector<Packet>{{4, 255, 3, 24, 0, 14, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  0x2B}}));
+  gen1->PresentCard(0, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E});
+  EXPECT_EQ(Hex(gen1->Deliver(ask1)),
+            Hex(std::vector<Packet>{{4, 255, 3, 24, 0, 14, 0, 0, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0, 0, 0, 0, 0, 0, 0,
+                  0, 0, 0, 0x08}}));
+
+  // Enciphered: status 4, bytes 7-22 under the session key and the unit's table.
+  gen1->SetEncipheredSession(true);
+  gen1->SetSessionKey({1, 2, 3, 4, 5, 6, 7, 8});
+  const Packet coded = gen1->Deliver(ask1).at(0);
+  ASSERT_EQ(coded.size(), 24u);
+  EXPECT_EQ(coded[6], 4);
+  Packet plain = coded;
+  const SessionKeyArray key{1, 2, 3, 4, 5, 6, 7, 8};
+  const CodeTableArray saved = CurrentCodeTable;
+  CurrentCodeTable = gen1->CodeTable();
+  DecryptBuffer(key.data(), plain.data() + 7, 8, 16, 48);
+  CurrentCodeTable = saved;
+  EXPECT_EQ(Hex(Packet(plain.begin() + 7, plain.begin() + 13)),
+            Hex(Packet{0, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}));
+
+  auto unit2015 = Gatel2015At12();
+  unit2015->PresentCard(1, {0xA1, 0xB2, 0xC3, 0xD4});
+  const Packet answer = unit2015->Deliver(ToUnit({3, 12, 255, 0, 14, 14, 0})).at(0);
+  ASSERT_EQ(answer.size(), 33u);
+  EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 13)),
+            Hex(Packet{4, 255, 12, 33, 0, 14, 0, 0, 1, 0xA1, 0xB2, 0xC3, 0xD4}));
+  EXPECT_EQ(answer[32], BusChecksum(answer.data(), 32));
 }
 
 }  // namespace
