@@ -72,8 +72,8 @@ constexpr std::uint8_t kOpenCommand = 17;
 TGatelForm::TGatelForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TGatelForm>()) {
   ui->setupUi(this);
-  DesignLeft = x();
-  DesignTop = y();
+  DesignLeft = property("DesignLeft").toInt();
+  DesignTop = property("DesignTop").toInt();
   setWindowTitle(QString::fromUtf8(kCaption));
   ui->PageControl1->setCurrentWidget(ui->KartySht);
 

@@ -21,10 +21,6 @@ namespace Ui {
 class TGatelForm;
 }
 
-// Design position of the window.
-constexpr int kGatelDesignLeft = 120;
-constexpr int kGatelDesignTop = 80;
-
 class TGatelForm : public QWidget {
   Q_OBJECT
 
@@ -194,8 +190,8 @@ class TGatelForm : public QWidget {
   std::unique_ptr<Ui::TGatelForm> ui;
   TGatelCardGrid* cardGrid_ = nullptr;
   TGatelRecordsModel* records_ = nullptr;
-  int DesignLeft = kGatelDesignLeft;
-  int DesignTop = kGatelDesignTop;
+  int DesignLeft = 0;
+  int DesignTop = 0;
 };
 
 // Created at start with the other windows.

@@ -24,8 +24,8 @@ TKartaForm::TKartaForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   Edit1 = ui->Edit1;
   OKButton = ui->OKButton;
   BitBtn2 = ui->BitBtn2;
-  DesignLeft = x();
-  DesignTop = y();
+  DesignLeft = property("DesignLeft").toInt();
+  DesignTop = property("DesignTop").toInt();
   VyberKarty->setCurrentIndex(0);
   OKButton->setEnabled(false);
   connect(VyberKarty, &QComboBox::currentIndexChanged, this, [this] { Edit1Change(); });

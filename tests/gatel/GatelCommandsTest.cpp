@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "GatelEditorFixture.h"
 #include "NextDialog.h"
@@ -485,6 +487,17 @@ TEST_F(GatelCommandsTest, CommandsLeaveAutoIButtonFirst) {
     EXPECT_TRUE(editor->MenuDataiButton->isChecked()) << button;
     EXPECT_FALSE(editor->Timer1->isActive()) << button;
   }
+}
+
+// The form compiler drops a top-level window's own x and y, so the design
+// place must come from the form's properties.
+TEST_F(GatelCommandsTest, EditorAndCardDialogShowAtTheirDesignPlaces) {
+  const QPoint monitor = QGuiApplication::primaryScreen()->geometry().topLeft();
+  editor->show();
+  EXPECT_EQ(editor->pos(), monitor + QPoint(120, 80));
+  karta->show();
+  EXPECT_EQ(karta->pos(), monitor + QPoint(300, 200));
+  karta->hide();
 }
 
 }  // namespace
