@@ -19,6 +19,7 @@
 #include "app/UnitListCsv.h"
 #include "comm/UnitTexts.h"
 #include "gatel/CardRecords.h"
+#include "gatel/CsvFileDialogs.h"
 #include "gatel/Karta2015Rules.h"
 #include "gatel/Karta2015Unit.h"
 #include "platform/Dialogs.h"
@@ -519,26 +520,15 @@ void TGatel2015CardGrid::PresunoutNaPoziciMIClick() {
 // ---- the card file -----------------------------------------------------------------
 
 void TGatel2015CardGrid::SaveButtonClick() {
-  platform::FileDialogOptions options;
-  options.title = kCardFileSaveTitle;
-  options.filter = kCardFileSaveFilter;
-  options.defaultExt = kCardFileExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!ChooseCsvFileToSave(path)) return;
   SaveCsvFile(path, CardFileText(Rows()));
 }
 
 void TGatel2015CardGrid::OpenButtonClick() {
-  platform::FileDialogOptions options;
-  options.title = kCardFileOpenTitle;
-  options.filter = kCardFileOpenFilter;
-  options.defaultExt = kCardFileExt;
-  std::string path;
-  int mode = kCardFileReplace;
-  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return;
-  if (mode < kCardFileReplace || mode > kCardFileFromRecords) return;
   std::string text;
-  if (!ReadCardListFile(path, text)) return;
+  int mode = 0;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileFromRecords, text, mode)) return;
   std::vector<CardRow> rows = Rows();
   if (!ReadCardFile(text, mode, rows)) {
     platform::ShowMessage(mode == kCardFileFromRecords ? kMsgNoRecordSection : kMsgNoCardSection,

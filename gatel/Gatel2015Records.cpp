@@ -26,6 +26,7 @@
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
 #include "comm/UnitTexts.h"
+#include "gatel/CsvFileDialogs.h"
 #include "gatel/CsvFiles.h"
 #include "gatel/Gatel2015Block.h"
 #include "gatel/Gatel2015CardRows.h"
@@ -331,26 +332,15 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
 // ---- The records file ------------------------------------------------------------------
 
 void TGatel2015Form::UlozitZaznamyBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = kCardFileSaveTitle;
-  options.filter = kCardFileSaveFilter;
-  options.defaultExt = kCardFileExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!ChooseCsvFileToSave(path)) return;
   SaveCsvFile(path, RecordFileText(ToFileOrder(Records->Rows())));
 }
 
 void TGatel2015Form::OtevritZaznamyBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = kCardFileOpenTitle;
-  options.filter = kCardFileOpenFilter;
-  options.defaultExt = kCardFileExt;
-  std::string path;
-  int mode = kCardFileReplace;
-  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return;
-  if (mode < kCardFileReplace || mode > kCardFileImport2011) return;
   std::string text;
-  if (!ReadCardListFile(path, text)) return;
+  int mode = 0;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileImport2011, text, mode)) return;
   std::vector<Row> rows = ToFileOrder(Records->Rows());
   if (!ReadRecordFile(text, mode, rows)) {
     platform::ShowMessage(kMsgNoRecordSection, platform::MsgKind::Error, platform::mbOK);

@@ -5,6 +5,7 @@
 
 #include "app/UnitListCsv.h"
 #include "gatel/CfgFile.h"
+#include "gatel/CsvFileDialogs.h"
 #include "gatel/GatelCardFile.h"
 #include "gatel/GatelCardGrid.h"
 #include "gatel/GatelRecordsModel.h"
@@ -42,27 +43,6 @@ constexpr auto kGatelCfgKeys = std::to_array<CfgKey>({
     {"Vzdaleny pristup povolen", "EnableAccessCB", kCfgBool},
 });
 
-platform::FileDialogOptions SaveDialog1() {
-  platform::FileDialogOptions options;
-  options.title = kCardFileSaveTitle;
-  options.filter = kCardFileSaveFilter;
-  options.defaultExt = kCardFileExt;
-  return options;
-}
-
-// The file chosen in OpenDialog1 and its text; the filter item is the mode.
-bool OpenDialog1(std::string& text, int& mode) {
-  platform::FileDialogOptions options;
-  options.title = kCardFileOpenTitle;
-  options.filter = kCardFileOpenFilterV1;
-  options.defaultExt = kCardFileExt;
-  std::string path;
-  mode = kCardFileReplace;
-  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return false;
-  if (mode < kCardFileReplace || mode > kCardFileImport2011) return false;
-  return ReadCardListFile(path, text);
-}
-
 void NoSection(const char* text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
 }
@@ -79,14 +59,14 @@ void TGatelForm::OtevritButtonClick() {
 
 void TGatelForm::SaveButtonClick() {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(SaveDialog1(), path)) return;
+  if (!ChooseCsvFileToSave(path)) return;
   SaveCsvFile(path, CardFileTextV1(cardGrid_->FileRows()));
 }
 
 void TGatelForm::OpenButtonClick() {
   std::string text;
   int mode = 0;
-  if (!OpenDialog1(text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
   std::vector<CardFileRowV1> rows = cardGrid_->FileRows();
   if (!ReadCardFileV1(text, mode, rows)) return NoSection(kMsgNoCardSection);
   cardGrid_->ShowFileRows(rows);
@@ -94,14 +74,14 @@ void TGatelForm::OpenButtonClick() {
 
 void TGatelForm::SaveButton1Click() {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(SaveDialog1(), path)) return;
+  if (!ChooseCsvFileToSave(path)) return;
   SaveCsvFile(path, RecordFileTextV1(records_->Rows()));
 }
 
 void TGatelForm::OpenButton1Click() {
   std::string text;
   int mode = 0;
-  if (!OpenDialog1(text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
   std::vector<RecordFileRowV1> rows = records_->Rows();
   if (!ReadRecordFileV1(text, mode, rows)) return NoSection(kMsgNoRecordSection);
   records_->SetRows(std::move(rows));
