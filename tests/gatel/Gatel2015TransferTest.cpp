@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Gatel2015CommandsFixture.h"
 #include "app/MainFormFixture.h"
 #include "gatel/Gatel2015CardGrid.h"
 #include "comm/CipherUnit.h"
@@ -28,26 +29,9 @@
 
 namespace {
 
-using platform::ModalResult;
-using Bytes = std::vector<std::uint8_t>;
+using namespace gatel2015_test;
 
-constexpr char kConfigurator[] = "Vorlen configurator";
-constexpr char kGatelV2[] = "Pristupovy system v.2";
-constexpr char kBtAddress[] = "00:12:F3:A1:B2:C3";
-
-enum class Route { Bus, Usb, Bluetooth };
 constexpr Route kRoutes[] = {Route::Bus, Route::Usb, Route::Bluetooth};
-
-const char* RouteName(Route route) {
-  switch (route) {
-    case Route::Bus:
-      return "bus";
-    case Route::Usb:
-      return "USB";
-    default:
-      return "Bluetooth";
-  }
-}
 
 // A table unlike the built-in one, as a unit whose table was changed holds it.
 CodeTableArray OwnTable() {
@@ -110,39 +94,14 @@ sim::SimGatel2015::Record AsRecord(const Bytes& bytes) {
   return record;
 }
 
-class Gatel2015TransferTest : public MainFormTest {
+class Gatel2015TransferTest : public Gatel2015CommandsTest {
  protected:
   void SetUp() override {
-    InitCipherDefaults();
-    configurator = std::make_shared<sim::SimConfigurator>();
-    busUnit = sim::MakeGatel2015(12);
-    configurator->AddUnit(busUnit);
-    ftdi->AddDevice(kConfigurator, 0x11, configurator);
-    usbUnit = sim::MakeGatel2015(20);
-    usbUnit->SetFirmwareDate(2019, 2, 1);
-    ftdi->AddDevice(kGatelV2, 0x12, std::make_shared<sim::SimGatel2015Usb>(usbUnit));
-    btUnit = sim::MakeGatel2015(21);
+    Gatel2015CommandsTest::SetUp();
     radio->SetRadioPresent(true);
-    radio->AddDevice(0x0012F3A1B2C3, "Gatel 2015", sim::kGatel2015BluetoothClass,
-                     std::make_shared<sim::SimGatel2015Bluetooth>(btUnit));
   }
 
-  void TearDown() override {
-    Gatel2015Form = nullptr;
-    editor.reset();
-    MainFormTest::TearDown();
-  }
-
-  sim::SimGatel2015& UnitOn(Route route) {
-    switch (route) {
-      case Route::Bus:
-        return *busUnit;
-      case Route::Usb:
-        return *usbUnit;
-      default:
-        return *btUnit;
-    }
-  }
+  sim::SimGatel2015& UnitOn(Route route) { return Unit(route); }
 
   // The main window on the route's hardware with the unit listed and selected,
   // and the editor showing it as a click in the list does.
@@ -167,8 +126,8 @@ class Gatel2015TransferTest : public MainFormTest {
         ConnectionMode = cmBluetooth;
         form->BTInquiry.Inquire();
         for (TDevice& device : form->BTInquiry.Devices) device.Channel = 1;
-        if (entry.ID == 0) entry = NewBluetoothUnit(21, kBtAddress, "Vstup BT");
-        ConnectBluetooth(kBtAddress);
+        if (entry.ID == 0) entry = NewBluetoothUnit(21, kBtAddressText, "Vstup BT");
+        ConnectBluetooth(kBtAddressText);
         break;
     }
     ASSERT_TRUE(route == Route::Bluetooth || IsLinkOpen()) << RouteName(route);
@@ -182,23 +141,10 @@ class Gatel2015TransferTest : public MainFormTest {
     dialogs.Clear();
   }
 
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
-
   Bytes CardMemory(sim::SimGatel2015& unit, std::size_t n) {
     return unit.Memory().Read(sim::MemorySpace::Flash, 1024, n);
   }
 
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::shared_ptr<sim::SimGatel2015> busUnit;
-  std::shared_ptr<sim::SimGatel2015> usbUnit;
-  std::shared_ptr<sim::SimGatel2015> btUnit;
-  std::unique_ptr<TGatel2015Form> editor;
   testing_support::TempFolder folder{"gatel2015transfer"};
 };
 
