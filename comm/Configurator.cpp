@@ -164,7 +164,14 @@ std::int32_t ReadHexLineReply(std::uint8_t* buffer) {
     return -1;
   };
 
-  std::int32_t left = ReadLinkTimed(raw(0), kPrefixLength, kHexLineTimeoutMs);
+  // The line end after the previous line's digits is still waiting, and a
+  // reader may end its lines with CR, LF or both.
+  std::int32_t left = kHexLineTimeoutMs;
+  do {
+    text[0] = 0;
+    left = ReadLinkTimed(raw(0), 1, left);
+  } while ((text[0] == '\r' || text[0] == '\n') && left > 0);
+  left = ReadLinkTimed(raw(1), kPrefixLength - 1, left);
   if (std::memcmp(text.data(), kPrefix, kPrefixLength) != 0) return discard(left);
   left = ReadLinkTimed(raw(0), 2 * kHeadBytes, left);
   const std::int32_t length = HexPairToByte(text[6], text[7]);

@@ -34,6 +34,9 @@ void ReaderError(const char* text) {
 }  // namespace
 
 std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received) {
+  while (!received.empty() && (received.back() == '\r' || received.back() == '\n')) {
+    received = received.first(received.size() - 1);
+  }
   if (received.size() < kUsbRfidMessageChars) return std::nullopt;
   const auto message = received.last(kUsbRfidMessageChars);
   std::array<std::uint8_t, kUsbRfidMessageChars / 2> bytes{};

@@ -28,10 +28,10 @@ constexpr std::size_t kUsbRfidMessageChars = 12;
 // The most the reader's queue is read at once.
 constexpr std::uint32_t kUsbRfidReadMax = 1024;
 
-// The ID of the USB RFID reader's message: its last 12 characters are five
-// bytes in upper-case hex and their XOR in two upper-case hex digits. Empty
-// when fewer than 12 came, when a character is anything else, or when the
-// check does not match.
+// The ID of the USB RFID reader's message: its last 12 characters, before the
+// CR or LF a reader may end it with, are five bytes in upper-case hex and
+// their XOR in two upper-case hex digits. Empty when fewer than 12 came, when
+// a character is anything else, or when the check does not match.
 std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received);
 
 // Two upper-case hex digits a byte.

@@ -41,7 +41,7 @@ void SimUsbRfidReader::Present(const std::string& id, std::uint32_t delayMs) {
   if (fault_ == Fault::BadXor) ++check;
   std::string text = id + HexByte(check);
   if (fault_ == Fault::Short) text.resize(kShortRfidChars);
-  SendRaw(text, delayMs);
+  SendRaw(text + lineEnd_, delayMs);
 }
 
 void SimUsbRfidReader::SendRaw(const std::string& text, std::uint32_t delayMs) {
@@ -123,6 +123,7 @@ void SimPn512Usb::SendPacket(std::vector<std::uint8_t> packet, std::uint32_t del
   packet.back() = Sum(packet, packet.size() - 1);
   std::string text = kLinePrefix;
   for (std::uint8_t b : packet) text += HexByte(b);
+  text += lineEnd_;
   if (port_) port_->Send(std::vector<std::uint8_t>(text.begin(), text.end()), delayMs);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/SimFtdiDriver.h"
@@ -27,6 +28,8 @@ class SimUsbRfidReader : public SimEndpoint {
 
   void OnWrite(const std::uint8_t*, std::size_t) override {}
   void SetFault(Fault fault) { fault_ = fault; }
+  // What follows each card: nothing (the default), LF or CR LF.
+  void SetLineEnd(std::string end) { lineEnd_ = std::move(end); }
   // Sends the card `id` (ten hex digits) `delayMs` from now.
   void Present(const std::string& id, std::uint32_t delayMs = 0);
   // Sends `text` as it stands.
@@ -34,13 +37,13 @@ class SimUsbRfidReader : public SimEndpoint {
 
  private:
   Fault fault_ = Fault::None;
+  std::string lineEnd_;
 };
 
 // The PN512 reader on USB. Each packet from the PC is a line "Message:" + two
 // upper-case hex digits a byte, ended by LF; each answer is "Message:" and
-// the hex of the packet, with no line end, since the PC's reader takes the
-// packet's own length and leaves anything after it unread. It answers at bus
-// address 1:
+// the hex of the packet, followed by the line end set (none by default). It
+// answers at bus address 1:
 // - the type query with [7, 255, 1, 9, 0, 10, type low, type high, sum];
 // - every short command with a delivery confirmation
 //   [2, 255, 1, 8, 0, 3, checksum of the request, sum];
@@ -63,6 +66,8 @@ class SimPn512Usb : public SimEndpoint {
   void SetFault(Fault fault) { fault_ = fault; }
   // Short commands are not confirmed.
   void SetSilentConfirmations(bool silent) { silentConfirmations_ = silent; }
+  // What ends each answer line: nothing, LF or CR LF.
+  void SetLineEnd(std::string end) { lineEnd_ = std::move(end); }
   unsigned Reads() const { return reads_; }
   unsigned Finished() const { return finished_; }
   unsigned BadLines() const { return badLines_; }
@@ -73,6 +78,7 @@ class SimPn512Usb : public SimEndpoint {
   void SendCard();
 
   std::string incoming_;
+  std::string lineEnd_;
   std::uint16_t deviceType_ = 57;
   std::uint8_t cardType_ = 0;
   std::vector<std::uint8_t> cardId_;

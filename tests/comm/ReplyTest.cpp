@@ -155,6 +155,21 @@ TEST_F(ReplyTest, HexLineRepliesOfAUnitOnTheRfidReader) {
   EXPECT_EQ(usb->Port().Readable(), 1u) << "the line end is left for later";
 }
 
+TEST_F(ReplyTest, HexLinesOneAfterAnotherWhateverEndsThem) {
+  HexTextMode = 1;
+  for (const std::string end : {"", "\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const std::string text = "Message:0732FF0700143B" + end + "Message:0733FF0700143C" + end;
+    device->Reply(Bytes(text.begin(), text.end()));
+    ASSERT_EQ(ReadReply(buffer.data()), 5);
+    EXPECT_EQ(buffer[kPktSource], 0xFF);
+    EXPECT_EQ(buffer[kPktDest], 0x32);
+    ASSERT_EQ(ReadReply(buffer.data()), 5);
+    EXPECT_EQ(buffer[kPktDest], 0x33);
+    usb->Port().Clear();
+  }
+}
+
 TEST_F(ReplyTest, LineShortFlagFollowsTheLineReports) {
   std::array<std::uint8_t, kFrameBufferSize> reply{};
   auto wait = [&](const Bytes& incoming) {

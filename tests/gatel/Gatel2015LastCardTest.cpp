@@ -192,6 +192,13 @@ TEST_F(Gatel2015LastCardTest, EachPathAddsItsCardOrSaysWhyNot) {
          rfid->Present("0A1B2C3D4E");
        },
        {{"Uživatel", "RFID 125 kHz", "0A1B2C3D4E", "C 3.4 9:05.07"}}, ""},
+      {"USB reader, a card ended by CR LF",
+       [this] {
+         ShowRfid();
+         rfid->SetLineEnd("\r\n");
+         rfid->Present("0A1B2C3D4E");
+       },
+       {{"Uživatel", "RFID 125 kHz", "0A1B2C3D4E", "C 3.4 9:05.07"}}, ""},
       {"USB reader, a bad XOR",
        [this] {
          ShowRfid();
@@ -278,20 +285,29 @@ TEST_F(Gatel2015LastCardTest, AutoIButtonTakesAPresentedCardOnceAndWaitsForOther
   EXPECT_FALSE(editor->Timer1->isActive());
 }
 
+// Readers end their lines with nothing, LF or CR LF.
+const char* const kLineEnds[] = {"", "\n", "\r\n"};
+
 TEST_F(Gatel2015LastCardTest, PridatZUsbTakesTheCardOfAPn512Reader) {
-  ShowBus();
-  ftdi->AddDevice(sim::kPn512UsbDescription, Location(0x14), pn512);
-  pn512->PresentCard(1, kMifareId);
-  const auto handle = FTHandle;
-  Click("PridatZUSB");
-  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-  EXPECT_EQ(Rows(), (GridRows{{"Uživatel", "MiFare 1k", "A1B2C3D4", "C 3.4 9:05.07"}}));
-  EXPECT_EQ(pn512->Reads(), 1u);
-  EXPECT_EQ(pn512->Finished(), 1u);
-  EXPECT_EQ(FTHandle, handle);
-  EXPECT_EQ(HexTextMode, 0);
-  EXPECT_TRUE(editor->isEnabled());
-  EXPECT_FALSE(progress.Visible());
+  for (const char* end : kLineEnds) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    Restart();
+    ShowBus();
+    pn512->SetLineEnd(end);
+    ftdi->AddDevice(sim::kPn512UsbDescription, Location(0x14), pn512);
+    pn512->PresentCard(1, kMifareId);
+    const auto handle = FTHandle;
+    Click("PridatZUSB");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(Rows(), (GridRows{{"Uživatel", "MiFare 1k", "A1B2C3D4", "C 3.4 9:05.07"}}));
+    EXPECT_EQ(pn512->Reads(), 1u);
+    EXPECT_EQ(pn512->Finished(), 1u);
+    EXPECT_EQ(pn512->BadLines(), 0u);
+    EXPECT_EQ(FTHandle, handle);
+    EXPECT_EQ(HexTextMode, 0);
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_FALSE(progress.Visible());
+  }
 }
 
 TEST_F(Gatel2015LastCardTest, PridatZUsbFailures) {
@@ -347,11 +363,17 @@ TEST_F(Gatel2015LastCardTest, PridatZUsbFailures) {
 }
 
 TEST_F(Gatel2015LastCardTest, PridatZUsbTakesTheCardOfTheUsbRfidReader) {
-  ShowBus();
-  ftdi->AddDevice(sim::kUsbRfidReaderDescription, Location(0x13), rfid);
-  rfid->Present("0A1B2C3D4E", 700);
-  Click("PridatZUSB");
-  EXPECT_EQ(Rows(), (GridRows{{"Uživatel", "RFID 125 kHz", "0A1B2C3D4E", "C 3.4 9:05.07"}}));
+  for (const char* end : kLineEnds) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    Restart();
+    ShowBus();
+    rfid->SetLineEnd(end);
+    ftdi->AddDevice(sim::kUsbRfidReaderDescription, Location(0x13), rfid);
+    rfid->Present("0A1B2C3D4E", 700);
+    Click("PridatZUSB");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(Rows(), (GridRows{{"Uživatel", "RFID 125 kHz", "0A1B2C3D4E", "C 3.4 9:05.07"}}));
+  }
 }
 
 }  // namespace

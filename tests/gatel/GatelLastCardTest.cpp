@@ -151,6 +151,20 @@ TEST_F(GatelLastCardTest, EachSourceAddsItsCardOrSaysWhyNot) {
          rfid->Present("0A1B2C3D4E");
        },
        {{"Karta", "0A1B2C3D4E", "U 3.4 9:5.7"}}, ""},
+      {"USB reader, a card ended by LF",
+       [this] {
+         ShowRfidReader();
+         rfid->SetLineEnd("\n");
+         rfid->Present("0A1B2C3D4E");
+       },
+       {{"Karta", "0A1B2C3D4E", "U 3.4 9:5.7"}}, ""},
+      {"USB reader, a card ended by CR LF",
+       [this] {
+         ShowRfidReader();
+         rfid->SetLineEnd("\r\n");
+         rfid->Present("0A1B2C3D4E");
+       },
+       {{"Karta", "0A1B2C3D4E", "U 3.4 9:5.7"}}, ""},
       {"USB reader, nothing", [this] { ShowRfidReader(); }, {}, kMsgPresentCardFirst},
       {"USB reader, too little",
        [this] {
@@ -190,6 +204,7 @@ TEST_F(GatelLastCardTest, EachSourceAddsItsCardOrSaysWhyNot) {
     usbUnit->PresentCard(0xFF, {});
     usb->SetFault(kV1LastCard, sim::SimGatelUsb::Fault::None);
     rfid->SetFault(sim::SimUsbRfidReader::Fault::None);
+    rfid->SetLineEnd("");
     editor->MenuDataVorlen->trigger();
   }
 }
@@ -382,6 +397,10 @@ TEST(GatelLastCardTexts, UsbReaderMessages) {
   // 0A ^ 1B ^ 2C ^ 3D ^ 4E = 4E
   EXPECT_EQ(id("0A1B2C3D4E4E"), std::string("0A1B2C3D4E"));
   EXPECT_EQ(id("xx\r\n0A1B2C3D4E4E"), std::string("0A1B2C3D4E"));
+  // A reader that ends its message with a line end.
+  EXPECT_EQ(id("0A1B2C3D4E4E\n"), std::string("0A1B2C3D4E"));
+  EXPECT_EQ(id("0A1B2C3D4E4E\r\n"), std::string("0A1B2C3D4E"));
+  EXPECT_EQ(id("0A1B2C3D4E\r\n"), std::nullopt);
   EXPECT_EQ(id("0000000000FF"), std::nullopt);
   EXPECT_EQ(id("0A1B2C3D4E4e"), std::nullopt);
   EXPECT_EQ(id("0A1B2C3D4G4E"), std::nullopt);
