@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,31 @@ TEST_F(LoginTest, EncipheredSessionThenEncipheredReadWorks) {
   std::vector<std::uint8_t> read(stored.size());
   EXPECT_EQ(ReadUnitBlockCmd27(kAddress, 256, 10, 10, kCipherModeEnciphered, read), 10);
   EXPECT_EQ(read, stored);
+}
+
+TEST_F(LoginTest, EncipheredSessionUnderAnotherTableFailsTheCheck) {
+  unit->SetEncipheredSession(true);
+  CodeTableArray other = DefaultCodeTable;
+  std::reverse(other.begin(), other.end());
+  UnitList[0].CodeTable = other;
+
+  // Without "Stop při chybě" the password answer follows, which the unit
+  // cannot decipher under the table the entry holds.
+  form->StopCB->setChecked(false);
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 0);
+  EXPECT_EQ(unit->RefusedAnswers(), 1u);
+  EXPECT_EQ(UnitList[0].CodeTable, other);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+
+  // With it the login dialog is shown, and its Cancel ends the login.
+  form->StopCB->setChecked(true);
+  NextDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+  form->ObtainAccess(0, 5);
+  EXPECT_TRUE(cancel.Seen());
+  EXPECT_EQ(AccessStatus, 0);
+  EXPECT_EQ(unit->RefusedAnswers(), 1u);
+  EXPECT_EQ(UnitList[0].CodeTable, other);
 }
 
 TEST_F(LoginTest, LowLevelGoesThroughThePasswordAnswer) {

@@ -611,6 +611,9 @@ INSTANTIATE_TEST_SUITE_P(
                   platform::mbOK, true},
         CheckCase{"no answer", [](auto&, auto& unit) { unit.reset(); },
                   "Zařízení s číslem 12 neodpovídá", MsgKind::Error, platform::mbAbort, false},
+        CheckCase{"two at one address", [](auto& t, auto&) { AddTwin(t, dtRozhraniCtecky); },
+                  "2 zařízení se stejným ID (12)\r\nPřístupový systém v.2\r\nRozhraní čtečky",
+                  MsgKind::Error, platform::mbAbort, false},
         CheckCase{"shared address",
                   [](auto& t, auto&) {
                     AddTwin(t, dtRozhraniCtecky);
@@ -618,6 +621,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "3 zařízení se stejným ID (12)\r\nPřístupový systém v.2\r\nRozhraní "
                   "čtečky\r\n012C",
+                  MsgKind::Error, platform::mbAbort, false},
+        CheckCase{"seventeen at one address, sixteen counted",
+                  [](auto& t, auto&) {
+                    for (int i = 0; i < 16; ++i) AddTwin(t, dtRozhraniCtecky);
+                  },
+                  [] {
+                    std::string text = "16 zařízení se stejným ID (12)\r\nPřístupový systém v.2";
+                    for (int i = 0; i < 15; ++i) text += "\r\nRozhraní čtečky";
+                    return text;
+                  }(),
                   MsgKind::Error, platform::mbAbort, false},
         CheckCase{"wrong type", [](auto&, auto& unit) { unit = sim::MakeUnit(dtHalvo, 12); },
                   "Zařízení není typ Přístupový systém v.2. DType=dtHalvo", MsgKind::Error,

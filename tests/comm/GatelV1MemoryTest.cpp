@@ -144,6 +144,22 @@ TEST(GatelV1Cards, ReadingTakesTheIdBytesOfTheRole) {
   }
 }
 
+TEST(GatelV1Cards, EveryRoleTakesItsIdLength) {
+  const std::string card = "0102030405";
+  const std::string iButton = "010203040506";
+  const std::string whole = "0102030405060708090A0B0C0D0E0F";
+  const std::pair<std::uint8_t, std::string> roles[] = {
+      {0, card}, {1, card},    {2, iButton}, {3, iButton},  {4, whole},  {5, card},    {6, iButton},
+      {7, card}, {8, iButton}, {9, card},    {10, iButton}, {11, whole}, {0x20, whole}};
+  for (const auto& [role, id] : roles) {
+    const Bytes record = Concat({Bytes{role, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                                 Text("Jan"), Bytes(13, 0xFF)});
+    const TKarta read = UnpackCardV1(std::span<const std::uint8_t, 32>(record.data(), 32));
+    EXPECT_EQ(read.ID, id) << int(role);
+    EXPECT_EQ(read.Jmeno, "Jan") << int(role);
+  }
+}
+
 TEST(GatelV1Cards, TheEndRoleIsFound) {
   std::vector<TKarta> cards(3);
   EXPECT_FALSE(HasEndRoleV1(cards));
@@ -157,10 +173,21 @@ TEST(GatelV1Records, DecodedByEventCode) {
     std::string id;
   };
   const Case cases[] = {{0, "0102030405"},
+                        {1, "0102030405"},
+                        {5, "0102030405"},
+                        {9, "0102030405"},
                         {2, "010203040506"},
+                        {3, "010203040506"},
+                        {6, "010203040506"},
+                        {10, "010203040506"},
                         {14, "01"},
                         {4, "0102"},
+                        {11, "0102"},
+                        {12, "0102"},
                         {7, "0102030405060708090A"},
+                        {8, "0102030405060708090A"},
+                        {13, "0102030405060708090A"},
+                        {15, "0102030405060708090A"},
                         {0x20, "0102030405060708090A"}};
   for (const Case& c : cases) {
     const Bytes record = Concat({Bytes{c.code, 0x23, 0x04, 0x05, 0x09, 0x30},

@@ -21,6 +21,7 @@
 #include "app/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
+#include "comm/UnitMemory.h"
 #include "gatel/Gatel2015Unit.h"
 #include "platform/SafeFile.h"
 #include "sim/SimConfigurator.h"
@@ -255,6 +256,55 @@ TEST_F(Gatel2015WindowTest, UsbWriteRewritesOnlyTheBlock) {
   Click("PrecistButton");
   EXPECT_EQ(UnitList[0].Popis, "Hlavní vchod budovy");
 }
+
+struct WriteFailure {
+  const char* name;
+  const char* device;
+  sim::SimUnit::MemoryFault fault;
+  unsigned atRequest;  // the memory request, counted from the click
+  unsigned times;
+  const char* message;
+};
+
+class Gatel2015WriteFailureTest : public Gatel2015WindowTest,
+                                  public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(Gatel2015WriteFailureTest, SaysWhereAndLeavesTheEntry) {
+  const WriteFailure& c = GetParam();
+  OpenOn(c.device);
+  sim::SimGatel2015& unit = std::string(c.device) == kConfigurator ? *busUnit : *usbUnit;
+  const TSeznamZarizeni before = UnitList[0];
+  Edit("DevIDEdit")->setText("13");
+  Edit("PopisEdit")->setText("Hlavní vchod budovy");
+  unit.SetMemoryFault(c.fault, unit.MemoryRequests() + c.atRequest, c.times);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+
+  Click("ZapsatButton");
+
+  EXPECT_FALSE(OperationSucceeded);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message});
+  EXPECT_EQ(UnitList[0].ID, before.ID);
+  EXPECT_EQ(UnitList[0].Popis, before.Popis);
+  EXPECT_TRUE(editor->isEnabled());
+}
+
+// On the bus: the unit's tail of the window (two requests), command 39, eight
+// data blocks, the commit. Directly: the 512 bytes read, then written.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Gatel2015WriteFailureTest,
+    ::testing::Values(
+        WriteFailure{"BusCommand39Unanswered", kConfigurator,
+                     sim::SimUnit::MemoryFault::StopAnswering, 1, 1,
+                     "Zápis konfigurace selhal (1)"},
+        WriteFailure{"BusDataBlockLost", kConfigurator, sim::SimUnit::MemoryFault::DropBlock, 4,
+                     kMemoryTries, "Zápis konfigurace selhal (2)"},
+        WriteFailure{"BusCommitUnanswered", kConfigurator, sim::SimUnit::MemoryFault::StopAnswering,
+                     11, 1, "Zápis konfigurace selhal (3)"},
+        WriteFailure{"UsbOldDataNotRead", kGatelV2, sim::SimUnit::MemoryFault::StopAnswering, 1, 1,
+                     "Zápis konfigurace selhal (1)"},
+        WriteFailure{"UsbWriteStopping", kGatelV2, sim::SimUnit::MemoryFault::StopAnswering, 17, 1,
+                     "Zápis konfigurace selhal (2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gatel2015WindowTest, InvalidFieldsShowTheirMessageAndLeaveTheEntry) {
   struct Case {

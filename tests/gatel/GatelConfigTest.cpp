@@ -3,6 +3,7 @@
 // enciphered) and on USB, and the checks of "Potvrdit modifikace".
 #include "GatelEditorFixture.h"
 #include "app/VlastnostiUnit.h"
+#include "comm/UnitMemory.h"
 #include "support/Hex.h"
 
 namespace {
@@ -94,6 +95,70 @@ TEST_F(GatelConfigTest, EncipheredUnitIsReadWrittenAndAnswersAtItsNewAddress) {
   // Still enciphering: the block it holds says so.
   EXPECT_NE(AccessStatus & 0x80, 0);
 }
+
+// A bus write that loses a block of the configuration: the unit takes its new
+// address with block 0 only, so the entry keeps the old one unless block 0
+// went through.
+struct WriteFailure {
+  const char* name;
+  int unit;              // 3 plain, 4 enciphered
+  unsigned lostRequest;  // the memory request, counted from the click, that is lost
+  unsigned lostTimes;    // and how many after it (all tries of the block)
+  const char* message;
+  platform::MsgKind kind;
+  int idAfter;
+};
+
+void PrintTo(const WriteFailure& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class GatelConfigWriteFailureTest : public GatelConfigTest,
+                                    public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(GatelConfigWriteFailureTest, SaysSoAndMovesTheEntryOnlyWithBlockZero) {
+  const WriteFailure& f = GetParam();
+  sim::SimUnit& unit = f.unit == 3 ? *plain : *coded;
+  ShowBusUnit(f.unit, f.unit == 3 ? "Brana sever" : "Brana jih");
+  Click("PrecistButton");
+  ASSERT_TRUE(OperationSucceeded);
+  const std::string heslo = UnitList[0].Heslo;
+  SetText("DevIDEdit", "9");
+  SetText("HesloEdit", "nove-heslo");
+  unit.SetMemoryFault(sim::SimUnit::MemoryFault::DropBlock, unit.MemoryRequests() + f.lostRequest,
+                      f.lostTimes);
+  dialogs.AnswerNext(f.kind == platform::MsgKind::Error ? platform::ModalResult::mrAbort
+                                                        : platform::ModalResult::mrOK);
+
+  Click("ZapsatButton");
+
+  EXPECT_FALSE(OperationSucceeded);
+  ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(dialogs.Boxes()[0].text, f.message);
+  EXPECT_EQ(dialogs.Boxes()[0].kind, f.kind);
+  EXPECT_EQ(UnitList[0].ID, f.idAfter);
+  EXPECT_EQ(unit.Address(), f.idAfter);
+  EXPECT_EQ(UnitList[0].Heslo, heslo);
+}
+
+// The plain write sends bytes 8-47 in five blocks and then block 0; the
+// enciphered one logs in (its session check reads two blocks), writes blocks
+// 1 to 5 and then block 0.
+INSTANTIATE_TEST_SUITE_P(
+    Bus, GatelConfigWriteFailureTest,
+    ::testing::Values(WriteFailure{"plain_block_0_lost", 3, 6, kMemoryTries,
+                                   "Došlo k chybě při zápisu konfigurace (doporučuji prohledat)",
+                                   platform::MsgKind::None, 3},
+                      WriteFailure{"plain_block_2_lost", 3, 2, kMemoryTries,
+                                   "Došlo k chybě při zápisu konfigurace (doporučuji prohledat)",
+                                   platform::MsgKind::None, 9},
+                      WriteFailure{"enciphered_block_2_lost", 4, 4, 1,
+                                   "Chyba při zápisu konfigurace (doporučuji vyhledat)",
+                                   platform::MsgKind::Error, 4},
+                      WriteFailure{"enciphered_block_0_lost", 4, 8, 1,
+                                   "Chyba při zápisu konfigurace (doporučuji prohledat)",
+                                   platform::MsgKind::Error, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GatelConfigTest, UsbUnitIsReadAndWrittenWithItsTextForm) {
   ShowUsbUnit();

@@ -254,6 +254,13 @@ const Failure kFailures[] = {
     {"SilentFromTheFourthEepromBlock",
      [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 4); },
      "WriteButton", "Chyba při zápisu do EEPROM na adrese 24", platform::mbAbort},
+    // The EEPROM takes 12 requests, the FLASH 16 after them, then the closing block.
+    {"SilentFromTheThirdFlashBlock",
+     [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 15); },
+     "WriteButton", "Chyba při zápisu do FLASH na adrese 32", platform::mbAbort},
+    {"ClosingFlashBlockUnanswered",
+     [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 29); },
+     "WriteButton", "Chyba při zápisu do FLASH na adrese 255", platform::mbAbort},
     {"AccessWithoutTheJumper",
      [](Stage& s) {
        s.unit.SetAddressJumper(false);
@@ -372,6 +379,13 @@ const Validation kValidations[] = {
     {"CommaIsNoDecimalPoint", "CasReleEdit", "2,5", "Chyba - Čas relé (0.1-25.5)", {}},
     {"TenthsAreRounded", "CasReleEdit", "2.54", "",
      [](const TRozhraniCtecky& r) { EXPECT_EQ(r.CasRele, 25); }},
+    {"TenthsAreRoundedUp", "CasReleEdit", "2.56", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.CasRele, 26); }},
+    {"LongestRelayTime", "CasReleEdit", "25.5", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.CasRele, 255); }},
+    {"RelayTimeAboveTheRange", "CasReleEdit", "25.6", "Chyba - Čas relé (0.1-25.5)", {}},
+    {"ShortestRelayTime", "CasReleEdit", "0.1", "",
+     [](const TRozhraniCtecky& r) { EXPECT_EQ(r.CasRele, 1); }},
     {"ZeroRelayTime", "CasReleEdit", "0", "Chyba - Čas relé (0.1-25.5)", {}},
     {"EmptyArrangementPieceIsZero", "UsporadaniEdit", "1,,3", "",
      [](const TRozhraniCtecky& r) {
@@ -573,6 +587,49 @@ TEST_F(RozhraniCteckyTest, ListWriteUsesThePasswordItsLoginAcceptedAndFailsWhenC
   EXPECT_FALSE(OperationSucceeded);
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
+
+struct ListWriteFailure {
+  const char* name;
+  unsigned silentFrom;  // the memory request from which the unit keeps silent
+  const char* message;
+};
+
+class RozhraniCteckyListWriteFailureTest : public RozhraniCteckyTest,
+                                           public ::testing::WithParamInterface<ListWriteFailure> {
+};
+
+TEST_P(RozhraniCteckyListWriteFailureTest, IsNoSuccess) {
+  auto unit = Interface();
+  TSeznamZarizeni entry = Entry(kAddress);
+  std::get<TRozhraniCtecky>(entry.DataZarizeni).Heslo = "tajne";
+  std::get<TRozhraniCtecky>(entry.DataZarizeni).CodeTable = UnitTable();
+  entry.CodeTable = UnitTable();
+  Open({entry});
+  Type("HesloEdit", "tajne");
+  unit->SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering,
+                       unit->MemoryRequests() + GetParam().silentFrom);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  OperationSucceeded = true;
+
+  editor->WriteFromList(0);
+
+  EXPECT_FALSE(OperationSucceeded);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(unit->ResetCount(), 0u);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+// The EEPROM takes 12 requests, the FLASH 16 after them, then the closing block.
+const ListWriteFailure kListWriteFailures[] = {
+    {"EepromBlock", 5, "Chyba při zápisu do EEPROM na adrese 32"},
+    {"FlashBlock", 20, "Chyba při zápisu do FLASH na adrese 112"},
+    {"ClosingFlashBlock", 29, "Chyba při zápisu do FLASH na adrese 255"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyListWriteFailureTest,
+                         ::testing::ValuesIn(kListWriteFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The service window ---------------------------------------------------------------
 
