@@ -2,9 +2,13 @@
 // test can answer a real dialog that blocks in its own event loop.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 template <typename DialogType>
@@ -17,6 +21,17 @@ class NextDialog {
       timer_.stop();
       seen_ = true;
       act(dialog);
+      // An answer that leaves the dialog open (a button that did not close
+      // it) would keep the test waiting in the dialog's loop for good.
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << dialog->metaObject()->className()
+                      << " is still open after the test's answer; closed";
+        if constexpr (std::is_base_of_v<QDialog, DialogType>) {
+          dialog->reject();
+        } else {
+          dialog->close();
+        }
+      }
     });
     timer_.start(5);
   }

@@ -439,13 +439,22 @@ TEST_F(CardMemoryTest, ConfiguratorGivesUpAfterFiveTriesUnlessStopOnErrorLogsInA
   EXPECT_EQ(read.size(), 1u);
   EXPECT_TRUE(dialogs.Boxes().empty());
 
-  // With it, a new login for level 3 and the same card again.
+  // With it, a new login for level 3 and the same card again. A read that
+  // kept failing after each login would ask for logins for good: past a few
+  // the login fails and Stop is pressed, which ends it.
   int logins = 0;
-  access.stopOnError = true;
-  access.obtainAccess = [&] {
-    ++logins;
-    return kLevel3;
+  const auto login = [&](std::int32_t status) {
+    return [&logins, status, this] {
+      if (++logins > 3) {
+        ADD_FAILURE() << "the read keeps logging in";
+        progress.Stop();
+        return 0;
+      }
+      return status;
+    };
   };
+  access.stopOnError = true;
+  access.obtainAccess = login(kLevel3);
   unit->SetMemoryFault(MemoryFault::DropBlock, unit->MemoryRequests() + 2, kAllTries);
   read.clear();
   ReadCardsViaConfigurator(entry, 10, read, access);
@@ -453,10 +462,7 @@ TEST_F(CardMemoryTest, ConfiguratorGivesUpAfterFiveTriesUnlessStopOnErrorLogsInA
   EXPECT_EQ(read, SampleCards());
 
   // A login below level 3 ends it.
-  access.obtainAccess = [&] {
-    ++logins;
-    return 0x80 | 2;
-  };
+  access.obtainAccess = login(0x80 | 2);
   unit->SetMemoryFault(MemoryFault::DropBlock, unit->MemoryRequests() + 2, kAllTries);
   read.clear();
   ReadCardsViaConfigurator(entry, 10, read, access);
