@@ -24,7 +24,7 @@ class ModalWatchdog {
 
  private:
   static constexpr int kLookMs = 100;
-  static constexpr qint64 kPatienceMs = 5000;
+  static constexpr qint64 kPatienceMs = 20000;
 
   void Look() {
     QWidget* modal = QApplication::activeModalWidget();
