@@ -25,6 +25,13 @@ using platform::ModalResult;
 
 constexpr std::uint32_t kConfiguratorLocation = 0x2011;
 
+// The units on the scenario's bus that a search finds: address and kind.
+constexpr std::pair<int, int> kBusUnits[] = {
+    {3, dtGatel},        {4, dtGatel},        {12, dtGatel2015},       {40, dtRozhraniCtecky},
+    {41, dtCteckaQuibo}, {42, dtCteckaPN512}, {43, dtCteckaBluetooth}, {44, dtCteckaRFID},
+    {61, dtHalvo},
+};
+
 // Presses OK in the configurator's settings window each time it is shown.
 class SettingsWindowAnswerer {
  public:
@@ -73,16 +80,7 @@ class DefaultScenarioTest : public MainFormTest {
   // The bus units as "Prohledat" lists them.
   void ListTheBus() {
     UnitList.clear();
-    for (const auto [address, kind] :
-         std::vector<std::pair<int, int>>{{3, dtGatel},
-                                          {4, dtGatel},
-                                          {12, dtGatel2015},
-                                          {40, dtRozhraniCtecky},
-                                          {41, dtCteckaQuibo},
-                                          {42, dtCteckaPN512},
-                                          {43, dtCteckaBluetooth},
-                                          {44, dtCteckaRFID},
-                                          {61, dtHalvo}}) {
+    for (const auto [address, kind] : kBusUnits) {
       UnitList.push_back(NewFoundUnit(address, kind));
     }
     form->RefreshUnitList();
