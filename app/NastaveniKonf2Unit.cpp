@@ -42,7 +42,7 @@ void ProposeFor(TVorlenKonfigurator2SetForm* window, double level) {
 }  // namespace
 
 LineSetting DecodeLineSetting(std::uint8_t byte) {
-  return {(byte & 0x1F) * kVoltageStep, (byte >> 5) & 0x03};
+  return {(byte & kLineVoltageMask) * kVoltageStep, (byte >> kLineDividerShift) & kLineDividerMask};
 }
 
 TVorlenKonfigurator2SetForm::TVorlenKonfigurator2SetForm(QWidget* parent)

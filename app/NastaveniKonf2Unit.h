@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "comm/ConfiguratorProtocol.h"
+
 class QComboBox;
 class QDoubleSpinBox;
 
@@ -14,8 +16,6 @@ namespace Ui {
 class TVorlenKonfigurator2SetForm;
 }
 
-// The configurator's line setting byte: configurator data address 2.
-inline constexpr std::int32_t kLineSettingAddress = 2;
 inline constexpr double kVoltageStep = 5 * 0.03125;  // volts per voltage code
 // The setting frame carries round(value × 256 / 5) in one byte: at most this.
 inline constexpr double kMaxComparisonVoltage = 255.0 * 5 / 256;

@@ -28,6 +28,15 @@ constexpr std::uint8_t kFramePoll = 28;
 constexpr std::uint8_t kBusPacketFrameTag = 5;  // byte 2 of every kind-1 frame
 constexpr std::uint8_t kConfiguratorBusAddress = 255;
 
+// The configurator v2's line setting: one byte of its data (frame kind 20),
+// written with the setting frame (kind 18) whose value byte is the comparison
+// voltage in 5/256 V and whose channel byte is the input divider.
+constexpr std::uint8_t kLineSettingAddress = 2;
+constexpr std::uint8_t kLineVoltageMask = 0x1F;  // bits 0-4: voltage code, 5/32 V each
+constexpr unsigned kLineDividerShift = 5;        // bits 5-6: divider item
+constexpr std::uint8_t kLineDividerMask = 0x03;
+constexpr unsigned kSettingValuesPerVoltageCode = 8;  // (5/32 V) / (5/256 V)
+
 // Reply codes (the first byte of every reply).
 constexpr std::uint8_t kReplyDone = 1;             // set id, mode, value
 constexpr std::uint8_t kReplySent = 2;             // bus packet sent

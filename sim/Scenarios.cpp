@@ -133,6 +133,11 @@ void SetUpReaderInterface(SimUnit& unit) {
 
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
+  // As a configurator on a site's bus works: the units confirm what they get
+  // and their answers wait for the PC's ready. Its line setting (0) does not
+  // suit its line until the settings window stores one.
+  configurator->SetDeliveryConfirmation(true);
+  configurator->SetReadyHandshake(true);
   // One unit of every kind the program handles.
   // First-generation units: a plain one and an enciphered one on the bus,
   // with the program's default password and code table.

@@ -111,6 +111,8 @@ void SimConfigurator::HandleFrame(const std::vector<std::uint8_t>& frame) {
   switch (kind) {
     case kFrameReset:
       StopSearch();
+      held_.clear();
+      pcReady_ = false;
       Reply(kind, {kReplyReset});
       break;
     case kFrameBusPacket:
@@ -131,7 +133,7 @@ void SimConfigurator::HandleFrame(const std::vector<std::uint8_t>& frame) {
       Reply(kind, {kReplyDone});
       break;
     case kFrameSetValue:
-      settings_[frame[3]] = frame[2];
+      StoreSetting(frame[3], frame[2]);
       Reply(kind, {kReplyDone});
       break;
     case kFrameReadData: {
@@ -160,20 +162,19 @@ void SimConfigurator::HandleFrame(const std::vector<std::uint8_t>& frame) {
       }
       break;
     case kFramePoll:
-      // Unit packets are passed on as they come; the poll only tells that
-      // none is on its way.
-      if (!port_ || !port_->HasPending(kStreamBus)) Reply(kind, {kReplyBusFree});
+      // A poll is a ready that wants to hear when nothing is waiting.
+      if (handshake_ && !held_.empty()) {
+        LetThroughHeld();
+      } else if (!port_ || !port_->HasPending(kStreamBus)) {
+        Reply(kind, {kReplyBusFree});
+      }
       break;
     case kFrameReady:
       if (!handshake_) break;
       if (held_.empty()) {
         pcReady_ = true;
       } else {
-        const HeldPacket next = held_.front();
-        held_.pop_front();
-        const std::uint32_t now = platform::CurrentClock().PeekTickCount();
-        const auto left = static_cast<std::int32_t>(next.dueAt - now);
-        LetThrough(next.packet, left > 0 ? static_cast<std::uint32_t>(left) : 0);
+        LetThroughHeld();
       }
       break;
     case kFrameAck:
@@ -221,8 +222,22 @@ void SimConfigurator::RelayToBus(const Packet& packet) {
   }
 }
 
+void SimConfigurator::StoreSetting(std::uint8_t channel, std::uint8_t value) {
+  settings_[channel] = value;
+  // The channel is the divider, which has two bits in the line setting.
+  if (channel > kLineDividerMask) return;
+  const unsigned code = std::min<unsigned>(
+      (value + kSettingValuesPerVoltageCode / 2) / kSettingValuesPerVoltageCode, kLineVoltageMask);
+  data_[kLineSettingAddress] = static_cast<std::uint8_t>(code | channel << kLineDividerShift);
+}
+
 void SimConfigurator::PassToPc(const Packet& packet, std::uint32_t delayMs) {
-  if (!handshake_) {
+  // Delivery confirmations and busy notices are the bus's own reports, which
+  // the waits for "sent" and for a confirmation read without saying they are
+  // ready: the handshake holds back only the units' answers.
+  const bool report =
+      !packet.empty() && (packet[kPktType] == kPtConfirmation || packet[kPktType] == kPtBusy);
+  if (!handshake_ || report) {
     Output(WithCode(kReplyPacket, packet), delayMs, kStreamBus);
     return;
   }
@@ -232,6 +247,14 @@ void SimConfigurator::PassToPc(const Packet& packet, std::uint32_t delayMs) {
   } else {
     held_.push_back({packet, platform::CurrentClock().PeekTickCount() + delayMs});
   }
+}
+
+void SimConfigurator::LetThroughHeld() {
+  const HeldPacket next = held_.front();
+  held_.pop_front();
+  const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+  const auto left = static_cast<std::int32_t>(next.dueAt - now);
+  LetThrough(next.packet, left > 0 ? static_cast<std::uint32_t>(left) : 0);
 }
 
 void SimConfigurator::LetThrough(const Packet& packet, std::uint32_t delayMs) {

@@ -63,12 +63,13 @@ class SimConfigurator : public SimEndpoint {
   void SetBusyNotice(std::optional<std::uint8_t> ms) { busyMs_ = ms; }
   // `value`: the delay of LateMs, the frame kind of DropReply.
   void SetFault(Fault fault, std::uint32_t value = 0);
-  // The ready handshake: a unit's packet reaches the PC only once the PC has
-  // said it is ready ([2, 2]); until then the configurator holds it. An
-  // arriving packet is announced with code 4 kSimReceiveMs before it is whole,
-  // each packet let through uses the ready up and is followed by code 6, and
-  // the acknowledge frame [3, 2] is answered with code 3. Off: packets go to
-  // the PC as they come.
+  // The ready handshake: a unit's answer reaches the PC only once the PC has
+  // said it is ready ([2, 2], or a poll [28, 2]); until then the configurator
+  // holds it. An arriving answer is announced with code 4 kSimReceiveMs before
+  // it is whole, each answer let through uses the ready up and is followed by
+  // code 6, and the acknowledge frame [3, 2] is answered with code 3. Delivery
+  // confirmations and busy notices are not held. Off: packets go to the PC as
+  // they come.
   void SetReadyHandshake(bool on) { handshake_ = on; }
   // A bare reply code to the PC `delayMs` from now, such as a 6 or a 7 that
   // the configurator sends of its own.
@@ -105,6 +106,8 @@ class SimConfigurator : public SimEndpoint {
   // A unit's packet on its way to the PC, whole `delayMs` from now.
   void PassToPc(const Packet& packet, std::uint32_t delayMs);
   void LetThrough(const Packet& packet, std::uint32_t delayMs);
+  void LetThroughHeld();
+  void StoreSetting(std::uint8_t channel, std::uint8_t value);
   void HandleBusPacket(const std::vector<std::uint8_t>& frame);
   void RelayToBus(const Packet& packet);
   void StartSearch(std::uint8_t first, std::uint8_t last);

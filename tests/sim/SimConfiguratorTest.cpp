@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,67 @@ TEST_F(ConfiguratorTest, ConfirmationAndBusyNoticeComeBeforeTheAnswer) {
                                       5, 2, 255, 5, 8, 0, 1, 0x15, 0x24,  //
                                       5, 10, 255, 5, 7, 0, 150, 0xAB}));
   EXPECT_EQ(Hex(pc.ReadFor(1)), Hex(Concat({{5}, kDoneFrom5})));
+}
+
+TEST_F(ConfiguratorTest, ASettingIsReadBackAsTheLineSetting) {
+  // Value in 5/256 V, channel the divider; the line setting keeps the voltage
+  // in 5/32 V in bits 0-4 and the divider in bits 5-6.
+  const struct {
+    const char* name;
+    Bytes frame;
+    std::uint8_t lineSetting;
+  } cases[] = {
+      {"Kalmo: 2.03125 V, 50%", {18, 4, 104, 1}, 0x2D},
+      {"Digital: 2.5 V, 100%", {18, 4, 128, 0}, 0x10},
+      {"to the nearest code", {18, 4, 110, 2}, 0x4E},
+      {"the highest code", {18, 4, 255, 3}, 0x7F},
+      {"a channel beyond the divider's bits", {18, 4, 40, 4}, 0x7F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc.Write(c.frame);
+    EXPECT_EQ(Hex(pc.ReadFor(10)), Hex({1}));
+    pc.Write({20, 4, 2, 1});
+    EXPECT_EQ(Hex(pc.ReadFor(10)), Hex({15, 2, 2, c.lineSetting}));
+    EXPECT_EQ(cfg.Setting(c.frame[3]), std::optional<std::uint8_t>(c.frame[2]));
+  }
+}
+
+TEST_F(ConfiguratorTest, TheHandshakeHoldsAnswersButNotConfirmations) {
+  AddUnit(5, 39)->AnswerDelayMs = 40;
+  cfg.SetReadyHandshake(true);
+  cfg.SetDeliveryConfirmation(true);
+  cfg.SetBusyNotice(60);
+  pc.Write(BusFrame(7, kQueryTo5));
+  // Sent, the confirmation and the busy notice at once, the answer announced
+  // 15 ms before it is whole, and then held.
+  EXPECT_EQ(Hex(pc.ReadFor(24)), Hex({2,                                  //
+                                      5, 2, 255, 5, 8, 0, 1, 0x15, 0x24,  //
+                                      5, 10, 255, 5, 7, 0, 60, 0x51}));
+  EXPECT_EQ(Hex(pc.ReadFor(200)), Hex({4}));
+  pc.Write({2, 2});
+  EXPECT_EQ(Hex(pc.ReadNow()), Hex(Concat({{5}, kDoneFrom5, {6}})));
+  pc.Write({3, 2});
+  EXPECT_EQ(Hex(pc.ReadNow()), Hex({3}));
+
+  // A ready given before the answer lets it through as it comes.
+  pc.Write({2, 2});
+  pc.Write(BusFrame(7, kQueryTo5));
+  EXPECT_EQ(Hex(pc.ReadFor(39)), Hex({2,                                  //
+                                      5, 2, 255, 5, 8, 0, 1, 0x15, 0x24,  //
+                                      5, 10, 255, 5, 7, 0, 60, 0x51, 4}));
+  EXPECT_EQ(Hex(pc.ReadFor(1)), Hex(Concat({{5}, kDoneFrom5, {6}})));
+}
+
+TEST_F(ConfiguratorTest, WithTheHandshakeAPollTakesTheHeldAnswer) {
+  AddUnit(5, 39);
+  cfg.SetReadyHandshake(true);
+  pc.Write(BusFrame(7, kQueryTo5));
+  EXPECT_EQ(Hex(pc.ReadFor(100)), Hex({2, 4}));
+  pc.Write({28, 2});
+  EXPECT_EQ(Hex(pc.ReadNow()), Hex(Concat({{5}, kDoneFrom5, {6}})));
+  pc.Write({28, 2});
+  EXPECT_EQ(Hex(pc.ReadNow()), Hex({6}));
 }
 
 TEST_F(ConfiguratorTest, EveryUnitAtTheAddressAnswers) {
