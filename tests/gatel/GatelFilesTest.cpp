@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "GatelEditorFixture.h"
+#include "gatel/CfgFile.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
 
@@ -111,6 +112,16 @@ TEST_F(GatelFilesTest, AnOlderFileGivesTheBoxFromTheRegimeKey) {
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OtevritButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje konfiguraci jednotky Gatel"});
+  EXPECT_EQ(Regime()->currentIndex(), 0);
+
+  // So does a file far longer than any configuration, unread.
+  std::ofstream(path) << "[Gatel]\r\nVzdaleny pristup=3\r\n" << std::string(kCfgFileLimit, ';');
+  dialogs.Clear();
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor neobsahuje konfiguraci jednotky Gatel"});
   EXPECT_EQ(Regime()->currentIndex(), 0);
 }
 
