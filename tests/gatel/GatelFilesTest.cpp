@@ -178,6 +178,15 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje seznam karet"});
   EXPECT_EQ(CardGridIds.size(), 2u);
+
+  // More cards than the unit holds: said, and the grid stays.
+  UnitList[static_cast<std::size_t>(index)].Kapacita = 1;
+  dialogs.Clear();
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OpenButton");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
+  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
 }
 
 TEST_F(GatelFilesTest, RecordsFileFillsOnlyTheGrid) {
