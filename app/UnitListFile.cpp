@@ -375,7 +375,10 @@ struct EntryKey {
 std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char* const> names) {
   for (std::size_t f = 0; f < names.size(); ++f) {
     const std::string_view name(names[f]);
-    if (key.size() <= name.size() || Lower(key.substr(0, name.size())) != Lower(name)) continue;
+    if (key.size() <= name.size() ||
+        !std::ranges::equal(key.substr(0, name.size()), name, {}, AsciiLower, AsciiLower)) {
+      continue;
+    }
     const auto number = CanonicalInteger(key.substr(name.size()));
     if (number && *number >= 0) return EntryKey{f, static_cast<std::size_t>(*number)};
   }
@@ -388,6 +391,9 @@ std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char
 // so that a count far beyond what the file holds costs nothing.
 void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& section,
                          std::int32_t cardCount, std::int32_t recordCount, TSeznamZarizeni& e) {
+  e.Karty.clear();
+  e.Pristupy.clear();
+  if (cardCount == 0 && recordCount == 0) return;
   const std::vector<std::string> keys = ini.ReadSection(section);
   const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
   const std::size_t cardsAtMost = static_cast<std::size_t>(cardCount);
