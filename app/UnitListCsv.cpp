@@ -1,5 +1,6 @@
 #include "app/UnitListCsv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -42,25 +43,56 @@ std::string RecordTypeText(std::int32_t typ, std::int32_t recordType) {
   return EventTypeName(recordType);
 }
 
-// Pieces between ";" with the empty ones left out.
-std::vector<std::string> Fields(std::string_view line, char separator) {
-  std::vector<std::string> fields;
+// The first `most` pieces between `separator`, empty ones left out (a run of
+// separators counts as one). The rest of the line is not looked at.
+std::vector<std::string_view> Pieces(std::string_view line, char separator, std::size_t most) {
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
-  while (start <= line.size()) {
+  while (start <= line.size() && pieces.size() < most) {
     std::size_t end = line.find(separator, start);
     if (end == std::string_view::npos) end = line.size();
-    if (end > start) fields.emplace_back(line.substr(start, end - start));
+    if (end > start) pieces.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+// The first `most` fields between ";", empty ones kept.
+std::vector<std::string_view> FieldsAtTheirPlaces(std::string_view line, std::size_t most) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (fields.size() < most) {
+    const std::size_t end = line.find(';', start);
+    fields.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return fields;
 }
 
-std::int32_t WholeNumber(const std::string& text) {
-  return platform::StrToIntDef(text, 0);
+// Fields of a card line: the writer's seven of a 2015 card, each followed by
+// ";", keep their places, so that an empty owner name or ID does not pull the
+// type and times forward. Any other line skips its empty pieces.
+constexpr std::size_t kCardFields = 3;
+constexpr std::size_t kCard2015Fields = 7;
+
+std::vector<std::string_view> CardFields(std::string_view line, bool gatel2015) {
+  if (gatel2015) {
+    const auto separators = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
+    if (separators == kCard2015Fields ||
+        (separators == kCard2015Fields - 1 && !line.ends_with(';'))) {
+      return FieldsAtTheirPlaces(line, kCard2015Fields);
+    }
+  }
+  return Pieces(line, ';', gatel2015 ? kCard2015Fields : kCardFields);
 }
 
-std::int32_t MinutesOf(const std::string& text) {
-  const std::vector<std::string> parts = Fields(text, ':');
+std::int32_t WholeNumber(std::string_view text) {
+  return platform::StrToIntDef(std::string(text), 0);
+}
+
+std::int32_t MinutesOf(std::string_view text) {
+  const std::vector<std::string_view> parts = Pieces(text, ':', 2);
   const std::int32_t hours = parts.size() > 0 ? WholeNumber(parts[0]) : 0;
   const std::int32_t minutes = parts.size() > 1 ? WholeNumber(parts[1]) : 0;
   return static_cast<std::int32_t>(static_cast<std::int64_t>(hours) * 60 + minutes);
@@ -68,7 +100,11 @@ std::int32_t MinutesOf(const std::string& text) {
 
 class CardImport {
  public:
-  explicit CardImport(std::vector<TSeznamZarizeni>& list) : list_(list) {}
+  explicit CardImport(std::vector<TSeznamZarizeni>& list) : list_(list) {
+    for (const TSeznamZarizeni& e : list_) cardsInList_ += e.Karty.size();
+  }
+
+  bool Full() const { return full_; }
 
   void Line(std::string_view line) {
     if (line.starts_with(kCardHeader)) {
@@ -106,8 +142,9 @@ class CardImport {
   }
 
   void Card(std::string_view line) {
-    const std::vector<std::string> fields = Fields(line, ';');
-    const std::int32_t role = EventTypeFromName(fields.empty() ? std::string() : fields[0]);
+    const std::vector<std::string_view> fields = CardFields(line, mode_ == Mode::kCards2015);
+    const std::int32_t role =
+        EventTypeFromName(fields.empty() ? std::string() : std::string(fields[0]));
     if (role < 0) {
       if (line.find(';') == std::string_view::npos && line.find('[') != std::string_view::npos &&
           line.find(']') != std::string_view::npos) {
@@ -116,11 +153,13 @@ class CardImport {
       return;
     }
     // Lines before any valid header belong to no unit.
-    if (unit_ == kNoUnit) return;
+    if (unit_ == kNoUnit || full_) return;
     const auto field = [&fields](std::size_t i) {
-      return i < fields.size() ? fields[i] : std::string();
+      return i < fields.size() ? std::string(fields[i]) : std::string();
     };
-    TKarta& card = CardWithId(field(1));
+    TKarta* found = CardWithId(field(1));
+    if (found == nullptr) return;
+    TKarta& card = *found;
     card.Role = role;
     card.Jmeno = field(2);
     if (mode_ == Mode::kCards2015) {
@@ -138,24 +177,34 @@ class CardImport {
     return kNoUnit;
   }
 
-  // The unit's first card with this ID text, appended when there is none.
-  TKarta& CardWithId(const std::string& id) {
+  // The unit's first card with this ID text, appended when there is none;
+  // none when the unit or the list would hold more than a list file keeps.
+  TKarta* CardWithId(const std::string& id) {
     std::vector<TKarta>& cards = list_[unit_].Karty;
     auto [known, built] = cardIndex_.try_emplace(unit_);
     if (built) {
       for (std::size_t i = cards.size(); i-- > 0;) known->second[cards[i].ID] = i;
     }
-    const auto [at, appended] = known->second.try_emplace(id, cards.size());
-    if (appended) {
-      cards.emplace_back();
-      cards.back().ID = id;
+    if (const auto at = known->second.find(id); at != known->second.end()) {
+      return &cards[at->second];
     }
-    return cards[at->second];
+    if (cards.size() >= static_cast<std::size_t>(kMaxUnitListEntries) ||
+        cardsInList_ >= kMaxUnitListFileEntries) {
+      full_ = true;
+      return nullptr;
+    }
+    known->second.emplace(id, cards.size());
+    ++cardsInList_;
+    cards.emplace_back();
+    cards.back().ID = id;
+    return &cards.back();
   }
 
   static constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
 
   std::vector<TSeznamZarizeni>& list_;
+  bool full_ = false;
+  std::size_t cardsInList_ = 0;
   Mode mode_ = Mode::kNone;
   std::size_t unit_ = kNoUnit;
   // Per unit, the first card of each ID text: a long list stays quick.
@@ -197,7 +246,7 @@ std::string RecordCsvText(const std::vector<TSeznamZarizeni>& list) {
   return text;
 }
 
-void ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list) {
+bool ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list) {
   CardImport import(list);
   std::size_t start = 0;
   while (start < text.size()) {
@@ -206,7 +255,9 @@ void ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list) 
     import.Line(std::string_view(text).substr(start, end - start));
     // CR LF, LF or CR ends a line.
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (import.Full()) return false;
   }
+  return true;
 }
 
 bool SaveCsvFile(const std::string& path, const std::string& text) {
@@ -247,6 +298,11 @@ bool ReadCardListFile(const std::string& path, std::string& text) {
 bool ImportCardCsvFile(const std::string& path) {
   std::string text;
   if (!ReadCardListFile(path, text)) return false;
-  ImportCardCsv(text, UnitList);
+  std::vector<TSeznamZarizeni> list = UnitList;
+  if (!ImportCardCsv(text, list)) {
+    platform::ShowMessage(kMsgTooManyCards, platform::MsgKind::Error, platform::mbOK);
+    return false;
+  }
+  UnitList = std::move(list);
   return true;
 }

@@ -4,11 +4,14 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "comm/BusCommands.h"
+#include "comm/Gatel2015Memory.h"
+#include "comm/GatelV1Memory.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -343,34 +346,123 @@ bool CountInRange(std::int32_t count, const char* what, const std::string& secti
   return false;
 }
 
-void ReadCards(const platform::TIniFile& ini, const std::string& section, TSeznamZarizeni& e) {
-  if (!IsGatel(e.Typ)) return;
-  for (std::size_t j = 0; j < e.Karty.size(); ++j) {
-    TKarta& c = e.Karty[j];
-    c.Role = ini.ReadInteger(section, Numbered(kCardRoleKey, j), 0);
-    c.ID = ini.ReadString(section, Numbered(kCardIdKey, j), "");
-    c.Jmeno = ini.ReadString(section, Numbered(kCardNameKey, j), "");
-    if (e.Typ == dtGatel2015) {
-      c.TypKarty = ini.ReadInteger(section, Numbered(kCardTypeKey, j), 0);
-      c.PlatnostOd = ini.ReadInteger(section, Numbered(kCardFromKey, j), 0);
-      c.PlatnostDo = ini.ReadInteger(section, Numbered(kCardToKey, j), kCardToDefault);
-      c.Dny = static_cast<std::uint8_t>(
-          ini.ReadInteger(section, Numbered(kCardDaysKey, j), kCardDaysDefault));
+// Records a unit of the kind can hold: its largest record memory.
+std::size_t RecordsOfKind(std::int32_t typ) {
+  constexpr std::int32_t kLargestMemSize2015 = 3;
+  if (typ == dtGatel) return static_cast<std::size_t>(kRecordMemoryV1) / kRecordBytesV1;
+  if (typ == dtGatel2015) return static_cast<std::size_t>(RecordCount2015(kLargestMemSize2015));
+  return static_cast<std::size_t>(kMaxUnitListEntries);
+}
+
+// The key names of a card's and a record's fields; the entry's number follows.
+constexpr std::array<const char*, 7> kCardKeys = {
+    kCardRoleKey, kCardIdKey, kCardNameKey, kCardTypeKey, kCardFromKey, kCardToKey, kCardDaysKey};
+// A first-generation card has the first three; other kinds keep no cards.
+std::size_t CardKeyCount(std::int32_t typ) {
+  constexpr std::size_t kCardKeysV1 = 3;
+  if (typ == dtGatel2015) return kCardKeys.size();
+  return typ == dtGatel ? kCardKeysV1 : 0;
+}
+constexpr std::array<const char*, 4> kRecordKeys = {kRecordTimeKey, kRecordTypeKey, kRecordIdKey,
+                                                    kRecordNameKey};
+
+// "K_Typ12": field 0 of entry 12, when spelled as a lookup of that key would
+// find it (any letter case, the number in its canonical form).
+struct EntryKey {
+  std::size_t field = 0;
+  std::size_t entry = 0;
+};
+std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char* const> names) {
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    const std::string_view name(names[f]);
+    if (key.size() <= name.size() ||
+        !std::ranges::equal(key.substr(0, name.size()), name, {}, AsciiLower, AsciiLower)) {
+      continue;
+    }
+    const auto number = CanonicalInteger(key.substr(name.size()));
+    if (number && *number >= 0) return EntryKey{f, static_cast<std::size_t>(*number)};
+  }
+  return std::nullopt;
+}
+
+// The section's cards and records are read from the keys it has, not looked
+// up one by one for every entry its counts name: entries after the last one
+// with a key are not made, and a kind keeps no more records than it can hold,
+// so that a count far beyond what the file holds costs nothing.
+void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& section,
+                         std::int32_t cardCount, std::int32_t recordCount, TSeznamZarizeni& e) {
+  e.Karty.clear();
+  e.Pristupy.clear();
+  if (cardCount == 0 && recordCount == 0) return;
+  const std::vector<std::string> keys = ini.ReadSection(section);
+  const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
+  const std::size_t cardsAtMost = static_cast<std::size_t>(cardCount);
+  const std::size_t recordsAtMost =
+      std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
+  std::size_t cards = 0;
+  std::size_t records = 0;
+  for (const std::string& key : keys) {
+    if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cardsAtMost) {
+      cards = std::max(cards, k->entry + 1);
+    } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < recordsAtMost) {
+      records = std::max(records, r->entry + 1);
+    }
+  }
+  e.Karty.assign(cards, TKarta{});
+  if (e.Typ == dtGatel2015) {
+    for (TKarta& c : e.Karty) {
+      c.PlatnostDo = kCardToDefault;
+      c.Dny = kCardDaysDefault;
+    }
+  }
+  e.Pristupy.assign(records, TPristup{});
+
+  for (const std::string& key : keys) {
+    if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cards) {
+      TKarta& c = e.Karty[k->entry];
+      switch (k->field) {
+        case 0:
+          c.Role = ini.ReadInteger(section, key, 0);
+          break;
+        case 1:
+          c.ID = ini.ReadString(section, key, "");
+          break;
+        case 2:
+          c.Jmeno = ini.ReadString(section, key, "");
+          break;
+        case 3:
+          c.TypKarty = ini.ReadInteger(section, key, 0);
+          break;
+        case 4:
+          c.PlatnostOd = ini.ReadInteger(section, key, 0);
+          break;
+        case 5:
+          c.PlatnostDo = ini.ReadInteger(section, key, kCardToDefault);
+          break;
+        case 6:
+          c.Dny = static_cast<std::uint8_t>(ini.ReadInteger(section, key, kCardDaysDefault));
+          break;
+      }
+    } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < records) {
+      TPristup& p = e.Pristupy[r->entry];
+      switch (r->field) {
+        case 0:
+          p.Cas = ini.ReadFloat(section, key, 0.0);
+          break;
+        case 1:
+          p.TypZaznamu = ini.ReadInteger(section, key, 0);
+          break;
+        case 2:
+          p.ID = ini.ReadString(section, key, "");
+          break;
+        case 3:
+          p.Jmeno = ini.ReadString(section, key, "");
+          break;
+      }
     }
   }
 }
 
-void ReadRecords(const platform::TIniFile& ini, const std::string& section, TSeznamZarizeni& e) {
-  for (std::size_t j = 0; j < e.Pristupy.size(); ++j) {
-    TPristup& p = e.Pristupy[j];
-    p.Cas = ini.ReadFloat(section, Numbered(kRecordTimeKey, j), 0.0);
-    p.TypZaznamu = ini.ReadInteger(section, Numbered(kRecordTypeKey, j), 0);
-    p.ID = ini.ReadString(section, Numbered(kRecordIdKey, j), "");
-    p.Jmeno = ini.ReadString(section, Numbered(kRecordNameKey, j), "");
-  }
-}
-
-// The counts were checked by CheckCounts.
 void ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarizeni& e) {
   const std::string& section = s.name;
   e.ID = s.id;
@@ -394,10 +486,7 @@ void ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarize
           ini.ReadInteger(section, std::string(kSkupinaKeys[n].skupinaDo), 0);
     }
   }
-  e.Karty.resize(static_cast<std::size_t>(cardCount));
-  ReadCards(ini, section, e);
-  e.Pristupy.resize(static_cast<std::size_t>(recordCount));
-  ReadRecords(ini, section, e);
+  ReadCardsAndRecords(ini, section, cardCount, recordCount, e);
 
   if (HasDeviceRecord(e.Typ)) ReadDeviceBlock(ini, section, e.Typ, e.DataZarizeni);
 }

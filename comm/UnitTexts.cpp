@@ -120,12 +120,14 @@ std::string TwoDigits(int value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
-// The characters of a UTF-8 text, each as its bytes; a byte that does not
-// start a well-formed sequence is a character of its own.
-std::vector<std::string_view> Characters(std::string_view text) {
+// The characters of a UTF-8 text, each as its bytes, the first `most` of them
+// at most; a byte that does not start a well-formed sequence is a character
+// of its own.
+std::vector<std::string_view> Characters(std::string_view text,
+                                         std::size_t most = std::string_view::npos) {
   std::vector<std::string_view> chars;
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && chars.size() < most) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -284,7 +286,9 @@ std::string FormatCardId(std::int32_t form, const std::string& hexText) {
 }
 
 ChipLabel ParseChipLabel(const std::string& label) {
-  const auto chars = Characters(label);
+  // Only the first nine characters decide; a long label is not taken apart.
+  constexpr std::size_t kDecidingChars = 9;
+  const auto chars = Characters(label, kDecidingChars);
   const std::string upper = UpperText(chars, chars.size());
   ChipLabel parsed{kUserRole, {}};
   std::size_t start = 1;
@@ -305,9 +309,14 @@ ChipLabel ParseChipLabel(const std::string& label) {
     parsed.role = "Čtení";
     start = 6;
   }
-  if (UpperText(chars, 9) == "UŽIVATEL ") start = 10;
-  for (std::size_t i = start - 1; i < chars.size(); ++i) parsed.rest += chars[i];
-  if (UpperText(Characters(parsed.rest), std::string::npos) == "KARTA") {
+  if (upper == "UŽIVATEL ") start = 10;
+  std::size_t restAt = 0;
+  for (std::size_t i = 0; i + 1 < start && i < chars.size(); ++i) restAt += chars[i].size();
+  parsed.rest = label.substr(std::min(restAt, label.size()));
+  // Upper case keeps a character's byte length, so only a five-byte rest can be "KARTA".
+  constexpr std::string_view kKarta = "KARTA";
+  if (parsed.rest.size() == kKarta.size() &&
+      UpperText(Characters(parsed.rest), kKarta.size()) == kKarta) {
     parsed.rest = "RFID 125 kHz";
   }
   return parsed;

@@ -76,9 +76,12 @@ void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
                  const std::function<bool(const CfgKey&, const QWidget*)>& keep) {
   std::string path;
   if (!platform::CurrentDialogs().OpenFile(CfgDialog(), path)) return;
-  const std::optional<std::string> text = platform::ReadWholeFile(path);
-  const platform::TIniFile ini = platform::TIniFile::FromText(text.value_or(std::string()));
-  if (!text || !ini.SectionExists(kCfgSection)) {
+  std::string text;
+  std::string error;
+  const bool read =
+      platform::ReadFileAtMost(path, kCfgFileLimit, text, error) == platform::FileRead::kRead;
+  const platform::TIniFile ini = platform::TIniFile::KeysFromText(text);
+  if (!read || !ini.SectionExists(kCfgSection)) {
     platform::ShowMessage(kMsgNotCfgFile, platform::MsgKind::Error, platform::mbOK);
     return;
   }

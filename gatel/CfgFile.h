@@ -3,6 +3,7 @@
 // the controls show, as typed; confirming or writing checks the loaded values.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -16,6 +17,9 @@ inline constexpr char kCfgExt[] = "cfg";
 // shown to another bus address.
 inline constexpr char kCfgIdKey[] = "ID";
 inline constexpr char kMsgNotCfgFile[] = "Soubor neobsahuje konfiguraci jednotky Gatel";
+// A configuration is some thirty short keys; a file far beyond that is no
+// ".cfg" of ours and is not read.
+inline constexpr std::size_t kCfgFileLimit = 1 << 20;
 
 enum CfgKeyKind {
   kCfgText,       // the control's text as it stands

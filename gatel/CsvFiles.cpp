@@ -1,5 +1,7 @@
 #include "gatel/CsvFiles.h"
 
+#include <algorithm>
+
 namespace {
 
 // A 2011 file wrote every ID with a filler character before each digit.
@@ -19,20 +21,20 @@ std::string WithoutSemicolons(std::string text) {
   return text;
 }
 
-std::vector<std::string> CsvFields(std::string_view line) {
-  std::vector<std::string> fields;
+std::string CsvField(std::string_view line, std::size_t number) {
+  if (number < 1) return {};
   std::size_t start = 0;
-  while (true) {
-    const std::size_t end = line.find(';', start);
-    fields.emplace_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  for (std::size_t i = 1; i < number; ++i) {
+    const std::size_t separator = line.find(';', start);
+    if (separator == std::string_view::npos) return {};
+    start = separator + 1;
   }
-  return fields;
+  const std::size_t end = line.find(';', start);
+  return std::string(line.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
-std::string CsvField(const std::vector<std::string>& fields, std::size_t number) {
-  return number >= 1 && number <= fields.size() ? fields[number - 1] : std::string();
+std::size_t CsvFieldCount(std::string_view line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1;
 }
 
 bool ForEachSectionLine(std::string_view text, std::string_view section,

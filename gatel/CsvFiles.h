@@ -31,15 +31,26 @@ inline constexpr char kCardFileSaveFilter[] = "Soubor oddělený středníky|*.c
 inline constexpr char kCardFileExt[] = "csv";
 inline constexpr char kMsgNoCardSection[] = "Soubor neobsahuje seznam karet";
 inline constexpr char kMsgNoRecordSection[] = "Soubor neobsahuje záznamy";
+inline constexpr char kMsgTooManyCards[] = "Příliš mnoho karet, nevejdou se do paměti";
+inline constexpr char kMsgTooManyRecords[] = "Příliš mnoho záznamů, soubor nelze načíst";
+
+// What reading a card or records file came to. Only kRead changes the rows.
+enum class CardFileRead {
+  kRead,
+  kNoSection,  // not the section read (cards, or records)
+  kTooMany,    // more rows than may be kept
+};
 
 // Nothing in these files is escaped: ";" is left out of a text so that it
 // never ends its field when the file is read.
 std::string WithoutSemicolons(std::string text);
 
-// The texts between ";" (field 1 before the first), empty ones kept.
-std::vector<std::string> CsvFields(std::string_view line);
-// Field `number` counted from 1; a missing one is empty.
-std::string CsvField(const std::vector<std::string>& fields, std::size_t number);
+// Field `number` (counted from 1) of a line: the text between ";", field 1
+// before the first; a missing one is empty. Only the line up to that field is
+// looked at, so a line of a million ";" costs no more than its length.
+std::string CsvField(std::string_view line, std::size_t number);
+// One more than the number of ";" in the line.
+std::size_t CsvFieldCount(std::string_view line);
 
 // Calls `line` for every non-empty line of `section`: a line beginning with
 // "[" ends a section and starts the one it names. A leading byte-order mark
@@ -65,22 +76,28 @@ std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) 
 }
 
 // The rows of a records file: modes 1 and 4 replace `rows`, 2 and 3 append to
-// them. False when the file holds no records section: `rows` is left as it
-// was.
+// them, to at most `capacity` rows. Unless kRead (kNoSection: no records
+// section), `rows` is left as it was.
 template <std::size_t N>
-bool ReadRecordFile(std::string_view text, int mode, std::vector<std::array<std::string, N>>& rows) {
+CardFileRead ReadRecordFile(std::string_view text, int mode, std::size_t capacity,
+                            std::vector<std::array<std::string, N>>& rows) {
   const std::string title(N - 1, ';');
   const bool replace = mode == kCardFileReplace || mode == kCardFileImport2011;
   std::vector<std::array<std::string, N>> result = replace ? decltype(result)() : rows;
+  bool overflowed = false;
   const bool found = ForEachSectionLine(text, kRecordSection, [&](std::string_view line) {
-    if (line == title) return;
-    const std::vector<std::string> fields = CsvFields(line);
+    if (line == title || overflowed) return;
+    if (result.size() >= capacity) {
+      overflowed = true;
+      return;
+    }
     auto& row = result.emplace_back();
-    for (std::size_t i = 0; i < N; ++i) row[i] = CsvField(fields, i + 1);
+    for (std::size_t i = 0; i < N; ++i) row[i] = CsvField(line, i + 1);
   });
-  if (!found) return false;
+  if (!found) return CardFileRead::kNoSection;
+  if (overflowed) return CardFileRead::kTooMany;
   rows = std::move(result);
-  return true;
+  return CardFileRead::kRead;
 }
 
 // A card ID as a card file holds it. A 2011 file puts one filler character
@@ -88,13 +105,14 @@ bool ReadRecordFile(std::string_view text, int mode, std::vector<std::array<std:
 std::string CardFileId(const std::string& id, bool import2011);
 
 // Rows read from a card file into rows already shown, with their IDs looked
-// up by key so that a long list stays quick.
+// up by key so that a long list stays quick. No more than `capacity` rows are
+// kept: a file that would bring more says so (Overflowed) and costs no more.
 template <typename Row>
 class CardFileRows {
  public:
   using Key = std::string (*)(const std::string&);
-  CardFileRows(std::vector<Row> rows, std::string Row::*id, Key key)
-      : rows_(std::move(rows)), id_(id), key_(key) {
+  CardFileRows(std::vector<Row> rows, std::string Row::*id, Key key, std::size_t capacity)
+      : rows_(std::move(rows)), id_(id), key_(key), capacity_(capacity) {
     for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(key_(rows_[i].*id_), i);
   }
   bool Listed(const std::string& id) const { return index_.contains(key_(id)); }
@@ -105,6 +123,10 @@ class CardFileRows {
     return first != last;
   }
   void Append(Row row) {
+    if (rows_.size() >= capacity_) {
+      overflowed_ = true;
+      return;
+    }
     index_.emplace(key_(row.*id_), rows_.size());
     rows_.push_back(std::move(row));
   }
@@ -114,11 +136,14 @@ class CardFileRows {
     if (mode == kCardFileAddOverwrite && Overwrite(row)) return;
     Append(std::move(row));
   }
+  bool Overflowed() const { return overflowed_; }
   std::vector<Row> Take() { return std::move(rows_); }
 
  private:
   std::vector<Row> rows_;
   std::string Row::*id_;
   Key key_;
+  std::size_t capacity_;
+  bool overflowed_ = false;
   std::unordered_multimap<std::string, std::size_t> index_;
 };

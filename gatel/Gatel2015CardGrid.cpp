@@ -530,11 +530,9 @@ void TGatel2015CardGrid::OpenButtonClick() {
   int mode = 0;
   if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileFromRecords, text, mode)) return;
   std::vector<CardRow> rows = Rows();
-  if (!ReadCardFile(text, mode, rows)) {
-    platform::ShowMessage(mode == kCardFileFromRecords ? kMsgNoRecordSection : kMsgNoCardSection,
-                          platform::MsgKind::Error, platform::mbOK);
-    return;
-  }
+  const std::size_t capacity = cardCapacity ? cardCapacity() : CardFileCapacity(-1);
+  const CardFileRead read = ReadCardFile(text, mode, capacity, rows);
+  if (read != CardFileRead::kRead) return ShowCardFileFault(read, mode == kCardFileFromRecords);
   ShowRows(rows);
 }
 

@@ -33,6 +33,8 @@ class TGatel2015CardGrid : public QObject {
   // Told before a presented or pasted card is refused, so that the window can
   // end the unit's configuration when "Auto konec konfig" asks for it.
   std::function<void()> endConfiguration;
+  // How many rows a card file may leave in the grid (CardFileCapacity).
+  std::function<std::size_t()> cardCapacity;
   // The configuration tab's "Nesmazatelných karet" when it holds a number.
   std::function<std::optional<int>()> undeletableCount;
 

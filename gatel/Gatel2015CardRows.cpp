@@ -36,9 +36,8 @@ constexpr std::array<const char*, 2> kRecordRolePrefixes = {"Čtení", "Přístu
 constexpr std::array<std::string_view, 9> kRecordsWithoutCard = {
     "Start", "USB", "Vorlen", "Otevření", "Odchod", "Firmware", "Data", "Text", "Havárie"};
 
-std::string OrDefault(const std::string& text, const char* fallback) {
-  return text.empty() ? fallback : text;
-}
+// label ; ID ; owner name ; from ; to ; days
+constexpr std::size_t kCardFileFields = 6;
 
 std::string IdKey(const std::string& id) {
   return platform::UpperCase(WithoutBlanks(id));
@@ -54,23 +53,30 @@ ChipLabel RecordLabel(const std::string& text) {
   return ParseChipLabel(text);
 }
 
-void ReadCardLine(const std::vector<std::string>& fields, int mode, IndexedRows& rows) {
-  const ChipLabel label = ParseChipLabel(CsvField(fields, 1));
-  rows.Add({label.role, label.rest, OrDefault(CsvField(fields, 4), kDayStart),
-            OrDefault(CsvField(fields, 5), kDayEnd), OrDefault(CsvField(fields, 6), kAllDays),
-            CsvField(fields, 3), CardFileId(CsvField(fields, 2), mode == kCardFileImport2011)},
+// A line as saving writes it keeps its empty fields: an empty time is a time
+// left open and empty days are no day, so only a shorter line, from a file of
+// another program, gets the defaults in place of what it lacks.
+void ReadCardLine(std::string_view line, int mode, IndexedRows& rows) {
+  const bool written = CsvFieldCount(line) == kCardFileFields;
+  const auto orDefault = [written](std::string text, const char* fallback) {
+    return written || !text.empty() ? text : std::string(fallback);
+  };
+  const ChipLabel label = ParseChipLabel(CsvField(line, 1));
+  rows.Add({label.role, label.rest, orDefault(CsvField(line, 4), kDayStart),
+            orDefault(CsvField(line, 5), kDayEnd), orDefault(CsvField(line, 6), kAllDays),
+            CsvField(line, 3), CardFileId(CsvField(line, 2), mode == kCardFileImport2011)},
            mode);
 }
 
-void ReadRecordLine(const std::vector<std::string>& fields, IndexedRows& rows) {
-  const ChipLabel label = RecordLabel(CsvField(fields, 2));
+void ReadRecordLine(std::string_view line, IndexedRows& rows) {
+  const ChipLabel label = RecordLabel(CsvField(line, 2));
   if (std::find(kRecordsWithoutCard.begin(), kRecordsWithoutCard.end(), label.rest) !=
       kRecordsWithoutCard.end()) {
     return;
   }
-  const std::string id = CardFileId(CsvField(fields, 3), false);
+  const std::string id = CardFileId(CsvField(line, 3), false);
   if (rows.Listed(id)) return;
-  rows.Append({label.role, label.rest, kDayStart, kDayEnd, kAllDays, CsvField(fields, 4), id});
+  rows.Append({label.role, label.rest, kDayStart, kDayEnd, kAllDays, CsvField(line, 4), id});
 }
 
 }  // namespace
@@ -125,23 +131,24 @@ std::string CardFileText(const std::vector<CardRow>& rows) {
   return text;
 }
 
-bool ReadCardFile(const std::string& text, int mode, std::vector<CardRow>& rows) {
+CardFileRead ReadCardFile(const std::string& text, int mode, std::size_t capacity,
+                          std::vector<CardRow>& rows) {
   const bool records = mode == kCardFileFromRecords;
   const bool replace =
       mode == kCardFileReplace || mode == kCardFileImport2011 || mode == kCardFileFromRecords;
   const std::string_view wanted = records ? kRecordSection : kCardSection;
-  IndexedRows result(replace ? std::vector<CardRow>() : rows, &CardRow::id, IdKey);
+  IndexedRows result(replace ? std::vector<CardRow>() : rows, &CardRow::id, IdKey, capacity);
   const bool found = ForEachSectionLine(text, wanted, [&](std::string_view line) {
     if (line.starts_with(kTitlePrefix)) return;
     if (line == (records ? kEmptyRecordLine : kEmptyCardLine)) return;
-    const std::vector<std::string> fields = CsvFields(line);
     if (records) {
-      ReadRecordLine(fields, result);
+      ReadRecordLine(line, result);
     } else {
-      ReadCardLine(fields, mode, result);
+      ReadCardLine(line, mode, result);
     }
   });
-  if (!found) return false;
+  if (!found) return CardFileRead::kNoSection;
+  if (result.Overflowed()) return CardFileRead::kTooMany;
   rows = result.Take();
-  return true;
+  return CardFileRead::kRead;
 }

@@ -67,6 +67,7 @@ inline constexpr char kCardFileOpenFilter[] =
 // so that a field never splits.
 std::string CardFileText(const std::vector<CardRow>& rows);
 
-// Reads `text` into `rows` as `mode` says. False when the file holds no card
-// section (no record section in mode 5): `rows` is then left as it was.
-bool ReadCardFile(const std::string& text, int mode, std::vector<CardRow>& rows);
+// Reads `text` into `rows` as `mode` says, to at most `capacity` rows. Unless
+// kRead, `rows` is left as it was.
+CardFileRead ReadCardFile(const std::string& text, int mode, std::size_t capacity,
+                          std::vector<CardRow>& rows);

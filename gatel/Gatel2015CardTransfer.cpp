@@ -32,7 +32,6 @@ inline constexpr char kMsgReadInitFailed[] = "Chyba při inicializaci čtení da
 inline constexpr char kMsgConfigModeEntryFailed[] = "Chyba vstupu do konfiguračního režimu";
 inline constexpr char kMsgPrepareFailed[] = "Chyba při smazávání paměti";
 inline constexpr char kMsgNoAnswer[] = "Zařízení neodpovídá";
-inline constexpr char kMsgTooManyCards[] = "Příliš mnoho karet, nevejdou se do paměti";
 inline constexpr char kMsgCardWriteFailed[] = "Chyba při zápisu karet";
 
 constexpr std::int32_t kCardLevel = 3;

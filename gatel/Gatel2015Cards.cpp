@@ -9,6 +9,7 @@
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
 #include "comm/SuperMode.h"
+#include "gatel/CsvFileDialogs.h"
 #include "gatel/Gatel2015CardGrid.h"
 #include "gatel/Gatel2015CardList.h"
 #include "gatel/Gatel2015Unit.h"
@@ -49,6 +50,7 @@ void TGatel2015Form::ConnectCards() {
     const int index = SelectedIndex();
     if (index >= 0) AutoEndConfiguration(index);
   };
+  Cards->cardCapacity = [this] { return CardFileCapacity(SelectedIndex()); };
   Cards->undeletableCount = [this]() -> std::optional<int> {
     const auto value = platform::TryStrToInt(ui->NesmazEdit->text().toStdString());
     return value ? std::optional<int>(*value) : std::nullopt;

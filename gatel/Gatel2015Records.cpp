@@ -342,10 +342,8 @@ void TGatel2015Form::OtevritZaznamyBtnClick() {
   int mode = 0;
   if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileImport2011, text, mode)) return;
   std::vector<Row> rows = ToFileOrder(Records->Rows());
-  if (!ReadRecordFile(text, mode, rows)) {
-    platform::ShowMessage(kMsgNoRecordSection, platform::MsgKind::Error, platform::mbOK);
-    return;
-  }
+  const CardFileRead read = ReadRecordFile(text, mode, RecordFileCapacity(), rows);
+  if (read != CardFileRead::kRead) return ShowRecordFileFault(read);
   Records->SetRows(FromFileOrder(rows));
 }
 

@@ -59,28 +59,29 @@ std::string CardFileTextV1(const std::vector<CardFileRowV1>& rows) {
   return text;
 }
 
-bool ReadCardFileV1(const std::string& text, int mode, std::vector<CardFileRowV1>& rows) {
+CardFileRead ReadCardFileV1(const std::string& text, int mode, std::size_t capacity,
+                            std::vector<CardFileRowV1>& rows) {
   CardFileRows<CardFileRowV1> result(Replaces(mode) ? std::vector<CardFileRowV1>() : rows,
-                                     &CardFileRowV1::id, IdKey);
+                                     &CardFileRowV1::id, IdKey, capacity);
   const bool found = ForEachSectionLine(text, kCardSection, [&](std::string_view line) {
     if (TitleLine(line, mode)) return;
-    const std::vector<std::string> fields = CsvFields(line);
-    std::string role = CsvField(fields, 1);
+    std::string role = CsvField(line, 1);
     if (platform::UpperCase(role) == kMasterKartaUpper) role = kMasterKarta;
-    result.Add({std::move(role), CardFileId(CsvField(fields, 2), mode == kCardFileImport2011),
-                CsvField(fields, 3)},
+    result.Add({std::move(role), CardFileId(CsvField(line, 2), mode == kCardFileImport2011),
+                CsvField(line, 3)},
                mode);
   });
-  if (!found) return false;
+  if (!found) return CardFileRead::kNoSection;
+  if (result.Overflowed()) return CardFileRead::kTooMany;
   rows = result.Take();
-  return true;
+  return CardFileRead::kRead;
 }
 
 std::string RecordFileTextV1(const std::vector<RecordFileRowV1>& rows) {
   return RecordFileText(rows);
 }
 
-bool ReadRecordFileV1(const std::string& text, int mode, std::vector<RecordFileRowV1>& rows) {
-  return ReadRecordFile(text, mode, rows);
+CardFileRead ReadRecordFileV1(const std::string& text, int mode, std::size_t capacity,
+                              std::vector<RecordFileRowV1>& rows) {
+  return ReadRecordFile(text, mode, capacity, rows);
 }
-

@@ -27,11 +27,13 @@ inline constexpr char kCardFileOpenFilterV1[] =
 
 std::string CardFileTextV1(const std::vector<CardFileRowV1>& rows);
 // Reads the cards of `text` into `rows` as the open dialog's `mode` (1-4)
-// says. False when the file holds no card section: `rows` is left as it was.
-bool ReadCardFileV1(const std::string& text, int mode, std::vector<CardFileRowV1>& rows);
+// says, to at most `capacity` rows. Unless kRead, `rows` is left as it was.
+CardFileRead ReadCardFileV1(const std::string& text, int mode, std::size_t capacity,
+                            std::vector<CardFileRowV1>& rows);
 
 // The section line, the grid's empty title row and one line per row.
 std::string RecordFileTextV1(const std::vector<RecordFileRowV1>& rows);
-// Modes 1 and 4 replace the rows, 2 and 3 append to them. False when the
-// file holds no records section: `rows` is left as it was.
-bool ReadRecordFileV1(const std::string& text, int mode, std::vector<RecordFileRowV1>& rows);
+// Modes 1 and 4 replace the rows, 2 and 3 append to them, to at most
+// `capacity` rows. Unless kRead, `rows` is left as it was.
+CardFileRead ReadRecordFileV1(const std::string& text, int mode, std::size_t capacity,
+                              std::vector<RecordFileRowV1>& rows);

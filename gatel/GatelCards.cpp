@@ -34,7 +34,6 @@ constexpr std::int32_t kCardTries = 5;
 constexpr std::int32_t kUnknownCardCount = 3500;
 constexpr std::uint32_t kPumpEveryCards = 16;
 
-inline constexpr char kMsgTooManyCards[] = "Příliš mnoho karet, nevejdou se do paměti";
 inline constexpr char kMsgPrepareFailed[] = "Chyba při přípravě čipu";
 inline constexpr char kMsgCardWriteFailed[] = "Chyba při zápisu karet";
 inline constexpr char kMsgBadRole[] = "Neplatný typ karty";

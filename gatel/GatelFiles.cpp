@@ -43,10 +43,6 @@ constexpr auto kGatelCfgKeys = std::to_array<CfgKey>({
     {"Vzdaleny pristup povolen", "EnableAccessCB", kCfgBool},
 });
 
-void NoSection(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-}
-
 }  // namespace
 
 void TGatelForm::UlozitButtonClick() {
@@ -68,7 +64,8 @@ void TGatelForm::OpenButtonClick() {
   int mode = 0;
   if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
   std::vector<CardFileRowV1> rows = cardGrid_->FileRows();
-  if (!ReadCardFileV1(text, mode, rows)) return NoSection(kMsgNoCardSection);
+  const CardFileRead read = ReadCardFileV1(text, mode, CardFileCapacity(SelectedIndex()), rows);
+  if (read != CardFileRead::kRead) return ShowCardFileFault(read, false);
   cardGrid_->ShowFileRows(rows);
 }
 
@@ -83,6 +80,7 @@ void TGatelForm::OpenButton1Click() {
   int mode = 0;
   if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
   std::vector<RecordFileRowV1> rows = records_->Rows();
-  if (!ReadRecordFileV1(text, mode, rows)) return NoSection(kMsgNoRecordSection);
+  const CardFileRead read = ReadRecordFileV1(text, mode, RecordFileCapacity(), rows);
+  if (read != CardFileRead::kRead) return ShowRecordFileFault(read);
   records_->SetRows(std::move(rows));
 }

@@ -122,8 +122,10 @@ void TIniFile::Parse(const std::string& text, bool keysOnly) {
     if (isKey) {
       entry.isKey = true;
       entry.key = Trim(line.substr(0, eq));
+      const bool first = current->keys.try_emplace(entry.key, current->lines.size()).second;
+      // Only the first of equal keys is ever read.
+      if (keysOnly && !first) continue;
       entry.text = Trim(line.substr(eq + 1));
-      current->keys.try_emplace(entry.key, current->lines.size());
     } else {
       entry.text = line;
     }

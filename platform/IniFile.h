@@ -17,8 +17,9 @@ class TIniFile {
   explicit TIniFile(std::string fileName);
   // An INI without a file, for parsing text held in memory.
   static TIniFile FromText(const std::string& text);
-  // The same for reading only: lines that are no key are not kept, and a
-  // section exists from its first key on, so memory follows the keys alone.
+  // The same for reading only: lines that are no key are not kept, nor a key
+  // equal to one before it (which is never read), and a section exists from
+  // its first key on, so memory follows the keys that can be read.
   static TIniFile KeysFromText(const std::string& text);
 
   // A present key with an empty value reads as empty, not as `def`.

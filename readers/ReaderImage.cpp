@@ -32,13 +32,16 @@ bool ReadCodeTableKey(const platform::TIniFile& ini, const std::string& section,
   return true;
 }
 
-CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table) {
+CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, std::size_t limit) {
   std::string bytes;
   std::string error;
-  // A longer file is no table of ours either; only its start counts.
-  constexpr std::size_t kLimit = 1 << 20;
-  if (platform::ReadFileAtMost(path, kLimit, bytes, error) != platform::FileRead::kRead) {
-    return CodeTableFile::kFailed;
+  switch (platform::ReadFileAtMost(path, limit, bytes, error)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      return CodeTableFile::kTooLarge;
+    case platform::FileRead::kFailed:
+      return CodeTableFile::kFailed;
   }
   if (bytes.size() < kCodeTableSize) return CodeTableFile::kShort;
   std::copy_n(bytes.begin(), kCodeTableSize, table.begin());

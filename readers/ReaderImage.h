@@ -26,11 +26,15 @@ bool ReadCodeTableKey(const platform::TIniFile& ini, const std::string& section,
                       const std::string& key, CodeTableArray& table);
 
 // A ".CodeTable" file: the bare 256 bytes of the table.
-enum class CodeTableFile { kRead, kShort, kFailed };
+enum class CodeTableFile { kRead, kShort, kTooLarge, kFailed };
+// A longer file is no table of ours either; only its start counts, and a
+// file beyond this is not read at all.
+inline constexpr std::size_t kCodeTableFileLimit = 1 << 20;
 // The whole file is read before `table` changes; a file of fewer than 256
-// bytes (kShort) or one that cannot be read (kFailed) leaves it alone. Bytes
-// after the first 256 are not looked at.
-CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table);
+// bytes (kShort), one over `limit` bytes (kTooLarge) or one that cannot be
+// read (kFailed) leaves it alone. Bytes after the first 256 are not looked at.
+CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table,
+                                std::size_t limit = kCodeTableFileLimit);
 // Saved whole or not at all; `error` says why not.
 bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
 

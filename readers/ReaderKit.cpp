@@ -197,6 +197,7 @@ void LoadCodeTableFile(const std::string& title) {
     case CodeTableFile::kFailed:  // a file that is not there: nothing happens
       break;
     case CodeTableFile::kShort:
+    case CodeTableFile::kTooLarge:
       platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
       break;
   }

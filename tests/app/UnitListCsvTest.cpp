@@ -6,6 +6,7 @@
 
 #include "UnitFixtures.h"
 #include "app/UnitListCsv.h"
+#include "app/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "platform/DateTime.h"
 
@@ -100,6 +101,8 @@ TEST(CardCsvImport, SingleLinesAfterAHeader) {
       {"Karta2015[4 X]", "Karta;01;A;$1F;:8:;24:0;$7F;", Card2015(0, "01", "A", 31, 480, 1440, 127)},
       {"Karta2015[4 X]", "Karta;01;A;x;a:b;-1:-1;300;", Card2015(0, "01", "A", 0, 0, -61, 44)},
       {"Karta2015[4 X]", "Karta;01;A", Card2015(0, "01", "A", 0, 0, 0, 0)},
+      // Not the seven fields a 2015 line is written with: empty pieces are skipped.
+      {"Karta2015[4 X]", "Karta;;01;;A;1", Card2015(0, "01", "A", 1, 0, 0, 0)},
       {"Karta2015[4 X]", "Vorlen přístup;01", Card2015(12, "01", "", 0, 0, 0, 0)},
   };
   for (const auto& c : cases) {
@@ -244,6 +247,48 @@ TEST(CardCsvImport, ExportedCardsComeBackUnchangedOrAsNewUnitsOfTheirKind) {
   EXPECT_TRUE(fresh[1].Heslo.empty());
   EXPECT_EQ(fresh[1].CodeTable, CodeTableArray{});
   EXPECT_EQ(fresh[1].Konfigurace, TKonfigurace{});
+}
+
+TEST(CardCsvImport, CardsWithEmptyFieldsComeBackInTheirPlaces) {
+  const struct {
+    const char* what;
+    std::int32_t typ;
+    TKarta card;
+  } cases[] = {
+      {"first generation, no owner name", dtGatel, Card(1, "0102", "")},
+      {"first generation, neither ID nor name", dtGatel, Card(5, "", "")},
+      {"2015, no owner name", dtGatel2015, Card2015(9, "0A1B2C3D", "", 2, 480, 1020, 31)},
+      {"2015, no ID", dtGatel2015, Card2015(0, "", "Novák", 1, -2, -2, 0)},
+      {"2015, neither ID nor name", dtGatel2015, Card2015(7, "", "", 0, 0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSeznamZarizeni unit = Unit(4, c.typ, "X");
+    unit.Karty = {c.card};
+    const std::string text = CardCsvText({unit});
+    std::vector<TSeznamZarizeni> list = {Unit(4, c.typ, "X")};
+    EXPECT_TRUE(ImportCardCsv(text, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Karty, unit.Karty) << text;
+  }
+}
+
+TEST(CardCsvImport, StopsWhenAUnitWouldHoldMoreCardsThanAListFileKeeps) {
+  std::vector<TSeznamZarizeni> list = {Unit(4, dtGatel2015, "X")};
+  list[0].Karty.resize(static_cast<std::size_t>(kMaxUnitListEntries) - 1);
+  EXPECT_FALSE(ImportCardCsv(
+      "Karta2015[4 X]\r\n"
+      "Karta;01;a;0;0:0;0:0;0;\r\n"
+      "Master karta;;b;0;0:0;0:0;0;\r\n"
+      "Karta;02;c;0;0:0;0:0;0;\r\n"
+      "Karta2015[5 Y]\r\n"
+      "Karta;03;d;0;0:0;0:0;0;\r\n",
+      list));
+  ASSERT_EQ(list.size(), 1u) << "nothing after the card that did not fit";
+  ASSERT_EQ(list[0].Karty.size(), static_cast<std::size_t>(kMaxUnitListEntries));
+  EXPECT_EQ(list[0].Karty.back(), Card2015(0, "01", "a", 0, 0, 0, 0));
+  EXPECT_EQ(list[0].Karty.front(), Card2015(1, "", "b", 0, 0, 0, 0))
+      << "a listed card is still updated";
 }
 
 }  // namespace

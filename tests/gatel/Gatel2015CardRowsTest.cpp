@@ -8,6 +8,9 @@
 
 namespace {
 
+// More rows than any file here brings.
+constexpr std::size_t kRoom = 100;
+
 CardRow Row(std::string role, std::string type, std::string id, std::string name = "",
             std::string from = "0:00", std::string to = "24:00", std::string days = "1234567") {
   return {std::move(role), std::move(type), std::move(from), std::move(to),
@@ -42,7 +45,7 @@ TEST(CardFile, SavedFileEqualsTheHandWrittenOne) {
 
 TEST(CardFile, OpeningWhatWasSavedGivesTheRowsBack) {
   std::vector<CardRow> rows = {Row("Master", "MiFare 1k", "99999999")};
-  ASSERT_TRUE(ReadCardFile(kSavedFile, kCardFileReplace, rows));
+  ASSERT_EQ(ReadCardFile(kSavedFile, kCardFileReplace, kRoom, rows), CardFileRead::kRead);
   std::vector<CardRow> expected = SavedRows();
   expected[3].name = "AB";  // a ";" in a name would have split the line
   EXPECT_EQ(rows, expected);
@@ -50,7 +53,7 @@ TEST(CardFile, OpeningWhatWasSavedGivesTheRowsBack) {
   std::string lfOnly = kSavedFile;
   std::erase(lfOnly, '\r');
   std::vector<CardRow> fromLf;
-  ASSERT_TRUE(ReadCardFile(lfOnly, kCardFileReplace, fromLf));
+  ASSERT_EQ(ReadCardFile(lfOnly, kCardFileReplace, kRoom, fromLf), CardFileRead::kRead);
   EXPECT_EQ(fromLf, expected) << "lines ended by LF alone";
 }
 
@@ -60,18 +63,19 @@ TEST(CardFile, MissingFieldsTakeTheirDefaultsAndSpreadIdsAreReduced) {
       "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
       ";;\r\n"
       "MASTER karta;0102030405060708090A\r\n"
-      "Uživatel MiFare 1k;01020304;Eva;;;\r\n"
+      "Uživatel MiFare 1k;01020304;Eva;;\r\n"
       "Nonsense;xyz;Petr;99:99;;9\r\n"
       "[Jine]\r\n"
       "MiFare 1k;55555555;Mimo\r\n";
   std::vector<CardRow> rows;
-  ASSERT_TRUE(ReadCardFile(file, kCardFileReplace, rows));
+  ASSERT_EQ(ReadCardFile(file, kCardFileReplace, kRoom, rows), CardFileRead::kRead);
   EXPECT_EQ(rows, (std::vector<CardRow>{
                       Row("Master", "RFID 125 kHz", "123456789A"),
                       Row("Uživatel", "MiFare 1k", "01020304", "Eva"),
-                      Row("Uživatel", "Nonsense", "xyz", "Petr", "99:99", "24:00", "9"),
+                      Row("Uživatel", "Nonsense", "xyz", "Petr", "99:99", "", "9"),
                   }))
-      << "bad contents are taken as they are; lines after another section are not";
+      << "bad contents are taken as they are, and so are the empty fields of a line of all "
+         "six; lines after another section are not";
 }
 
 TEST(CardFile, AddModesKeepTheOrderAndCompareIdsIgnoringCaseAndBlanks) {
@@ -88,13 +92,13 @@ TEST(CardFile, AddModesKeepTheOrderAndCompareIdsIgnoringCaseAndBlanks) {
   const CardRow added = Row("Uživatel", "iButton", "0102030405AB", "Přidaný");
 
   std::vector<CardRow> kept = listed;
-  ASSERT_TRUE(ReadCardFile(file, kCardFileAddKeep, kept));
+  ASSERT_EQ(ReadCardFile(file, kCardFileAddKeep, kRoom, kept), CardFileRead::kRead);
   std::vector<CardRow> expectedKept = listed;
   expectedKept.push_back(added);
   EXPECT_EQ(kept, expectedKept);
 
   std::vector<CardRow> overwritten = listed;
-  ASSERT_TRUE(ReadCardFile(file, kCardFileAddOverwrite, overwritten));
+  ASSERT_EQ(ReadCardFile(file, kCardFileAddOverwrite, kRoom, overwritten), CardFileRead::kRead);
   const CardRow fromFile = Row("Uživatel", "MiFare 1k", "0A1B2C3D", "Nový", "6:00", "18:00", "12");
   EXPECT_EQ(overwritten, (std::vector<CardRow>{fromFile, listed[1], fromFile, added}))
       << "a card listed twice is overwritten in both rows";
@@ -107,7 +111,7 @@ TEST(CardFile, The2011FileKeepsEveryOtherCharacterOfItsIds) {
       "Master karta;0A0B0C0D0E0F0102;Petr\r\n"
       "iButton;0102;Eva\r\n";
   std::vector<CardRow> rows = {Row("Uživatel", "MiFare 1k", "01020304")};
-  ASSERT_TRUE(ReadCardFile(file, kCardFileImport2011, rows));
+  ASSERT_EQ(ReadCardFile(file, kCardFileImport2011, kRoom, rows), CardFileRead::kRead);
   EXPECT_EQ(rows, (std::vector<CardRow>{Row("Master", "RFID 125 kHz", "ABCDEF12", "Petr"),
                                         Row("Uživatel", "iButton", "12", "Eva")}));
 }
@@ -127,7 +131,7 @@ TEST(CardFile, RecordsGiveEachCardOnceAndSkipRecordsWithoutACard) {
       "5.3.2024 9:15;Odchod;;;0\r\n"
       "5.3.2024 9:16;Uživatel MiFare 1k;2143 6587;Jana;1\r\n";
   std::vector<CardRow> rows = {Row("Uživatel", "MiFare 1k", "99999999")};
-  ASSERT_TRUE(ReadCardFile(file, kCardFileFromRecords, rows));
+  ASSERT_EQ(ReadCardFile(file, kCardFileFromRecords, kRoom, rows), CardFileRead::kRead);
   EXPECT_EQ(rows, (std::vector<CardRow>{
                       Row("Uživatel", "MiFare 1k", "21436587", "Jana"),
                       Row("Čtení", "MiFare 1k", "0A0B0C0D", "Petr"),
@@ -142,17 +146,18 @@ TEST(CardFile, AFileOfTheWrongKindLeavesTheRows) {
   for (const int mode : {kCardFileReplace, kCardFileAddKeep, kCardFileAddOverwrite,
                          kCardFileImport2011}) {
     std::vector<CardRow> rows = listed;
-    EXPECT_FALSE(ReadCardFile(records, mode, rows)) << mode;
+    EXPECT_EQ(ReadCardFile(records, mode, kRoom, rows), CardFileRead::kNoSection) << mode;
     EXPECT_EQ(rows, listed) << mode;
   }
   std::vector<CardRow> rows = listed;
-  EXPECT_FALSE(ReadCardFile(kSavedFile, kCardFileFromRecords, rows));
+  EXPECT_EQ(ReadCardFile(kSavedFile, kCardFileFromRecords, kRoom, rows), CardFileRead::kNoSection);
   EXPECT_EQ(rows, listed);
-  EXPECT_FALSE(ReadCardFile("", kCardFileReplace, rows));
+  EXPECT_EQ(ReadCardFile("", kCardFileReplace, kRoom, rows), CardFileRead::kNoSection);
   EXPECT_EQ(rows, listed);
 
   std::vector<CardRow> emptied = listed;
-  EXPECT_TRUE(ReadCardFile("\xEF\xBB\xBF[Seznam karet]\r\n", kCardFileReplace, emptied));
+  EXPECT_EQ(ReadCardFile("\xEF\xBB\xBF[Seznam karet]\r\n", kCardFileReplace, kRoom, emptied),
+            CardFileRead::kRead);
   EXPECT_TRUE(emptied.empty()) << "a card section without cards is an empty list";
 }
 

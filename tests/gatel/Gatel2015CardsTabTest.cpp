@@ -12,6 +12,7 @@
 #include "gatel/CardRecords.h"
 #include "gatel/Gatel2015CardGrid.h"
 #include "gatel/Gatel2015Unit.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -97,6 +98,32 @@ TEST_F(CardsTabTest, ConfirmingStoresTheExactCardList) {
   EXPECT_EQ(UnitList[0].Karty[2].ID, "0102030405ab");
   EXPECT_EQ(UnitList[0].Karty[2].Jmeno, "Petr");
   EXPECT_EQ(UnitList[0].Karty[0].Volba1, 0x12) << "option bytes stay with the place";
+}
+
+TEST_F(CardsTabTest, ACardFileThatWouldOverfillTheUnitLeavesTheGrid) {
+  testing_support::TempFolder folder("cardstab");
+  const std::string file = folder.Write("karty.csv",
+                                        "\xEF\xBB\xBF[Seznam karet]\r\n"
+                                        "MiFare 1k;11111111;Eva;0:00;24:00;1234567\r\n"
+                                        "MiFare 1k;22222222;Petr;0:00;24:00;1234567\r\n");
+  UnitList[0].Kapacita = 4;
+  dialogs.AnswerNextFile(file, kCardFileAddKeep);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("OpenButton");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
+  EXPECT_EQ(Grid()->rowCount(), 3);
+  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0A0B0C0D", "0102030405ab", "ABCDEF01"}));
+
+  // Replacing the rows they fit; an unknown capacity refuses nothing a list keeps.
+  dialogs.Clear();
+  dialogs.AnswerNextFile(file, kCardFileReplace);
+  Click("OpenButton");
+  EXPECT_EQ(Grid()->rowCount(), 2);
+  UnitList[0].Kapacita = 0;
+  dialogs.AnswerNextFile(file, kCardFileAddKeep);
+  Click("OpenButton");
+  EXPECT_EQ(Grid()->rowCount(), 2) << "both listed already";
+  EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
 TEST_F(CardsTabTest, AnInvalidRowStoresNothing) {

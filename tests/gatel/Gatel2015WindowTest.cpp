@@ -24,6 +24,7 @@
 #include "comm/UnitMemory.h"
 #include "gatel/Gatel2015Unit.h"
 #include "platform/SafeFile.h"
+#include "readers/ReaderImage.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "support/Hex.h"
@@ -520,6 +521,16 @@ TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
   const std::string shortFile = folder.PathOf("short.CodeTable");
   std::ofstream(shortFile) << std::string(100, 'x');
   dialogs.AnswerNextFile(shortFile);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritK");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
+  EXPECT_EQ(UnitList[0].CodeTable, created);
+
+  // So is one too long to be a table.
+  const std::string longFile = folder.PathOf("long.CodeTable");
+  std::ofstream(longFile) << std::string(kCodeTableFileLimit + 1, 'x');
+  dialogs.Clear();
+  dialogs.AnswerNextFile(longFile);
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});

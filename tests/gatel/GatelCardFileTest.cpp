@@ -12,6 +12,9 @@ namespace {
 
 using Rows = std::vector<CardFileRowV1>;
 
+// More rows than any file here brings.
+constexpr std::size_t kRoom = 100;
+
 const Rows kShown = {
     {"Karta", "0102030405", "Jan"},
     {"iButton", "0A0B0C0D0E0F", "Eva"},
@@ -84,14 +87,15 @@ TEST(GatelCardFile, EachModeJoinsTheFileToTheShownRows) {
   };
   for (const Case& c : cases) {
     Rows rows = kShown;
-    ASSERT_TRUE(ReadCardFileV1(*c.file, c.mode, rows)) << "mode " << c.mode;
+    ASSERT_EQ(ReadCardFileV1(*c.file, c.mode, kRoom, rows), CardFileRead::kRead)
+        << "mode " << c.mode;
     EXPECT_EQ(rows, c.expected) << "mode " << c.mode;
   }
 }
 
 TEST(GatelCardFile, ACardTwiceInTheGridIsOverwrittenTwiceAndAddedOnce) {
   Rows rows = {{"Karta", "1122334455", "A"}, {"Karta", "1122334455", "B"}};
-  ASSERT_TRUE(ReadCardFileV1(kLaterFile, kCardFileAddOverwrite, rows));
+  ASSERT_EQ(ReadCardFileV1(kLaterFile, kCardFileAddOverwrite, kRoom, rows), CardFileRead::kRead);
   EXPECT_EQ(rows, (Rows{{"Read karta", "1122334455", "Ivo"},
                         {"Read karta", "1122334455", "Ivo"},
                         {"Master karta", "0102030405", "Nový"},
@@ -99,7 +103,9 @@ TEST(GatelCardFile, ACardTwiceInTheGridIsOverwrittenTwiceAndAddedOnce) {
 
   // A card twice in the file is added once in mode 2.
   Rows keep;
-  ASSERT_TRUE(ReadCardFileV1(kLaterFile + "Karta;1122334455;Znovu\r\n", kCardFileAddKeep, keep));
+  ASSERT_EQ(
+      ReadCardFileV1(kLaterFile + "Karta;1122334455;Znovu\r\n", kCardFileAddKeep, kRoom, keep),
+      CardFileRead::kRead);
   EXPECT_EQ(keep.size(), 3u);
   EXPECT_EQ(keep[2], (CardFileRowV1{"Read karta", "1122334455", "Ivo"}));
 }
@@ -107,14 +113,17 @@ TEST(GatelCardFile, ACardTwiceInTheGridIsOverwrittenTwiceAndAddedOnce) {
 TEST(GatelCardFile, SavedCardsComeBackWithoutTheirSemicolons) {
   const Rows saved = {{"Karta", "0102030405", "Novák; Jan"}, {"Read iButton", "0A0B0C0D0E0F", ""}};
   Rows rows = kShown;
-  ASSERT_TRUE(ReadCardFileV1(CardFileTextV1(saved), kCardFileReplace, rows));
+  ASSERT_EQ(ReadCardFileV1(CardFileTextV1(saved), kCardFileReplace, kRoom, rows),
+            CardFileRead::kRead);
   EXPECT_EQ(rows, (Rows{{"Karta", "0102030405", "Novák Jan"}, {"Read iButton", "0A0B0C0D0E0F", ""}}));
 }
 
 TEST(GatelCardFile, AFileWithoutCardsChangesNothing) {
   for (int mode : {kCardFileReplace, kCardFileImport2011}) {
     Rows rows = kShown;
-    EXPECT_FALSE(ReadCardFileV1("\xEF\xBB\xBF[Zaznamy]\r\n;;;\r\nKarta;0102030405;Jan\r\n", mode, rows));
+    EXPECT_EQ(ReadCardFileV1("\xEF\xBB\xBF[Zaznamy]\r\n;;;\r\nKarta;0102030405;Jan\r\n", mode,
+                             kRoom, rows),
+              CardFileRead::kNoSection);
     EXPECT_EQ(rows, kShown);
   }
 }
@@ -135,12 +144,12 @@ TEST(GatelRecordFile, SavedAndOpenedAgainInEachMode) {
   expected[0][3] = "Novák Jan";
   for (int mode : {kCardFileReplace, kCardFileImport2011}) {
     std::vector<RecordFileRowV1> opened = {{"x", "y", "z", "w"}};
-    ASSERT_TRUE(ReadRecordFileV1(text, mode, opened));
+    ASSERT_EQ(ReadRecordFileV1(text, mode, kRoom, opened), CardFileRead::kRead);
     EXPECT_EQ(opened, expected) << "mode " << mode;
   }
   for (int mode : {kCardFileAddKeep, kCardFileAddOverwrite}) {
     std::vector<RecordFileRowV1> opened = expected;
-    ASSERT_TRUE(ReadRecordFileV1(text, mode, opened));
+    ASSERT_EQ(ReadRecordFileV1(text, mode, kRoom, opened), CardFileRead::kRead);
     ASSERT_EQ(opened.size(), 4u) << "mode " << mode;
     EXPECT_EQ(opened[2], expected[0]);
     EXPECT_EQ(opened[3], expected[1]);
@@ -150,12 +159,13 @@ TEST(GatelRecordFile, SavedAndOpenedAgainInEachMode) {
   const std::string empty = RecordFileTextV1({});
   EXPECT_EQ(empty, "\xEF\xBB\xBF[Zaznamy]\r\n;;;\r\n");
   std::vector<RecordFileRowV1> opened = expected;
-  ASSERT_TRUE(ReadRecordFileV1(empty, kCardFileReplace, opened));
+  ASSERT_EQ(ReadRecordFileV1(empty, kCardFileReplace, kRoom, opened), CardFileRead::kRead);
   EXPECT_TRUE(opened.empty());
 
   // A card file holds no records: nothing changes.
   opened = expected;
-  EXPECT_FALSE(ReadRecordFileV1(kLaterFile, kCardFileReplace, opened));
+  EXPECT_EQ(ReadRecordFileV1(kLaterFile, kCardFileReplace, kRoom, opened),
+            CardFileRead::kNoSection);
   EXPECT_EQ(opened, expected);
 }
 

@@ -16,6 +16,7 @@
 #include "app/VlastnostiUnit.h"
 #include "platform/DateTime.h"
 #include "platform/SafeFile.h"
+#include "readers/ReaderImage.h"
 #include "support/Hex.h"
 #include "support/TempFolder.h"
 
@@ -246,6 +247,16 @@ TEST_F(GatelCommandsTest, CodeTableFilesHoldTheEntrysTableAndAShortOneIsRefused)
 
   const std::string shortFile = folder.Write("short.CodeTable", std::string(255, 'x'));
   dialogs.AnswerNextFile(shortFile);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("OtevritK");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
+  EXPECT_EQ(UnitList[index].CodeTable, created);
+
+  // A file too long to be a table is refused the same way.
+  dialogs.Clear();
+  const std::string longFile =
+      folder.Write("long.CodeTable", std::string(kCodeTableFileLimit + 1, 'x'));
+  dialogs.AnswerNextFile(longFile);
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "GatelEditorFixture.h"
+#include "gatel/CfgFile.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
 
@@ -112,6 +113,16 @@ TEST_F(GatelFilesTest, AnOlderFileGivesTheBoxFromTheRegimeKey) {
   Click("OtevritButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje konfiguraci jednotky Gatel"});
   EXPECT_EQ(Regime()->currentIndex(), 0);
+
+  // So does a file far longer than any configuration, unread.
+  std::ofstream(path) << "[Gatel]\r\nVzdaleny pristup=3\r\n" << std::string(kCfgFileLimit, ';');
+  dialogs.Clear();
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor neobsahuje konfiguraci jednotky Gatel"});
+  EXPECT_EQ(Regime()->currentIndex(), 0);
 }
 
 TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
@@ -167,6 +178,15 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje seznam karet"});
   EXPECT_EQ(CardGridIds.size(), 2u);
+
+  // More cards than the unit holds: said, and the grid stays.
+  UnitList[static_cast<std::size_t>(index)].Kapacita = 1;
+  dialogs.Clear();
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OpenButton");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
+  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
 }
 
 TEST_F(GatelFilesTest, RecordsFileFillsOnlyTheGrid) {

@@ -124,7 +124,8 @@ TEST(IniFileRead, KeysFromTextReadsLikeFromTextAndKeepsOnlyTheKeys) {
   EXPECT_EQ(keys.ReadString("A", "KLIC", ""), "1");
   EXPECT_EQ(keys.ReadString("A", "Dalsi", ""), "dva");
   EXPECT_FALSE(keys.ValueExists("A", ";x"));
-  EXPECT_EQ(keys.ToText(), "[A]\r\nKlic=1\r\nklic=2\r\nDalsi=dva\r\n");
+  // Neither is a key equal to one before it, which is never read.
+  EXPECT_EQ(keys.ToText(), "[A]\r\nKlic=1\r\nDalsi=dva\r\n");
 }
 
 TEST(IniFileEdit, WritesReplaceInPlaceAndAppendNewKeysAndSections) {

@@ -158,6 +158,12 @@ TEST(CodeTableFiles, AShortFileIsRefusedAndLeavesTheTable) {
   EXPECT_EQ(table, before);
   EXPECT_EQ(ReadCodeTableFile(folder.PathOf("missing.CodeTable"), table), CodeTableFile::kFailed);
   EXPECT_EQ(table, before);
+  const std::string overLimit = folder.Write("over.CodeTable", std::string(300, 'x'));
+  EXPECT_EQ(ReadCodeTableFile(overLimit, table, 299), CodeTableFile::kTooLarge);
+  EXPECT_EQ(table, before);
+  EXPECT_EQ(ReadCodeTableFile(overLimit, table, 300), CodeTableFile::kRead);
+  EXPECT_EQ(table[0], 'x');
+  table = before;
 
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 3));

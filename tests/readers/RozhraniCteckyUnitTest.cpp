@@ -22,6 +22,7 @@
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ReaderInterface.h"
+#include "readers/ReaderImage.h"
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/SimConfigurator.h"
@@ -528,6 +529,16 @@ TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
   Open({Entry(kAddress)});
   const CodeTableArray before = CurrentCodeTable;
   dialogs.AnswerNextFile(folder.Write("short.CodeTable", std::string(255, 'x')));
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("BitBtn1");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
+  EXPECT_EQ(CurrentCodeTable, before);
+
+  // A file too long to be a table gets the same message.
+  dialogs.Clear();
+  const std::string longFile =
+      folder.Write("long.CodeTable", std::string(kCodeTableFileLimit + 1, 'x'));
+  dialogs.AnswerNextFile(longFile);
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("BitBtn1");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
