@@ -142,6 +142,17 @@ TEST_F(ProgramWindowsTest, CreatesTheTwentyNineWindowsInOrder) {
   EXPECT_EQ(HalvoForm, windows.forms[28]);
 }
 
+// A test's progress recorder, installed before the windows, keeps recording:
+// else every progress check of a test over the program's windows would pass
+// without looking.
+TEST_F(ProgramWindowsTest, TheProgressRecorderInstalledBeforeStaysInPlace) {
+  const ProgramWindows windows = Create({});
+  ASSERT_NE(ProgressForm, nullptr);
+  EXPECT_EQ(&CurrentProgress(), &progress);
+  CurrentProgress().SetText("Čtu zařízení");
+  EXPECT_EQ(progress.Texts(), std::vector<std::string>{"Čtu zařízení"});
+}
+
 TEST_F(ProgramWindowsTest, TheOptionScalesTheFirstTenWindowsOnly) {
   const ScreenDensity screen = CurrentScreenDensity();
   const std::vector<QSize> design = Sizes(Create({QStringLiteral("-d"), QStringLiteral("noset")}));
