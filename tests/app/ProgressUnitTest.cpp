@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
@@ -15,6 +14,7 @@
 #include "app/ProgressUnit.h"
 #include "controls/Gauges.h"
 #include "support/RecordingProgress.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -127,13 +127,7 @@ TEST_F(ProgressFormTest, ShowsAtItsDesignPlaceOnTheMainWindowsMonitor) {
 
 // ---- Work from a window ------------------------------------------------------------------
 
-// The click reaches the widget as a user's does, so a window that a modal
-// window blocks does not get it.
-void ClickThroughWindowSystem(QWidget* widget) {
-  QWindow* window = widget->window()->windowHandle();
-  ASSERT_NE(window, nullptr);
-  QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
-}
+using testing_support::ClickThroughWindowSystem;
 
 class ProgressWorkTest : public ::testing::Test {
  protected:

@@ -4,27 +4,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
-#include <QWindow>
 #include <functional>
 
 #include "Gatel2015CommandsFixture.h"
 #include "app/ProgressUnit.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
 using namespace gatel2015_test;
 
-// The click reaches the widget as a user's does: through the window system,
-// which gives a window that a modal window blocks nothing.
-void ClickThroughWindowSystem(QWidget* window, QPoint at) {
-  ASSERT_NE(window->windowHandle(), nullptr);
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-}
-
-void ClickThroughWindowSystem(QWidget* widget) {
-  ClickThroughWindowSystem(widget->window(), widget->mapTo(widget->window(), widget->rect().center()));
-}
+using testing_support::ClickThroughWindowSystem;
 
 class Gatel2015ProgressWindowTest : public Gatel2015CommandsTest {
  protected:
