@@ -1,6 +1,7 @@
 #include "app/ProgressUnit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 
 #include "app/WindowPlacement.h"
@@ -91,7 +92,7 @@ void TProgressForm::EndWork() {
   const bool shown = shownDuringWork_;
   shownDuringWork_ = false;
   if (isVisible()) return;
-  if (home_ && parentWidget() != home_) setParent(home_, windowFlags());
+  if (home_) MoveTo(home_);
   if (shown && owner && owner->isVisible() && owner->isEnabled()) owner->activateWindow();
 }
 
@@ -100,11 +101,30 @@ void TProgressForm::ShowInFront() {
   // A window shown over its own window stays above it, and a modal window that
   // started the work does not block its Stop.
   const bool wasVisible = isVisible();
-  if (owner && parentWidget() != owner) setParent(owner, windowFlags());
+  if (owner) MoveTo(owner);
   shownDuringWork_ = true;
   show();
   raise();
   if (!wasVisible) activateWindow();
+}
+
+void TProgressForm::MoveTo(QWidget* window) {
+  QWidget* const parent = parentWidget();
+  if (parent == window) return;
+  if (parent && parent != home_) parent->removeEventFilter(this);
+  setParent(window, windowFlags());
+  if (window != home_) window->installEventFilter(this);
+}
+
+bool TProgressForm::eventFilter(QObject* watched, QEvent* event) {
+  // A window that goes (a dialog closed, or destroyed) hands this window back
+  // to the main window first, shown as it was.
+  if (watched == parentWidget() && watched != home_ && event->type() == QEvent::Hide && home_) {
+    const bool shown = isVisible();
+    MoveTo(home_);
+    if (shown) show();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TProgressForm::FormCreate() {

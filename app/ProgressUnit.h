@@ -75,10 +75,14 @@ class TProgressForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void FormShow();
+  // Makes `window` this window's parent; a parent other than the main window
+  // is watched, since its children go when it goes.
+  void MoveTo(QWidget* window);
 
   std::unique_ptr<Ui::TProgressForm> ui;
   ProgressFormChannel channel_;

@@ -207,6 +207,22 @@ TEST_F(ProgressWorkTest, StopReachesTheRunWhileAModalWindowThatBeganItIsOpen) {
   EXPECT_EQ(steps, 3);
 }
 
+// The program has one progress window until exit: a window that goes while
+// the progress window is its child must not take it along.
+TEST_F(ProgressWorkTest, AWindowThatGoesDuringTheWorkHandsTheProgressWindowBack) {
+  auto* box = new QDialog(mainWindow.get());
+  box->show();
+  ProgressForm->BeginWork(box);
+  CurrentProgress().Show();
+  ASSERT_EQ(ProgressForm->parentWidget(), box);
+  delete box;
+  ASSERT_NE(ProgressForm, nullptr);
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  EXPECT_FALSE(ProgressCancelled()) << "still shown: the run goes on";
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
 TEST_F(ProgressWorkTest, EachWorkBeginsWithTheDesignCaption) {
   ProgressForm->BeginWork(editor);
   CurrentProgress().SetText("Čtu záznamy");
