@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/MainUnit.h"
-#include "app/WindowPlacement.h"
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/Gatel2015Commands.h"

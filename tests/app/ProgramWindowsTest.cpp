@@ -2,8 +2,8 @@
 
 #include <QDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -245,9 +245,11 @@ TEST_F(ProgramWindowsTest, WindowsWithoutADesignPlaceOpenCentredOverTheMainWindo
     c.window->hide();
   }
   // The two that fit wholly here sit exactly over the main window's centre.
-  for (QWidget* window : {static_cast<QWidget*>(VlastnostiForm), static_cast<QWidget*>(CteckaQuiboForm)}) {
+  for (QWidget* window :
+       {static_cast<QWidget*>(VlastnostiForm), static_cast<QWidget*>(CteckaQuiboForm)}) {
     window->show();
-    EXPECT_NEAR(window->frameGeometry().center().y(), mainCentre.y(), 1) << window->objectName().toStdString();
+    EXPECT_NEAR(window->frameGeometry().center().y(), mainCentre.y(), 1)
+        << window->objectName().toStdString();
     EXPECT_NE(window->pos(), area.topLeft());
     window->hide();
   }

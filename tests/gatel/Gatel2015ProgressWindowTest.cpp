@@ -50,7 +50,8 @@ class Gatel2015ProgressWindowTest : public Gatel2015CommandsTest {
   }
 };
 
-TEST_F(Gatel2015ProgressWindowTest, DuringARecordReadTheProgressWindowIsInFrontOfTheEditorAndStopsIt) {
+TEST_F(Gatel2015ProgressWindowTest,
+       DuringARecordReadTheProgressWindowIsInFrontOfTheEditorAndStopsIt) {
   OpenOnScreen();
   UnitList[0].Konfigurace.DevID = UnitList[0].ID;  // the configuration was read
   TPristup before;
@@ -59,7 +60,8 @@ TEST_F(Gatel2015ProgressWindowTest, DuringARecordReadTheProgressWindowIsInFrontO
 
   bool seen = false;
   DuringTheRun([&] {
-    if (!ProgressForm->isVisible() || ProgressForm->windowTitle() != QStringLiteral("Čtu záznamy")) {
+    if (!ProgressForm->isVisible() ||
+        ProgressForm->windowTitle() != QStringLiteral("Čtu záznamy")) {
       return false;
     }
     seen = true;

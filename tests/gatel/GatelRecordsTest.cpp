@@ -1,14 +1,13 @@
 // The records tab of the first-generation editor: the record memory read on
 // both links into the grid, and erased.
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
-#include <QWindow>
-
 #include "GatelEditorFixture.h"
 #include "app/ProgressUnit.h"
-#include "support/WindowClicks.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
