@@ -3,7 +3,7 @@
 #include "comm/Progress.h"
 
 EditorCommand::EditorCommand(QWidget& window) : window_(&window) {
-  if (MainForm) command_.emplace(*MainForm);
+  if (MainForm) command_.emplace(*MainForm, &window);
   windowWasEnabled_ = window.isEnabled();
   progressWasShown_ = CurrentProgress().Visible();
   window.setEnabled(false);

@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "app/AboutUnit.h"
 #include "app/NastaveniKonf2Unit.h"
 #include "app/NotaUnit.h"
+#include "app/ProgressUnit.h"
 #include "app/UnitList.h"
 #include "app/UnitListCsv.h"
 #include "app/UnitListFile.h"
@@ -112,8 +114,11 @@ void CloseEditorForms() {
 
 // ---- Device commands ---------------------------------------------------------------
 
-TMainForm::DeviceCommand::DeviceCommand(TMainForm& form) : form_(form) {
+TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin) : form_(form) {
   if (form_.deviceCommandDepth_++ > 0) return;
+  if (!origin) origin = QApplication::activeWindow();
+  if (!origin || origin == ProgressForm || !origin->isVisible()) origin = &form_;
+  BeginProgressWork(origin);
   form_.DeviceListTimer->stop();
   platform::Sleep(kTimerOffPauseMs);
   form_.SetDeviceCommandsEnabled(false);
@@ -123,6 +128,7 @@ TMainForm::DeviceCommand::~DeviceCommand() {
   if (--form_.deviceCommandDepth_ > 0) return;
   form_.SetDeviceCommandsEnabled(true);
   if (!form_.closing_) form_.DeviceListTimer->start();
+  EndProgressWork();
 }
 
 void TMainForm::SetDeviceCommandsEnabled(bool enabled) {

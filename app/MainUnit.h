@@ -80,10 +80,12 @@ class TMainForm : public QMainWindow {
   // the device-list timer is off (so a USB change cannot close the link under
   // the command) and the other device commands are disabled, so that a second
   // one cannot start while this one lets window messages run. Nested commands
-  // keep both until the outermost one ends.
+  // keep both until the outermost one ends. The progress window shows in front
+  // of `origin`, the window the outermost command runs from (by default the
+  // window the user is working in).
   class DeviceCommand {
    public:
-    explicit DeviceCommand(TMainForm& form);
+    explicit DeviceCommand(TMainForm& form, QWidget* origin = nullptr);
     ~DeviceCommand();
     DeviceCommand(const DeviceCommand&) = delete;
     DeviceCommand& operator=(const DeviceCommand&) = delete;

@@ -1,8 +1,8 @@
 #include "app/ProgressUnit.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/WindowPlacement.h"
 #include "controls/Gauges.h"
@@ -15,7 +15,7 @@ void ProgressFormChannel::SetText(const std::string& text) {
 }
 
 void ProgressFormChannel::Show() {
-  form_.show();
+  form_.ShowInFront();
 }
 
 void ProgressFormChannel::Hide() {
@@ -66,6 +66,8 @@ TProgressForm::TProgressForm(QWidget* parent)
   Gauge2 = ui->Gauge2;
   BitBtn1 = ui->BitBtn1;
   connect(BitBtn1, &QPushButton::clicked, this, &TProgressForm::BitBtn1Click);
+  home_ = parent;
+  designCaption_ = windowTitle();
   FormCreate();
 }
 
@@ -76,6 +78,53 @@ TProgressForm::~TProgressForm() {
 
 void TProgressForm::BitBtn1Click() {
   hide();
+}
+
+void TProgressForm::BeginWork(QWidget* origin) {
+  owner_ = origin ? origin->window() : nullptr;
+  shownDuringWork_ = isVisible();
+  if (!isVisible()) setWindowTitle(designCaption_);
+}
+
+void TProgressForm::EndWork() {
+  QWidget* const owner = owner_;
+  owner_ = nullptr;
+  const bool shown = shownDuringWork_;
+  shownDuringWork_ = false;
+  if (isVisible()) return;
+  if (home_) MoveTo(home_);
+  if (shown && owner && owner->isVisible() && owner->isEnabled()) owner->activateWindow();
+}
+
+void TProgressForm::ShowInFront() {
+  QWidget* owner = owner_ && owner_->isVisible() ? owner_.data() : home_.data();
+  // A window shown over its own window stays above it, and a modal window that
+  // started the work does not block its Stop.
+  const bool wasVisible = isVisible();
+  if (owner) MoveTo(owner);
+  shownDuringWork_ = true;
+  show();
+  raise();
+  if (!wasVisible) activateWindow();
+}
+
+void TProgressForm::MoveTo(QWidget* window) {
+  QWidget* const parent = parentWidget();
+  if (parent == window) return;
+  if (parent && parent != home_) parent->removeEventFilter(this);
+  setParent(window, windowFlags());
+  if (window != home_) window->installEventFilter(this);
+}
+
+bool TProgressForm::eventFilter(QObject* watched, QEvent* event) {
+  // A window that goes (a dialog closed, or destroyed) hands this window back
+  // to the main window first, shown as it was.
+  if (watched == parentWidget() && watched != home_ && event->type() == QEvent::Hide && home_) {
+    const bool shown = isVisible();
+    MoveTo(home_);
+    if (shown) show();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TProgressForm::FormCreate() {
@@ -94,5 +143,13 @@ void TProgressForm::FormShow() {
 
 void CreateProgressForm(QWidget* mainWindow) {
   ProgressForm = new TProgressForm(mainWindow);
-  SetProgressChannel(&ProgressForm->Channel());
+  if (!ProgressChannelInstalled()) SetProgressChannel(&ProgressForm->Channel());
+}
+
+void BeginProgressWork(QWidget* origin) {
+  if (ProgressForm) ProgressForm->BeginWork(origin);
+}
+
+void EndProgressWork() {
+  if (ProgressForm) ProgressForm->EndWork();
 }

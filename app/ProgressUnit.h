@@ -2,6 +2,8 @@
 // the user stops it by hiding the window (its Stop button or closing it).
 #pragma once
 
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -51,6 +53,19 @@ class TProgressForm : public QWidget {
   // Hides the window; the running operation notices at its next step.
   void BitBtn1Click();
 
+  // Work that may show this window begins from `origin`, the window the user
+  // started it in: until EndWork the window shows as that window's child, in
+  // front of it, and the work begins with the window's design caption.
+  void BeginWork(QWidget* origin);
+  // The window goes back to the main window it was made over; when it was
+  // shown meanwhile, the window the work began from is made active again, so
+  // that the user's next click there acts at once.
+  void EndWork();
+  // Shows the window in front of the window the work began from.
+  void ShowInFront();
+  // The window the work under way began from; nullptr between works.
+  QWidget* Owner() const { return owner_; }
+
   TGauge* Gauge1 = nullptr;
   TGauge* Gauge2 = nullptr;
   QPushButton* BitBtn1 = nullptr;
@@ -60,16 +75,30 @@ class TProgressForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void FormShow();
+  // Makes `window` this window's parent; a parent other than the main window
+  // is watched, since its children go when it goes.
+  void MoveTo(QWidget* window);
 
   std::unique_ptr<Ui::TProgressForm> ui;
   ProgressFormChannel channel_;
+  QPointer<QWidget> home_;
+  QPointer<QWidget> owner_;
+  QString designCaption_;
+  bool shownDuringWork_ = false;
 };
 
 // Created at start over the main window and kept until exit.
 extern TProgressForm* ProgressForm;
-// Creates ProgressForm and makes it the device routines' progress channel.
+// Creates ProgressForm and makes it the device routines' progress channel,
+// unless a channel is installed already (a test's recorder stays in place).
 void CreateProgressForm(QWidget* mainWindow);
+
+// The outermost device command brackets its work with these (see
+// TProgressForm::BeginWork); nothing while there is no progress window.
+void BeginProgressWork(QWidget* origin);
+void EndProgressWork();

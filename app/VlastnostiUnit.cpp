@@ -40,8 +40,7 @@ TVlastnostiForm::~TVlastnostiForm() {
 }
 
 void TVlastnostiForm::FormCreate() {
-  DesignLeft = property("DesignLeft").toInt();
-  DesignTop = property("DesignTop").toInt();
+  DesignPosition = FormDesignPosition(this);
 }
 
 void TVlastnostiForm::showEvent(QShowEvent* event) {
@@ -50,7 +49,7 @@ void TVlastnostiForm::showEvent(QShowEvent* event) {
 }
 
 void TVlastnostiForm::FormShow() {
-  PlaceFormOnMainFormMonitor(this, {DesignLeft, DesignTop});
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
 }
 
 void TVlastnostiForm::SelectBtnClick() {

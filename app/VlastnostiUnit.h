@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -54,8 +56,8 @@ class TVlastnostiForm : public QDialog {
   void FormShow();
 
   std::unique_ptr<Ui::TVlastnostiForm> ui;
-  std::int32_t DesignLeft = 0;
-  std::int32_t DesignTop = 0;
+  // None: the dialog opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
 };
 
 // Created at start with the other windows.

@@ -1,12 +1,28 @@
-// Every window but the main window opens at its designed place on the monitor
-// that shows the main window.
+// Every window but the main window opens on the monitor that shows the main
+// window: at its designed place, or centred over the main window when its form
+// gives no place.
 #pragma once
 
 #include <QPoint>
+#include <optional>
 
 class QWidget;
 
 // Left edges from this on were designed on a second monitor to the right.
 inline constexpr int kDesignMonitorWidth = 1920;
 
-void PlaceFormOnMainFormMonitor(QWidget* form, QPoint designPosition);
+// The place the window's form was designed at (its DesignLeft and DesignTop
+// properties); none when the form gives none, since the form compiler drops a
+// window's own x and y.
+std::optional<QPoint> FormDesignPosition(const QWidget* form);
+
+// Without a design place the window is centred over the main window and kept
+// on that monitor's free area.
+void PlaceFormOnMainFormMonitor(QWidget* form, std::optional<QPoint> designPosition);
+inline void PlaceFormOnMainFormMonitor(QWidget* form, QPoint designPosition) {
+  PlaceFormOnMainFormMonitor(form, std::optional<QPoint>(designPosition));
+}
+
+// For windows without a show handler of their own: places `window` as above,
+// with its form's design place, each time it is shown.
+void PlaceFormWhenShown(QWidget* window);

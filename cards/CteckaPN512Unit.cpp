@@ -1,5 +1,6 @@
 #include "cards/CteckaPN512Unit.h"
 
+#include "app/WindowPlacement.h"
 #include "ui_CteckaPN512Unit.h"
 
 TCteckaPN512Form* CteckaPN512Form = nullptr;
@@ -7,6 +8,7 @@ TCteckaPN512Form* CteckaPN512Form = nullptr;
 TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaPN512Form>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
 }
 
 TCteckaPN512Form::~TCteckaPN512Form() {

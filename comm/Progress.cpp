@@ -14,3 +14,7 @@ ProgressChannel& CurrentProgress() {
 void SetProgressChannel(ProgressChannel* channel) {
   current = channel;
 }
+
+bool ProgressChannelInstalled() {
+  return current != nullptr;
+}

@@ -66,6 +66,8 @@ class HeadlessProgress : public ProgressChannel {
 ProgressChannel& CurrentProgress();
 // nullptr restores the headless stand-in. The caller keeps ownership.
 void SetProgressChannel(ProgressChannel* channel);
+// False while the headless stand-in serves.
+bool ProgressChannelInstalled();
 
 // True once the user has stopped the run (the window is hidden).
 inline bool ProgressCancelled() {

@@ -10,6 +10,7 @@
 
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/Gatel2015Commands.h"
@@ -38,8 +39,7 @@ bool AllZero(const CodeTableArray& table) {
 TGatel2015Form::TGatel2015Form(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TGatel2015Form>()) {
   ui->setupUi(this);
-  DesignLeft = x();
-  DesignTop = y();
+  DesignPosition = FormDesignPosition(this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kCardReaderTimerMs);
@@ -119,7 +119,7 @@ void TGatel2015Form::BuildPopupMenu() {
 
 void TGatel2015Form::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
 }
 
 void TGatel2015Form::hideEvent(QHideEvent* event) {

@@ -11,6 +11,7 @@
 // Gatel2015Clock.cpp (the clock).
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -309,8 +310,8 @@ class TGatel2015Form : public QWidget {
   TKarta2015Form* ownCardDialog_ = nullptr;
   int shownEntry_ = -1;
   std::map<const QComboBox*, int> shownItems_;
-  std::int32_t DesignLeft = 0;
-  std::int32_t DesignTop = 0;
+  // None: the window opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
 };
 
 // Created at start with the other windows.

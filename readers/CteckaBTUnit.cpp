@@ -1,6 +1,7 @@
 #include "readers/CteckaBTUnit.h"
 
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "ui_CteckaBTUnit.h"
 
 TCteckaBTForm* CteckaBTForm = nullptr;
@@ -8,6 +9,7 @@ TCteckaBTForm* CteckaBTForm = nullptr;
 TCteckaBTForm::TCteckaBTForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaBTForm>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
 }
 
 TCteckaBTForm::~TCteckaBTForm() {

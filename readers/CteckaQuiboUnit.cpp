@@ -1,6 +1,7 @@
 #include "readers/CteckaQuiboUnit.h"
 
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "ui_CteckaQuiboUnit.h"
 
 TCteckaQuiboForm* CteckaQuiboForm = nullptr;
@@ -8,6 +9,7 @@ TCteckaQuiboForm* CteckaQuiboForm = nullptr;
 TCteckaQuiboForm::TCteckaQuiboForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaQuiboForm>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
 }
 
 TCteckaQuiboForm::~TCteckaQuiboForm() {

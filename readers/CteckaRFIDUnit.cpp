@@ -1,6 +1,7 @@
 #include "readers/CteckaRFIDUnit.h"
 
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "ui_CteckaRFIDUnit.h"
 
 TCteckaRFIDForm* CteckaRFIDForm = nullptr;
@@ -8,6 +9,7 @@ TCteckaRFIDForm* CteckaRFIDForm = nullptr;
 TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaRFIDForm>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
 }
 
 TCteckaRFIDForm::~TCteckaRFIDForm() {

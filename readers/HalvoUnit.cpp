@@ -1,6 +1,7 @@
 #include "readers/HalvoUnit.h"
 
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "ui_HalvoUnit.h"
 
 THalvoForm* HalvoForm = nullptr;
@@ -8,6 +9,7 @@ THalvoForm* HalvoForm = nullptr;
 THalvoForm::THalvoForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::THalvoForm>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
 }
 
 THalvoForm::~THalvoForm() {

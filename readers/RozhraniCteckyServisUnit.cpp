@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/MainUnit.h"
+#include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/ReaderInterface.h"
@@ -66,8 +67,7 @@ std::string PinTestText(std::uint8_t kind, std::int32_t pin, std::int32_t second
 TRozhraniCteckyServisForm::TRozhraniCteckyServisForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TRozhraniCteckyServisForm>()) {
   ui->setupUi(this);
-  DesignLeft = x();
-  DesignTop = y();
+  DesignPosition = FormDesignPosition(this);
   connect(ui->TestHWBtn, &QPushButton::clicked, this, &TRozhraniCteckyServisForm::TestHWBtnClick);
   connect(ui->SerialTest1Btn, &QPushButton::clicked, this,
           &TRozhraniCteckyServisForm::SerialTest1BtnClick);
@@ -88,7 +88,7 @@ TRozhraniCteckyServisForm::~TRozhraniCteckyServisForm() {
 
 void TRozhraniCteckyServisForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
 }
 
 bool TRozhraniCteckyServisForm::eventFilter(QObject* watched, QEvent* event) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TRozhraniCteckyServisForm;
@@ -35,8 +37,8 @@ class TRozhraniCteckyServisForm : public QDialog {
   void HelpBtnClick();
   void VysledekTestuLabelClick();
 
-  std::int32_t DesignLeft = 0;
-  std::int32_t DesignTop = 0;
+  // None: the window opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
 
  protected:
   void showEvent(QShowEvent* event) override;

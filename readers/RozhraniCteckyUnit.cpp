@@ -12,6 +12,7 @@
 #include "app/Login.h"
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
+#include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
@@ -177,8 +178,7 @@ TRozhraniCtecky* RecordOf(std::int32_t index) {
 TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TRozhraniCteckyForm>()) {
   ui->setupUi(this);
-  DesignLeft = x();
-  DesignTop = y();
+  DesignPosition = FormDesignPosition(this);
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ZmenitButtonClick);
   connect(ui->ReadButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ReadButtonClick);
   connect(ui->WriteButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::WriteButtonClick);
@@ -209,7 +209,7 @@ TRozhraniCteckyForm::~TRozhraniCteckyForm() {
 
 void TRozhraniCteckyForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
 }
 
 // ---- Record and controls -------------------------------------------------------------

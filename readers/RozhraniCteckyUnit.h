@@ -1,9 +1,11 @@
 // The editor window of a reader interface.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/UnitMemory.h"
@@ -60,8 +62,8 @@ class TRozhraniCteckyForm : public QWidget {
 
   // The outcome of the last "Změnit".
   bool ZmenitOK = false;
-  std::int32_t DesignLeft = 0;
-  std::int32_t DesignTop = 0;
+  // None: the window opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
 
  protected:
   void showEvent(QShowEvent* event) override;

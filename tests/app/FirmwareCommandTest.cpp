@@ -94,7 +94,6 @@ class FirmwareCommandTest : public MainFormTest {
     dialogs.AnswerNext(ModalResult::mrIgnore);
     windows_ = CreateProgramWindows(QStringList{QStringLiteral("GatelReader")});
     main_ = windows_.mainForm.get();
-    SetProgressChannel(&progress);  // in place of the progress window
     main_->CurrentTime = [] { return platform::EncodeDate(2024, 3, 5) + platform::EncodeTime(9, 7, 41, 0); };
     main_->DeviceListTimerTimer();
     main_->DeviceSelect->setCurrentIndex(0);

@@ -37,7 +37,6 @@ class KvalitaBTTest : public MainFormTest {
     dialogs.AnswerNext(ModalResult::mrIgnore);
     windows_ = CreateProgramWindows(QStringList{QStringLiteral("GatelReader")});
     main_ = windows_.mainForm.get();
-    SetProgressChannel(&progress);  // in place of the progress window
     dialogs.Clear();
   }
 

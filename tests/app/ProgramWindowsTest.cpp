@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -9,8 +11,17 @@
 #include "MainFormFixture.h"
 #include "app/ProgressUnit.h"
 #include "app/Startup.h"
+#include "app/VlastnostiUnit.h"
+#include "app/WindowPlacement.h"
+#include "cards/CteckaPN512Unit.h"
+#include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDUnit.h"
 #include "readers/HalvoUnit.h"
+#include "readers/RozhraniCteckyServisUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
 
 namespace {
 
@@ -142,6 +153,17 @@ TEST_F(ProgramWindowsTest, CreatesTheTwentyNineWindowsInOrder) {
   EXPECT_EQ(HalvoForm, windows.forms[28]);
 }
 
+// A test's progress recorder, installed before the windows, keeps recording:
+// else every progress check of a test over the program's windows would pass
+// without looking.
+TEST_F(ProgramWindowsTest, TheProgressRecorderInstalledBeforeStaysInPlace) {
+  const ProgramWindows windows = Create({});
+  ASSERT_NE(ProgressForm, nullptr);
+  EXPECT_EQ(&CurrentProgress(), &progress);
+  CurrentProgress().SetText("Čtu zařízení");
+  EXPECT_EQ(progress.Texts(), std::vector<std::string>{"Čtu zařízení"});
+}
+
 TEST_F(ProgramWindowsTest, TheOptionScalesTheFirstTenWindowsOnly) {
   const ScreenDensity screen = CurrentScreenDensity();
   const std::vector<QSize> design = Sizes(Create({QStringLiteral("-d"), QStringLiteral("noset")}));
@@ -170,6 +192,76 @@ TEST_F(ProgramWindowsTest, OutOfRangeOrMissingOptionsScaleFromNinetySix) {
     EXPECT_EQ(sizes[1], screen.overall == 96 ? design[1] : expected);
     EXPECT_EQ(sizes.back(), design.back());
   }
+}
+
+// ---- Where the windows open -------------------------------------------------------------
+
+// Windows whose forms give no place open centred over the main window, kept on
+// its monitor; none lands in the monitor's corner because its form says 0, 0.
+TEST_F(ProgramWindowsTest, WindowsWithoutADesignPlaceOpenCentredOverTheMainWindow) {
+  const ProgramWindows windows = Create({});
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Off the monitor's centre, yet near enough that the smaller windows fit
+  // around the main window's centre.
+  windows.mainForm->resize(400, 300);
+  windows.mainForm->show();
+  const QSize mainSize = windows.mainForm->frameGeometry().size();
+  windows.mainForm->move(area.center() + QPoint(40, 30) -
+                         QPoint(mainSize.width() / 2, mainSize.height() / 2));
+  const QPoint mainCentre = windows.mainForm->frameGeometry().center();
+  ASSERT_NE(mainCentre, area.center());
+
+  struct Case {
+    QWidget* window;
+    const char* name;
+  };
+  const Case cases[] = {
+      {VlastnostiForm, "login dialog"},
+      {RozhraniCteckyServisForm, "reader interface service window"},
+      {RozhraniCteckyForm, "reader interface editor"},
+      {Gatel2015Form, "Gatel 2015 editor"},
+      {CteckaQuiboForm, "Quibo reader editor"},
+      {CteckaBTForm, "Bluetooth reader editor"},
+      {CteckaRFIDForm, "RFID reader editor"},
+      {HalvoForm, "Halvo editor"},
+      {CteckaPN512Form, "PN512 reader editor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.window->show();
+    const QRect frame = c.window->frameGeometry();
+    // Along each axis: centred over the main window where the window fits on
+    // the monitor, else from the monitor's edge.
+    if (frame.width() <= area.width()) {
+      EXPECT_NEAR(frame.center().x(), mainCentre.x(), 1);
+    } else {
+      EXPECT_EQ(frame.left(), area.left());
+    }
+    if (frame.height() <= area.height()) {
+      EXPECT_TRUE(frame.top() >= area.top() && frame.bottom() <= area.bottom()) << frame.top();
+    } else {
+      EXPECT_EQ(frame.top(), area.top());
+    }
+    c.window->hide();
+  }
+  // The two that fit wholly here sit exactly over the main window's centre.
+  for (QWidget* window :
+       {static_cast<QWidget*>(VlastnostiForm), static_cast<QWidget*>(CteckaQuiboForm)}) {
+    window->show();
+    EXPECT_NEAR(window->frameGeometry().center().y(), mainCentre.y(), 1)
+        << window->objectName().toStdString();
+    EXPECT_NE(window->pos(), area.topLeft());
+    window->hide();
+  }
+}
+
+TEST(WindowPlacement, AFormGivesItsPlaceThroughItsDesignProperties) {
+  QWidget placed;
+  placed.setProperty("DesignLeft", 470);
+  placed.setProperty("DesignTop", 340);
+  EXPECT_EQ(FormDesignPosition(&placed), QPoint(470, 340));
+  QWidget unplaced;
+  EXPECT_EQ(FormDesignPosition(&unplaced), std::nullopt);
 }
 
 }  // namespace

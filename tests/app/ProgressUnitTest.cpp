@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "app/ProgressUnit.h"
 #include "controls/Gauges.h"
+#include "support/RecordingProgress.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -117,6 +123,125 @@ TEST_F(ProgressFormTest, ShowsAtItsDesignPlaceOnTheMainWindowsMonitor) {
   form.DesignLeft = 1920 + 35;
   form.show();
   EXPECT_EQ(form.pos(), monitor + QPoint(35, form.DesignTop));
+}
+
+// ---- Work from a window ------------------------------------------------------------------
+
+using testing_support::ClickThroughWindowSystem;
+
+class ProgressWorkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mainWindow->setObjectName(QStringLiteral("MainForm"));
+    mainWindow->resize(300, 200);
+    mainWindow->show();
+    editor->resize(300, 200);
+    editor->show();
+    CreateProgressForm(mainWindow.get());
+  }
+  void TearDown() override { SetProgressChannel(nullptr); }
+
+  std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
+  // An editor as the program makes them: a window of its own over the main window.
+  QWidget* editor = new QWidget(mainWindow.get(), Qt::Window);
+};
+
+TEST_F(ProgressWorkTest, ShowsAsAChildOfTheWindowTheWorkBeganFromAndGoesBackAfter) {
+  ProgressForm->BeginWork(editor);
+  editor->setEnabled(false);
+  CurrentProgress().Show();
+  EXPECT_TRUE(ProgressForm->isVisible());
+  EXPECT_EQ(ProgressForm->parentWidget(), editor);
+  EXPECT_TRUE(ProgressForm->isWindow());
+  ASSERT_NE(ProgressForm->windowHandle(), nullptr);
+  EXPECT_EQ(ProgressForm->windowHandle()->transientParent(), editor->windowHandle());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
+
+  // Showing it again during the same work keeps it where it is.
+  CurrentProgress().Show();
+  EXPECT_EQ(ProgressForm->parentWidget(), editor);
+  EXPECT_FALSE(ProgressCancelled());
+
+  CurrentProgress().Hide();
+  editor->setEnabled(true);
+  ProgressForm->EndWork();
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), editor) << "the user's next click acts at once";
+
+  // Work of the main window itself: the window shows over the main window.
+  ProgressForm->BeginWork(mainWindow.get());
+  CurrentProgress().Show();
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
+TEST_F(ProgressWorkTest, AHiddenOriginLeavesTheWindowOverTheMainWindow) {
+  editor->hide();
+  ProgressForm->BeginWork(editor);
+  CurrentProgress().Show();
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
+TEST_F(ProgressWorkTest, StopReachesTheRunWhileAModalWindowThatBeganItIsOpen) {
+  QDialog service(mainWindow.get());
+  int steps = 0;
+  QTimer::singleShot(0, &service, [&] {
+    ProgressForm->BeginWork(&service);
+    CurrentProgress().Show();
+    while (!ProgressCancelled() && steps < 10) {
+      ++steps;
+      // The user's click goes through the window system, where a modal
+      // window blocks every window that is not its own.
+      if (steps == 3) ClickThroughWindowSystem(ProgressForm->BitBtn1);
+      QCoreApplication::processEvents();
+    }
+    ProgressForm->EndWork();
+    service.reject();
+  });
+  service.exec();
+  EXPECT_EQ(steps, 3);
+}
+
+// The program has one progress window until exit: a window that goes while
+// the progress window is its child must not take it along.
+TEST_F(ProgressWorkTest, AWindowThatGoesDuringTheWorkHandsTheProgressWindowBack) {
+  auto* box = new QDialog(mainWindow.get());
+  box->show();
+  ProgressForm->BeginWork(box);
+  CurrentProgress().Show();
+  ASSERT_EQ(ProgressForm->parentWidget(), box);
+  delete box;
+  ASSERT_NE(ProgressForm, nullptr);
+  EXPECT_EQ(ProgressForm->parentWidget(), mainWindow.get());
+  EXPECT_FALSE(ProgressCancelled()) << "still shown: the run goes on";
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
+TEST_F(ProgressWorkTest, EachWorkBeginsWithTheDesignCaption) {
+  ProgressForm->BeginWork(editor);
+  CurrentProgress().SetText("Čtu záznamy");
+  CurrentProgress().Show();
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+
+  ProgressForm->BeginWork(editor);
+  CurrentProgress().Show();  // a command that names no step
+  EXPECT_EQ(ProgressForm->windowTitle(), QStringLiteral("Pracuji"));
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
+TEST(ProgressFormStartup, KeepsAProgressChannelInstalledBefore) {
+  testing_support::RecordingProgress recorder;
+  auto mainWindow = std::make_unique<QWidget>();
+  CreateProgressForm(mainWindow.get());
+  EXPECT_EQ(&CurrentProgress(), &recorder);
 }
 
 TEST(ProgressFormStartup, CreatedOverTheMainWindowAndUninstalledWithIt) {

@@ -51,7 +51,6 @@ class StepwiseSearchTest : public MainFormTest {
     dialogs.AnswerNext(ModalResult::mrIgnore);
     windows_ = CreateProgramWindows(QStringList{QStringLiteral("GatelReader")});
     main_ = windows_.mainForm.get();
-    SetProgressChannel(&progress);  // in place of the progress window
     main_->DeviceListTimerTimer();
     main_->DeviceSelect->setCurrentIndex(main_->DeviceSelect->findText(entry));
     for (QCheckBox* box : {main_->SearchCB, main_->RecordCB, main_->CardCB, main_->ConfigCB,

@@ -7,11 +7,13 @@
 #include <algorithm>
 
 #include "HubFixture.h"
+#include "app/ProgressUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/Gatel2015Commands.h"
 #include "platform/Dialogs.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimGatel2015.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -160,6 +162,30 @@ TEST_F(WriteRunTest, StopDuringTheSecondUnitsCardsLeavesTheThirdUnwritten) {
   EXPECT_TRUE(GotLeave(*bus[1]));
   EXPECT_TRUE(bus[2]->Received().empty());
   ExpectRunEnded();
+}
+
+// With the real progress window: it stays in front of the main window the
+// run began in, over every editor the run writes through, and Stop reaches it.
+TEST_F(WriteRunTest, DuringZapsatTheProgressWindowIsInFrontOfTheMainWindowAndStopsTheRun) {
+  ListUnits({{dtGatel, 3}, {dtGatel, 4}, {dtGatel, 5}});
+  Tick(false, true, false, true);
+  CreateProgressForm(form.get());
+  SetProgressChannel(&ProgressForm->Channel());
+  bool stopped = false;
+  clock->SetPumpHook([&] {
+    if (stopped || !ProgressForm->isVisible() || bus[1]->Received().empty()) return;
+    stopped = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ProgressForm->parentWidget(), form.get());
+    EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
+    testing_support::ClickThroughWindowSystem(ProgressForm->BitBtn1);
+  });
+  testing_support::ClickThroughWindowSystem(form->ZapsatBtn);
+  clock->SetPumpHook(nullptr);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(bus[2]->Received().empty()) << "the run ended at the second unit";
+  EXPECT_FALSE(ProgressForm->isVisible());
+  EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(WriteRunTest, TheWriteRunOfA2015UnitTakesTheEntrysOwnConfiguration) {

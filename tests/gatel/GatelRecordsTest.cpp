@@ -1,10 +1,13 @@
 // The records tab of the first-generation editor: the record memory read on
 // both links into the grid, and erased.
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
 #include "GatelEditorFixture.h"
+#include "app/ProgressUnit.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -55,6 +58,44 @@ TEST_F(GatelRecordsTest, UsbAsksAgainOnAWrongSumAndAsksToGoOnWhenSilent) {
                                                         "Chyba při čtení dat. Pokračovat?"}));
   EXPECT_EQ(Rows("PristupSG"), kSampleRows);
   EXPECT_EQ(UnitList[0].Pristupy.size(), 3u);
+}
+
+// The read takes 22 s on a real unit: the progress window stays in front of
+// the editor it began in, and Stop ends the read on either link.
+TEST_F(GatelRecordsTest, DuringTheReadStopIsInFrontOfTheEditorAndEndsIt) {
+  form->show();
+  editor->show();
+  CreateProgressForm(form.get());
+  SetProgressChannel(&ProgressForm->Channel());
+  for (const bool onUsb : {false, true}) {
+    SCOPED_TRACE(onUsb ? "USB" : "bus");
+    UnitList.clear();
+    if (onUsb) {
+      ShowUsbUnit();
+    } else {
+      ShowBusUnit(3, "Brana sever");
+    }
+    bool stopped = false;
+    clock->SetPumpHook([&] {
+      if (stopped || !ProgressForm->isVisible() ||
+          ProgressForm->windowTitle() != QStringLiteral("Čtu přístupy")) {
+        return;
+      }
+      stopped = true;
+      EXPECT_EQ(ProgressForm->parentWidget(), editor.get());
+      EXPECT_EQ(ProgressForm->windowHandle()->transientParent(), editor->windowHandle());
+      EXPECT_FALSE(editor->isEnabled());
+      testing_support::ClickThroughWindowSystem(ProgressForm->BitBtn1);
+    });
+    Click("PrecistZaznamyBtn");
+    clock->SetPumpHook(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(UnitList[0].Pristupy.empty()) << "only a whole read fills the list";
+    EXPECT_TRUE(Rows("PristupSG").empty());
+    EXPECT_FALSE(ProgressForm->isVisible());
+    EXPECT_EQ(ProgressForm->parentWidget(), form.get());
+    EXPECT_TRUE(editor->isEnabled());
+  }
 }
 
 TEST_F(GatelRecordsTest, EraseEmptiesTheRecordMemoryOnTheBus) {
