@@ -153,6 +153,19 @@ TEST_F(Gatel2015WindowTest, TheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(editor->windowTitle().toStdString(), "Jednotka Gatel v.2: 12 Vstup A");
 }
 
+// A button whose text needs more than the style's smallest button must be as
+// wide as its text asks.
+TEST_F(Gatel2015WindowTest, EveryButtonShowsItsWholeText) {
+  OpenOn(kConfigurator);
+  const int smallest = QPushButton(QStringLiteral("x")).sizeHint().width();
+  for (const QPushButton* button : editor->findChildren<QPushButton*>()) {
+    const int needed = button->sizeHint().width();
+    if (needed <= smallest) continue;
+    EXPECT_LE(needed, button->width())
+        << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\"";
+  }
+}
+
 TEST_F(Gatel2015WindowTest, TheReadRunShowsTheUnitsBlock) {
   OpenOn(kConfigurator);
   EXPECT_EQ(UnitList[0].Popis, "Vstup A");
