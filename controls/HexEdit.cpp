@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/Fonts.h"
+
 namespace {
 
 QFont CourierNew(int pointSize) {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
+  QFont font = CourierNewFont();
   if (pointSize > 0) font.setPointSize(pointSize);
   return font;
 }

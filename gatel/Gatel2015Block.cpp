@@ -11,7 +11,6 @@ using namespace block2015;
 
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::int32_t kMinutesPerDay = 1440;
-constexpr std::int32_t kGroupShownMax = 5940;  // 99:00
 constexpr std::size_t kMessageLengthByte = 3;
 constexpr std::size_t kShortestMessage = 5;  // a message this long or shorter is not shown
 
@@ -223,8 +222,15 @@ std::string OpenTimeText(std::int32_t minutes) {
   return HoursMinutes(minutes > kMinutesPerDay ? kMinutesPerDay : minutes);
 }
 
-std::string GroupTimeText(std::int32_t minutes) {
-  return HoursMinutes(minutes > kGroupShownMax ? kGroupShownMax : minutes);
+std::string GroupTimeText(std::int32_t minutes, std::int32_t maxHours) {
+  const std::int32_t largest = maxHours * 60 + kGroupMaxMinutes;
+  if (minutes > largest) minutes = largest;
+  if (minutes / 60 <= maxHours) return HoursMinutes(minutes);
+  return std::to_string(maxHours) + ":" + std::to_string(minutes - maxHours * 60);
+}
+
+std::optional<std::int32_t> ParseGroupTime(const std::string& text, std::int32_t maxHours) {
+  return ParseHoursMinutes(text, maxHours, kGroupMaxMinutes);
 }
 
 std::optional<std::int32_t> ParseHoursMinutes(const std::string& text, std::int32_t maxHours,

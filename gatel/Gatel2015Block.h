@@ -94,8 +94,17 @@ std::string TenthsText(std::int32_t tenths);
 std::optional<std::int32_t> ParseTenths(const std::string& text);
 // "H:MM"; above 1440 minutes "24:00".
 std::string OpenTimeText(std::int32_t minutes);
-// "H:MM" of a time-permission group value; above 5940 minutes "99:00".
-std::string GroupTimeText(std::int32_t minutes);
+// Time-permission groups: the key's hours, the start's and end's hours, and
+// the minutes of all three, which may reach 60.
+constexpr std::int32_t kGroupKeyMaxHours = 99;
+constexpr std::int32_t kGroupTimeMaxHours = 60;
+constexpr std::int32_t kGroupMaxMinutes = 60;
+// "H:MM" of a group value as its field reads it back: the hours never pass
+// maxHours, so maxHours × 60 + 60 is "maxHours:60"; a larger value shows as
+// that largest one.
+std::string GroupTimeText(std::int32_t minutes, std::int32_t maxHours);
+// A group field's text: "h:m" with hours 0..maxHours and minutes 0..60.
+std::optional<std::int32_t> ParseGroupTime(const std::string& text, std::int32_t maxHours);
 // "h:m" with hours 0..maxHours and minutes 0..maxMinutes: hours × 60 + minutes.
 std::optional<std::int32_t> ParseHoursMinutes(const std::string& text, std::int32_t maxHours,
                                               std::int32_t maxMinutes);

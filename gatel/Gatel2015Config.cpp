@@ -44,9 +44,6 @@ constexpr std::int32_t kMaxLockTenths = 65535;
 constexpr std::int32_t kMaxAutoOpenTenths = 255;
 constexpr std::int32_t kMaxDisconnectBluetooth = 65535;
 constexpr std::int32_t kMaxOpenHours = 24;
-constexpr std::int32_t kMaxGroupHours = 99;
-constexpr std::int32_t kMaxGroupTimeHours = 60;
-constexpr std::int32_t kMaxGroupMinutes = 60;
 constexpr std::int32_t kCompareCountNotNumber = -1;
 
 QString Q(const std::string& text) {
@@ -147,9 +144,12 @@ void TGatel2015Form::ShowConfiguration(int index) {
   ui->ZarizeniHavarieEdit->SetValue(k.ZarizeniHavarie);
   for (std::size_t n = 0; n < kSkupinaCount; ++n) {
     const QString suffix = QString::number(n + 1);
-    findChild<QLineEdit*>("Skupina" + suffix + "Edit")->setText(Q(GroupTimeText(k.Skupina[n])));
-    findChild<QLineEdit*>("Od" + suffix + "Edit")->setText(Q(GroupTimeText(k.SkupinaOd[n])));
-    findChild<QLineEdit*>("Do" + suffix + "Edit")->setText(Q(GroupTimeText(k.SkupinaDo[n])));
+    findChild<QLineEdit*>("Skupina" + suffix + "Edit")
+        ->setText(Q(GroupTimeText(k.Skupina[n], kGroupKeyMaxHours)));
+    findChild<QLineEdit*>("Od" + suffix + "Edit")
+        ->setText(Q(GroupTimeText(k.SkupinaOd[n], kGroupTimeMaxHours)));
+    findChild<QLineEdit*>("Do" + suffix + "Edit")
+        ->setText(Q(GroupTimeText(k.SkupinaDo[n], kGroupTimeMaxHours)));
   }
   ui->InfoAcceptCB->setCurrentIndex(itemOrNone(k.InfoAccept, ui->InfoAcceptCB->count()));
   ui->InfoDenyCB->setCurrentIndex(itemOrNone(k.InfoDeny, ui->InfoDenyCB->count()));
@@ -311,15 +311,14 @@ bool TGatel2015Form::StoreConfiguration() {
 
   for (std::size_t i = 0; i < kSkupinaCount; ++i) {
     const std::string n = std::to_string(i + 1);
-    const auto group =
-        ParseHoursMinutes(S(findChild<QLineEdit*>(Q("Skupina" + n + "Edit"))->text()),
-                          kMaxGroupHours, kMaxGroupMinutes);
+    const auto group = ParseGroupTime(S(findChild<QLineEdit*>(Q("Skupina" + n + "Edit"))->text()),
+                                      kGroupKeyMaxHours);
     if (!group) return Fail("Nesprávně zadaná skupina " + n + " (časové povolení)");
-    const auto od = ParseHoursMinutes(S(findChild<QLineEdit*>(Q("Od" + n + "Edit"))->text()),
-                                      kMaxGroupTimeHours, kMaxGroupMinutes);
+    const auto od =
+        ParseGroupTime(S(findChild<QLineEdit*>(Q("Od" + n + "Edit"))->text()), kGroupTimeMaxHours);
     if (!od) return Fail("Nesprávně zadaný čas OD " + n + " (časové povolení)");
-    const auto doTime = ParseHoursMinutes(S(findChild<QLineEdit*>(Q("Do" + n + "Edit"))->text()),
-                                          kMaxGroupTimeHours, kMaxGroupMinutes);
+    const auto doTime =
+        ParseGroupTime(S(findChild<QLineEdit*>(Q("Do" + n + "Edit"))->text()), kGroupTimeMaxHours);
     if (!doTime) return Fail("Nesprávně zadaný čas Do " + n + " (časové povolení)");
     k.Skupina[i] = *group;
     k.SkupinaOd[i] = *od;

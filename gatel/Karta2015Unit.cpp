@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "app/WindowPlacement.h"
+#include "controls/Fonts.h"
 #include "gatel/Karta2015Rules.h"
 #include "ui_Karta2015Unit.h"
 
@@ -26,7 +27,7 @@ TKarta2015Form::TKarta2015Form(QWidget* parent)
                ui->DayCB5, ui->DayCB6, ui->DayCB7};
   designPosition_ = kDesignPosition;
 
-  QFont idFont(QStringLiteral("Courier New"));
+  QFont idFont = CourierNewFont();
   idFont.setPixelSize(kIdFontPixels);
   idFont.setBold(true);
   ui->IDEdit->setFont(idFont);

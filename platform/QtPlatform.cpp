@@ -4,8 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QUrl>
+#include <memory>
 
 #include "Clock.h"
 #include "QtDialogs.h"
@@ -14,9 +17,27 @@
 
 namespace platform {
 
+namespace {
+
+constexpr char kQtTranslation[] = "qtbase_cs";
+
+}  // namespace
+
+bool InstallQtTranslation(const QString& folder) {
+  const QString from =
+      folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+  // Owned by the application; deleting it takes the translation out again.
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (!translator->load(QString::fromLatin1(kQtTranslation), from)) return false;
+  if (!QCoreApplication::installTranslator(translator.get())) return false;
+  translator.release();
+  return true;
+}
+
 void InstallQtPlatform() {
   static QtDialogs dialogs;
   SetDialogs(&dialogs);
+  InstallQtTranslation();
   TheSystemClock().SetMessagePump([] { QCoreApplication::processEvents(); });
   SetUrlOpener([](const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));

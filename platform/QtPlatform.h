@@ -1,14 +1,20 @@
 // The program's Qt services behind the platform layer.
 #pragma once
 
+#include <QString>
 #include <string>
 
 namespace platform {
 
-// Real dialogs, the Qt event loop as the message pump, and the settings from
-// GatelReader.ini in the user's configuration folder. The application name
-// must be set first: it names that folder.
+// Real dialogs in Czech, the Qt event loop as the message pump, and the
+// settings from GatelReader.ini in the user's configuration folder. The
+// application name must be set first: it names that folder.
 void InstallQtPlatform();
+
+// Qt's own texts (the standard buttons of message boxes, the file dialogs) in
+// Czech, from Qt's translations in `folder` (empty: the folder Qt was built
+// with). False when the translation is not there: those texts stay English.
+bool InstallQtTranslation(const QString& folder = {});
 
 // Opens a file with the desktop's default application; false when the file
 // does not exist or nothing could open it.

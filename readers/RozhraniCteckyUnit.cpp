@@ -156,7 +156,10 @@ QString ControlText(QWidget* control) {
 
 // A combo given one of its items' texts shows that item, any other text none.
 void SetControlText(QWidget* control, const QString& text) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+  }
   if (auto* combo = qobject_cast<QComboBox*>(control)) {
     const int item = combo->findText(text, Qt::MatchExactly);
     combo->setCurrentIndex(item);
@@ -244,6 +247,8 @@ void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   QStringList arrangement;
   for (std::int8_t v : record.Usporadani) arrangement << QString::number(v);
   ui->UsporadaniEdit->setText(arrangement.join(','));
+  // The list is longer than the field: show its first positions, not its end.
+  ui->UsporadaniEdit->setCursorPosition(0);
   ui->HesloEdit->setText(QString::fromStdString(record.Heslo));
   ui->PopisEdit->setText(QString::fromStdString(record.Popis));
   for (const Bit& b : kBits) {

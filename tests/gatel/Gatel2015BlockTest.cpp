@@ -189,8 +189,26 @@ TEST(Gatel2015Texts, TimesGroupsDaysListsAndMessages) {
   EXPECT_EQ(OpenTimeText(1499), "24:00");
   EXPECT_EQ(OpenTimeText(1440), "24:00");
   EXPECT_EQ(OpenTimeText(485), "8:05");
-  EXPECT_EQ(GroupTimeText(5941), "99:00");
-  EXPECT_EQ(GroupTimeText(3660), "61:00");
+  struct GroupCase {
+    std::int32_t minutes;
+    std::int32_t maxHours;
+    std::string text;
+  };
+  for (const GroupCase& c : std::vector<GroupCase>{{0, 99, "0:00"},
+                                                   {485, 60, "8:05"},
+                                                   {5941, 99, "99:01"},
+                                                   {6000, 99, "99:60"},
+                                                   {6001, 99, "99:60"},
+                                                   {65535, 99, "99:60"},
+                                                   {3659, 60, "60:59"},
+                                                   {3660, 60, "60:60"},
+                                                   {3661, 60, "60:60"}}) {
+    EXPECT_EQ(GroupTimeText(c.minutes, c.maxHours), c.text) << c.minutes;
+  }
+  EXPECT_EQ(ParseGroupTime("99:60", 99), 6000);
+  EXPECT_EQ(ParseGroupTime("60:60", 60), 3660);
+  EXPECT_EQ(ParseGroupTime("61:00", 60), std::nullopt);
+  EXPECT_EQ(ParseGroupTime("60:61", 60), std::nullopt);
   EXPECT_EQ(ParseHoursMinutes("24:59", 24, 59), 1499);
   EXPECT_EQ(ParseHoursMinutes("60:60", 60, 60), 3660);
   EXPECT_EQ(ParseHoursMinutes("100:00", 99, 60), std::nullopt);

@@ -155,6 +155,19 @@ TEST_F(Gatel2015WindowTest, TheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(editor->windowTitle().toStdString(), "Jednotka Gatel v.2: 12 Vstup A");
 }
 
+// A button whose text needs more than the style's smallest button must be as
+// wide as its text asks.
+TEST_F(Gatel2015WindowTest, EveryButtonShowsItsWholeText) {
+  OpenOn(kConfigurator);
+  const int smallest = QPushButton(QStringLiteral("x")).sizeHint().width();
+  for (const QPushButton* button : editor->findChildren<QPushButton*>()) {
+    const int needed = button->sizeHint().width();
+    if (needed <= smallest) continue;
+    EXPECT_LE(needed, button->width())
+        << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\"";
+  }
+}
+
 TEST_F(Gatel2015WindowTest, TheReadRunShowsTheUnitsBlock) {
   OpenOn(kConfigurator);
   EXPECT_EQ(UnitList[0].Popis, "Vstup A");
@@ -401,13 +414,52 @@ TEST_F(Gatel2015WindowTest, ConfirmStoresTheControlsAndKeepsValuesNoItemStandsFo
 
   editor->ShowUnitData(0);
   EXPECT_EQ(Edit("OpenFromEdit")->text(), "24:00");
-  EXPECT_EQ(Edit("Skupina1Edit")->text(), "99:00");
+  EXPECT_EQ(Edit("Skupina1Edit")->text(), "99:01");
+  EXPECT_EQ(Edit("Od1Edit")->text(), "60:60");
   EXPECT_EQ(Edit("Usporadani1Edit")->text(), "3,2,1,0,0,0,0,0");
   // A combo the user sets is stored.
-  Edit("Od1Edit")->setText("6:00");
   Find<QComboBox>("TypCtecky2CB")->setCurrentIndex(2);
   Click("PotvrditCfgBtn");
   EXPECT_EQ(k.TypCtecky2, 3);
+}
+
+// A stored group time is shown as its field reads it back, so confirming
+// again keeps it, up to the top of each field's range.
+TEST_F(Gatel2015WindowTest, GroupTimesAreShownAsTheyAreReadBack) {
+  enum Field { kKey, kFrom, kTo };
+  struct Case {
+    Field field;
+    std::size_t group;
+    std::int32_t minutes;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {kKey, 0, 0, "0:00"},      {kKey, 1, 5940, "99:00"},  {kKey, 2, 5941, "99:01"},
+      {kKey, 3, 5999, "99:59"},  {kKey, 0, 6000, "99:60"},  {kFrom, 0, 0, "0:00"},
+      {kFrom, 1, 3599, "59:59"}, {kFrom, 2, 3600, "60:00"}, {kFrom, 3, 3659, "60:59"},
+      {kFrom, 0, 3660, "60:60"}, {kTo, 1, 3600, "60:00"},   {kTo, 2, 3659, "60:59"},
+      {kTo, 3, 3660, "60:60"},
+  };
+  OpenOn(kConfigurator);
+  TKonfigurace& k = UnitList[0].Konfigurace;
+  auto value = [&](const Case& c) -> std::int32_t& {
+    return c.field == kKey    ? k.Skupina[c.group]
+           : c.field == kFrom ? k.SkupinaOd[c.group]
+                              : k.SkupinaDo[c.group];
+  };
+  const char* prefixes[] = {"Skupina", "Od", "Do"};
+  for (const Case& c : cases) {
+    const std::string control = prefixes[c.field] + std::to_string(c.group + 1) + "Edit";
+    SCOPED_TRACE(control + " " + std::to_string(c.minutes));
+    value(c) = c.minutes;
+    editor->ShowUnitData(0);
+    EXPECT_EQ(Edit(control.c_str())->text().toStdString(), c.shown);
+    value(c) = -1;
+    dialogs.Clear();
+    Click("PotvrditCfgBtn");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(value(c), c.minutes);
+  }
 }
 
 TEST_F(Gatel2015WindowTest, PatternCopiesIntoOtherGatel2015UnitsOnly) {

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -44,6 +46,21 @@ TEST_F(Karta2015UnitTest, ListsAndCaptionsAreTheDialogs) {
   EXPECT_EQ(forms->itemText(2), QString::fromUtf8("Desítkové číslo (4 byty)"));
   EXPECT_EQ(Find<QCheckBox>("DayCB2")->text(), QString::fromUtf8("Út"));
   EXPECT_EQ(Find<QPushButton>("BitBtn2")->text(), QString::fromUtf8("Storno"));
+}
+
+// The design's "Courier New" must come out fixed-pitch on a system without it,
+// so that the ID's digits line up.
+TEST_F(Karta2015UnitTest, TheIdIsShownInABoldFixedPitchFace) {
+  const QFont font = Find<QLineEdit>("IDEdit")->font();
+  const QFontMetrics metrics(font);
+  const QString family = QFontInfo(font).family();
+  EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')),
+            metrics.horizontalAdvance(QLatin1Char('W')))
+      << family.toStdString();
+  EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('1')),
+            metrics.horizontalAdvance(QLatin1Char('0')))
+      << family.toStdString();
+  EXPECT_TRUE(QFontInfo(font).bold());
 }
 
 TEST_F(Karta2015UnitTest, OkFollowsTypeIdFormAndTimes) {

@@ -519,9 +519,20 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
   EXPECT_TRUE(Find<QCheckBox>("InvertTxD1CB")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>("OdchodNemeniLEDCB")->isChecked());
   EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(Find<QLineEdit>("UsporadaniEdit")->cursorPosition(), 0);
   Type("IDEdit", "40");
   Click("ZmenitButton");
   EXPECT_EQ(Record(), record);
+}
+
+// The 32 positions do not fit the field; it shows where they begin.
+TEST_F(RozhraniCteckyTest, TheArrangementIsShownFromItsFirstPosition) {
+  Open({Entry(kAddress)});
+  editor->ShowRecord(NewRozhraniCtecky());
+  const QLineEdit* edit = Find<QLineEdit>("UsporadaniEdit");
+  EXPECT_TRUE(edit->text().startsWith(QStringLiteral("1,2,3,")));
+  EXPECT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+  EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
