@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -16,6 +17,8 @@ inline constexpr char kCfgExt[] = "cfg";
 // shown to another bus address.
 inline constexpr char kCfgIdKey[] = "ID";
 inline constexpr char kMsgNotCfgFile[] = "Soubor neobsahuje konfiguraci jednotky Gatel";
+// A key whose number no item of its box stands for; the box keeps its item.
+std::string CfgBadItemIndexText(std::string_view key, int lastItem);
 
 enum CfgKeyKind {
   kCfgText,       // the control's text as it stands

@@ -425,7 +425,10 @@ bool TGatelForm::StoreConfiguration() {
   }
   k.MasterModeTimeout = Byte(*master);
   k.KPopis = std::string(platform::Utf8Prefix(ui->PopisEdit->text().toStdString(), kConfigTextBytesV1));
-  std::int32_t config1 = (ui->AccessSelect->currentIndex() & kAccessMask) << kAccessShift;
+  // An empty box (a file's bad number) must not become "Úplný přístup".
+  const int access = ui->AccessSelect->currentIndex();
+  std::int32_t config1 = access >= 0 ? (access & kAccessMask) << kAccessShift
+                                     : entry.Konfigurace.Config1 & (kAccessMask << kAccessShift);
   for (const FlagBox& flag : kConfig1Boxes) {
     if ((ui.get()->*flag.box)->isChecked()) config1 |= 1 << flag.bit;
   }

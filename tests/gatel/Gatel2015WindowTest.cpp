@@ -444,6 +444,36 @@ TEST_F(Gatel2015WindowTest, AFirstGenerationCfgFillsOnlyTheSharedKeys) {
   EXPECT_EQ(Edit("HesloEdit")->text(), "stare");
 }
 
+TEST_F(Gatel2015WindowTest, ACfgNumberNoItemStandsForKeepsTheBoxAndNamesTheKey) {
+  OpenOn(kConfigurator);
+  TKonfigurace& k = UnitList[0].Konfigurace;
+  k.Pristup = 1;
+  k.MemSize = 2;
+  k.TypCtecky1 = 3;
+  editor->ShowUnitData(0);
+  const std::string path = folder.PathOf("bad.cfg");
+  std::ofstream(path) << "[Gatel]\r\nTypCtecky1=-1\r\nPristup=9\r\nMemSize=x\r\n";
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritButton");
+  EXPECT_EQ(dialogs.Texts(),
+            (std::vector<std::string>{
+                "Nesprávná hodnota klíče \"Pristup\" v souboru (0 - 3), ponechána původní hodnota",
+                "Nesprávná hodnota klíče \"MemSize\" v souboru (0 - 4), ponechána původní "
+                "hodnota"}));
+  EXPECT_EQ(Find<QComboBox>("AccessSelect")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>("MemSizeCB")->currentIndex(), 2);
+  EXPECT_EQ(Find<QComboBox>("TypCtecky1CB")->currentIndex(), -1);  // none, as such files say
+
+  dialogs.Clear();
+  Click("PotvrditCfgBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(k.Pristup, 1);
+  EXPECT_EQ(k.MemSize, 2);
+  EXPECT_EQ(k.TypCtecky1, 0);
+}
+
 TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
   OpenOn(kGatelV2);
   const Bytes block = Flash(*usbUnit, 256, 194);
