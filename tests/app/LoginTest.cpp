@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,29 @@ TEST_F(LoginTest, EncipheredSessionThenEncipheredReadWorks) {
   std::vector<std::uint8_t> read(stored.size());
   EXPECT_EQ(ReadUnitBlockCmd27(kAddress, 256, 10, 10, kCipherModeEnciphered, read), 10);
   EXPECT_EQ(read, stored);
+}
+
+TEST_F(LoginTest, AnUnknownTableEnciphersWithTheDefaultOneAndStaysUnknown) {
+  // The table another unit left current is not this unit's.
+  CodeTableArray other = DefaultCodeTable;
+  std::rotate(other.begin(), other.begin() + 1, other.end());
+  CurrentCodeTable = other;
+  UnitList[0].CodeTable = {};
+  unit->SetEncipheredSession(true);
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 133);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[0].CodeTable, CodeTableArray{});
+
+  // A known table is the one the login runs under.
+  UnitList[0].CodeTable = other;
+  unit->SetCodeTable(other);
+  CurrentCodeTable = DefaultCodeTable;
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 133);
+  EXPECT_EQ(CurrentCodeTable, other);
+  EXPECT_EQ(UnitList[0].CodeTable, other);
 }
 
 TEST_F(LoginTest, LowLevelGoesThroughThePasswordAnswer) {

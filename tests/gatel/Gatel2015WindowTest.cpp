@@ -534,6 +534,18 @@ TEST_F(Gatel2015WindowTest, DirectLoginSendsThePasswordWhenTheLevelIsTooLow) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
+TEST_F(Gatel2015WindowTest, ADirectLoginLeavesAnUnknownTableUnknown) {
+  OpenOn(kGatelV2);
+  usbUnit->SetAccessLevel(6);
+  UnitList[0].CodeTable = {};
+  CurrentCodeTable.fill(0x5A);
+  editor->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 6);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[0].CodeTable, CodeTableArray{});
+}
+
 TEST_F(Gatel2015WindowTest, ACancelledDirectLoginLeavesTheEntry) {
   OpenOn(kGatelV2);
   usbUnit->SetAccessLevel(0);
