@@ -518,10 +518,11 @@ void TGatelForm::ZapsatButtonClick() {
       UnitList[static_cast<std::size_t>(index)].Heslo = EditedConfiguration.KHeslo;
     }
     MainForm->RefreshUnitList();
+    // Back at once: the end of configuration below works on the selected line.
+    MainForm->Vypis->setCurrentRow(index);
     SetCaption(index);
     if (AutoKonec()) ZapomenoutBtnClick();
   }
-  MainForm->Vypis->setCurrentRow(index);
 }
 
 void TGatelForm::PotvrditCfgBtnClick() {

@@ -194,6 +194,25 @@ TEST_F(Gatel2015WindowTest, BusWriteStoresTheBlockAndTheUnitAnswersFromItsNewAdd
   EXPECT_EQ(Edit("PopisEdit")->text().toStdString(), "Hlavní vchod budovy");
 }
 
+TEST_F(Gatel2015WindowTest, WriteRebuildsTheListAndEndsConfigurationOnTheSelectedLine) {
+  OpenOn(kConfigurator);
+  form->AutoKonecCB->setChecked(true);
+  // An entry the list box does not show yet: the write's refresh lists it.
+  UnitList.push_back(NewFoundUnit(40, dtGatel2015));
+  UnitList[1].Popis = "Sklad";
+  Edit("DevIDEdit")->setText("13");
+  const std::size_t sent = busUnit->ShortCommands().size();
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(form->Vypis->count(), 2);
+  EXPECT_EQ(form->Vypis->item(0)->text().toStdString(), "13 Vstup A");
+  EXPECT_EQ(form->Vypis->item(1)->text().toStdString(), "40 Sklad");
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  ASSERT_GT(busUnit->ShortCommands().size(), sent);
+  EXPECT_EQ(busUnit->ShortCommands().back().command, 5);  // end of configuration mode
+  EXPECT_EQ(busUnit->ShortCommands().back().parameter, 0);
+}
+
 TEST_F(Gatel2015WindowTest, EncipheredBusWriteEnciphersUnderAFreshSessionValue) {
   sim::SimConfig2015 config = DefaultConfig(12);
   config.enciphered = true;

@@ -95,6 +95,33 @@ TEST_F(GatelConfigTest, EncipheredUnitIsReadWrittenAndAnswersAtItsNewAddress) {
   EXPECT_NE(AccessStatus & 0x80, 0);
 }
 
+TEST_F(GatelConfigTest, WriteRefreshesTheListKeepsTheLineAndEndsConfigurationOnBothRoads) {
+  ShowBusUnit(3, "Brana sever");
+  form->AutoKonecCB->setChecked(true);
+  Click("PrecistButton");
+  ASSERT_TRUE(OperationSucceeded);
+  SetText("DevIDEdit", "9");
+  const std::size_t sent = plain->ShortCommands().size();
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(form->Vypis->item(0)->text().toStdString(), "9 Brana sever");
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  ASSERT_GT(plain->ShortCommands().size(), sent);
+  EXPECT_EQ(plain->ShortCommands().back().command, 5);  // end of configuration mode
+  EXPECT_EQ(plain->ShortCommands().back().parameter, 0);
+
+  UnitList.clear();
+  form->RefreshUnitList();
+  ShowUsbUnit();
+  Click("PrecistButton");
+  ASSERT_TRUE(OperationSucceeded);
+  const std::size_t ends = usb->Requests(kV1EndConfig);
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  EXPECT_EQ(usb->Requests(kV1EndConfig), ends + 1);
+}
+
 TEST_F(GatelConfigTest, UsbUnitIsReadAndWrittenWithItsTextForm) {
   ShowUsbUnit();
   Click("PrecistButton");
