@@ -86,6 +86,7 @@ TEST_F(LoginTest, AnUnknownTableEnciphersWithTheDefaultOneAndStaysUnknown) {
   CurrentCodeTable = other;
   UnitList[0].CodeTable = {};
   unit->SetEncipheredSession(true);
+  form->StopCB->setChecked(false);  // a failed check ends the login without a dialog
   form->ObtainAccess(0, 5);
   EXPECT_EQ(AccessStatus, 133);
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());

@@ -1,8 +1,11 @@
 // The configuration tab of the first-generation editor against the simulated
 // units: reading and writing the 48-byte block on the bus (plain and
 // enciphered) and on USB, and the checks of "Potvrdit modifikace".
+#include <algorithm>
+
 #include "GatelEditorFixture.h"
 #include "app/VlastnostiUnit.h"
+#include "comm/CipherUnit.h"
 #include "support/Hex.h"
 
 namespace {
@@ -248,6 +251,21 @@ TEST_F(GatelConfigTest, TimesRoundHalfToEvenAndTextsAreCutToTheBlock) {
   EXPECT_EQ(k.KPopis, "Přední brána");
   EXPECT_EQ(k.Config1, 0x39);
   EXPECT_EQ(k.Config2, 0x03);
+}
+
+TEST_F(GatelConfigTest, ShowingAnEntryMakesItsTableCurrentAndTheDefaultForAnUnknownOne) {
+  CodeTableArray own = DefaultCodeTable;
+  std::reverse(own.begin(), own.end());
+  TSeznamZarizeni known = NewFoundUnit(3, dtGatel);
+  known.CodeTable = own;
+  TSeznamZarizeni unknown = NewFoundUnit(4, dtGatel);
+  unknown.CodeTable = {};
+  Select("Vorlen configurator", cmConfigurator);
+  Show(known);
+  EXPECT_EQ(CurrentCodeTable, own);
+  Show(unknown);
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[1].CodeTable, CodeTableArray{});
 }
 
 TEST_F(GatelConfigTest, PatternGoesOnlyToFirstGenerationEntriesKeepingTheirOwn) {
