@@ -17,6 +17,7 @@
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
@@ -80,11 +81,8 @@ class AccessLogin {
     } else {
       AccessPassword = entry.Heslo;
     }
-    if (IsCodeTableEmpty(index_)) {
-      StoreUnitCodeTable(index_);
-    } else {
-      LoadUnitCodeTable(index_);
-    }
+    // A table not known yet enciphers with the built-in one and stays unknown.
+    CurrentCodeTable = EntryCipherTable(entry.CodeTable);
     LoginDialog().SetCodeTableEnabled(ConnectionMode == cmConfigurator);
 
     for (;;) {
@@ -102,7 +100,7 @@ class AccessLogin {
           return;
         }
         if (passed) {
-          StoreUnitCodeTable(index_);
+          if (tableChosen_) StoreUnitCodeTable(index_);
           form_.ShowAccessLevel();
           return;
         }
@@ -124,7 +122,12 @@ class AccessLogin {
 
   TSeznamZarizeni& Entry() { return UnitList[static_cast<std::size_t>(index_)]; }
   bool StopOnError() const { return form_.StopCB->isChecked(); }
-  bool ShowDialog() { return DialogAccepted(ConnectionMode == cmConfigurator); }
+  bool ShowDialog() {
+    const CodeTableArray before = CurrentCodeTable;
+    if (!DialogAccepted(ConnectionMode == cmConfigurator)) return false;
+    tableChosen_ = tableChosen_ || CurrentCodeTable != before;
+    return true;
+  }
 
   bool EnterConfigMode() {
     BusResult r = ::EnterConfigMode(id_);
@@ -249,6 +252,8 @@ class AccessLogin {
   std::int32_t index_;
   std::int32_t level_;
   std::int32_t id_;
+  // A table loaded in the login dialog becomes the entry's once the unit accepts it.
+  bool tableChosen_ = false;
 };
 
 }  // namespace

@@ -259,7 +259,11 @@ void TMainForm::StartDirectUsbSearch() {
   progress.SetText(kSearchingText);
   EmptyUnitList();
   UnitList.emplace_back();
-  SuperModeLogin(0);
+  if (ConnectionMode == cmGatelUsb) {
+    if (GatelForm) GatelForm->SuperModeLogin();
+  } else {
+    SuperModeLogin(0);
+  }
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.SetMax(ProgressBar::Gauge1, kLastBusAddress);
   progress.SetPosition(ProgressBar::Gauge2, 0);

@@ -148,11 +148,16 @@ RecordV1 PackCardUsbV1(const TKarta& card) {
   record.fill(kPad);
   record[0] = static_cast<std::uint8_t>(card.Role);
   const std::string id = card.ID.substr(0, kCardIdFieldV1);
-  const std::size_t count = (id.size() + 1) / 2;
+  // (length - 1) div 2 + 1 bytes: an empty ID, which the grid's check lets
+  // through, still takes one byte, 0.
+  const std::size_t count = id.empty() ? 1 : (id.size() + 1) / 2;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = 2 * i;
-    record[1 + i] = at + 1 < id.size() ? PairValue(id[at], id[at + 1])
-                                       : static_cast<std::uint8_t>(std::max(0, HexDigit(id[at])));
+    if (at + 1 < id.size()) {
+      record[1 + i] = PairValue(id[at], id[at + 1]);
+    } else {
+      record[1 + i] = at < id.size() ? static_cast<std::uint8_t>(std::max(0, HexDigit(id[at]))) : 0;
+    }
   }
   PutName(std::span(record).subspan(kCardNameV1), card.Jmeno);
   return record;

@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -43,6 +44,11 @@ platform::FileDialogOptions CfgDialog() {
 }
 
 }  // namespace
+
+std::string CfgBadItemIndexText(std::string_view key, int lastItem) {
+  return "Nesprávná hodnota klíče \"" + std::string(key) + "\" v souboru (0 - " +
+         std::to_string(lastItem) + "), ponechána původní hodnota";
+}
 
 void SaveCfgFile(QWidget& form, std::span<const CfgKey> keys) {
   std::string path;
@@ -94,9 +100,18 @@ void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
         SetText(control, ini.ReadString(kCfgSection, name, TextOf(control)));
         break;
       case kCfgItemIndex: {
+        if (!ini.ValueExists(kCfgSection, name)) break;
+        // -1 is how a box with no item is saved. Any other number no item
+        // stands for would empty the box, and storing an empty box loses the
+        // entry's value, so the box keeps what it shows and the user is told.
         auto* combo = qobject_cast<QComboBox*>(control);
-        const int item = ini.ReadInteger(kCfgSection, name, combo->currentIndex());
-        combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
+        const auto item = platform::TryStrToInt(ini.ReadString(kCfgSection, name, {}));
+        if (item && *item >= -1 && *item < combo->count()) {
+          combo->setCurrentIndex(*item);
+        } else {
+          platform::ShowMessage(CfgBadItemIndexText(key.key, combo->count() - 1),
+                                platform::MsgKind::Warning, platform::mbOK);
+        }
         break;
       }
       case kCfgValue: {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -20,6 +21,8 @@ inline constexpr char kMsgNotCfgFile[] = "Soubor neobsahuje konfiguraci jednotky
 // A configuration is some thirty short keys; a file far beyond that is no
 // ".cfg" of ours and is not read.
 inline constexpr std::size_t kCfgFileLimit = 1 << 20;
+// A key whose number no item of its box stands for; the box keeps its item.
+std::string CfgBadItemIndexText(std::string_view key, int lastItem);
 
 enum CfgKeyKind {
   kCfgText,       // the control's text as it stands

@@ -433,11 +433,12 @@ void TGatel2015Form::ZapsatButtonClick() {
     entry.Popis = Konfigurace.KPopis;
     entry.ID = Konfigurace.DevID;
   }
-  if (QListWidgetItem* line = MainForm->Vypis->item(index)) line->setText(Q(UnitListText(entry)));
+  MainForm->RefreshUnitList();
+  // Back at once: the end of configuration below works on the selected line.
+  MainForm->Vypis->setCurrentRow(index);
   RefreshCaption(index);
   if (MainForm->AutoKonecCB->isChecked()) ZapomenoutBtnClick();
   progress.Hide();
-  MainForm->Vypis->setCurrentRow(index);
 }
 
 void TGatel2015Form::PotvrditCfgBtnClick() {

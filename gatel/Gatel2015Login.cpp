@@ -438,9 +438,7 @@ bool TGatel2015Form::WriteCodeTable(int index) {
 }
 
 void TGatel2015Form::VytvoritKClick() {
-  const int index = SelectedIndex();
-  if (index < 0) return;
-  FillRandomBytes(UnitList[index].CodeTable.data(), UnitList[index].CodeTable.size());
+  if (SelectedIndex() >= 0 && MainForm) MainForm->GenerateCodeTable();
 }
 
 void TGatel2015Form::UlozitKClick() {

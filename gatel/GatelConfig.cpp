@@ -425,7 +425,10 @@ bool TGatelForm::StoreConfiguration() {
   }
   k.MasterModeTimeout = Byte(*master);
   k.KPopis = std::string(platform::Utf8Prefix(ui->PopisEdit->text().toStdString(), kConfigTextBytesV1));
-  std::int32_t config1 = (ui->AccessSelect->currentIndex() & kAccessMask) << kAccessShift;
+  // An empty box (a file's bad number) must not become "Úplný přístup".
+  const int access = ui->AccessSelect->currentIndex();
+  std::int32_t config1 = access >= 0 ? (access & kAccessMask) << kAccessShift
+                                     : entry.Konfigurace.Config1 & (kAccessMask << kAccessShift);
   for (const FlagBox& flag : kConfig1Boxes) {
     if ((ui.get()->*flag.box)->isChecked()) config1 |= 1 << flag.bit;
   }
@@ -515,10 +518,11 @@ void TGatelForm::ZapsatButtonClick() {
       UnitList[static_cast<std::size_t>(index)].Heslo = EditedConfiguration.KHeslo;
     }
     MainForm->RefreshUnitList();
+    // Back at once: the end of configuration below works on the selected line.
+    MainForm->Vypis->setCurrentRow(index);
     SetCaption(index);
     if (AutoKonec()) ZapomenoutBtnClick();
   }
-  MainForm->Vypis->setCurrentRow(index);
 }
 
 void TGatelForm::PotvrditCfgBtnClick() {

@@ -147,7 +147,7 @@ void TGatelForm::ShowUnitData(int index) {
   cardGrid_->Fill(entry.Karty);
   cardGrid_->UpdateCount();
   ShowConfiguration(index);
-  LoadUnitCodeTable(index);
+  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
   ui->MaxKaret->setText(QString::fromUtf8("Maximum:") + QString::number(entry.Kapacita));
   SetCaption(index);
 }

@@ -14,6 +14,7 @@
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
@@ -254,7 +255,12 @@ void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   for (const Bit& b : kBits) {
     findChild<QCheckBox*>(b.control)->setChecked(((record.*b.field >> b.bit) & 1) != 0);
   }
-  CurrentCodeTable = record.CodeTable;
+  // The entry's table, not the one the record carries, is the unit's as far as
+  // the list knows.
+  const std::int32_t index = SelectedUnitIndex();
+  if (index >= 0 && index < static_cast<std::int32_t>(UnitList.size())) {
+    CurrentCodeTable = EntryCipherTable(UnitList[static_cast<std::size_t>(index)].CodeTable);
+  }
 }
 
 void TRozhraniCteckyForm::SetUnitId(int id) {
@@ -365,6 +371,8 @@ void TRozhraniCteckyForm::ReadButtonClick() {
   TRozhraniCtecky record;
   UnpackImage(record, image);
   ShowRecord(record);
+  // The window now holds the unit's own table, read just now; "Změnit" keeps it.
+  CurrentCodeTable = record.CodeTable;
 }
 
 bool TRozhraniCteckyForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {

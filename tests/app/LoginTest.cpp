@@ -104,6 +104,30 @@ TEST_F(LoginTest, EncipheredSessionUnderAnotherTableFailsTheCheck) {
   EXPECT_EQ(UnitList[0].CodeTable, other);
 }
 
+TEST_F(LoginTest, AnUnknownTableEnciphersWithTheDefaultOneAndStaysUnknown) {
+  // The table another unit left current is not this unit's.
+  CodeTableArray other = DefaultCodeTable;
+  std::rotate(other.begin(), other.begin() + 1, other.end());
+  CurrentCodeTable = other;
+  UnitList[0].CodeTable = {};
+  unit->SetEncipheredSession(true);
+  form->StopCB->setChecked(false);  // a failed check ends the login without a dialog
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 133);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[0].CodeTable, CodeTableArray{});
+
+  // A known table is the one the login runs under.
+  UnitList[0].CodeTable = other;
+  unit->SetCodeTable(other);
+  CurrentCodeTable = DefaultCodeTable;
+  form->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 133);
+  EXPECT_EQ(CurrentCodeTable, other);
+  EXPECT_EQ(UnitList[0].CodeTable, other);
+}
+
 TEST_F(LoginTest, LowLevelGoesThroughThePasswordAnswer) {
   unit->SetAccessLevel(1);
   form->ObtainAccess(0, 3);

@@ -113,6 +113,10 @@ TEST(GatelV1Cards, RecordsAsTheUnitKeepsThem) {
       {"a pair that is not hex", {0, 0, 0, 0, 0, 0, 0, "01XY03", "A"},
        Concat({Bytes{0, 0x01, 0x00, 0x03}, Bytes(12, 0xFF), Text("A"), Bytes(15, 0xFF)}),
        Concat({Bytes{0, 0x01, 0x00, 0x03}, Bytes(12, 0xFF), Text("A"), Bytes(15, 0xFF)})},
+      // The row check lets an empty ID through; USB still gives it its one byte.
+      {"empty ID", {0, 0, 0, 0, 0, 0, 0, "", "A"},
+       Concat({Bytes{0}, Bytes(15, 0xFF), Text("A"), Bytes(15, 0xFF)}),
+       Concat({Bytes{0, 0x00}, Bytes(14, 0xFF), Text("A"), Bytes(15, 0xFF)})},
   };
   for (const Case& c : cases) {
     EXPECT_BYTES(c.configurator, ToBytes(PackCardV1(c.card))) << c.what;

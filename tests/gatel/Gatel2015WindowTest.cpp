@@ -209,6 +209,25 @@ TEST_F(Gatel2015WindowTest, BusWriteStoresTheBlockAndTheUnitAnswersFromItsNewAdd
   EXPECT_EQ(Edit("PopisEdit")->text().toStdString(), "Hlavní vchod budovy");
 }
 
+TEST_F(Gatel2015WindowTest, WriteRebuildsTheListAndEndsConfigurationOnTheSelectedLine) {
+  OpenOn(kConfigurator);
+  form->AutoKonecCB->setChecked(true);
+  // An entry the list box does not show yet: the write's refresh lists it.
+  UnitList.push_back(NewFoundUnit(40, dtGatel2015));
+  UnitList[1].Popis = "Sklad";
+  Edit("DevIDEdit")->setText("13");
+  const std::size_t sent = busUnit->ShortCommands().size();
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(form->Vypis->count(), 2);
+  EXPECT_EQ(form->Vypis->item(0)->text().toStdString(), "13 Vstup A");
+  EXPECT_EQ(form->Vypis->item(1)->text().toStdString(), "40 Sklad");
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  ASSERT_GT(busUnit->ShortCommands().size(), sent);
+  EXPECT_EQ(busUnit->ShortCommands().back().command, 5);  // end of configuration mode
+  EXPECT_EQ(busUnit->ShortCommands().back().parameter, 0);
+}
+
 TEST_F(Gatel2015WindowTest, EncipheredBusWriteEnciphersUnderAFreshSessionValue) {
   sim::SimConfig2015 config = DefaultConfig(12);
   config.enciphered = true;
@@ -547,6 +566,36 @@ TEST_F(Gatel2015WindowTest, AFirstGenerationCfgFillsOnlyTheSharedKeys) {
   EXPECT_EQ(Edit("HesloEdit")->text(), "stare");
 }
 
+TEST_F(Gatel2015WindowTest, ACfgNumberNoItemStandsForKeepsTheBoxAndNamesTheKey) {
+  OpenOn(kConfigurator);
+  TKonfigurace& k = UnitList[0].Konfigurace;
+  k.Pristup = 1;
+  k.MemSize = 2;
+  k.TypCtecky1 = 3;
+  editor->ShowUnitData(0);
+  const std::string path = folder.PathOf("bad.cfg");
+  std::ofstream(path) << "[Gatel]\r\nTypCtecky1=-1\r\nPristup=9\r\nMemSize=x\r\n";
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritButton");
+  EXPECT_EQ(dialogs.Texts(),
+            (std::vector<std::string>{
+                "Nesprávná hodnota klíče \"Pristup\" v souboru (0 - 3), ponechána původní hodnota",
+                "Nesprávná hodnota klíče \"MemSize\" v souboru (0 - 4), ponechána původní "
+                "hodnota"}));
+  EXPECT_EQ(Find<QComboBox>("AccessSelect")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>("MemSizeCB")->currentIndex(), 2);
+  EXPECT_EQ(Find<QComboBox>("TypCtecky1CB")->currentIndex(), -1);  // none, as such files say
+
+  dialogs.Clear();
+  Click("PotvrditCfgBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(k.Pristup, 1);
+  EXPECT_EQ(k.MemSize, 2);
+  EXPECT_EQ(k.TypCtecky1, 0);
+}
+
 TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
   OpenOn(kGatelV2);
   const Bytes block = Flash(*usbUnit, 256, 194);
@@ -615,6 +664,18 @@ TEST_F(Gatel2015WindowTest, DirectLoginSendsThePasswordWhenTheLevelIsTooLow) {
   EXPECT_EQ(AccessStatus, 6);
   EXPECT_EQ(usbUnit->DirectPasswords(), 1u);
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+TEST_F(Gatel2015WindowTest, ADirectLoginLeavesAnUnknownTableUnknown) {
+  OpenOn(kGatelV2);
+  usbUnit->SetAccessLevel(6);
+  UnitList[0].CodeTable = {};
+  CurrentCodeTable.fill(0x5A);
+  editor->ObtainAccess(0, 5);
+  EXPECT_EQ(AccessStatus, 6);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[0].CodeTable, CodeTableArray{});
 }
 
 TEST_F(Gatel2015WindowTest, ACancelledDirectLoginLeavesTheEntry) {

@@ -1,9 +1,12 @@
 // The configuration tab of the first-generation editor against the simulated
 // units: reading and writing the 48-byte block on the bus (plain and
 // enciphered) and on USB, and the checks of "Potvrdit modifikace".
+#include <algorithm>
+
 #include "GatelEditorFixture.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/UnitMemory.h"
+#include "comm/CipherUnit.h"
 #include "support/Hex.h"
 
 namespace {
@@ -160,6 +163,33 @@ INSTANTIATE_TEST_SUITE_P(
                                    platform::MsgKind::Error, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GatelConfigTest, WriteRefreshesTheListKeepsTheLineAndEndsConfigurationOnBothRoads) {
+  ShowBusUnit(3, "Brana sever");
+  form->AutoKonecCB->setChecked(true);
+  Click("PrecistButton");
+  ASSERT_TRUE(OperationSucceeded);
+  SetText("DevIDEdit", "9");
+  const std::size_t sent = plain->ShortCommands().size();
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(form->Vypis->item(0)->text().toStdString(), "9 Brana sever");
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  ASSERT_GT(plain->ShortCommands().size(), sent);
+  EXPECT_EQ(plain->ShortCommands().back().command, 5);  // end of configuration mode
+  EXPECT_EQ(plain->ShortCommands().back().parameter, 0);
+
+  UnitList.clear();
+  form->RefreshUnitList();
+  ShowUsbUnit();
+  Click("PrecistButton");
+  ASSERT_TRUE(OperationSucceeded);
+  const std::size_t ends = usb->Requests(kV1EndConfig);
+  Click("ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(form->Vypis->currentRow(), 0);
+  EXPECT_EQ(usb->Requests(kV1EndConfig), ends + 1);
+}
+
 TEST_F(GatelConfigTest, UsbUnitIsReadAndWrittenWithItsTextForm) {
   ShowUsbUnit();
   Click("PrecistButton");
@@ -286,6 +316,21 @@ TEST_F(GatelConfigTest, TimesRoundHalfToEvenAndTextsAreCutToTheBlock) {
   EXPECT_EQ(k.KPopis, "Přední brána");
   EXPECT_EQ(k.Config1, 0x39);
   EXPECT_EQ(k.Config2, 0x03);
+}
+
+TEST_F(GatelConfigTest, ShowingAnEntryMakesItsTableCurrentAndTheDefaultForAnUnknownOne) {
+  CodeTableArray own = DefaultCodeTable;
+  std::reverse(own.begin(), own.end());
+  TSeznamZarizeni known = NewFoundUnit(3, dtGatel);
+  known.CodeTable = own;
+  TSeznamZarizeni unknown = NewFoundUnit(4, dtGatel);
+  unknown.CodeTable = {};
+  Select("Vorlen configurator", cmConfigurator);
+  Show(known);
+  EXPECT_EQ(CurrentCodeTable, own);
+  Show(unknown);
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[1].CodeTable, CodeTableArray{});
 }
 
 TEST_F(GatelConfigTest, PatternGoesOnlyToFirstGenerationEntriesKeepingTheirOwn) {

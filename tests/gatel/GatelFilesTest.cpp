@@ -125,6 +125,45 @@ TEST_F(GatelFilesTest, AnOlderFileGivesTheBoxFromTheRegimeKey) {
   EXPECT_EQ(Regime()->currentIndex(), 0);
 }
 
+TEST_F(GatelFilesTest, ARegimeNumberNoItemStandsForNeverWidensAccess) {
+  const int index = ShowBusUnit(3, "Brana sever");
+  Click("PrecistButton");
+  Regime()->setCurrentIndex(1);
+  Click("PotvrditCfgBtn");
+  ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(UnitList[index].Konfigurace.Config1 & 0x30, 0x10);
+
+  const std::string path = folder.PathOf("bad.cfg");
+  for (const char* value : {"9", "4", "-2", "tri", ""}) {
+    std::ofstream(path) << "[Gatel]\r\nCas zamku=4.5\r\nVzdaleny pristup=" << value << "\r\n";
+    SetText("CasZamkuEdit", "2.5");
+    dialogs.Clear();
+    dialogs.AnswerNextFile(path);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    Click("OtevritButton");
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << value;
+    EXPECT_EQ(dialogs.Boxes()[0].text,
+              "Nesprávná hodnota klíče \"Vzdaleny pristup\" v souboru (0 - 3), ponechána "
+              "původní hodnota");
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+    EXPECT_EQ(Regime()->currentIndex(), 1) << value;
+    EXPECT_EQ(Text("CasZamkuEdit"), "4.5") << value;
+  }
+  dialogs.Clear();
+  Click("PotvrditCfgBtn");
+  EXPECT_EQ(UnitList[index].Konfigurace.Config1 & 0x30, 0x10);
+
+  // A file saved from an empty box empties it; storing then keeps the entry's regime.
+  std::ofstream(path) << "[Gatel]\r\nVzdaleny pristup=-1\r\n";
+  dialogs.AnswerNextFile(path);
+  Click("OtevritButton");
+  EXPECT_EQ(Regime()->currentIndex(), -1);
+  Click("PotvrditCfgBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(UnitList[index].Konfigurace.Config1 & 0x30, 0x10);
+}
+
 TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   TSeznamZarizeni entry = NewFoundUnit(3, dtGatel);
   entry.Karty = {TKarta{.Role = 0, .ID = "0102030405", .Jmeno = "Novák; Jan"},

@@ -273,6 +273,23 @@ const Failure kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RozhraniCteckyTest, AClickMakesTheEntrysTableCurrentNotTheRecords) {
+  CodeTableArray recordTable = UnitTable();
+  std::reverse(recordTable.begin(), recordTable.end());
+  TSeznamZarizeni known = Entry(kAddress);
+  known.CodeTable = UnitTable();
+  std::get<TRozhraniCtecky>(known.DataZarizeni).CodeTable = recordTable;
+  TSeznamZarizeni unknown = Entry(50);
+  unknown.CodeTable = {};
+  std::get<TRozhraniCtecky>(unknown.DataZarizeni).CodeTable = recordTable;
+  Open({known, unknown});
+  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  // A table not known yet: the default one enciphers, and the entry stays without one.
+  Select(1);
+  EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+  EXPECT_EQ(UnitList[1].CodeTable, CodeTableArray{});
+}
+
 TEST_F(RozhraniCteckyTest, StopDuringTheFlashReadLeavesTheControls) {
   Interface();
   testing_support::TempFolder folder("rozhrani");
@@ -496,6 +513,7 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
   record.ZpravaZJednotky = 32;
   record.Heslo = "tajne";
   record.CodeTable = UnitTable();
+  entry.CodeTable = UnitTable();
   Open({entry});
   Type("IDEdit", "7");
   dialogs.AnswerNextFile(path);
