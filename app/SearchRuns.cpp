@@ -449,9 +449,9 @@ void TMainForm::ReadUnit(std::int32_t index) {
       if (CardCB->isChecked()) ReadUnitCards(index);
       if (ConfigCB->isChecked()) {
         ReadUnitConfiguration(index);
-        // CurrentCodeTable still belongs to the unit read before when this read failed.
-        // A 2015 unit's entry keeps an unknown (empty) table, so that it is read below.
-        if (OperationSucceeded && typ == dtGatel) UnitList[index].CodeTable = CurrentCodeTable;
+        // An entry whose table is not known yet keeps it empty, so that the
+        // unit's own table is read below; the table the read enciphered with
+        // (the default one) is no knowledge of the unit's.
         if (OperationSucceeded && typ == dtGatel2015 && Gatel2015Form) {
           Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
         }

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "HubFixture.h"
 #include "MainFormFixture.h"
 #include "NextDialog.h"
 #include "app/VlastnostiUnit.h"
@@ -266,3 +267,18 @@ TEST_F(SearchRunsTest, AReadStartedOutsideTheMenuStillLocksTheDeviceCommands) {
 }
 
 }  // namespace
+
+// The read run fills an entry whose table is not known from the unit itself,
+// not from the table the read enciphered with.
+TEST_F(HubTest, TheReadRunTakesAFirstGenerationUnitsOwnCodeTable) {
+  auto gatel = Add(dtGatel, 3);
+  CodeTableArray own{};
+  for (std::size_t i = 0; i < own.size(); ++i) own[i] = static_cast<std::uint8_t>(255 - i);
+  gatel->SetCodeTable(own);
+  Open();
+  List({NewBareUnit(3, dtGatel)});  // from a list file that held no table
+  form->PrecistMIClick();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(UnitList.size(), 1u);
+  EXPECT_EQ(UnitList[0].CodeTable, own);
+}
