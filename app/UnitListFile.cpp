@@ -386,9 +386,9 @@ std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char
 }
 
 // The section's cards and records are read from the keys it has, not looked
-// up one by one for every entry its counts name, and a kind keeps no more
-// records than it can hold, so that a count far beyond what the file holds
-// costs little. Entries without keys keep their defaults.
+// up one by one for every entry its counts name: entries after the last one
+// with a key are not made, and a kind keeps no more records than it can hold,
+// so that a count far beyond what the file holds costs nothing.
 void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& section,
                          std::int32_t cardCount, std::int32_t recordCount, TSeznamZarizeni& e) {
   e.Karty.clear();
@@ -396,9 +396,18 @@ void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& secti
   if (cardCount == 0 && recordCount == 0) return;
   const std::vector<std::string> keys = ini.ReadSection(section);
   const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
-  const std::size_t cards = cardKeys.empty() ? 0 : static_cast<std::size_t>(cardCount);
-  const std::size_t records =
+  const std::size_t cardsAtMost = static_cast<std::size_t>(cardCount);
+  const std::size_t recordsAtMost =
       std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
+  std::size_t cards = 0;
+  std::size_t records = 0;
+  for (const std::string& key : keys) {
+    if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cardsAtMost) {
+      cards = std::max(cards, k->entry + 1);
+    } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < recordsAtMost) {
+      records = std::max(records, r->entry + 1);
+    }
+  }
   e.Karty.assign(cards, TKarta{});
   if (e.Typ == dtGatel2015) {
     for (TKarta& c : e.Karty) {

@@ -717,12 +717,13 @@ TEST_F(HandWrittenFileTest, ValuesAreCutToTheirFieldAndTextsDefaultToTheUnitsOwn
   EXPECT_EQ(k.Skupina, (std::array<std::int32_t, 4>{}));  // groups belong to 2015 units
 }
 
-TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheirCounts) {
+// A count makes entries up to the last one the file has a key of; the keys
+// an entry lacks take their defaults.
+TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheLastTheFileHolds) {
   const TSeznamZarizeni& v1 = Unit(3);
-  ASSERT_EQ(v1.Karty.size(), 2u);
   // A first-generation card has three keys; its 2015 fields stay zero.
-  EXPECT_EQ(v1.Karty[0], (TKarta{.Role = 4, .ID = "0A0B", .Jmeno = "Petr"}));
-  EXPECT_EQ(v1.Karty[1], TKarta{});
+  EXPECT_EQ(v1.Karty, (std::vector<TKarta>{{.Role = 4, .ID = "0A0B", .Jmeno = "Petr"}}))
+      << "PocetKaret=2, keys of the first card only";
   ASSERT_EQ(v1.Pristupy.size(), 3u);
   EXPECT_EQ(v1.Pristupy[0],
             (TPristup{.TypZaznamu = 3, .Cas = 45000.5, .ID = "0A0B", .Jmeno = "Petr"}));
@@ -731,17 +732,11 @@ TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheirCounts) {
   EXPECT_EQ(v1.Pristupy[2], TPristup{});
 
   const TSeznamZarizeni& g = Unit(20);
-  ASSERT_EQ(g.Karty.size(), 3u);
-  const auto card = [](std::int32_t role, std::int32_t to) {
-    TKarta c;
-    c.Role = role;
-    c.PlatnostDo = to;
-    c.Dny = 127;
-    return c;
-  };
-  EXPECT_EQ(g.Karty[0], card(1, kTimeLeftOpen));
-  EXPECT_EQ(g.Karty[1], card(0, 1440));
-  EXPECT_EQ(g.Karty[2], card(0, 1440));
+  TKarta card;
+  card.Role = 1;
+  card.PlatnostDo = kTimeLeftOpen;
+  card.Dny = 127;
+  EXPECT_EQ(g.Karty, std::vector<TKarta>{card}) << "PocetKaret=3, keys of the first card only";
 }
 
 TEST_F(HandWrittenFileTest, AReaderSectionGetsItsRecordWithTheBlockDefaults) {
@@ -834,20 +829,14 @@ TEST(UnitListFileCounts, EntriesAreBoundByTheKeysAndTheKind) {
   ASSERT_TRUE(ParseUnitListFile(text, list, reason)) << reason;
   ASSERT_EQ(list.size(), 3u);
 
-  // Entries without keys keep their defaults; the key is found in any letter
-  // case, a number only as written.
   TKarta card;
+  card.Role = 1;  // the key is found in any letter case, a number only as written
   card.PlatnostDo = 1440;
   card.Dny = 127;
-  ASSERT_EQ(list[0].Karty.size(), 65536u);
-  EXPECT_EQ(list[0].Karty[1], card);
-  EXPECT_EQ(list[0].Karty[2], card) << "K_Jmeno02 is no key of card 2";
-  card.Role = 1;
-  EXPECT_EQ(list[0].Karty[0], card);
-  ASSERT_EQ(list[0].Pristupy.size(), 16384u) << "a 2015 unit holds at most 16384 records";
-  EXPECT_EQ(list[0].Pristupy[1], TPristup{.TypZaznamu = 3});
+  EXPECT_EQ(list[0].Karty, std::vector<TKarta>{card});
+  EXPECT_EQ(list[0].Pristupy, (std::vector<TPristup>{{}, {.TypZaznamu = 3}}));
 
-  EXPECT_EQ(list[1].Karty, std::vector<TKarta>(2)) << "a 2015 key and a card past the count make no card";
+  EXPECT_TRUE(list[1].Karty.empty()) << "a 2015 key and a card past the count make no card";
   ASSERT_EQ(list[1].Pristupy.size(), 2048u) << "a first-generation unit holds 2048 records";
   EXPECT_EQ(list[1].Pristupy.back().ID, "0A");
 
