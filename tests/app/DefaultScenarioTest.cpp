@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "NextDialog.h"
 #include "app/NastaveniKonf2Unit.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -33,22 +34,11 @@ constexpr std::pair<int, int> kBusUnits[] = {
 };
 
 // Presses OK in the configurator's settings window each time it is shown.
-class SettingsWindowAnswerer {
- public:
-  SettingsWindowAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* window = qobject_cast<TVorlenKonfigurator2SetForm*>(QApplication::activeModalWidget());
-      if (!window || !window->isVisible()) return;
-      ++shown_;
-      window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    });
-    timer_.start(5);
-  }
-  int Shown() const { return shown_; }
-
- private:
-  QTimer timer_;
-  int shown_ = 0;
+struct SettingsWindowAnswerer : EveryDialog<TVorlenKonfigurator2SetForm> {
+  SettingsWindowAnswerer()
+      : EveryDialog([](TVorlenKonfigurator2SetForm* window) {
+          window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        }) {}
 };
 
 class DefaultScenarioTest : public MainFormTest {

@@ -41,3 +41,23 @@ class NextDialog {
   QTimer timer_;
   bool seen_ = false;
 };
+
+// Answers every modal window of the type shown while it lives, and counts them.
+template <typename DialogType>
+class EveryDialog {
+ public:
+  explicit EveryDialog(std::function<void(DialogType*)> act) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+      auto* dialog = qobject_cast<DialogType*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      ++shown_;
+      act(dialog);
+    });
+    timer_.start(5);
+  }
+  int Shown() const { return shown_; }
+
+ private:
+  QTimer timer_;
+  int shown_ = 0;
+};

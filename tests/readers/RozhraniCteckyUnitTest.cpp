@@ -731,23 +731,12 @@ TEST_F(ServisTest, RelaySendsItsCommandWithoutConfigurationMode) {
 namespace {
 
 // Cancels every login dialog shown while it lives and counts them.
-class LoginDialogCanceller {
- public:
-  LoginDialogCanceller() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<TVlastnostiForm*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible()) return;
-      ++shown_;
-      dialog->setEnabled(true);
-      dialog->CancelBtn->click();
-    });
-    timer_.start(5);
-  }
-  int Shown() const { return shown_; }
-
- private:
-  QTimer timer_;
-  int shown_ = 0;
+struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
+  LoginDialogCanceller()
+      : EveryDialog([](TVlastnostiForm* dialog) {
+          dialog->setEnabled(true);
+          dialog->CancelBtn->click();
+        }) {}
 };
 
 class DefaultScenarioTest : public MainFormTest {
