@@ -474,13 +474,13 @@ constexpr std::size_t kMaxAnswerBody = 255 - kPktCommand - 1;
 }  // namespace
 
 void SimUnit::Encipher(std::uint8_t* data, std::size_t length) const {
-  const BorrowedCodeTable table(codeTable_);
+  const BorrowedCodeTable table(SessionCodeTable());
   const auto n = static_cast<std::int32_t>(length);
   EncryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
 }
 
 void SimUnit::Decipher(std::uint8_t* data, std::size_t length) const {
-  const BorrowedCodeTable table(codeTable_);
+  const BorrowedCodeTable table(SessionCodeTable());
   const auto n = static_cast<std::int32_t>(length);
   DecryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
 }
@@ -795,6 +795,8 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
     return {MakePacket(kPtShortCommand, {kAccessRefused, 0})};
   }
   if (DeviceType() != dtGatel || !superMode) AdoptChallenge();
+  // The table the password was checked against keys the whole session.
+  if (IsReader()) sessionTable_ = LoginCodeTable();
   // Super mode lets the unit take configuration commands without its password.
   if (superMode) configMode_ = true;
   grantedLevel_ = level;
@@ -919,6 +921,11 @@ CodeTableArray SimUnit::LoginCodeTable() const {
   return table;
 }
 
+CodeTableArray SimUnit::SessionCodeTable() const {
+  if (!IsReader()) return codeTable_;
+  return sessionTable_ ? *sessionTable_ : LoginCodeTable();
+}
+
 void SimUnit::ClearLoginImage() {
   const auto field = PasswordField(DeviceType());
   if (!field) return;
@@ -930,7 +937,7 @@ void SimUnit::ClearLoginImage() {
 
 void SimUnit::CipherBlocks(std::uint32_t address, std::vector<std::uint8_t>& data,
                            bool encipher) const {
-  const BorrowedCodeTable table(LoginCodeTable());
+  const BorrowedCodeTable table(SessionCodeTable());
   // Only whole blocks at 32-byte boundaries are enciphered; the program moves
   // the images in such blocks.
   std::size_t first = (kReaderCipherBlock - address % kReaderCipherBlock) % kReaderCipherBlock;

@@ -155,6 +155,12 @@ class SimUnit : public SimBusUnit {
   // The password and code table a login is checked against now.
   std::string LoginPassword() const;
   CodeTableArray LoginCodeTable() const;
+  // The code table of the running session: a reader takes it from its image
+  // (LoginCodeTable) when it grants a login and keeps it for every enciphered
+  // block until the next granted login, so that a new table written in the
+  // session counts from the next login on. Before its first login a reader
+  // uses LoginCodeTable as it stands; the other kinds always use CodeTable().
+  CodeTableArray SessionCodeTable() const;
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
@@ -301,6 +307,7 @@ class SimUnit : public SimBusUnit {
   static constexpr std::uint8_t kOpenGen1 = 17;
   static constexpr std::uint8_t kOpenExtended2015 = 30;
   bool loginRefused_ = false;
+  std::optional<CodeTableArray> sessionTable_;
   bool codeTableWriteRefused_ = false;
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;
