@@ -692,6 +692,17 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
   }
 }
 
+void SimUnit::SetLoginFault(LoginFault fault, unsigned atLogin, unsigned times) {
+  loginFault_ = fault;
+  loginFaultFrom_ = atLogin;
+  loginFaultTimes_ = times;
+}
+
+SimUnit::LoginFault SimUnit::LoginFaultAt(unsigned answer) const {
+  if (loginFault_ == LoginFault::None || answer < loginFaultFrom_) return LoginFault::None;
+  return answer - loginFaultFrom_ < loginFaultTimes_ ? loginFault_ : LoginFault::None;
+}
+
 void SimUnit::AdoptChallenge() {
   if (!challengePending_) return;
   sessionKey_ = lastChallenge_;
@@ -779,9 +790,10 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
     }
   }
   std::uint8_t level = 0;
+  const LoginFault fault = superMode ? LoginFault::None : LoginFaultAt(++passwordAnswers_);
   if (superMode) {
     level = kSuperModeLevel;
-  } else if (loginRefused_) {
+  } else if (loginRefused_ || fault != LoginFault::None) {
     level = 0;
   } else if (shortForm && PasswordMatches(block.data())) {
     if (IsReader()) {
@@ -792,7 +804,8 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   }
   if (level == 0) {
     ++refusedAnswers_;
-    return {MakePacket(kPtShortCommand, {kAccessRefused, 0})};
+    const std::uint8_t code = fault == LoginFault::LevelZero ? kAccessGranted : kAccessRefused;
+    return {MakePacket(kPtShortCommand, {code, 0})};
   }
   if (DeviceType() != dtGatel || !superMode) AdoptChallenge();
   // The table the password was checked against keys the whole session.

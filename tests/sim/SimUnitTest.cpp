@@ -428,5 +428,51 @@ TEST(SimReader, KeepsTheCodeTableItLoggedInWithUntilTheNextLogin) {
   }
 }
 
+TEST(SimReader, LoginFaultsHitTheAnswersTheyAreSetFor) {
+  using Fault = SimUnit::LoginFault;
+  struct Case {
+    const char* name;
+    Fault fault;
+    unsigned at;
+    unsigned times;
+    std::vector<Packet> answers;  // to four logins with the right password
+  };
+  const Packet granted{3, 255, 42, 8, 0, 5, 1, 0x3A};
+  const Packet refused{3, 255, 42, 8, 0, 8, 0, 0x3C};
+  const Packet levelZero{3, 255, 42, 8, 0, 5, 0, 0x39};
+  const Case cases[] = {
+      {"only the second login refused", Fault::Refuse, 2, 1, {granted, refused, granted, granted}},
+      {"level 0 granted every time",
+       Fault::LevelZero,
+       1,
+       SimUnit::kEveryLogin,
+       {levelZero, levelZero, levelZero, levelZero}},
+      {"level 0 at the third login only",
+       Fault::LevelZero,
+       3,
+       1,
+       {granted, granted, levelZero, granted}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint16_t kind : {55, 57}) {
+      SCOPED_TRACE(kind);
+      ReaderSession session(kind, 42);
+      SimUnit& unit = *session.unit;
+      unit.SetLoginFault(c.fault, c.at, c.times);
+      SessionKeyArray key = unit.SessionKey();
+      for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(Hex(session.Login(ReaderSession::Table(3), static_cast<std::uint8_t>(i * 16))),
+                  Hex(c.answers[i]));
+        // Only a granted login starts a session under its challenge.
+        if (c.answers[i] == granted) key = unit.LastChallenge();
+        EXPECT_EQ(unit.SessionKey(), key);
+      }
+      EXPECT_EQ(unit.PasswordAnswers(), 4u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sim
