@@ -474,13 +474,13 @@ constexpr std::size_t kMaxAnswerBody = 255 - kPktCommand - 1;
 }  // namespace
 
 void SimUnit::Encipher(std::uint8_t* data, std::size_t length) const {
-  const BorrowedCodeTable table(codeTable_);
+  const BorrowedCodeTable table(SessionCodeTable());
   const auto n = static_cast<std::int32_t>(length);
   EncryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
 }
 
 void SimUnit::Decipher(std::uint8_t* data, std::size_t length) const {
-  const BorrowedCodeTable table(codeTable_);
+  const BorrowedCodeTable table(SessionCodeTable());
   const auto n = static_cast<std::int32_t>(length);
   DecryptBuffer(sessionKey_.data(), data, kSessionKeySize, n, 3 * n);
 }
@@ -692,6 +692,17 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
   }
 }
 
+void SimUnit::SetLoginFault(LoginFault fault, unsigned atLogin, unsigned times) {
+  loginFault_ = fault;
+  loginFaultFrom_ = atLogin;
+  loginFaultTimes_ = times;
+}
+
+SimUnit::LoginFault SimUnit::LoginFaultAt(unsigned answer) const {
+  if (loginFault_ == LoginFault::None || answer < loginFaultFrom_) return LoginFault::None;
+  return answer - loginFaultFrom_ < loginFaultTimes_ ? loginFault_ : LoginFault::None;
+}
+
 void SimUnit::AdoptChallenge() {
   if (!challengePending_) return;
   sessionKey_ = lastChallenge_;
@@ -779,9 +790,10 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
     }
   }
   std::uint8_t level = 0;
+  const LoginFault fault = superMode ? LoginFault::None : LoginFaultAt(++passwordAnswers_);
   if (superMode) {
     level = kSuperModeLevel;
-  } else if (loginRefused_) {
+  } else if (loginRefused_ || fault != LoginFault::None) {
     level = 0;
   } else if (shortForm && PasswordMatches(block.data())) {
     if (IsReader()) {
@@ -792,9 +804,12 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   }
   if (level == 0) {
     ++refusedAnswers_;
-    return {MakePacket(kPtShortCommand, {kAccessRefused, 0})};
+    const std::uint8_t code = fault == LoginFault::LevelZero ? kAccessGranted : kAccessRefused;
+    return {MakePacket(kPtShortCommand, {code, 0})};
   }
   if (DeviceType() != dtGatel || !superMode) AdoptChallenge();
+  // The table the password was checked against keys the whole session.
+  if (IsReader()) sessionTable_ = LoginCodeTable();
   // Super mode lets the unit take configuration commands without its password.
   if (superMode) configMode_ = true;
   grantedLevel_ = level;
@@ -919,6 +934,11 @@ CodeTableArray SimUnit::LoginCodeTable() const {
   return table;
 }
 
+CodeTableArray SimUnit::SessionCodeTable() const {
+  if (!IsReader()) return codeTable_;
+  return sessionTable_ ? *sessionTable_ : LoginCodeTable();
+}
+
 void SimUnit::ClearLoginImage() {
   const auto field = PasswordField(DeviceType());
   if (!field) return;
@@ -930,7 +950,7 @@ void SimUnit::ClearLoginImage() {
 
 void SimUnit::CipherBlocks(std::uint32_t address, std::vector<std::uint8_t>& data,
                            bool encipher) const {
-  const BorrowedCodeTable table(LoginCodeTable());
+  const BorrowedCodeTable table(SessionCodeTable());
   // Only whole blocks at 32-byte boundaries are enciphered; the program moves
   // the images in such blocks.
   std::size_t first = (kReaderCipherBlock - address % kReaderCipherBlock) % kReaderCipherBlock;

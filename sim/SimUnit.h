@@ -152,9 +152,30 @@ class SimUnit : public SimBusUnit {
   SimUnitClock FirmwareDate() const;
   // Refuses every password answer, whatever it carries.
   void SetLoginRefused(bool refused) { loginRefused_ = refused; }
+  // Ways a password answer (type 4, command 5) misbehaves, whatever it
+  // carries. Neither grants anything: the session (key and code table) stays
+  // as it was, and the answer counts among RefusedAnswers().
+  enum class LoginFault {
+    None,
+    Refuse,     // answered as refused: [3, 255, unit, 8, 0, 8, 0, sum]
+    LevelZero,  // answered as taken with level 0: [3, 255, unit, 8, 0, 5, 0, sum]
+  };
+  static constexpr unsigned kEveryLogin = ~0u;
+  // Password answers are counted from 1 (PasswordAnswers()); the fault hits
+  // answer `atLogin` and the `times` - 1 after it, the later ones are
+  // answered as the unit's password and level say. Super-mode answers are
+  // not password answers: they are neither counted nor hit.
+  void SetLoginFault(LoginFault fault, unsigned atLogin = 1, unsigned times = 1);
+  unsigned PasswordAnswers() const { return passwordAnswers_; }
   // The password and code table a login is checked against now.
   std::string LoginPassword() const;
   CodeTableArray LoginCodeTable() const;
+  // The code table of the running session: a reader takes it from its image
+  // (LoginCodeTable) when it grants a login and keeps it for every enciphered
+  // block until the next granted login, so that a new table written in the
+  // session counts from the next login on. Before its first login a reader
+  // uses LoginCodeTable as it stands; the other kinds always use CodeTable().
+  CodeTableArray SessionCodeTable() const;
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
@@ -230,6 +251,7 @@ class SimUnit : public SimBusUnit {
   void Gen1SetClock(const Packet& packet);
   std::vector<Packet> LoginCommand(const Packet& packet);
   std::vector<Packet> LoginAnswer(const Packet& packet);
+  LoginFault LoginFaultAt(unsigned answer) const;
   std::vector<Packet> OpenDoor(const Packet& packet);
   bool PasswordMatches(std::uint8_t* block) const;
   void Gen1ConfigOverlay(std::uint32_t address, std::vector<std::uint8_t>& data);
@@ -301,6 +323,11 @@ class SimUnit : public SimBusUnit {
   static constexpr std::uint8_t kOpenGen1 = 17;
   static constexpr std::uint8_t kOpenExtended2015 = 30;
   bool loginRefused_ = false;
+  LoginFault loginFault_ = LoginFault::None;
+  unsigned loginFaultFrom_ = 0;
+  unsigned loginFaultTimes_ = 0;
+  unsigned passwordAnswers_ = 0;
+  std::optional<CodeTableArray> sessionTable_;
   bool codeTableWriteRefused_ = false;
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;

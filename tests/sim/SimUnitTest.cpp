@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -284,6 +285,193 @@ TEST(SimUnit, ShortCommand14AnswersTheCardPresentedLast) {
   EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 13)),
             Hex(Packet{4, 255, 12, 33, 0, 14, 0, 0, 1, 0xA1, 0xB2, 0xC3, 0xD4}));
   EXPECT_EQ(answer[32], BusChecksum(answer.data(), 32));
+}
+
+}  // namespace
+}  // namespace sim
+
+namespace sim {
+namespace {
+
+// The program's side of a reader session, played by hand: the login and the
+// 32-byte blocks enciphered under the table the program holds.
+class ReaderSession {
+ public:
+  ReaderSession(std::uint16_t kind, std::uint8_t address) : address_(address) {
+    unit = MakeUnit(kind, address);
+    struct Field {
+      std::uint16_t kind;
+      MemorySpace space;
+      std::uint32_t at;
+    };
+    for (const Field f : {Field{55, MemorySpace::Eeprom, 64}, Field{57, MemorySpace::Flash, 392},
+                          Field{58, MemorySpace::Eeprom, 56}, Field{60, MemorySpace::Eeprom, 80},
+                          Field{61, MemorySpace::Eeprom, 120}}) {
+      if (f.kind == kind) unit->Memory().Write(f.space, f.at, Packet{'t', 'a', 'j', 'n', 'e', 0});
+    }
+    unit->Memory().Write(MemorySpace::Flash, 0, Table(3));
+  }
+
+  // A table unlike the identity and unlike the table of another `seed`.
+  static Packet Table(std::uint8_t seed) {
+    Packet table(256);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = static_cast<std::uint8_t>(i * (2 * seed + 1) + seed);
+    }
+    return table;
+  }
+
+  // Challenge, then the password block under it and `table`; gives the
+  // unit's answer to the block. The challenge becomes the session key.
+  Packet Login(const Packet& table, std::uint8_t challengeSeed) {
+    SessionKeyArray challenge{};
+    for (std::size_t i = 0; i < challenge.size(); ++i) {
+      challenge[i] = static_cast<std::uint8_t>(challengeSeed + 17 * i);
+    }
+    unit->SetNextChallenge(challenge);
+    const auto asked = unit->Deliver(ToUnit({3, address_, 255, 0, 3, 3, 0}));
+    EXPECT_EQ(asked.size(), 1u);
+    key_ = challenge;
+    Packet block{'t', 'a', 'j', 'n', 'e', 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    Cipher(table, block.data(), block.size(), 160, true);
+    Packet answer{4, address_, 255, 0, 0, 17, 5};
+    answer.insert(answer.end(), block.begin(), block.end());
+    const auto answers = unit->Deliver(ToUnit(answer));
+    return answers.size() == 1 ? answers[0] : Packet{};
+  }
+
+  // Command 14 (FLASH) or 3 (EEPROM): one 32-byte block enciphered under
+  // `table`; gives the answer's code.
+  int Write(std::uint8_t command, std::uint32_t at, Packet data, const Packet& table) {
+    Cipher(table, data.data(), data.size(), 96, true);
+    Packet request{1, address_, 255, 0, 0, command};
+    request.push_back(static_cast<std::uint8_t>(at));
+    request.push_back(static_cast<std::uint8_t>(at >> 8));
+    request.push_back(static_cast<std::uint8_t>(data.size()));
+    request.insert(request.end(), data.begin(), data.end());
+    const auto answers = unit->Deliver(ToUnit(request));
+    return answers.size() == 1 ? answers[0][5] : -1;
+  }
+
+  // Command 15: the 32 FLASH bytes at `at`, deciphered under `table`.
+  Packet ReadFlash(std::uint32_t at, const Packet& table) {
+    const auto answers =
+        unit->Deliver(ToUnit({1, address_, 255, 0, 0, 15, static_cast<std::uint8_t>(at),
+                              static_cast<std::uint8_t>(at >> 8), 32}));
+    if (answers.size() != 1 || answers[0].size() != 10 + 32) return {};
+    Packet data(answers[0].begin() + 9, answers[0].begin() + 9 + 32);
+    Cipher(table, data.data(), data.size(), 96, false);
+    return data;
+  }
+
+  std::shared_ptr<SimUnit> unit;
+
+ private:
+  void Cipher(const Packet& table, std::uint8_t* data, std::size_t n, int steps, bool encipher) {
+    const CodeTableArray saved = CurrentCodeTable;
+    std::copy(table.begin(), table.end(), CurrentCodeTable.begin());
+    const auto length = static_cast<std::int32_t>(n);
+    if (encipher) {
+      EncryptBuffer(key_.data(), data, 8, length, steps);
+    } else {
+      DecryptBuffer(key_.data(), data, 8, length, steps);
+    }
+    CurrentCodeTable = saved;
+  }
+
+  std::uint8_t address_;
+  SessionKeyArray key_{};
+};
+
+Packet Slice(const Packet& bytes, std::size_t at, std::size_t n) {
+  return Packet(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+TEST(SimReader, KeepsTheCodeTableItLoggedInWithUntilTheNextLogin) {
+  const Packet oldTable = ReaderSession::Table(3);
+  const Packet newTable = ReaderSession::Table(11);
+  Packet eeprom(32);
+  for (std::size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<std::uint8_t>(5 * i + 1);
+  eeprom[0] = 42;  // the unit's bus address stays
+  const Packet list(32, 0x5A);
+  for (std::uint16_t kind : {57, 58, 60, 61}) {
+    SCOPED_TRACE(kind);
+    ReaderSession session(kind, 42);
+    SimUnit& unit = *session.unit;
+    unit.SetEncipheredSession(true);
+    ASSERT_EQ(Hex(session.Login(oldTable, 0x10)), Hex(Packet{3, 255, 42, 8, 0, 5, 2, 0x3B}));
+
+    // The new table goes in block by block, enciphered under the old one as
+    // the program does; the rest of the session stays under the old one.
+    for (std::uint32_t at = 0; at < 256; at += 32) {
+      ASSERT_EQ(session.Write(14, at, Slice(newTable, at, 32), oldTable), 14) << at;
+    }
+    const bool longFlash = unit.Memory().Size(MemorySpace::Flash) > 256;
+    if (longFlash) {
+      EXPECT_EQ(session.Write(14, 256, list, oldTable), 14);
+    }
+    ASSERT_EQ(unit.Deliver(StartConfig(42, nullptr)).size(), 1u);
+    EXPECT_EQ(session.Write(3, 0, eeprom, oldTable), 7);
+
+    EXPECT_BYTES(newTable, unit.Memory().Read(MemorySpace::Flash, 0, 256));
+    if (longFlash) {
+      EXPECT_BYTES(list, unit.Memory().Read(MemorySpace::Flash, 256, 32));
+    }
+    EXPECT_BYTES(eeprom, unit.Memory().Read(MemorySpace::Eeprom, 0, 32));
+    EXPECT_BYTES(Slice(newTable, 224, 32), session.ReadFlash(224, oldTable));
+
+    // From the next login on the new table holds.
+    EXPECT_EQ(Hex(session.Login(oldTable, 0x20)), Hex(Packet{3, 255, 42, 8, 0, 8, 0, 0x3C}));
+    ASSERT_EQ(Hex(session.Login(newTable, 0x30)), Hex(Packet{3, 255, 42, 8, 0, 5, 2, 0x3B}));
+    EXPECT_BYTES(Slice(newTable, 0, 32), session.ReadFlash(0, newTable));
+  }
+}
+
+TEST(SimReader, LoginFaultsHitTheAnswersTheyAreSetFor) {
+  using Fault = SimUnit::LoginFault;
+  struct Case {
+    const char* name;
+    Fault fault;
+    unsigned at;
+    unsigned times;
+    std::vector<Packet> answers;  // to four logins with the right password
+  };
+  const Packet granted{3, 255, 42, 8, 0, 5, 1, 0x3A};
+  const Packet refused{3, 255, 42, 8, 0, 8, 0, 0x3C};
+  const Packet levelZero{3, 255, 42, 8, 0, 5, 0, 0x39};
+  const Case cases[] = {
+      {"only the second login refused", Fault::Refuse, 2, 1, {granted, refused, granted, granted}},
+      {"level 0 granted every time",
+       Fault::LevelZero,
+       1,
+       SimUnit::kEveryLogin,
+       {levelZero, levelZero, levelZero, levelZero}},
+      {"level 0 at the third login only",
+       Fault::LevelZero,
+       3,
+       1,
+       {granted, granted, levelZero, granted}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint16_t kind : {55, 57}) {
+      SCOPED_TRACE(kind);
+      ReaderSession session(kind, 42);
+      SimUnit& unit = *session.unit;
+      unit.SetLoginFault(c.fault, c.at, c.times);
+      SessionKeyArray key = unit.SessionKey();
+      for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(Hex(session.Login(ReaderSession::Table(3), static_cast<std::uint8_t>(i * 16))),
+                  Hex(c.answers[i]));
+        // Only a granted login starts a session under its challenge.
+        if (c.answers[i] == granted) key = unit.LastChallenge();
+        EXPECT_EQ(unit.SessionKey(), key);
+      }
+      EXPECT_EQ(unit.PasswordAnswers(), 4u);
+    }
+  }
 }
 
 }  // namespace
