@@ -834,14 +834,18 @@ TEST(UnitListFileCounts, EntriesAreBoundByTheKeysAndTheKind) {
   card.PlatnostDo = 1440;
   card.Dny = 127;
   EXPECT_EQ(list[0].Karty, std::vector<TKarta>{card});
-  EXPECT_EQ(list[0].Pristupy, (std::vector<TPristup>{{}, {.TypZaznamu = 3}}));
+  TPristup typed;
+  typed.TypZaznamu = 3;
+  EXPECT_EQ(list[0].Pristupy, (std::vector<TPristup>{{}, typed}));
 
   EXPECT_TRUE(list[1].Karty.empty()) << "a 2015 key and a card past the count make no card";
   ASSERT_EQ(list[1].Pristupy.size(), 2048u) << "a first-generation unit holds 2048 records";
   EXPECT_EQ(list[1].Pristupy.back().ID, "0A");
 
   EXPECT_TRUE(list[2].Karty.empty()) << "a reader keeps no cards";
-  EXPECT_EQ(list[2].Pristupy, (std::vector<TPristup>{{.Jmeno = "x"}}));
+  TPristup named;
+  named.Jmeno = "x";
+  EXPECT_EQ(list[2].Pristupy, std::vector<TPristup>{named});
 }
 
 TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
