@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr std::array<int, 5> kRozhraniLedCodes = {0, 1, 2, 4, 8};
-constexpr std::array<int, 16> kRozhraniNahradaCodes = {0, 1,  2,  3,  4,  5,  6,  7,
-                                                       8, 10, 32, 33, 34, 35, 64, -1};
-constexpr std::array<int, 3> kMessageTypeCodes = {136, 150, 153};
 // A bus message has its length in byte 3 and at least this many bytes.
 constexpr std::size_t kShortestBusMessage = 6;
 
@@ -38,20 +34,7 @@ std::string RangeText(const std::string& caption, const std::string& min, const 
   return "Chyba - " + caption + " (" + min + "-" + max + ")";
 }
 
-std::optional<std::int32_t> TypedValue(const std::string& text, TypedNumber typed) {
-  if (typed == TypedNumber::Hex2 && (text.empty() || text[0] != '$')) {
-    // Hex digits as shown; a leading blank or sign is no hex digit.
-    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    return platform::TryStrToInt("$" + text);
-  }
-  return platform::TryStrToInt(text);
-}
-
 }  // namespace
-
-const CodedList kRozhraniLedList{kRozhraniLedCodes, TypedNumber::Hex2};
-const CodedList kRozhraniNahradaList{kRozhraniNahradaCodes, TypedNumber::Decimal};
-const CodedList kMessageTypeList{kMessageTypeCodes, TypedNumber::DollarHex2};
 
 std::int32_t SelectedUnitIndex() {
   if (!MainForm || !MainForm->Vypis) return -1;
@@ -82,29 +65,22 @@ std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t ki
 }
 
 void ShowCodedValue(QComboBox* combo, const CodedList& list, std::int32_t value) {
-  for (std::size_t i = 0; i < list.codes.size(); ++i) {
-    if (list.codes[i] == value) {
-      combo->setCurrentIndex(static_cast<int>(i));
-      return;
-    }
+  if (const auto item = list.ItemOf(value)) {
+    combo->setCurrentIndex(static_cast<int>(*item));
+    return;
   }
-  std::string text = std::to_string(value);
-  if (list.typed == TypedNumber::Hex2) text = platform::IntToHex(value, 2);
-  if (list.typed == TypedNumber::DollarHex2) text = "$" + platform::IntToHex(value, 2);
   combo->setCurrentIndex(-1);
-  combo->setEditText(QString::fromStdString(text));
+  combo->setEditText(QString::fromStdString(list.NumberText(value)));
 }
 
 bool ReadCodedValue(const QComboBox* combo, const CodedList& list, std::int32_t min,
                     std::int32_t max, std::int32_t& value) {
   const int item = ComboItemIndex(combo);
   if (item >= 0) {
-    if (static_cast<std::size_t>(item) < list.codes.size() && list.codes[item] >= 0) {
-      value = list.codes[item];
-    }
+    if (const auto code = list.ValueOf(static_cast<std::size_t>(item))) value = *code;
     return true;
   }
-  const auto number = TypedValue(combo->currentText().toStdString(), list.typed);
+  const auto number = list.ReadTyped(combo->currentText().toStdString());
   if (!number || *number < min || *number > max) return false;
   value = *number;
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "comm/CipherUnit.h"
+#include "readers/ReaderLists.h"
 
 class QComboBox;
 class QLineEdit;
@@ -38,23 +39,7 @@ std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t ki
 
 // ---- Lists that stand for numbers --------------------------------------------
 
-// How a value that no item stands for is shown in a list, and how a typed
-// text is read back. Every reader takes a "$" hex prefix too.
-enum class TypedNumber { Decimal, Hex2, DollarHex2 };
-
-struct CodedList {
-  // Item index -> the value it stands for; -1 for an item without one.
-  std::span<const int> codes;
-  TypedNumber typed;
-};
-
-// Reader interface: "Výchozí LED" items stand for LED bit sets.
-extern const CodedList kRozhraniLedList;
-// "Náhrada typu karty" with "Neznámý", which has no code of its own.
-extern const CodedList kRozhraniNahradaList;
-// "Typ zprávy z jednotky": "Karta", "Globální karta", "Data pro potvrzení";
-// another message type is shown "$hh".
-extern const CodedList kMessageTypeList;
+// The coded lists themselves are in ReaderLists.h.
 
 // The item that stands for `value`, otherwise no item and the value as the
 // list shows such values.
