@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ const std::vector<ListCase>& ListCases() {
   };
   return cases;
 }
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class CodedListItems : public ::testing::TestWithParam<ListCase> {};
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <variant>
@@ -23,6 +24,7 @@
 #include "comm/CipherUnit.h"
 #include "comm/ReaderInterface.h"
 #include "readers/ReaderImage.h"
+#include "readers/ReaderLists.h"
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/SimConfigurator.h"
@@ -467,6 +469,28 @@ TEST_F(RozhraniCteckyTest, ValuesWithoutAnItemAreShownAndReadBackUnchanged) {
   Find<QComboBox>("NahradaCB")->setCurrentIndex(10);
   Click("ZmenitButton");
   EXPECT_EQ(Record().Nahrada, 32);
+}
+
+// The window's lists hold the kit's items in the kit's order, so that an
+// item stands for the value the kit gives it.
+TEST_F(RozhraniCteckyTest, CodedListsShowTheKitsItems) {
+  Open({Entry(kAddress)});
+  const std::pair<const char*, const CodedList*> lists[] = {
+      {"DefaultLEDCB", &kRozhraniLedList},
+      {"NahradaCB", &kRozhraniNahradaList},
+      {"ZpravaZJednotkyCB", &kMessageTypeList},
+  };
+  for (const auto& [name, list] : lists) {
+    SCOPED_TRACE(name);
+    QStringList kit;
+    for (const CodedItem& item : list->items) {
+      kit << QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
+    }
+    QStringList shown;
+    const QComboBox* combo = Find<QComboBox>(name);
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    EXPECT_EQ(shown, kit);
+  }
 }
 
 TEST_F(RozhraniCteckyTest, HwIdChangesTheUnitThatTookTheNewAddress) {
