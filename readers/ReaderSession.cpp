@@ -104,8 +104,9 @@ bool ReaderSession::Fail(const std::string& text, const SessionProgress& progres
   return false;
 }
 
-bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& progress, QWidget* window,
-                                     const ReaderImageSizes& sizes, TDevMemory& image) {
+bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& progress,
+                                     QWidget* window, const ReaderImageSizes& sizes,
+                                     TDevMemory& image) {
   const bool enciphered = LoginLevel == kReaderEncipheredLevel;
   image.EEPROM.assign(static_cast<std::size_t>(enciphered ? sizes.eepromEnciphered : sizes.eeprom),
                       0);
@@ -136,8 +137,9 @@ bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& pro
 }
 
 bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId,
-                                      const SessionProgress& progress, QWidget* window, const ReaderImageSizes& sizes,
-                                      TDevMemory image, bool* moved) {
+                                      const SessionProgress& progress, QWidget* window,
+                                      const ReaderImageSizes& sizes, TDevMemory image,
+                                      bool* moved) {
   if (moved) *moved = false;
   Caption(progress.writingEeprom);
   image.EEPROM.resize(static_cast<std::size_t>(sizes.eeprom), 0);

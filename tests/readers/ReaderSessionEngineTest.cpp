@@ -164,10 +164,11 @@ TEST_F(ReaderSessionEngineTest, WritesTheImageAndMovesTheUnitPlainAndEnciphered)
       Bytes expected = Eeprom(kind, newId, static_cast<std::size_t>(kind.sizes.eeprom));
       // An enciphered session fills the image's last block with 0xFF; a
       // plain one leaves the unit's bytes there alone.
-      const Bytes after = enciphered ? Bytes(static_cast<std::size_t>(kind.sizes.eepromEnciphered -
-                                                                      kind.sizes.eeprom),
-                                             0xFF)
-                                     : Bytes{static_cast<std::uint8_t>(kind.sizes.eeprom + 0x20)};
+      const Bytes after =
+          enciphered
+              ? Bytes(static_cast<std::size_t>(kind.sizes.eepromEnciphered - kind.sizes.eeprom),
+                      0xFF)
+              : Bytes{static_cast<std::uint8_t>(kind.sizes.eeprom + 0x20)};
       expected.insert(expected.end(), after.begin(), after.end());
       EXPECT_BYTES(expected, u.Memory().Read(MemorySpace::Eeprom, 0, expected.size()));
       EXPECT_BYTES(TableBytes(), u.Memory().Read(MemorySpace::Flash, 0, 256));
@@ -225,7 +226,8 @@ TEST_F(ReaderSessionEngineTest, ReadFailuresSayWhereAndLeaveNoImage) {
         case Break::StopInFlash:
           // At a look at the window after a few FLASH blocks; the FLASH
           // read drives no bar to stop at.
-          progress.StopAtCheck(progress.VisibilityChecks() + static_cast<int>(kind.readEepromBlocks) + 3);
+          progress.StopAtCheck(progress.VisibilityChecks() +
+                               static_cast<int>(kind.readEepromBlocks) + 3);
           break;
       }
       dialogs.AnswerNext(platform::ModalResult::mrAbort);
@@ -267,8 +269,7 @@ TEST_F(ReaderSessionEngineTest, WriteFailuresSayHowFarItGotAndWhereTheUnitIs) {
   for (const Kind& kind : {kRfid, kHalvo}) {
     for (bool enciphered : {false, true}) {
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(kind.name) + (enciphered ? " enciphered: " : " plain: ") +
-                     c.name);
+        SCOPED_TRACE(std::string(kind.name) + (enciphered ? " enciphered: " : " plain: ") + c.name);
         SimUnit& u = Unit(kind, enciphered);
         const unsigned flashFirst = 1 + kind.writeRestBlocks + 1;
         switch (c.how) {
@@ -360,9 +361,8 @@ TEST_F(ReaderSessionEngineTest, CaptionsAreTheCallersChoiceApartFromTheWindows) 
   Unit(kRfid, false);
   progress.Clear();
   ASSERT_TRUE(session.WriteDeviceMemory(oldId, oldId, SessionProgress::Silent(true), &window,
-                                        kRfid.sizes, TDevMemory{Eeprom(kRfid, 0, 115),
-                                                                TableBytes()},
-                                        &moved));
+                                        kRfid.sizes,
+                                        TDevMemory{Eeprom(kRfid, 0, 115), TableBytes()}, &moved));
   EXPECT_TRUE(progress.Texts().empty());
 }
 
