@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::int32_t kFlashBlockAnswer = 14;
 constexpr std::int32_t kPcAddress = 255;
+// A FLASH image this far past a multiple of 256 bytes is written without
+// the closing block.
+constexpr std::int32_t kUnclosedFlashTail = 224;
+constexpr std::int32_t kFlashPage = 256;
+
+void Caption(const char* text) {
+  if (text && *text) CurrentProgress().SetText(text);
+}
 
 std::int32_t SharedLogin(std::int32_t id, const std::string& password) {
   std::string accepted;
@@ -34,6 +42,10 @@ void CipherImageBlocks(std::vector<std::uint8_t>& bytes, bool encipher) {
                     kBlock32Steps);
     }
   }
+}
+
+SessionProgress SessionProgress::Silent(bool giveBack) {
+  return SessionProgress{"", "", "", "", giveBack};
 }
 
 ReaderSession::ReaderSession() : attempt_(SharedLogin) {}
@@ -80,11 +92,11 @@ bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::strin
   }
 }
 
-bool ReaderSession::Fail(const std::string& text, bool showProgress, QWidget* window,
-                         TDevMemory& image) {
+bool ReaderSession::Fail(const std::string& text, const SessionProgress& progress,
+                         QWidget* window, TDevMemory& image) {
   image.EEPROM.clear();
   image.FLASH.clear();
-  if (showProgress) {
+  if (progress.giveBack) {
     if (window) window->setEnabled(true);
     CurrentProgress().Hide();
   }
@@ -92,44 +104,48 @@ bool ReaderSession::Fail(const std::string& text, bool showProgress, QWidget* wi
   return false;
 }
 
-bool ReaderSession::ReadDeviceMemory(std::int32_t id, bool showProgress, QWidget* window,
-                                     const ReaderImageSizes& sizes, TDevMemory& image) {
+bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& progress,
+                                     QWidget* window, const ReaderImageSizes& sizes,
+                                     TDevMemory& image) {
   const bool enciphered = LoginLevel == kReaderEncipheredLevel;
   image.EEPROM.assign(static_cast<std::size_t>(enciphered ? sizes.eepromEnciphered : sizes.eeprom),
                       0);
   image.FLASH.assign(static_cast<std::size_t>(sizes.flash), 0);
-  if (showProgress) CurrentProgress().SetText(kMsgReadingConfiguration);
+  Caption(progress.reading);
   const auto eepromLength = static_cast<std::int32_t>(image.EEPROM.size());
   if (ReadUnitMemoryCmd4(id, 0, eepromLength, kReaderImageBlock, image.EEPROM) < eepromLength) {
-    return Fail(kMsgEepromReadFailed, showProgress, window, image);
+    return Fail(kMsgEepromReadFailed, progress, window, image);
   }
   if (enciphered) {
     CipherImageBlocks(image.EEPROM, false);
     if (image.EEPROM[0] != static_cast<std::uint8_t>(id)) {
-      return Fail(kMsgEepromDecipherFailed, showProgress, window, image);
+      return Fail(kMsgEepromDecipherFailed, progress, window, image);
     }
   }
-  if (showProgress) CurrentProgress().SetText(kMsgReadingCodeTable);
+  Caption(progress.readingCodeTable);
   if (!ReadUnitBlocksCmd15(kPcAddress, id, sizes.flash, 0, kReaderImageBlock, image.FLASH) ||
       ProgressCancelled()) {
-    return Fail(kMsgCodeTableReadFailed, showProgress, window, image);
+    return Fail(kMsgCodeTableReadFailed, progress, window, image);
   }
   if (enciphered) {
     CipherImageBlocks(image.FLASH, false);
     if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), image.FLASH.begin())) {
-      return Fail(kMsgFlashDecipherFailed, showProgress, window, image);
+      return Fail(kMsgFlashDecipherFailed, progress, window, image);
     }
   }
   return true;
 }
 
-bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bool showProgress,
-                                      QWidget* window, const ReaderImageSizes& sizes,
-                                      TDevMemory image, bool* moved) {
+bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId,
+                                      const SessionProgress& progress, QWidget* window,
+                                      const ReaderImageSizes& sizes, TDevMemory image,
+                                      bool* moved) {
   if (moved) *moved = false;
-  if (showProgress) CurrentProgress().SetText(kMsgWritingEeprom);
+  Caption(progress.writingEeprom);
   image.EEPROM.resize(static_cast<std::size_t>(sizes.eeprom), 0);
-  image.FLASH.resize(static_cast<std::size_t>(sizes.flash), 0);
+  if (image.FLASH.size() < static_cast<std::size_t>(sizes.flash)) {
+    image.FLASH.resize(static_cast<std::size_t>(sizes.flash), 0);
+  }
   image.EEPROM[0] = static_cast<std::uint8_t>(newId);
 
   std::vector<std::uint8_t> first(image.EEPROM.begin(), image.EEPROM.begin() + kReaderImageBlock);
@@ -137,12 +153,12 @@ bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bo
   const std::int32_t written = WriteUnitMemoryCmd3(oldId, 0, kReaderImageBlock, kReaderImageBlock,
                                                    first);
   if (written != kReaderImageBlock) {
-    return Fail(kMsgEepromWriteFailed + std::to_string(written), showProgress, window, image);
+    return Fail(kMsgEepromWriteFailed + std::to_string(written), progress, window, image);
   }
   if (moved) *moved = true;
 
   if (RequestAccess(newId, LoginPassword, false, nullptr) == 0) {
-    return Fail(kMsgAccessFailed, showProgress, window, image);
+    return Fail(kMsgAccessFailed, progress, window, image);
   }
   std::int32_t length = sizes.eeprom;
   if (LoginLevel == kReaderEncipheredLevel) {
@@ -156,19 +172,20 @@ bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bo
       kReaderImageBlock + WriteUnitMemoryCmd3(newId, kReaderImageBlock, length - kReaderImageBlock,
                                               kReaderImageBlock, rest);
   if (total != length) {
-    return Fail(kMsgEepromWriteFailed + std::to_string(total), showProgress, window, image);
+    return Fail(kMsgEepromWriteFailed + std::to_string(total), progress, window, image);
   }
 
-  if (showProgress) CurrentProgress().SetText(kMsgWritingFlash);
+  Caption(progress.writingFlash);
   if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image.FLASH, true);
-  std::int32_t count = WriteUnitBlocks(newId, sizes.flash, 0, 0, sizes.flash, kReaderImageBlock,
+  const auto flash = static_cast<std::int32_t>(image.FLASH.size());
+  std::int32_t count = WriteUnitBlocks(newId, flash, 0, 0, flash, kReaderImageBlock,
                                        kFlashBlockAnswer, image.FLASH);
-  if (count == sizes.flash &&
-      !WriteUnitBlock(kPcAddress, newId, newId, kFlashBlockAnswer, sizes.flash - 1)) {
-    count = sizes.flash - 1;
+  if (count == flash && flash % kFlashPage != kUnclosedFlashTail &&
+      !WriteUnitBlock(kPcAddress, newId, newId, kFlashBlockAnswer, flash - 1)) {
+    count = flash - 1;
   }
-  if (count != sizes.flash) {
-    return Fail(kMsgFlashWriteFailed + std::to_string(count), showProgress, window, image);
+  if (count != flash) {
+    return Fail(kMsgFlashWriteFailed + std::to_string(count), progress, window, image);
   }
   return true;
 }

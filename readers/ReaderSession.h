@@ -28,6 +28,22 @@ inline constexpr char kMsgEepromWriteFailed[] = "Chyba při zápisu do EEPROM na
 inline constexpr char kMsgFlashWriteFailed[] = "Chyba při zápisu do FLASH na adrese ";
 inline constexpr char kMsgAccessFailed[] = "Chyba přístupu";
 
+// What a memory session does with the progress window and the caller's
+// window, chosen apart: the main window's runs read without step texts, and
+// a kind may name its steps in its own words. An empty text leaves the
+// caption as it is.
+struct SessionProgress {
+  const char* reading = kMsgReadingConfiguration;
+  const char* readingCodeTable = kMsgReadingCodeTable;
+  const char* writingEeprom = kMsgWritingEeprom;
+  const char* writingFlash = kMsgWritingFlash;
+  // A failure first enables the caller's window and hides the progress window.
+  bool giveBack = true;
+
+  // No step texts at all.
+  static SessionProgress Silent(bool giveBack);
+};
+
 class ReaderSession {
  public:
   // One login attempt: 0 refused or failed, else the level granted.
@@ -59,21 +75,25 @@ class ReaderSession {
   // Both images of the unit at `id` under the login in force: the EEPROM from
   // address 0 by command 4, the FLASH from 0 by command 15, each deciphered
   // and checked in an enciphered session. False after a failure, which it
-  // reports itself (with `showProgress` after enabling `window` and hiding
-  // the progress window); `image` is then empty.
-  bool ReadDeviceMemory(std::int32_t id, bool showProgress, QWidget* window,
+  // reports itself (see SessionProgress); `image` is then empty.
+  bool ReadDeviceMemory(std::int32_t id, const SessionProgress& progress, QWidget* window,
                         const ReaderImageSizes& sizes, TDevMemory& image);
 
   // Writes a packed image to the unit answering at `oldId`, which takes
   // `newId` (EEPROM byte 0) with the first block; the rest goes to `newId`
-  // after a new login with LoginPassword. `moved` (when given) tells whether
-  // the first block was taken, i.e. whether the unit now answers at `newId`.
-  bool WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, bool showProgress,
+  // after a new login with LoginPassword. The FLASH image goes whole, at
+  // least `sizes.flash` bytes of it, followed by the empty closing block at
+  // its last address; a length of 224 past a multiple of 256 gets none, as
+  // the Bluetooth reader's firmware takes the write as closed there.
+  // `moved` (when given) tells whether the first block was taken, i.e.
+  // whether the unit now answers at `newId`.
+  bool WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, const SessionProgress& progress,
                          QWidget* window, const ReaderImageSizes& sizes, TDevMemory image,
                          bool* moved = nullptr);
 
  private:
-  bool Fail(const std::string& text, bool showProgress, QWidget* window, TDevMemory& image);
+  bool Fail(const std::string& text, const SessionProgress& progress, QWidget* window,
+            TDevMemory& image);
   LoginAttempt attempt_;
 };
 
