@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,25 @@ TEST_F(ProgramWindowsTest, CreatesTheTwentyNineWindowsInOrder) {
 // A test's progress recorder, installed before the windows, keeps recording:
 // else every progress check of a test over the program's windows would pass
 // without looking.
+// A password shows as dots, in the clear only while it is typed, in every
+// window that holds one.
+TEST_F(ProgramWindowsTest, PasswordsShowOnlyWhileTheyAreEdited) {
+  const ProgramWindows windows = Create({});
+  std::vector<std::string> found;
+  for (const QWidget* form : windows.forms) {
+    for (const QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+      if (!edit->objectName().startsWith(QStringLiteral("Heslo"))) continue;
+      const std::string where = (form->objectName() + '.' + edit->objectName()).toStdString();
+      found.push_back(where);
+      EXPECT_NE(edit->echoMode(), QLineEdit::Normal) << where;
+    }
+  }
+  for (const char* window : {"GatelForm.HesloEdit", "Gatel2015Form.HesloEdit",
+                             "RozhraniCteckyForm.HesloEdit", "VlastnostiForm.HesloEdit"}) {
+    EXPECT_NE(std::find(found.begin(), found.end(), window), found.end()) << window;
+  }
+}
+
 TEST_F(ProgramWindowsTest, TheProgressRecorderInstalledBeforeStaysInPlace) {
   const ProgramWindows windows = Create({});
   ASSERT_NE(ProgressForm, nullptr);
