@@ -75,6 +75,8 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   CodeTableArray other{};
   other.fill(0xAB);
   CurrentCodeTable = other;
+  // The reader interface's login is refused: its login dialog is cancelled.
+  EveryDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
 
   form->ProhledatBtn->click();
 
@@ -99,6 +101,7 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   EXPECT_EQ(quiboRecord->TargetID, 7);
   EXPECT_EQ(quiboRecord->CasZakmitu, 50);
   EXPECT_EQ(quiboRecord->DefaultLED, 9);
+  EXPECT_EQ(cancel.Shown(), 1);
   EXPECT_EQ(progress.Texts().front(), "Získávám seznam");
   EXPECT_FALSE(progress.Visible());
   EXPECT_FALSE(form->DeviceCommandRunning());
