@@ -353,8 +353,9 @@ TEST_P(ReaderInterfaceTableTest, AGrantedLoginWhoseReadFailsGivesTheEntryTheTabl
   CurrentCodeTable.fill(0xAB);  // left by an earlier unit
   CodeTableArray atLogin{};
   bool tableControls = false;
-  NextDialog<TVlastnostiForm> login([&](TVlastnostiForm* d) {
-    atLogin = CurrentCodeTable;
+  // Every dialog answered alike, should a busy bus lose an answer.
+  EveryDialog<TVlastnostiForm> login([&](TVlastnostiForm* d) {
+    if (login.Shown() == 1) atLogin = CurrentCodeTable;
     tableControls = d->CodeTableEdit->isEnabled();
     d->HesloEdit->clear();
     d->CodeTableEdit->setText(c.chooseInDialog ? chosenFile : QString());
@@ -364,7 +365,7 @@ TEST_P(ReaderInterfaceTableTest, AGrantedLoginWhoseReadFailsGivesTheEntryTheTabl
 
   form->ReadUnit(0);
 
-  ASSERT_TRUE(login.Seen());
+  ASSERT_GE(login.Shown(), 1);
   EXPECT_EQ(atLogin, *c.loginTable);
   EXPECT_TRUE(tableControls);
   ASSERT_EQ(UnitList.size(), 1u);
@@ -387,3 +388,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The other reader kinds' editors grant no login yet: the table their login
+// runs under is the one current when their login dialog comes (PN512,
+// Bluetooth) or when their editor's login gives up (RFID, Halvo).
+TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
+  const std::uint16_t kinds[] = {dtCteckaPN512, dtCteckaBluetooth, dtCteckaRFID, dtHalvo};
+  Open();
+  for (const std::uint16_t kind : kinds) {
+    for (const bool known : {true, false}) {
+      SCOPED_TRACE(std::to_string(kind) + (known ? " known" : " unknown"));
+      TSeznamZarizeni entry = NewBareUnit(70, kind);
+      if (known) entry.CodeTable = kEntryTable;
+      List({entry});
+      CurrentCodeTable.fill(0xAB);  // left by an earlier unit
+      std::vector<CodeTableArray> atDialog;
+      EveryDialog<TVlastnostiForm> cancel([&](TVlastnostiForm* d) {
+        atDialog.push_back(CurrentCodeTable);
+        d->CancelBtn->click();
+      });
+
+      form->ReadUnit(0);
+
+      const CodeTableArray& expected = known ? kEntryTable : DefaultCodeTable;
+      if (kind == dtCteckaPN512 || kind == dtCteckaBluetooth) {
+        EXPECT_EQ(atDialog, std::vector<CodeTableArray>{expected});
+      } else {
+        EXPECT_TRUE(atDialog.empty());
+        EXPECT_EQ(CurrentCodeTable, expected);
+      }
+      EXPECT_EQ(UnitList[0].CodeTable, entry.CodeTable);
+    }
+  }
+}
