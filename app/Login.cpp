@@ -71,7 +71,7 @@ bool DialogAccepted(bool codeTableControls) {
 class AccessLogin {
  public:
   AccessLogin(TMainForm& form, std::int32_t index, std::int32_t level)
-      : form_(form), index_(index), level_(level), id_(Entry().ID) {}
+      : form_(form), index_(index), level_(level), id_(Entry().ID), table_(index) {}
 
   void Run() {
     if (!EnterConfigMode()) return;
@@ -81,8 +81,7 @@ class AccessLogin {
     } else {
       AccessPassword = entry.Heslo;
     }
-    // A table not known yet enciphers with the built-in one and stays unknown.
-    CurrentCodeTable = EntryCipherTable(entry.CodeTable);
+    table_.Load();
     LoginDialog().SetCodeTableEnabled(ConnectionMode == cmConfigurator);
 
     for (;;) {
@@ -100,7 +99,7 @@ class AccessLogin {
           return;
         }
         if (passed) {
-          if (tableChosen_) StoreUnitCodeTable(index_);
+          table_.Granted();
           form_.ShowAccessLevel();
           return;
         }
@@ -122,12 +121,7 @@ class AccessLogin {
 
   TSeznamZarizeni& Entry() { return UnitList[static_cast<std::size_t>(index_)]; }
   bool StopOnError() const { return form_.StopCB->isChecked(); }
-  bool ShowDialog() {
-    const CodeTableArray before = CurrentCodeTable;
-    if (!DialogAccepted(ConnectionMode == cmConfigurator)) return false;
-    tableChosen_ = tableChosen_ || CurrentCodeTable != before;
-    return true;
-  }
+  bool ShowDialog() { return table_.AskDialog(ConnectionMode == cmConfigurator); }
 
   bool EnterConfigMode() {
     BusResult r = ::EnterConfigMode(id_);
@@ -252,11 +246,29 @@ class AccessLogin {
   std::int32_t index_;
   std::int32_t level_;
   std::int32_t id_;
-  // A table loaded in the login dialog becomes the entry's once the unit accepts it.
-  bool tableChosen_ = false;
+  LoginCodeTable table_;
 };
 
 }  // namespace
+
+void LoginCodeTable::Load() const {
+  if (index_ >= 0 && static_cast<std::size_t>(index_) < UnitList.size()) {
+    CurrentCodeTable = EntryCipherTable(UnitList[static_cast<std::size_t>(index_)].CodeTable);
+  }
+}
+
+bool LoginCodeTable::AskDialog(bool codeTableControls) {
+  const CodeTableArray before = CurrentCodeTable;
+  // A command keeps its window, the dialog's parent among them, disabled.
+  LoginDialog().setEnabled(true);
+  if (!DialogAccepted(codeTableControls)) return false;
+  chosen_ = chosen_ || CurrentCodeTable != before;
+  return true;
+}
+
+void LoginCodeTable::Granted() const {
+  if (chosen_) StoreUnitCodeTable(index_);
+}
 
 void TMainForm::ObtainAccess(std::int32_t index, std::int32_t level) {
   if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return;

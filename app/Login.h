@@ -32,3 +32,23 @@ std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, b
 // kind select; true when granted. Routes through the configurator and the
 // 2015 direct links set AccessStatus to 90 and show it.
 bool SuperModeLogin(std::int32_t index);
+
+// The code table of one login of UnitList[index]: the entry's, or the
+// default one while the entry's is not known. A table the user loads in the
+// login dialog becomes the entry's once the unit grants access; the default
+// one never does, so that a read can still fill the entry from the unit.
+class LoginCodeTable {
+ public:
+  explicit LoginCodeTable(std::int32_t index) : index_(index) {}
+  // Makes the entry's table (or the default one) current.
+  void Load() const;
+  // The login dialog, modal, with its table controls enabled or not; true
+  // when confirmed.
+  bool AskDialog(bool codeTableControls);
+  // Access was granted: the entry takes a table chosen in the dialog.
+  void Granted() const;
+
+ private:
+  std::int32_t index_;
+  bool chosen_ = false;
+};

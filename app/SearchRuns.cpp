@@ -101,11 +101,6 @@ std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// The login dialog after a refused login; true when the user confirmed it.
-bool AskForPassword() {
-  return VlastnostiForm && VlastnostiForm->exec() == QDialog::Accepted;
-}
-
 // Sends a one-byte request with its sum to the unit on USB and reads the answer.
 bool UsbQuery(std::uint8_t request, std::uint32_t settleMs, std::uint8_t* answer,
               std::int32_t count) {
@@ -463,13 +458,8 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtRozhraniCtecky: {
-      // The login runs under the entry's code table; a table not known yet
-      // is the default one.
-      if (IsCodeTableEmpty(index)) {
-        CurrentCodeTable = DefaultCodeTable;
-      } else {
-        LoadUnitCodeTable(index);
-      }
+      LoginCodeTable table(index);
+      table.Load();
       // A unit that was only found gets its kind's defaults, which no failed
       // read below replaces.
       if (std::holds_alternative<std::monostate>(UnitList[index].DataZarizeni)) {
@@ -479,12 +469,14 @@ void TMainForm::ReadUnit(std::int32_t index) {
       while (AccessStatus == 0) {
         if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
           AccessStatus = 1;
-        } else if (!AskForPassword()) {
+        } else if (!table.AskDialog(true)) {
           AccessStatus = -1;
         }
       }
-      // An abandoned login or a short read leaves the entry as it was.
+      // An abandoned login leaves the entry as it was, a short read its record.
       if (AccessStatus != 1) break;
+      UnitList[index].Heslo = AccessPassword;
+      table.Granted();
       TDevMemory image;
       image.EEPROM.assign(kRozhraniEepromBytes, 0);
       image.FLASH.assign(kRozhraniFlashBytes, 0);
@@ -508,20 +500,22 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtCteckaPN512: {
+      LoginCodeTable table(index);
+      table.Load();
       TCteckaPN512 record = NewCteckaPN512();
-      record.CodeTable = CurrentCodeTable;
       record.Popis = UnitList[index].Popis;
       std::vector<std::uint8_t> flash(kPN512FlashBytes, 0);
       int access = 0;
       do {
         access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
         if (CteckaPN512Form) CteckaPN512Form->LoginLevel = access;
-        if (access == 0 && !AskForPassword()) access = -1;
+        if (access == 0 && !table.AskDialog(true)) access = -1;
       } while (access == 0);
       bool read = false;
       if (access > 0) {
         UnitList[index].Heslo = record.Heslo = AccessPassword;
-        UnitList[index].CodeTable = record.CodeTable = CurrentCodeTable;
+        record.CodeTable = CurrentCodeTable;
+        table.Granted();
         std::string password = AccessPassword;
         if (!StartConfigWithPassword(id, password)) {
           ShowError("Chyba při inicializaci, data nebudou načtena");
@@ -554,14 +548,17 @@ void TMainForm::ReadUnit(std::int32_t index) {
 
     case dtCteckaBluetooth: {
       if (!CteckaBTForm) break;
+      LoginCodeTable table(index);
+      table.Load();
       int access = 0;
       bool abandoned = false;
       do {
         access = CteckaBTForm->RequestAccess(id, AccessPassword, false);
         CteckaBTForm->LoginLevel = access;
-        if (access == 0 && !AskForPassword()) abandoned = true;
+        if (access == 0 && !table.AskDialog(true)) abandoned = true;
       } while (access <= 0 && !abandoned);
       if (abandoned) break;
+      table.Granted();
       TCteckaBT record = FreshReaderRecord(NewCteckaBT(), UnitList[index]);
       TDevMemory image;
       if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) break;
@@ -585,6 +582,8 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtCteckaRFID: {
+      // The editor's login gives the entry a table chosen in its dialog.
+      LoginCodeTable(index).Load();
       if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
       TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), UnitList[index]);
       // Without configuration mode the read still goes on.
@@ -608,6 +607,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
     }
 
     case dtHalvo: {
+      LoginCodeTable(index).Load();
       if (!HalvoForm || !HalvoForm->ObtainAccess(id)) break;
       THalvo record = FreshReaderRecord(NewHalvo(), UnitList[index]);
       TDevMemory image;

@@ -78,18 +78,14 @@ bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::strin
   };
   if (callerPassword && tryPassword(*callerPassword)) return true;
   if (tryPassword(LoginPassword)) return true;
+  LoginCodeTable table(entryIndex);
   for (;;) {
-    if (tryPassword(AccessPassword)) return true;
-    TVlastnostiForm& dialog = LoginDialog();
-    dialog.SetCodeTableEnabled(true);
-    // A command keeps its window, the dialog's parent among them, disabled.
-    dialog.setEnabled(true);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    if (tryPassword(AccessPassword)) {
-      StoreUnitCodeTable(entryIndex);
-      return true;
-    }
+    if (tryPassword(AccessPassword)) break;
+    if (!table.AskDialog(true)) return false;
+    if (tryPassword(AccessPassword)) break;
   }
+  table.Granted();
+  return true;
 }
 
 bool ReaderSession::Fail(const std::string& text, const SessionProgress& progress,

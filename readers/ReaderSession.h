@@ -67,8 +67,9 @@ class ReaderSession {
 
   // Silent attempts with `callerPassword` (when given), LoginPassword and
   // AccessPassword, then the login dialog for as long as the user confirms
-  // it. True once one was accepted. When the dialog brought the accepted
-  // password, the code table it may have loaded becomes entry `entryIndex`'s.
+  // it. True once one was accepted. A code table loaded in the dialog becomes
+  // entry `entryIndex`'s once a password is accepted; none loaded, the entry
+  // keeps its own (an empty one stays empty).
   bool ObtainAccess(std::int32_t id, const std::optional<std::string>& callerPassword = {},
                     std::int32_t entryIndex = -1);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -75,6 +78,8 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   CodeTableArray other{};
   other.fill(0xAB);
   CurrentCodeTable = other;
+  // The reader interface's login is refused: its login dialog is cancelled.
+  EveryDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
 
   form->ProhledatBtn->click();
 
@@ -99,6 +104,7 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   EXPECT_EQ(quiboRecord->TargetID, 7);
   EXPECT_EQ(quiboRecord->CasZakmitu, 50);
   EXPECT_EQ(quiboRecord->DefaultLED, 9);
+  EXPECT_EQ(cancel.Shown(), 1);
   EXPECT_EQ(progress.Texts().front(), "Získávám seznam");
   EXPECT_FALSE(progress.Visible());
   EXPECT_FALSE(form->DeviceCommandRunning());
@@ -202,44 +208,6 @@ TEST_F(SearchRunsTest, StopDuringTheReadLeavesTheRestUnread) {
   EXPECT_FALSE(progress.Visible());
 }
 
-// A failed login or a short read used to leave the entry a record with the
-// password and code table of whatever unit was logged in to before.
-TEST_F(SearchRunsTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
-  Add(dtCteckaRFID, 60);
-  Add(dtHalvo, 61);
-  Add(dtCteckaQuibo, 41)->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
-  Open();
-  form->RychleProhledatMIClick();
-  ASSERT_EQ(UnitList.size(), 3u);
-  CodeTableArray own{};
-  own.fill(0x11);
-  for (TSeznamZarizeni& entry : UnitList) {
-    entry.Heslo = "vlastni";
-    entry.CodeTable = own;
-    std::visit(
-        [&](auto& record) {
-          if constexpr (requires { record.Heslo; }) record.Heslo = "vlastni";
-          if constexpr (requires { record.CodeTable; }) record.CodeTable = own;
-        },
-        entry.DataZarizeni);
-  }
-  const std::vector<TSeznamZarizeni> before = UnitList;
-  AccessPassword = "cizi";
-  CurrentCodeTable.fill(0xAB);
-  dialogs.AnswerNext(platform::ModalResult::mrAbort);  // the Quibo's short read
-
-  form->PrecistMIClick();
-
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
-  ASSERT_EQ(UnitList.size(), 3u);
-  for (std::size_t i = 0; i < UnitList.size(); ++i) {
-    SCOPED_TRACE(UnitList[i].ID);
-    EXPECT_EQ(UnitList[i].DataZarizeni, before[i].DataZarizeni);
-    EXPECT_EQ(UnitList[i].Heslo, "vlastni");
-    EXPECT_EQ(UnitList[i].CodeTable, own);
-  }
-}
-
 // Editors and the stepwise search start a read of one unit themselves; while
 // it waits for the user, nothing in the main window may change the list.
 TEST_F(SearchRunsTest, AReadStartedOutsideTheMenuStillLocksTheDeviceCommands) {
@@ -281,4 +249,175 @@ TEST_F(HubTest, TheReadRunTakesAFirstGenerationUnitsOwnCodeTable) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   ASSERT_EQ(UnitList.size(), 1u);
   EXPECT_EQ(UnitList[0].CodeTable, own);
+}
+
+// A failed login or a short read used to leave the entry a record with the
+// password and code table of whatever unit was logged in to before.
+TEST_F(HubTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
+  Add(dtRozhraniCtecky, 55)->SetPassword("jine");
+  Add(dtCteckaPN512, 57);
+  Add(dtCteckaBluetooth, 58);
+  Add(dtCteckaRFID, 60);
+  Add(dtHalvo, 61);
+  Add(dtCteckaQuibo, 41)->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
+  Open();
+  form->RychleProhledatMIClick();
+  ASSERT_EQ(UnitList.size(), 6u);
+  CodeTableArray own{};
+  own.fill(0x11);
+  for (TSeznamZarizeni& entry : UnitList) {
+    entry.Heslo = "vlastni";
+    entry.CodeTable = own;
+    std::visit(
+        [&](auto& record) {
+          if constexpr (requires { record.Heslo; }) record.Heslo = "vlastni";
+          if constexpr (requires { record.CodeTable; }) record.CodeTable = own;
+        },
+        entry.DataZarizeni);
+  }
+  const std::vector<TSeznamZarizeni> before = UnitList;
+  AccessPassword = "cizi";
+  CurrentCodeTable.fill(0xAB);
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);  // the Quibo's short read
+  // Every login that asks is given up.
+  EveryDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+
+  form->PrecistMIClick();
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
+  // The reader interface refuses the password; the PN512 and Bluetooth
+  // editors grant no login yet.
+  EXPECT_EQ(cancel.Shown(), 3);
+  ASSERT_EQ(UnitList.size(), 6u);
+  for (std::size_t i = 0; i < UnitList.size(); ++i) {
+    SCOPED_TRACE(UnitList[i].ID);
+    EXPECT_EQ(UnitList[i].DataZarizeni, before[i].DataZarizeni);
+    EXPECT_EQ(UnitList[i].Heslo, "vlastni");
+    EXPECT_EQ(UnitList[i].CodeTable, own);
+  }
+}
+
+namespace {
+
+CodeTableArray TableOf(std::uint8_t first) {
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(first + i * 7);
+  return table;
+}
+
+const CodeTableArray kEntryTable = TableOf(3);    // the entry's, known
+const CodeTableArray kChosenTable = TableOf(50);  // loaded in the login dialog
+
+// The login enciphers the password under the table current, so the unit
+// grants it only under the table the unit holds.
+struct InterfaceTableCase {
+  const char* name;
+  const CodeTableArray* unitTable;
+  bool entryKnows;
+  bool chooseInDialog;
+  const CodeTableArray* loginTable;  // the table current at the login
+  const CodeTableArray* entryAfter;  // nullptr: empty
+};
+
+void PrintTo(const InterfaceTableCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderInterfaceTableTest : public HubTest,
+                                 public ::testing::WithParamInterface<InterfaceTableCase> {};
+
+// The reader interface reads its FLASH, which holds its code table.
+TEST_P(ReaderInterfaceTableTest, AGrantedLoginWhoseReadFailsGivesTheEntryTheTableItLoggedInWith) {
+  const InterfaceTableCase& c = GetParam();
+  auto unit = Add(dtRozhraniCtecky, 40);
+  // Its image: the address, every other setting and the password 0; the
+  // FLASH its code table.
+  std::vector<std::uint8_t> eeprom(96, 0);
+  eeprom[0] = 40;
+  unit->Memory().Write(sim::MemorySpace::Eeprom, 0, eeprom);
+  unit->Memory().Write(sim::MemorySpace::Flash, 0,
+                       std::vector<std::uint8_t>(c.unitTable->begin(), c.unitTable->end()));
+  // Access is granted, the read then fails.
+  unit->SetMemoryFault(sim::SimUnit::MemoryFault::ShortAnswer, 1, 1000);
+  QTemporaryDir dir;
+  const QString chosenFile = dir.filePath("zvolena.CodeTable");
+  {
+    QFile file(chosenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(kChosenTable.data()), kChosenTable.size());
+  }
+  Open();
+  TSeznamZarizeni entry = NewBareUnit(40, dtRozhraniCtecky);
+  entry.Heslo = "stare";
+  if (c.entryKnows) entry.CodeTable = kEntryTable;
+  List({entry});
+  AccessPassword = "stare";  // refused: the login dialog comes
+  CurrentCodeTable.fill(0xAB);  // left by an earlier unit
+  CodeTableArray atLogin{};
+  bool tableControls = false;
+  // Every dialog answered alike, should a busy bus lose an answer.
+  EveryDialog<TVlastnostiForm> login([&](TVlastnostiForm* d) {
+    if (login.Shown() == 1) atLogin = CurrentCodeTable;
+    tableControls = d->CodeTableEdit->isEnabled();
+    d->HesloEdit->clear();
+    d->CodeTableEdit->setText(c.chooseInDialog ? chosenFile : QString());
+    d->OKBtn->click();
+  });
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+
+  form->ReadUnit(0);
+
+  ASSERT_GE(login.Shown(), 1);
+  EXPECT_EQ(atLogin, *c.loginTable);
+  EXPECT_TRUE(tableControls);
+  ASSERT_EQ(UnitList.size(), 1u);
+  EXPECT_EQ(UnitList[0].Heslo, "");  // the password the login was granted with
+  EXPECT_EQ(UnitList[0].CodeTable, c.entryAfter ? *c.entryAfter : CodeTableArray{});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
+  // The kind's defaults the run gives an entry without a record, nothing read.
+  EXPECT_EQ(UnitList[0].DataZarizeni, NewDeviceRecord(dtRozhraniCtecky));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderInterfaceTableTest,
+    ::testing::Values(
+        InterfaceTableCase{"KnownTable", &kEntryTable, true, false, &kEntryTable, &kEntryTable},
+        // Confirmed without a table: the default one stays out of the entry.
+        InterfaceTableCase{"UnknownTableStaysEmpty", &DefaultCodeTable, false, false,
+                           &DefaultCodeTable, nullptr},
+        InterfaceTableCase{"ChosenTable", &kChosenTable, false, true, &DefaultCodeTable,
+                           &kChosenTable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// The other reader kinds' editors grant no login yet: the table their login
+// runs under is the one current when their login dialog comes (PN512,
+// Bluetooth) or when their editor's login gives up (RFID, Halvo).
+TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
+  const std::uint16_t kinds[] = {dtCteckaPN512, dtCteckaBluetooth, dtCteckaRFID, dtHalvo};
+  Open();
+  for (const std::uint16_t kind : kinds) {
+    for (const bool known : {true, false}) {
+      SCOPED_TRACE(std::to_string(kind) + (known ? " known" : " unknown"));
+      TSeznamZarizeni entry = NewBareUnit(70, kind);
+      if (known) entry.CodeTable = kEntryTable;
+      List({entry});
+      CurrentCodeTable.fill(0xAB);  // left by an earlier unit
+      std::vector<CodeTableArray> atDialog;
+      EveryDialog<TVlastnostiForm> cancel([&](TVlastnostiForm* d) {
+        atDialog.push_back(CurrentCodeTable);
+        d->CancelBtn->click();
+      });
+
+      form->ReadUnit(0);
+
+      const CodeTableArray& expected = known ? kEntryTable : DefaultCodeTable;
+      if (kind == dtCteckaPN512 || kind == dtCteckaBluetooth) {
+        EXPECT_EQ(atDialog, std::vector<CodeTableArray>{expected});
+      } else {
+        EXPECT_TRUE(atDialog.empty());
+        EXPECT_EQ(CurrentCodeTable, expected);
+      }
+      EXPECT_EQ(UnitList[0].CodeTable, entry.CodeTable);
+    }
+  }
 }
