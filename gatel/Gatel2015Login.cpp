@@ -16,6 +16,7 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
@@ -142,10 +143,7 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
   // The entry takes the password and table only once the unit granted access.
   const TSeznamZarizeni& entry = UnitList[index];
   if (!entry.Heslo.empty()) AccessPassword = entry.Heslo;
-  CurrentCodeTable = std::all_of(entry.CodeTable.begin(), entry.CodeTable.end(),
-                                 [](std::uint8_t b) { return b == 0; })
-                         ? DefaultCodeTable
-                         : entry.CodeTable;
+  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
   const auto granted = [&] {
     if ((AccessStatus & kAccessLevelMask) < level) return false;
     UnitList[index].Heslo = AccessPassword;

@@ -13,6 +13,7 @@
 #include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
@@ -28,10 +29,6 @@ constexpr int kLeaveConfigParameter = 0;
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-bool AllZero(const CodeTableArray& table) {
-  return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 }  // namespace
@@ -197,7 +194,7 @@ void TGatel2015Form::ShowUnitData(int index) {
   ShowCardList(index);
   ShowRecordList(index);
   // An entry whose table is not known yet enciphers with the built-in table.
-  CurrentCodeTable = AllZero(entry.CodeTable) ? DefaultCodeTable : entry.CodeTable;
+  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
   ui->MaxKaret->setText(Q("Maximum:" + std::to_string(entry.Kapacita)));
   RefreshCaption(index);
 }

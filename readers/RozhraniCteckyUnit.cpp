@@ -437,11 +437,7 @@ void TRozhraniCteckyForm::WriteFromList(int index) {
   std::string password = AccessPassword;
   EditorCommand command(*MainForm);
   if (!MainForm->StartUnitConfiguration(MainForm, id, dtRozhraniCtecky, password)) return;
-  if (IsCodeTableEmpty(index)) {
-    CurrentCodeTable = DefaultCodeTable;
-  } else {
-    LoadUnitCodeTable(index);
-  }
+  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
   // The login the loop accepted is the one the write runs under; a cancelled
   // loop ends the write.
   ReaderSession session([this](std::int32_t unit, const std::string& text) {
