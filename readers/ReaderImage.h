@@ -38,15 +38,37 @@ CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table,
 // Saved whole or not at all; `error` says why not.
 bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
 
-// The images of one kind: its EEPROM image, the same rounded up to whole
-// 32-byte blocks as an enciphered session moves it, and its FLASH image.
-struct ReaderImageSizes {
-  std::int32_t eeprom;
-  std::int32_t eepromEnciphered;
-  std::int32_t flash;
-};
 // Memory blocks of the readers' images, each enciphered by itself in an
 // enciphered session.
 constexpr std::int32_t kReaderImageBlock = 32;
 // What fills an enciphered EEPROM image past the kind's own bytes.
 constexpr std::uint8_t kImageFiller = 0xFF;
+
+// How a kind's images move over the bus. The defaults are the readers' and
+// the Halvo's; the reader interface, older, moves smaller blocks, writes its
+// EEPROM in one go through the old address and is reset afterwards.
+struct ReaderImageTransfer {
+  std::int32_t eepromBlock = kReaderImageBlock;
+  std::int32_t flashReadBlock = kReaderImageBlock;
+  std::int32_t flashWriteBlock = kReaderImageBlock;
+  // The answer type of an acknowledged FLASH block.
+  std::int32_t flashAnswer = 14;
+  // After the first EEPROM block the unit answers at its new address only,
+  // and only after a new login there; otherwise the configurator sends the
+  // later blocks to the address in byte 0 by itself.
+  bool loginAtNewAddress = true;
+  // The empty block that closes a FLASH write goes to address 0 rather than
+  // to the image's last address.
+  bool closeAtStart = false;
+  bool resetAfterWrite = false;
+};
+
+// The images of one kind: its EEPROM image, the same rounded up to whole
+// 32-byte blocks as an enciphered session moves it, its FLASH image, and how
+// they are moved.
+struct ReaderImageSizes {
+  std::int32_t eeprom;
+  std::int32_t eepromEnciphered;
+  std::int32_t flash;
+  ReaderImageTransfer transfer{};
+};

@@ -18,6 +18,7 @@
 #include "comm/Progress.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
+#include "readers/DeviceBlocks.h"
 #include "readers/ReaderImage.h"
 
 namespace {
@@ -45,6 +46,31 @@ std::int32_t SelectedUnitIndex() {
 
 void SelectUnitLine(std::int32_t index) {
   if (MainForm && MainForm->Vypis) MainForm->Vypis->setCurrentRow(index);
+}
+
+TSeznamZarizeni* UnitEntry(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return nullptr;
+  return &UnitList[static_cast<std::size_t>(index)];
+}
+
+void RefreshUnitLine(std::int32_t index) {
+  if (MainForm) MainForm->RefreshUnitList();
+  SelectUnitLine(index);
+}
+
+QWidget* MainWindow() {
+  return MainForm;
+}
+
+bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
+                            std::string& password) {
+  return MainForm && MainForm->StartUnitConfiguration(window, id, kind, password);
+}
+
+void RunAsDeviceCommand(const std::function<void()>& body) {
+  if (!MainForm) return;
+  const TMainForm::DeviceCommand command(*MainForm);
+  body();
 }
 
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind) {
@@ -109,8 +135,8 @@ QString TenthsText(std::int32_t tenths) {
   return QString::number(tenths / 10.0, 'f', 1);
 }
 
-bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
-                    const std::string& caption, std::int32_t& value) {
+bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
+                    std::int32_t& value) {
   const auto number = platform::TryStrToFloat(edit->text().toStdString(), '.');
   const std::int64_t tenths = number ? platform::Round(*number * 10) : 0;
   if (!number || tenths < min || tenths > max) {
@@ -122,8 +148,8 @@ bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
   return true;
 }
 
-bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max,
-                   const std::string& caption, std::int32_t& value) {
+bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max, const std::string& caption,
+                   std::int32_t& value) {
   const int item = ComboItemIndex(combo);
   if (item >= 0) {
     value = item;
@@ -138,10 +164,17 @@ bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max,
   return true;
 }
 
-bool GetUnitId(QLineEdit* edit, std::int32_t& id) {
+bool ReadUnitIdField(QLineEdit* edit, std::int32_t index, const UnitIdRule& rule,
+                     std::int32_t& id) {
   const auto number = platform::TryStrToInt(edit->text().toStdString());
-  if (!number || *number < kFirstUnitId || *number > kLastUnitId) {
-    platform::ShowMessage(kMsgBadUnitId, platform::MsgKind::Error, platform::mbOK);
+  bool good = number && *number >= kFirstUnitId && *number <= rule.max;
+  if (!good) {
+    platform::ShowMessage(rule.message, platform::MsgKind::Error, platform::mbOK);
+  } else {
+    good = !CheckIDFree(index, *number);
+  }
+  if (!good) {
+    if (rule.focus) FocusInvalidControl(edit);
     return false;
   }
   id = *number;
@@ -195,8 +228,22 @@ void CheckSelectedUnitExists(std::int32_t kind) {
   const std::int32_t index = SelectedUnitIndex();
   if (index < 0 || !MainForm) return;
   const TMainForm::DeviceCommand command(*MainForm);
-  CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, kind,
-                          DeviceTypeName(kind));
+  CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, kind, DeviceTypeName(kind));
+}
+
+void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
+                       const std::function<void()>& change) {
+  const std::int32_t id = platform::StrToIntDef(idEdit->text().toStdString(), 0);
+  if (!MainForm || !MainForm->AssignNewUnitID(id, kind)) return;
+  // The unit that took the address is the entry just appended.
+  if (UnitList.empty()) return;
+  const auto last = static_cast<std::int32_t>(UnitList.size()) - 1;
+  TSeznamZarizeni& entry = UnitList.back();
+  if (std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
+    entry.DataZarizeni = NewDeviceRecord(kind);
+  }
+  SelectUnitLine(last);
+  change();
 }
 
 void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {

@@ -6,10 +6,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "app/UnitList.h"
 #include "comm/CipherUnit.h"
 #include "readers/ReaderLists.h"
 
@@ -19,7 +21,8 @@ class QWidget;
 
 inline constexpr char kMsgLostSelection[] =
     "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku";
-inline constexpr char kMsgLostRecord[] = "Došlo k neočekávané chybě:Ztráta pointeru nebo neplatný typ";
+inline constexpr char kMsgLostRecord[] =
+    "Došlo k neočekávané chybě:Ztráta pointeru nebo neplatný typ";
 inline constexpr char kMsgBadUnitId[] = "Chybně zadané ID (1-254)";
 inline constexpr char kMsgSaveFailed[] = "Chyba při ukládání";
 inline constexpr char kMsgDefaultConfigFailed[] = "Chyba při nastavení výchozí konfigurace";
@@ -32,6 +35,25 @@ constexpr std::int32_t kLastUnitId = 254;
 std::int32_t SelectedUnitIndex();
 // Selects the line again after the list was rebuilt.
 void SelectUnitLine(std::int32_t index);
+
+// Entry `index` of the unit list; none when there is no such entry.
+TSeznamZarizeni* UnitEntry(std::int32_t index);
+// The entry's record when it holds one of kind R.
+template <typename R>
+R* UnitRecord(std::int32_t index) {
+  TSeznamZarizeni* entry = UnitEntry(index);
+  return entry ? std::get_if<R>(&entry->DataZarizeni) : nullptr;
+}
+// The main window shows the list again, line `index` selected.
+void RefreshUnitLine(std::int32_t index);
+// The main window: the window a run from its list works in.
+QWidget* MainWindow();
+// The main window's opening of a unit for configuration (it reports its own
+// failures); false without a main window.
+bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
+                            std::string& password);
+// `body` runs as one of the main window's device commands.
+void RunAsDeviceCommand(const std::function<void()>& body);
 
 // The selected entry when it is of `kind` and holds its record; otherwise
 // the matching "unexpected error" box (Abort) and `window` closes.
@@ -63,15 +85,24 @@ bool GetEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std
                   std::int32_t& value);
 // Tenths typed as a decimal number with a point ("2.5" is 25); the range is
 // in tenths and shown in seconds.
-bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
-                    const std::string& caption, std::int32_t& value);
+bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
+                    std::int32_t& value);
 // A list whose items are numbered from 0; a typed number within the range.
-bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max,
-                   const std::string& caption, std::int32_t& value);
+bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max, const std::string& caption,
+                   std::int32_t& value);
 // Tenths shown with one decimal and a point: 25 is "2.5".
 QString TenthsText(std::int32_t tenths);
-// The unit's address from the ID field: 1-254, else kMsgBadUnitId.
-bool GetUnitId(QLineEdit* edit, std::int32_t& id);
+// How a kind reads the bus address in its "IDEdit".
+struct UnitIdRule {
+  std::int32_t max = kLastUnitId;
+  const char* message = kMsgBadUnitId;
+  // Whether a bad or taken address moves the focus to the field.
+  bool focus = true;
+};
+// The address typed in `edit` for entry `index`: a whole number from 1 to
+// the rule's max, else the rule's message; and no other entry's address,
+// else the unit list says so.
+bool ReadUnitIdField(QLineEdit* edit, std::int32_t index, const UnitIdRule& rule, std::int32_t& id);
 
 // ---- Window services -------------------------------------------------------------
 
@@ -89,6 +120,13 @@ void SaveCodeTableFile(const std::string& title);
 
 // "Existuje": the selected unit's type and firmware, reported by the check.
 void CheckSelectedUnitExists(std::int32_t kind);
+
+// "HW-ID": the number typed in `idEdit` (0 when it is none) becomes the
+// address of the unit of `kind` whose jumper is set. Once the unit took it
+// and the user let it join the list, the new entry (with a new record of
+// its kind when it has none) is selected and `change` ("Změnit") runs.
+void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
+                       const std::function<void()>& change);
 
 // "Přístup": after the jumper question, the selected unit's code table is
 // cleared and the unit leaves configuration mode in every case.

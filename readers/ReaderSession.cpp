@@ -7,13 +7,13 @@
 #include "app/Login.h"
 #include "app/UnitList.h"
 #include "app/VlastnostiUnit.h"
+#include "comm/BusCommands.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
 #include "platform/Dialogs.h"
 
 namespace {
 
-constexpr std::int32_t kFlashBlockAnswer = 14;
 constexpr std::int32_t kPcAddress = 255;
 // A FLASH image this far past a multiple of 256 bytes is written without
 // the closing block.
@@ -45,7 +45,9 @@ void CipherImageBlocks(std::vector<std::uint8_t>& bytes, bool encipher) {
 }
 
 SessionProgress SessionProgress::Silent(bool giveBack) {
-  return SessionProgress{"", "", "", "", giveBack};
+  SessionProgress silent{"", "", "", ""};
+  silent.giveBack = giveBack;
+  return silent;
 }
 
 ReaderSession::ReaderSession() : attempt_(SharedLogin) {}
@@ -64,18 +66,18 @@ std::int32_t ReaderSession::RequestAccess(std::int32_t id, const std::string& pa
   return LoginLevel;
 }
 
-bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::string>& callerPassword,
-                                 std::int32_t entryIndex) {
-  const auto tryPassword = [&](const std::string& password) {
-    LoginLevel = attempt_(id, password);
-    if (LoginLevel <= 0) {
-      LoginLevel = 0;
-      return false;
-    }
+std::int32_t ReaderSession::Attempt(std::int32_t id, const std::string& password) {
+  LoginLevel = std::max(attempt_(id, password), 0);
+  if (LoginLevel > 0) {
     LoginPassword = password;
     LoginSessionKey = SessionKey;
-    return true;
-  };
+  }
+  return LoginLevel;
+}
+
+bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::string>& callerPassword,
+                                 std::int32_t entryIndex) {
+  const auto tryPassword = [&](const std::string& password) { return Attempt(id, password) > 0; };
   if (callerPassword && tryPassword(*callerPassword)) return true;
   if (tryPassword(LoginPassword)) return true;
   LoginCodeTable table(entryIndex);
@@ -88,8 +90,8 @@ bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::strin
   return true;
 }
 
-bool ReaderSession::Fail(const std::string& text, const SessionProgress& progress,
-                         QWidget* window, TDevMemory& image) {
+bool ReaderSession::Fail(const std::string& text, const SessionProgress& progress, QWidget* window,
+                         TDevMemory& image) {
   image.EEPROM.clear();
   image.FLASH.clear();
   if (progress.giveBack) {
@@ -108,8 +110,9 @@ bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& pro
                       0);
   image.FLASH.assign(static_cast<std::size_t>(sizes.flash), 0);
   Caption(progress.reading);
+  const ReaderImageTransfer& blocks = sizes.transfer;
   const auto eepromLength = static_cast<std::int32_t>(image.EEPROM.size());
-  if (ReadUnitMemoryCmd4(id, 0, eepromLength, kReaderImageBlock, image.EEPROM) < eepromLength) {
+  if (ReadUnitMemoryCmd4(id, 0, eepromLength, blocks.eepromBlock, image.EEPROM) < eepromLength) {
     return Fail(kMsgEepromReadFailed, progress, window, image);
   }
   if (enciphered) {
@@ -119,9 +122,9 @@ bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& pro
     }
   }
   Caption(progress.readingCodeTable);
-  if (!ReadUnitBlocksCmd15(kPcAddress, id, sizes.flash, 0, kReaderImageBlock, image.FLASH) ||
+  if (!ReadUnitBlocksCmd15(kPcAddress, id, sizes.flash, 0, blocks.flashReadBlock, image.FLASH) ||
       ProgressCancelled()) {
-    return Fail(kMsgCodeTableReadFailed, progress, window, image);
+    return Fail(progress.flashReadFailed, progress, window, image);
   }
   if (enciphered) {
     CipherImageBlocks(image.FLASH, false);
@@ -137,6 +140,7 @@ bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId,
                                       const ReaderImageSizes& sizes, TDevMemory image,
                                       bool* moved) {
   if (moved) *moved = false;
+  const ReaderImageTransfer& blocks = sizes.transfer;
   Caption(progress.writingEeprom);
   image.EEPROM.resize(static_cast<std::size_t>(sizes.eeprom), 0);
   if (image.FLASH.size() < static_cast<std::size_t>(sizes.flash)) {
@@ -144,44 +148,55 @@ bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId,
   }
   image.EEPROM[0] = static_cast<std::uint8_t>(newId);
 
-  std::vector<std::uint8_t> first(image.EEPROM.begin(), image.EEPROM.begin() + kReaderImageBlock);
-  if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(first, true);
-  const std::int32_t written = WriteUnitMemoryCmd3(oldId, 0, kReaderImageBlock, kReaderImageBlock,
-                                                   first);
-  if (written != kReaderImageBlock) {
-    return Fail(kMsgEepromWriteFailed + std::to_string(written), progress, window, image);
-  }
-  if (moved) *moved = true;
-
-  if (RequestAccess(newId, LoginPassword, false, nullptr) == 0) {
-    return Fail(kMsgAccessFailed, progress, window, image);
-  }
-  std::int32_t length = sizes.eeprom;
-  if (LoginLevel == kReaderEncipheredLevel) {
-    length = sizes.eepromEnciphered;
-    image.EEPROM.resize(static_cast<std::size_t>(length), kImageFiller);
-    CipherImageBlocks(image.EEPROM, true);
-  }
-  const std::span<const std::uint8_t> rest(image.EEPROM.begin() + kReaderImageBlock,
-                                           image.EEPROM.end());
-  const std::int32_t total =
-      kReaderImageBlock + WriteUnitMemoryCmd3(newId, kReaderImageBlock, length - kReaderImageBlock,
-                                              kReaderImageBlock, rest);
-  if (total != length) {
-    return Fail(kMsgEepromWriteFailed + std::to_string(total), progress, window, image);
+  if (blocks.loginAtNewAddress) {
+    std::vector<std::uint8_t> first(image.EEPROM.begin(),
+                                    image.EEPROM.begin() + blocks.eepromBlock);
+    if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(first, true);
+    const std::int32_t written =
+        WriteUnitMemoryCmd3(oldId, 0, blocks.eepromBlock, blocks.eepromBlock, first);
+    if (written != blocks.eepromBlock) {
+      return Fail(kMsgEepromWriteFailed + std::to_string(written), progress, window, image);
+    }
+    if (moved) *moved = true;
+    if (Attempt(newId, LoginPassword) == 0) {
+      return Fail(kMsgAccessFailed, progress, window, image);
+    }
+    std::int32_t length = sizes.eeprom;
+    if (LoginLevel == kReaderEncipheredLevel) {
+      length = sizes.eepromEnciphered;
+      image.EEPROM.resize(static_cast<std::size_t>(length), kImageFiller);
+      CipherImageBlocks(image.EEPROM, true);
+    }
+    const std::span<const std::uint8_t> rest(image.EEPROM.begin() + blocks.eepromBlock,
+                                             image.EEPROM.end());
+    const std::int32_t total = blocks.eepromBlock + WriteUnitMemoryCmd3(newId, blocks.eepromBlock,
+                                                                        length - blocks.eepromBlock,
+                                                                        blocks.eepromBlock, rest);
+    if (total != length) {
+      return Fail(kMsgEepromWriteFailed + std::to_string(total), progress, window, image);
+    }
+  } else {
+    const std::int32_t written =
+        WriteUnitMemoryCmd3(oldId, 0, sizes.eeprom, blocks.eepromBlock, image.EEPROM);
+    if (moved) *moved = written > 0;
+    if (written != sizes.eeprom) {
+      return Fail(kMsgEepromWriteFailed + std::to_string(written), progress, window, image);
+    }
   }
 
   Caption(progress.writingFlash);
   if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image.FLASH, true);
   const auto flash = static_cast<std::int32_t>(image.FLASH.size());
-  std::int32_t count = WriteUnitBlocks(newId, flash, 0, 0, flash, kReaderImageBlock,
-                                       kFlashBlockAnswer, image.FLASH);
+  std::int32_t count = WriteUnitBlocks(newId, flash, 0, 0, flash, blocks.flashWriteBlock,
+                                       blocks.flashAnswer, image.FLASH);
   if (count == flash && flash % kFlashPage != kUnclosedFlashTail &&
-      !WriteUnitBlock(kPcAddress, newId, newId, kFlashBlockAnswer, flash - 1)) {
+      !WriteUnitBlock(kPcAddress, newId, newId, blocks.flashAnswer,
+                      blocks.closeAtStart ? 0 : flash - 1)) {
     count = flash - 1;
   }
   if (count != flash) {
     return Fail(kMsgFlashWriteFailed + std::to_string(count), progress, window, image);
   }
+  if (blocks.resetAfterWrite) ResetUnit(newId);
   return true;
 }

@@ -37,6 +37,9 @@ struct SessionProgress {
   const char* readingCodeTable = kMsgReadingCodeTable;
   const char* writingEeprom = kMsgWritingEeprom;
   const char* writingFlash = kMsgWritingFlash;
+  // What a failed FLASH read is called: the readers' FLASH image is their
+  // code table.
+  const char* flashReadFailed = kMsgCodeTableReadFailed;
   // A failure first enables the caller's window and hides the progress window.
   bool giveBack = true;
 
@@ -74,25 +77,28 @@ class ReaderSession {
                     std::int32_t entryIndex = -1);
 
   // Both images of the unit at `id` under the login in force: the EEPROM from
-  // address 0 by command 4, the FLASH from 0 by command 15, each deciphered
-  // and checked in an enciphered session. False after a failure, which it
-  // reports itself (see SessionProgress); `image` is then empty.
+  // address 0 by command 4, the FLASH from 0 by command 15, in the kind's
+  // blocks, each deciphered and checked in an enciphered session. False
+  // after a failure or Stop, which it reports itself (see SessionProgress);
+  // `image` is then empty.
   bool ReadDeviceMemory(std::int32_t id, const SessionProgress& progress, QWidget* window,
                         const ReaderImageSizes& sizes, TDevMemory& image);
 
   // Writes a packed image to the unit answering at `oldId`, which takes
-  // `newId` (EEPROM byte 0) with the first block; the rest goes to `newId`
-  // after a new login with LoginPassword. The FLASH image goes whole, at
-  // least `sizes.flash` bytes of it, followed by the empty closing block at
-  // its last address; a length of 224 past a multiple of 256 gets none, as
-  // the Bluetooth reader's firmware takes the write as closed there.
-  // `moved` (when given) tells whether the first block was taken, i.e.
-  // whether the unit now answers at `newId`.
+  // `newId` (EEPROM byte 0) with the first block; the rest goes to `newId`,
+  // after a new login with LoginPassword when the kind asks for one. The
+  // FLASH image goes whole, at least `sizes.flash` bytes of it, followed by
+  // the empty closing block (see ReaderImageTransfer); a length of 224 past
+  // a multiple of 256 gets none, as the Bluetooth reader's firmware takes the
+  // write as closed there. `moved` (when given) tells whether the first
+  // block was taken, i.e. whether the unit now answers at `newId`.
   bool WriteDeviceMemory(std::int32_t oldId, std::int32_t newId, const SessionProgress& progress,
                          QWidget* window, const ReaderImageSizes& sizes, TDevMemory image,
                          bool* moved = nullptr);
 
  private:
+  // One attempt of the kind's login; the level, which it also keeps.
+  std::int32_t Attempt(std::int32_t id, const std::string& password);
   bool Fail(const std::string& text, const SessionProgress& progress, QWidget* window,
             TDevMemory& image);
   LoginAttempt attempt_;

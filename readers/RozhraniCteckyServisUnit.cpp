@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <array>
 
-#include "app/MainUnit.h"
 #include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/ReaderInterface.h"
 #include "platform/Dialogs.h"
+#include "readers/ReaderKit.h"
 #include "ui_RozhraniCteckyServisUnit.h"
 
 TRozhraniCteckyServisForm* RozhraniCteckyServisForm = nullptr;
@@ -116,32 +116,32 @@ bool TRozhraniCteckyServisForm::StartTest() {
 }
 
 void TRozhraniCteckyServisForm::TestHWBtnClick() {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
-  if (!StartTest()) return;
-  Frame frame = ServiceFrame(kServicePinTest);
-  if (!SendCmd12Keyed(frame, unitAddress_, kServicePinTest, kServiceAnswerMs)) {
-    ui->VysledekTestuLabel->setText(QString::fromUtf8(kMsgServiceNoAnswer));
-    WarnNoAnswer();
-    return;
-  }
-  const std::string text =
-      PinTestText(frame[kServiceResultKind], frame[kServicePin], frame[kServiceSecondPin]);
-  if (!text.empty()) ui->VysledekTestuLabel->setText(QString::fromStdString(text));
+  RunAsDeviceCommand([&] {
+    if (!StartTest()) return;
+    Frame frame = ServiceFrame(kServicePinTest);
+    if (!SendCmd12Keyed(frame, unitAddress_, kServicePinTest, kServiceAnswerMs)) {
+      ui->VysledekTestuLabel->setText(QString::fromUtf8(kMsgServiceNoAnswer));
+      WarnNoAnswer();
+      return;
+    }
+    const std::string text =
+        PinTestText(frame[kServiceResultKind], frame[kServicePin], frame[kServiceSecondPin]);
+    if (!text.empty()) ui->VysledekTestuLabel->setText(QString::fromStdString(text));
+  });
 }
 
 void TRozhraniCteckyServisForm::SerialTest(std::uint8_t subCommand, QLabel* label) {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
-  if (!StartTest()) return;
-  Frame frame = ServiceFrame(subCommand);
-  if (!SendCmd12Keyed(frame, unitAddress_, subCommand, kServiceAnswerMs)) {
-    label->setText(QString::fromUtf8(kMsgServiceNoAnswer));
-    WarnNoAnswer();
-    return;
-  }
-  label->setText(frame[kServiceSerialResult] == 0 ? QStringLiteral("OK")
-                                                  : QStringLiteral("Chyba"));
+  RunAsDeviceCommand([&] {
+    if (!StartTest()) return;
+    Frame frame = ServiceFrame(subCommand);
+    if (!SendCmd12Keyed(frame, unitAddress_, subCommand, kServiceAnswerMs)) {
+      label->setText(QString::fromUtf8(kMsgServiceNoAnswer));
+      WarnNoAnswer();
+      return;
+    }
+    label->setText(frame[kServiceSerialResult] == 0 ? QStringLiteral("OK")
+                                                    : QStringLiteral("Chyba"));
+  });
 }
 
 void TRozhraniCteckyServisForm::SerialTest1BtnClick() {
@@ -153,33 +153,30 @@ void TRozhraniCteckyServisForm::SerialTest2BtnClick() {
 }
 
 void TRozhraniCteckyServisForm::PiezoTestBtnClick() {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
-  if (!StartTest()) return;
-  Frame frame = ServiceFrame(kServicePiezo);
-  if (!SendCmd12(frame, unitAddress_, kBusCmdKeyed, kServiceAnswerMs)) WarnNoAnswer();
+  RunAsDeviceCommand([&] {
+    if (!StartTest()) return;
+    Frame frame = ServiceFrame(kServicePiezo);
+    if (!SendCmd12(frame, unitAddress_, kBusCmdKeyed, kServiceAnswerMs)) WarnNoAnswer();
+  });
 }
 
 void TRozhraniCteckyServisForm::ReleBtnClick() {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
-  SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn);
+  RunAsDeviceCommand([&] { SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn); });
 }
 
 void TRozhraniCteckyServisForm::ResetBtnClick() {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
-  EnterConfigMode(unitAddress_);
-  if (!ResetUnit(unitAddress_)) {
-    platform::ShowMessage("Chyba při resetu", platform::MsgKind::Error, platform::mbAbort);
-  }
+  RunAsDeviceCommand([&] {
+    EnterConfigMode(unitAddress_);
+    if (!ResetUnit(unitAddress_)) {
+      platform::ShowMessage("Chyba při resetu", platform::MsgKind::Error, platform::mbAbort);
+    }
+  });
 }
 
 void TRozhraniCteckyServisForm::HelpBtnClick() {
-  OpenHelpFile(this, "RozhraniCtecky/Servis.html");
+  OpenEditorHelp(this, "RozhraniCtecky", "Servis");
 }
 
 void TRozhraniCteckyServisForm::VysledekTestuLabelClick() {
-  OpenHelpFile(this,
-               "RozhraniCtecky/Servis/" + ui->VysledekTestuLabel->text().toStdString() + ".html");
+  OpenEditorHelp(this, "RozhraniCtecky/Servis", ui->VysledekTestuLabel->text().toStdString());
 }

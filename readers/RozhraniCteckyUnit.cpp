@@ -34,11 +34,22 @@ namespace {
 
 using Field = std::int32_t TRozhraniCtecky::*;
 
-constexpr std::int32_t kEepromBlock = 8;
-constexpr std::int32_t kFlashBlock = 16;
-constexpr std::int32_t kPcAddress = 255;
-// The reader interface acknowledges its FLASH blocks with "done".
-constexpr std::int32_t kFlashAnswer = 7;
+// The reader interface knows plain sessions only. It acknowledges its FLASH
+// blocks with "done", writes its EEPROM through the old address in one go
+// and takes its new settings with a reset.
+constexpr ReaderImageTransfer kEditorTransfer{.eepromBlock = 8,
+                                              .flashReadBlock = 16,
+                                              .flashWriteBlock = 16,
+                                              .flashAnswer = 7,
+                                              .loginAtNewAddress = false,
+                                              .closeAtStart = true,
+                                              .resetAfterWrite = true};
+constexpr ReaderImageSizes kEditorImages{kRozhraniEepromBytes, kRozhraniEepromBytes,
+                                         kRozhraniFlashBytes, kEditorTransfer};
+constexpr char kMsgReadingData[] = "Čtu data";
+constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
+// The bus address in "IDEdit": a bad one moves no focus.
+constexpr UnitIdRule kIdRule{.focus = false};
 constexpr std::int32_t kMaxBitrate = 576000;
 constexpr std::int32_t kMaxZmenaDelky = 32;
 constexpr std::int32_t kMaxDelkaKlavesnice = 8;
@@ -173,14 +184,17 @@ void ShowError(const std::string& text) {
 }
 
 TRozhraniCtecky* RecordOf(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return nullptr;
-  return std::get_if<TRozhraniCtecky>(&UnitList[static_cast<std::size_t>(index)].DataZarizeni);
+  return UnitRecord<TRozhraniCtecky>(index);
 }
 
 }  // namespace
 
 TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TRozhraniCteckyForm>()) {
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<Ui::TRozhraniCteckyForm>()),
+      session_([this](std::int32_t unit, const std::string& text) {
+        return RequestAccess(unit, text, false) ? kReaderPlainLevel : 0;
+      }) {
   ui->setupUi(this);
   DesignPosition = FormDesignPosition(this);
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ZmenitButtonClick);
@@ -257,9 +271,8 @@ void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   }
   // The entry's table, not the one the record carries, is the unit's as far as
   // the list knows.
-  const std::int32_t index = SelectedUnitIndex();
-  if (index >= 0 && index < static_cast<std::int32_t>(UnitList.size())) {
-    CurrentCodeTable = EntryCipherTable(UnitList[static_cast<std::size_t>(index)].CodeTable);
+  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
+    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   }
 }
 
@@ -321,53 +334,45 @@ void TRozhraniCteckyForm::ZmenitButtonClick() {
   const auto index = SelectedEntryOfKind(this, dtRozhraniCtecky);
   if (!index) return;
   std::int32_t id = 0;
-  if (!GetUnitId(ui->IDEdit, id)) return;
-  if (CheckIDFree(*index, id)) return;
+  if (!ReadUnitIdField(ui->IDEdit, *index, kIdRule, id)) return;
   // A list item without a value of its own keeps the entry's.
   TRozhraniCtecky record = *RecordOf(*index);
   if (!ReadControls(record)) return;
-  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(*index)];
+  TSeznamZarizeni& entry = *UnitEntry(*index);
   entry.Popis = record.Popis;
   entry.Heslo = record.Heslo;
   entry.ID = id;
   entry.DataZarizeni = std::move(record);
   ZmenitOK = true;
-  if (MainForm) MainForm->RefreshUnitList();
-  SelectUnitLine(*index);
+  RefreshUnitLine(*index);
 }
 
 // ---- Device commands ------------------------------------------------------------------
 
 bool TRozhraniCteckyForm::RequestAccess(int id, const std::string& password, bool showErrors) {
   const ReaderLoginOutcome outcome = ReaderLoginExchange(id, password).outcome;
-  if (outcome == ReaderLoginOutcome::Granted) return true;
+  session_.LoginLevel = outcome == ReaderLoginOutcome::Granted ? kReaderPlainLevel : 0;
+  if (session_.LoginLevel > 0) {
+    session_.LoginPassword = password;
+    return true;
+  }
   if (showErrors) ShowReaderLoginFailure(outcome, this);
   return false;
 }
 
 void TRozhraniCteckyForm::ReadButtonClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  if (!CheckSelectedHardware(cmConfigurator) || index < 0 || !MainForm) return;
-  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-  std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
+  const std::int32_t id = entry->ID;
+  std::string password = entry->Heslo;
   EditorCommand command(*this);
-  if (!MainForm->StartUnitConfiguration(this, id, dtRozhraniCtecky, password)) return;
+  if (!StartUnitConfiguration(this, id, dtRozhraniCtecky, password)) return;
   if (!RequestAccess(id, ui->HesloEdit->text().toStdString(), true)) return;
-  CurrentProgress().SetText("Čtu data");
+  SessionProgress steps = SessionProgress::Silent(true);
+  steps.reading = kMsgReadingData;
+  steps.flashReadFailed = kMsgFlashReadFailed;
   TDevMemory image;
-  image.EEPROM.assign(kRozhraniEepromBytes, 0);
-  image.FLASH.assign(kRozhraniFlashBytes, 0);
-  if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
-      kRozhraniEepromBytes) {
-    command.Restore();
-    ShowError(kMsgEepromReadFailed);
-    return;
-  }
-  if (!ReadUnitBlocksCmd15(kPcAddress, id, kRozhraniFlashBytes, 0, kFlashBlock, image.FLASH)) {
-    command.Restore();
-    ShowError(kMsgFlashReadFailed);
-    return;
-  }
+  if (!session_.ReadDeviceMemory(id, steps, this, kEditorImages, image)) return;
   TRozhraniCtecky record;
   UnpackImage(record, image);
   ShowRecord(record);
@@ -376,87 +381,69 @@ void TRozhraniCteckyForm::ReadButtonClick() {
 }
 
 bool TRozhraniCteckyForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {
-  const auto fail = [&](const std::string& text) {
-    window->setEnabled(true);
-    CurrentProgress().Hide();
-    ShowError(text);
-    return false;
-  };
-  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  TSeznamZarizeni& entry = *UnitEntry(index);
   const TRozhraniCtecky record = *RecordOf(index);
-  CurrentProgress().SetText("Zapisuji zařízení");
   TDevMemory image;
   PackImage(record, image);
-  image.EEPROM[kRozhraniAddressByte] = static_cast<std::uint8_t>(entry.ID);
-  const std::int32_t newId = image.EEPROM[kRozhraniAddressByte];
-
-  const std::int32_t written =
-      WriteUnitMemoryCmd3(startId, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM);
-  if (written < kRozhraniEepromBytes) {
+  SessionProgress steps = SessionProgress::Silent(true);
+  steps.writingEeprom = kMsgWritingUnit;
+  bool moved = false;
+  if (!session_.WriteDeviceMemory(startId, static_cast<std::uint8_t>(entry.ID), steps, window,
+                                  kEditorImages, image, &moved)) {
     // Without its first block the unit has not taken the new address.
-    if (written == 0 && entry.ID != startId) {
+    if (!moved && entry.ID != startId) {
       entry.ID = startId;
-      if (MainForm) MainForm->RefreshUnitList();
-      SelectUnitLine(index);
+      RefreshUnitLine(index);
     }
-    return fail(kMsgEepromWriteFailed + std::to_string(written));
+    return false;
   }
-  std::int32_t count = WriteUnitBlocks(newId, kRozhraniFlashBytes, 0, 0, kRozhraniFlashBytes,
-                                       kFlashBlock, kFlashAnswer, image.FLASH);
-  if (count == kRozhraniFlashBytes &&
-      !WriteUnitBlock(kPcAddress, newId, newId, kFlashAnswer, 0)) {
-    count = kRozhraniFlashBytes - 1;
-  }
-  if (count != kRozhraniFlashBytes) return fail(kMsgFlashWriteFailed + std::to_string(count));
-  // The unit answers at its new address from the second block on.
-  ResetUnit(newId);
   entry.CodeTable = record.CodeTable;
   return true;
 }
 
 void TRozhraniCteckyForm::WriteButtonClick() {
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
   const std::int32_t index = SelectedUnitIndex();
-  if (!CheckSelectedHardware(cmConfigurator) || index < 0 || !MainForm) return;
-  const std::int32_t startId = UnitList[static_cast<std::size_t>(index)].ID;
-  std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
+  const std::int32_t startId = entry->ID;
+  std::string password = entry->Heslo;
   ZmenitButtonClick();
   if (!ZmenitOK) return;
   EditorCommand command(*this);
-  if (!MainForm->StartUnitConfiguration(this, startId, dtRozhraniCtecky, password)) return;
+  if (!StartUnitConfiguration(this, startId, dtRozhraniCtecky, password)) return;
   if (!RequestAccess(startId, ui->HesloEdit->text().toStdString(), true)) return;
   WriteEntry(index, startId, this);
 }
 
 void TRozhraniCteckyForm::WriteFromList(int index) {
   OperationSucceeded = false;
-  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !MainForm) return;
-  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
-  const std::int32_t id = entry.ID;
+  QWidget* main = MainWindow();
+  const TSeznamZarizeni* entry = UnitEntry(index);
+  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !main) return;
+  const std::int32_t id = entry->ID;
   const std::string ownPassword = RecordOf(index)->Heslo;
-  AccessPassword = entry.Heslo;
+  AccessPassword = entry->Heslo;
   std::string password = AccessPassword;
-  EditorCommand command(*MainForm);
-  if (!MainForm->StartUnitConfiguration(MainForm, id, dtRozhraniCtecky, password)) return;
-  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
+  EditorCommand command(*main);
+  if (!StartUnitConfiguration(main, id, dtRozhraniCtecky, password)) return;
+  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   // The login the loop accepted is the one the write runs under; a cancelled
   // loop ends the write.
-  ReaderSession session([this](std::int32_t unit, const std::string& text) {
-    return RequestAccess(unit, text, false) ? kReaderPlainLevel : 0;
-  });
-  if (!session.ObtainAccess(id, ownPassword, index)) return;
-  OperationSucceeded = WriteEntry(index, id, MainForm);
+  if (!session_.ObtainAccess(id, ownPassword, index)) return;
+  OperationSucceeded = WriteEntry(index, id, main);
 }
 
 void TRozhraniCteckyForm::ResetBtnClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  if (index < 0 || !MainForm) return;
-  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-  const TMainForm::DeviceCommand command(*MainForm);
-  if (EnterConfigMode(id) != brOK) {
-    ShowError("Chyba při inicializaci");
-    return;
-  }
-  if (!ResetUnit(id)) ShowError("Chyba při resetu");
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!entry) return;
+  const std::int32_t id = entry->ID;
+  RunAsDeviceCommand([id] {
+    if (EnterConfigMode(id) != brOK) {
+      ShowError("Chyba při inicializaci");
+      return;
+    }
+    if (!ResetUnit(id)) ShowError("Chyba při resetu");
+  });
 }
 
 void TRozhraniCteckyForm::ExistButtonClick() {
@@ -464,17 +451,7 @@ void TRozhraniCteckyForm::ExistButtonClick() {
 }
 
 void TRozhraniCteckyForm::HWIDButtonClick() {
-  const std::int32_t id = platform::StrToIntDef(ui->IDEdit->text().toStdString(), 0);
-  if (!MainForm || !MainForm->AssignNewUnitID(id, dtRozhraniCtecky)) return;
-  // The unit that took the address is the entry just appended.
-  const auto last = static_cast<std::int32_t>(UnitList.size()) - 1;
-  if (last < 0) return;
-  TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(last)];
-  if (std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
-    entry.DataZarizeni = NewDeviceRecord(dtRozhraniCtecky);
-  }
-  SelectUnitLine(last);
-  ZmenitButtonClick();
+  AssignTypedUnitId(ui->IDEdit, dtRozhraniCtecky, [this] { ZmenitButtonClick(); });
 }
 
 void TRozhraniCteckyForm::BitBtn2Click() {
@@ -511,7 +488,8 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   // An existing file keeps its other sections and keys.
   platform::TIniFile ini(path);
   for (const TextKey& k : kTextKeys) {
-    ini.WriteString(kRozhraniSection, k.key, ControlText(findChild<QWidget*>(k.control)).toStdString());
+    ini.WriteString(kRozhraniSection, k.key,
+                    ControlText(findChild<QWidget*>(k.control)).toStdString());
   }
   for (const Bit& b : kBits) {
     ini.WriteBool(kRozhraniSection, b.key, findChild<QCheckBox*>(b.control)->isChecked());
@@ -547,8 +525,8 @@ void TRozhraniCteckyForm::HelpButtonClick() {
 }
 
 void TRozhraniCteckyForm::ServisBtnClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  if (index < 0 || !RozhraniCteckyServisForm) return;
-  RozhraniCteckyServisForm->SetUnitAddress(UnitList[static_cast<std::size_t>(index)].ID);
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!entry || !RozhraniCteckyServisForm) return;
+  RozhraniCteckyServisForm->SetUnitAddress(entry->ID);
   RozhraniCteckyServisForm->exec();
 }

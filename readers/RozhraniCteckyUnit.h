@@ -79,6 +79,8 @@ class TRozhraniCteckyForm : public QWidget {
   void LoadSettings(const std::string& path);
 
   std::unique_ptr<Ui::TRozhraniCteckyForm> ui;
+  // The window's login state and its memory session.
+  ReaderSession session_;
 };
 
 // Created at start with the other windows.

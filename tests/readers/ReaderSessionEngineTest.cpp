@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "app/Login.h"
 #include "comm/CipherUnit.h"
 #include "comm/ReaderLogin.h"
 #include "readers/ReaderSession.h"
@@ -178,6 +179,21 @@ TEST_F(ReaderSessionEngineTest, WritesTheImageAndMovesTheUnitPlainAndEnciphered)
       EXPECT_FALSE(window.isEnabled());
     }
   }
+}
+
+TEST_F(ReaderSessionEngineTest, TheLoginAtTheNewAddressIsTheKindsOwn) {
+  std::vector<std::int32_t> attempts;
+  session = ReaderSession([&attempts](std::int32_t id, const std::string& password) {
+    attempts.push_back(id);
+    std::string accepted;
+    SessionKeyArray key{};
+    return RequestReaderAccess(id, password, false, nullptr, accepted, key);
+  });
+  SimUnit& u = Unit(kHalvo, true);
+  ASSERT_TRUE(Write(kHalvo, newId));
+  EXPECT_EQ(attempts, std::vector<std::int32_t>{newId});
+  EXPECT_EQ(u.Address(), newId);
+  EXPECT_EQ(session.LoginPassword, kPassword);
 }
 
 TEST_F(ReaderSessionEngineTest, ReadFailuresSayWhereAndLeaveNoImage) {
