@@ -32,19 +32,13 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "cards/CteckaPN512Unit.h"
-#include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/PortAudioLibrary.h"
 #include "platform/QtPlatform.h"
-#include "readers/CteckaBTUnit.h"
-#include "readers/CteckaQuiboUnit.h"
-#include "readers/CteckaRFIDUnit.h"
-#include "readers/HalvoUnit.h"
-#include "readers/RozhraniCteckyUnit.h"
 #include "ui_MainUnit.h"
 
 TMainForm* MainForm = nullptr;
@@ -105,10 +99,8 @@ void OpenHelpFile(QWidget* /*window*/, const std::string& fileName) {
 }
 
 void CloseEditorForms() {
-  for (QWidget* editor : std::initializer_list<QWidget*>{
-           GatelForm, Gatel2015Form, RozhraniCteckyForm, CteckaPN512Form, CteckaBTForm,
-           CteckaQuiboForm, CteckaRFIDForm, HalvoForm}) {
-    if (editor) editor->hide();
+  for (const UnitKind* kind : UnitKinds()) {
+    if (QWidget* editor = kind->editor()) editor->hide();
   }
 }
 

@@ -53,8 +53,8 @@ extern std::string AudioLibraryName;
 // gives "Není soubor s nápovědou:" and the name.
 void OpenHelpFile(QWidget* window, const std::string& fileName);
 
-// Hides the eight editor windows, so that none goes on showing an entry of a
-// list that was replaced.
+// Hides the editor window of every unit kind, so that none goes on showing an
+// entry of a list that was replaced.
 void CloseEditorForms();
 
 // Firmware dates packed as the units and the configurator compare them.

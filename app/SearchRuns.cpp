@@ -1,38 +1,26 @@
 // The main window's bus search, the read-all run and the read of one unit.
 #include <QAction>
-#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
-#include "app/Login.h"
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
-#include "cards/CteckaPN512Unit.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
-#include "comm/CipherUnit.h"
 #include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "comm/UnitMemory.h"
 #include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "readers/CteckaBTUnit.h"
-#include "readers/CteckaQuiboUnit.h"
-#include "readers/CteckaRFIDUnit.h"
-#include "readers/HalvoUnit.h"
-#include "readers/RozhraniCteckyImage.h"
-#include "readers/RozhraniCteckyUnit.h"
 #include "ui_MainUnit.h"
 
 namespace {
@@ -51,7 +39,6 @@ constexpr std::uint8_t kSearchAnswer = 10;  // byte 5 of a unit's search answer
 constexpr std::int32_t kNameAnswerMs = 200;
 constexpr std::size_t kNameLength = 6;  // the name's length byte; the name follows
 
-constexpr std::int32_t kShortCmdAccess = 5;
 constexpr std::size_t kQueryValue = 6;
 constexpr std::int32_t kQueryTries = 5;
 constexpr std::int32_t kMemorySizeAnswerMs = 50;
@@ -67,17 +54,7 @@ constexpr std::int32_t kUsbAnswerMs = 50;
 constexpr std::int32_t kRecordBytes = 32;
 constexpr std::int32_t kFirstCompatible[] = {13, 8, 2012};  // day, month, year
 
-// Memory images of the readers.
-constexpr std::int32_t kPN512FlashBytes = 480;
-constexpr std::int32_t kQuiboEepromBytes = 9;
-constexpr std::int32_t kEepromBlock = 8;
-constexpr std::int32_t kPN512Block = 32;
-constexpr std::int32_t kFlashSelector = 255;
-constexpr std::int32_t kPN512CipherBlocks = 15;
-
 constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to znovu";
-constexpr char kMsgEepromRead[] = "Chyba při načítání dat z EEPROM";
-constexpr char kMsgFlashRead[] = "Chyba při načítání dat z FLASH";
 
 void ShowError(const std::string& text, const std::string& caption = {}) {
   platform::ShowMessage(text, MsgKind::Error, platform::mbAbort, caption);
@@ -168,26 +145,6 @@ void ReadInEditor(std::int32_t index) {
     case Editor::None:
       break;
   }
-}
-
-// A reader's fresh record: the password and code table of the login that
-// has just succeeded and the entry's description. It replaces the entry's
-// record only once the unit was read; a failed login or read leaves the
-// entry's own.
-template <typename Record>
-Record FreshReaderRecord(Record record, const TSeznamZarizeni& entry) {
-  record.Heslo = AccessPassword;
-  record.CodeTable = CurrentCodeTable;
-  record.Popis = entry.Popis;
-  return record;
-}
-
-// After a successful read the entry takes what the unit holds.
-template <typename Record>
-void TakeReaderIdentity(TSeznamZarizeni& entry, const Record& record) {
-  entry.CodeTable = record.CodeTable;
-  entry.Heslo = record.Heslo;
-  entry.Popis = record.Popis;
 }
 
 }  // namespace
@@ -316,20 +273,7 @@ bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
           packet[kPktSource] <= last) {
         position = packet[kPktSource];
         const std::int32_t typ = packet[kPktData] + 256 * packet[kPktData + 1];
-        switch (typ) {
-          case dtGatel:
-          case dtGatel2015:
-          case dtRozhraniCtecky:
-          case dtCteckaPN512:
-          case dtCteckaBluetooth:
-          case dtCteckaQuibo:
-          case dtCteckaRFID:
-          case dtHalvo:
-            AddFoundUnit(position, typ);
-            break;
-          default:
-            break;
-        }
+        if (FindUnitKind(typ)) AddFoundUnit(position, typ);
         progress.SetPosition(ProgressBar::Gauge1, position);
         progress.Repaint(ProgressBar::Gauge1);
         progressTime = platform::TickCount();
@@ -408,7 +352,6 @@ void TMainForm::ReadUnit(std::int32_t index) {
   const DeviceCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   const std::int32_t typ = UnitList[index].Typ;
-  ProgressChannel& progress = CurrentProgress();
   // The read changes the unit's line, not which unit the user picked.
   const int selected = Vypis->currentRow();
   const auto refresh = [this, selected] {
@@ -424,208 +367,7 @@ void TMainForm::ReadUnit(std::int32_t index) {
   UnitList[index].Pristupy.clear();
   refresh();
 
-  switch (typ) {
-    case dtGatel:
-    case dtGatel2015: {
-      std::int32_t day = 0, month = 0, year = 0;
-      if (ReadUnitVersion(id, day, month, year) != brOK) {
-        platform::ShowMessage(
-            "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám "
-            "že ano.",
-            MsgKind::Warning, platform::mbOK, "Chyba");
-      } else {
-        WarnIfFirmwareIncompatible("Nekompatibilní verze firmware zařízení č." + std::to_string(id) +
-                                       "!",
-                                   day, month, year);
-      }
-      UnitList[index].Kapacita = ReadUnitMemorySize(index) / kRecordBytes;
-      SuperModeLogin(index);  // nothing without the key file
-      if (RecordCB->isChecked()) ReadUnitRecords(index);
-      if (CardCB->isChecked()) ReadUnitCards(index);
-      if (ConfigCB->isChecked()) {
-        ReadUnitConfiguration(index);
-        // An entry whose table is not known yet keeps it empty, so that the
-        // unit's own table is read below; the table the read enciphered with
-        // (the default one) is no knowledge of the unit's.
-        if (OperationSucceeded && typ == dtGatel2015 && Gatel2015Form) {
-          Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
-        }
-        const CodeTableArray empty{};
-        if (UnitList[index].CodeTable == empty) ReadUnitCodeTable(index);
-      }
-      if (AutoKonecCB->isChecked()) SendBusCommand(id, kShortCmdAccess, 0);
-      break;
-    }
-
-    case dtRozhraniCtecky: {
-      LoginCodeTable table(index);
-      table.Load();
-      // A unit that was only found gets its kind's defaults, which no failed
-      // read below replaces.
-      if (std::holds_alternative<std::monostate>(UnitList[index].DataZarizeni)) {
-        UnitList[index].DataZarizeni = NewRozhraniCtecky();
-      }
-      AccessStatus = 0;
-      while (AccessStatus == 0) {
-        if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
-          AccessStatus = 1;
-        } else if (!table.AskDialog(true)) {
-          AccessStatus = -1;
-        }
-      }
-      // An abandoned login leaves the entry as it was, a short read its record.
-      if (AccessStatus != 1) break;
-      UnitList[index].Heslo = AccessPassword;
-      table.Granted();
-      TDevMemory image;
-      image.EEPROM.assign(kRozhraniEepromBytes, 0);
-      image.FLASH.assign(kRozhraniFlashBytes, 0);
-      progress.SetText("Čtu EEPROM");
-      if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
-          kRozhraniEepromBytes) {
-        ShowError(kMsgEepromRead);
-        break;
-      }
-      progress.SetText("Čtu FLASH");
-      if (!ReadUnitBlocksCmd15(kOwnAddress, id, kRozhraniFlashBytes, 0, kEepromBlock,
-                               image.FLASH)) {
-        ShowError(kMsgFlashRead);
-        break;
-      }
-      TRozhraniCtecky record = NewRozhraniCtecky();
-      TRozhraniCteckyForm::UnpackImage(record, image);
-      TakeReaderIdentity(UnitList[index], record);
-      UnitList[index].DataZarizeni = std::move(record);
-      break;
-    }
-
-    case dtCteckaPN512: {
-      LoginCodeTable table(index);
-      table.Load();
-      TCteckaPN512 record = NewCteckaPN512();
-      record.Popis = UnitList[index].Popis;
-      std::vector<std::uint8_t> flash(kPN512FlashBytes, 0);
-      int access = 0;
-      do {
-        access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
-        if (CteckaPN512Form) CteckaPN512Form->LoginLevel = access;
-        if (access == 0 && !table.AskDialog(true)) access = -1;
-      } while (access == 0);
-      bool read = false;
-      if (access > 0) {
-        UnitList[index].Heslo = record.Heslo = AccessPassword;
-        record.CodeTable = CurrentCodeTable;
-        table.Granted();
-        std::string password = AccessPassword;
-        if (!StartConfigWithPassword(id, password)) {
-          ShowError("Chyba při inicializaci, data nebudou načtena");
-        } else {
-          UnitList[index].Heslo = record.Heslo = password;
-          progress.SetText("Čtu FLASH");
-          read = ReadUnitBlocksCmd15(kOwnAddress, id, kPN512FlashBytes, 0, kPN512Block, flash);
-          if (!read) {
-            ShowError("Chyba při načítání dat z FLASH, data nebudou načtena");
-            std::fill(flash.begin(), flash.end(), 0);
-          } else if (access == 2) {
-            for (std::int32_t block = 0; block < kPN512CipherBlocks; ++block) {
-              DecryptBuffer(SessionKey.data(), flash.data() + block * kPN512Block, kSessionKeySize,
-                            kPN512Block, kBlock32Steps);
-            }
-            if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), flash.begin())) {
-              ShowError("Chyba při dešifrování dat z FLASH");
-              std::fill(flash.begin(), flash.end(), 0);
-              read = false;
-            }
-          }
-        }
-      }
-      if (!read) break;  // the entry keeps its record
-      TCteckaPN512Form::UnpackImage(record, flash);
-      TakeReaderIdentity(UnitList[index], record);
-      UnitList[index].DataZarizeni = std::move(record);
-      break;
-    }
-
-    case dtCteckaBluetooth: {
-      if (!CteckaBTForm) break;
-      LoginCodeTable table(index);
-      table.Load();
-      int access = 0;
-      bool abandoned = false;
-      do {
-        access = CteckaBTForm->RequestAccess(id, AccessPassword, false);
-        CteckaBTForm->LoginLevel = access;
-        if (access == 0 && !table.AskDialog(true)) abandoned = true;
-      } while (access <= 0 && !abandoned);
-      if (abandoned) break;
-      table.Granted();
-      TCteckaBT record = FreshReaderRecord(NewCteckaBT(), UnitList[index]);
-      TDevMemory image;
-      if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) break;
-      TCteckaBTForm::UnpackImage(record, image);
-      TakeReaderIdentity(UnitList[index], record);
-      UnitList[index].DataZarizeni = std::move(record);
-      break;
-    }
-
-    case dtCteckaQuibo: {
-      std::array<std::uint8_t, kQuiboEepromBytes> eeprom{};
-      TCteckaQuibo record = NewCteckaQuibo();
-      if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, eeprom) < kQuiboEepromBytes) {
-        ShowError(kMsgEepromRead);
-        break;  // the entry keeps its record
-      }
-      TCteckaQuiboForm::UnpackImage(record, eeprom);
-      UnitList[index].DataZarizeni = std::move(record);
-      UnitList[index].Popis = "Čtečka Quibo";
-      break;
-    }
-
-    case dtCteckaRFID: {
-      // The editor's login gives the entry a table chosen in its dialog.
-      LoginCodeTable(index).Load();
-      if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) break;
-      TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), UnitList[index]);
-      // Without configuration mode the read still goes on.
-      std::string password = UnitList[index].Heslo;
-      BusResult mode = EnterConfigMode(id);
-      while (mode == brPasswordRequired) {
-        mode = EnterConfigModeWithPassword(id, password);
-        if (mode != brPasswordRequired) break;
-        if (!VlastnostiForm) break;
-        VlastnostiForm->SetCodeTableEnabled(false);
-        if (VlastnostiForm->exec() != QDialog::Accepted) break;
-        password = VlastnostiForm->Password();
-        UnitList[index].Heslo = password;
-      }
-      TDevMemory image;
-      if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) break;
-      TCteckaRFIDForm::UnpackImage(record, image);
-      TakeReaderIdentity(UnitList[index], record);
-      UnitList[index].DataZarizeni = std::move(record);
-      break;
-    }
-
-    case dtHalvo: {
-      LoginCodeTable(index).Load();
-      if (!HalvoForm || !HalvoForm->ObtainAccess(id)) break;
-      THalvo record = FreshReaderRecord(NewHalvo(), UnitList[index]);
-      TDevMemory image;
-      if (!HalvoForm->ReadDeviceMemory(id, false, image)) break;
-      THalvoForm::UnpackImage(record, image);
-      if (image.FLASH.size() >= kCodeTableSize) {
-        std::copy_n(image.FLASH.begin(), kCodeTableSize, record.CodeTable.begin());
-        CurrentCodeTable = record.CodeTable;
-      }
-      UnitList[index].Heslo = record.Heslo;
-      UnitList[index].Popis = record.Popis;
-      UnitList[index].DataZarizeni = std::move(record);
-      break;
-    }
-
-    default:
-      break;
-  }
+  if (const UnitKind* kind = FindUnitKind(typ)) kind->read(index);
   refresh();
 }
 

@@ -17,9 +17,9 @@
 #include "comm/Progress.h"
 #include "gatel/Gatel2015Unit.h"
 #include "gatel/GatelUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "readers/DeviceBlocks.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool IsCodeTableUnknown(const TSeznamZarizeni& entry) {
 
 // The kinds the address-by-address scan lists and reads.
 bool IsListedKind(std::int32_t typ) {
-  return typ == dtGatel || typ == dtGatel2015 || HasDeviceRecord(typ);
+  return FindUnitKind(typ) != nullptr;
 }
 
 }  // namespace

@@ -6,14 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
-#include <variant>
 
 #include "app/AddUnit.h"
 #include "app/Login.h"
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
 #include "app/VlastnostiUnit.h"
-#include "cards/CteckaPN512Unit.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -21,16 +19,10 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
-#include "gatel/Gatel2015Unit.h"
-#include "gatel/GatelUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/CteckaBTUnit.h"
-#include "readers/CteckaQuiboUnit.h"
-#include "readers/CteckaRFIDUnit.h"
-#include "readers/HalvoUnit.h"
-#include "readers/RozhraniCteckyUnit.h"
 
 namespace {
 
@@ -61,82 +53,23 @@ bool IdListed(std::int32_t id) {
   return false;
 }
 
-// The reader kinds' editors, by the entry's record.
-template <typename Form, typename Record>
-void ShowReaderEditor(Form* form, TSeznamZarizeni& entry) {
-  if (!form) return;
-  if (!std::holds_alternative<Record>(entry.DataZarizeni)) {
-    entry.DataZarizeni = NewDeviceRecord(entry.Typ);
-  }
-  form->ShowRecord(std::get<Record>(entry.DataZarizeni));
-  form->SetUnitId(entry.ID);
-  form->show();
-}
-
 QWidget* EditorOf(std::int32_t typ) {
-  switch (typ) {
-    case dtGatel:
-      return GatelForm;
-    case dtGatel2015:
-      return Gatel2015Form;
-    case dtRozhraniCtecky:
-      return RozhraniCteckyForm;
-    case dtCteckaPN512:
-      return CteckaPN512Form;
-    case dtCteckaBluetooth:
-      return CteckaBTForm;
-    case dtCteckaQuibo:
-      return CteckaQuiboForm;
-    case dtCteckaRFID:
-      return CteckaRFIDForm;
-    case dtHalvo:
-      return HalvoForm;
-    default:
-      return nullptr;
-  }
+  const UnitKind* kind = FindUnitKind(typ);
+  return kind ? kind->editor() : nullptr;
 }
 
 void HideEditorsBut(QWidget* keep) {
-  for (QWidget* editor : std::initializer_list<QWidget*>{
-           GatelForm, Gatel2015Form, RozhraniCteckyForm, CteckaPN512Form, CteckaBTForm,
-           CteckaQuiboForm, CteckaRFIDForm, HalvoForm}) {
+  for (const UnitKind* kind : UnitKinds()) {
+    QWidget* editor = kind->editor();
     if (editor && editor != keep) editor->hide();
   }
 }
 
 // An entry whose bus address changed: a shown editor of it shows the new one.
 void RefreshShownEditor(std::int32_t index) {
-  QWidget* editor = EditorOf(UnitList[index].Typ);
-  if (!editor || !editor->isVisible()) return;
-  TSeznamZarizeni& entry = UnitList[index];
-  switch (entry.Typ) {
-    case dtGatel:
-      GatelForm->ShowUnitData(index);
-      break;
-    case dtGatel2015:
-      Gatel2015Form->ShowUnitData(index);
-      break;
-    case dtRozhraniCtecky:
-      RozhraniCteckyForm->SetUnitId(entry.ID);
-      break;
-    case dtCteckaPN512:
-      CteckaPN512Form->SetUnitId(entry.ID);
-      break;
-    case dtCteckaBluetooth:
-      CteckaBTForm->SetUnitId(entry.ID);
-      break;
-    case dtCteckaQuibo:
-      CteckaQuiboForm->SetUnitId(entry.ID);
-      break;
-    case dtCteckaRFID:
-      CteckaRFIDForm->SetUnitId(entry.ID);
-      break;
-    case dtHalvo:
-      HalvoForm->SetUnitId(entry.ID);
-      break;
-    default:
-      break;
-  }
+  const UnitKind* kind = FindUnitKind(UnitList[index].Typ);
+  QWidget* editor = kind ? kind->editor() : nullptr;
+  if (editor && editor->isVisible()) kind->addressChanged(index);
 }
 
 }  // namespace
@@ -194,43 +127,10 @@ void TMainForm::VypisClick() {
   if (ConnectionMode == cmBluetooth) CloseBluetoothLink();
   const int index = Vypis->currentRow();
   if (!ValidIndex(index)) return;
-  TSeznamZarizeni& entry = UnitList[index];
-  HideEditorsBut(EditorOf(entry.Typ));
+  const UnitKind* kind = FindUnitKind(UnitList[index].Typ);
+  HideEditorsBut(EditorOf(UnitList[index].Typ));
   shownIndex_ = index;
-  switch (entry.Typ) {
-    case dtGatel:
-      if (!GatelForm) break;
-      GatelForm->ShowUnitData(index);
-      GatelForm->show();
-      break;
-    case dtGatel2015:
-      if (!Gatel2015Form) break;
-      Gatel2015Form->ShowUnitData(index);
-      Gatel2015Form->SetPouzitCtecku(entry.Konfigurace.DevID);
-      Gatel2015Form->show();
-      if (ConnectionMode == cmBluetooth) ConnectBluetooth(entry.Nazev);
-      break;
-    case dtRozhraniCtecky:
-      ShowReaderEditor<TRozhraniCteckyForm, TRozhraniCtecky>(RozhraniCteckyForm, entry);
-      break;
-    case dtCteckaPN512:
-      ShowReaderEditor<TCteckaPN512Form, TCteckaPN512>(CteckaPN512Form, entry);
-      break;
-    case dtCteckaBluetooth:
-      ShowReaderEditor<TCteckaBTForm, TCteckaBT>(CteckaBTForm, entry);
-      break;
-    case dtCteckaQuibo:
-      ShowReaderEditor<TCteckaQuiboForm, TCteckaQuibo>(CteckaQuiboForm, entry);
-      break;
-    case dtCteckaRFID:
-      ShowReaderEditor<TCteckaRFIDForm, TCteckaRFID>(CteckaRFIDForm, entry);
-      break;
-    case dtHalvo:
-      ShowReaderEditor<THalvoForm, THalvo>(HalvoForm, entry);
-      break;
-    default:
-      break;
-  }
+  if (kind) kind->show(index);
 }
 
 // ---- Bus addresses and code tables ------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include "app/MainUnit.h"
 #include "app/UnitList.h"
-#include "cards/CteckaPN512Unit.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
@@ -14,13 +13,10 @@
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
 #include "gatel/Gatel2015Unit.h"
+#include "gatel/GatelKinds.h"
 #include "gatel/GatelUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
-#include "readers/CteckaBTUnit.h"
-#include "readers/CteckaQuiboUnit.h"
-#include "readers/CteckaRFIDUnit.h"
-#include "readers/HalvoUnit.h"
-#include "readers/RozhraniCteckyUnit.h"
 
 namespace {
 
@@ -35,7 +31,6 @@ constexpr char kAskEeprom[] = "Chyba při zápisu EEPROM. Opakovat";
 constexpr char kAskFlash[] = "Chyba při zápisu FLASH. Opakovat";
 constexpr char kAskConfiguration2015[] = "Chyba při zápisu konfigurace. Opakovat?";
 constexpr char kAskCards2015[] = "Chyba při zápisu karet. Opakovat?";
-constexpr char kMsgPN512NotWritten[] = "Není naprogramováno, dodělat!";
 
 bool ValidIndex(std::int32_t index) {
   return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());
@@ -50,53 +45,14 @@ void LeaveDirect(std::int32_t id) {
   SendCommandNoAnswer(id, kBusCmdAccess, kLeaveParameter);
 }
 
-// A 2015 unit is written from the editor's private configuration: it gets the
-// entry's own first. False (nothing to write, which counts as done) for an
-// entry whose configuration was never read or set.
-bool Prepare2015Configuration(std::int32_t index) {
-  if (UnitList[index].Konfigurace.DevID == 0) {
-    OperationSucceeded = true;
-    return false;
-  }
-  Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
-  return true;
-}
-
 // The configuration write of one entry through the configurator.
 void WriteConfigurationOnBus(std::int32_t index) {
-  switch (UnitList[index].Typ) {
-    case dtGatel:
-      if (GatelForm) GatelForm->WriteConfiguration(index);
-      break;
-    case dtGatel2015:
-      if (Gatel2015Form && Prepare2015Configuration(index)) {
-        Gatel2015Form->WriteConfiguration(index);
-      }
-      break;
-    case dtRozhraniCtecky:
-      if (RozhraniCteckyForm) RozhraniCteckyForm->WriteFromList(index);
-      break;
-    case dtCteckaBluetooth:
-      if (CteckaBTForm) CteckaBTForm->WriteFromList(index);
-      break;
-    case dtCteckaQuibo:
-      if (CteckaQuiboForm) CteckaQuiboForm->WriteFromList(index);
-      break;
-    case dtCteckaRFID:
-      if (CteckaRFIDForm) CteckaRFIDForm->WriteFromList(index);
-      break;
-    case dtHalvo:
-      if (HalvoForm) HalvoForm->WriteFromList(index);
-      break;
-    case dtCteckaPN512:
-      // The run does not write PN512 readers; the entry counts as done.
-      platform::ShowMessage(kMsgPN512NotWritten, MsgKind::None, platform::mbOK);
-      OperationSucceeded = true;
-      break;
-    default:
-      // Nothing to write for a kind without an editor.
-      OperationSucceeded = true;
-      break;
+  const UnitKind* kind = FindUnitKind(UnitList[index].Typ);
+  if (kind) {
+    kind->write(index);
+  } else {
+    // Nothing to write for a kind without an editor.
+    OperationSucceeded = true;
   }
 }
 
@@ -170,6 +126,7 @@ void TMainForm::WriteThroughConfigurator() {
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
     const std::int32_t id = UnitList[index].ID;
     const std::int32_t typ = UnitList[index].Typ;
+    const UnitKind* kind = FindUnitKind(typ);
     LoadUnitCodeTable(index);
     if (ConfigCB->isChecked() &&
         !WriteUntilDone([&] { WriteConfigurationOnBus(index); }, kAskConfiguration)) {
@@ -183,8 +140,7 @@ void TMainForm::WriteThroughConfigurator() {
       const bool done = WriteUntilDone(
           [&] {
             OperationSucceeded = true;
-            if (typ == dtGatel && GatelForm) GatelForm->WriteCards(index);
-            if (typ == dtGatel2015 && Gatel2015Form) Gatel2015Form->WriteCards(index);
+            if (kind && kind->writeCards) kind->writeCards(index);
           },
           kAskCards);
       if (!done) {
@@ -291,17 +247,9 @@ bool TMainForm::EndConfigurationOnBus() {
   progress.SetPosition(ProgressBar::Gauge1, 0);
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
     const std::int32_t id = UnitList[index].ID;
-    const std::int32_t typ = UnitList[index].Typ;
+    const UnitKind* kind = FindUnitKind(UnitList[index].Typ);
     for (;;) {
-      bool ended = true;
-      if (typ == dtRozhraniCtecky) {
-        ResetUnit(id);
-      } else if (typ == dtGatel || typ == dtGatel2015 || typ == dtCteckaPN512) {
-        ended = SendBusCommandChecked(id, kBusCmdAccess, kLeaveParameter);
-      } else if (typ == dtCteckaBluetooth) {
-        ended = LeaveConfigMode(id) == brOK;
-      }
-      if (ended) break;
+      if (!kind || !kind->endConfiguration || kind->endConfiguration(id)) break;
       const ModalResult answer = platform::ShowMessage(
           "Chyba příkazu ukončení konfigurace pro zařízení ID=" + std::to_string(id) +
               ".\r\nOpakovat?",

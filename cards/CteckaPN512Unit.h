@@ -28,6 +28,9 @@ class TCteckaPN512Form : public QWidget {
   // The login to the reader at bus address id: 1 a plain session, 2 an
   // enciphered one, 0 refused or failed.
   int RequestAccess(int id, const std::string& password, bool showErrors);
+  // The read run's read of UnitList[index] from its unit, login included;
+  // works also while the window does not exist.
+  static void ReadFromList(int index);
   // The record from the reader's 480-byte FLASH image.
   static void UnpackImage(TCteckaPN512& record, const std::vector<std::uint8_t>& image);
 
@@ -40,3 +43,7 @@ class TCteckaPN512Form : public QWidget {
 
 // Created at start with the other windows.
 extern TCteckaPN512Form* CteckaPN512Form;
+
+struct UnitKind;
+// The PN512 reader's entry of the unit-kind registry.
+const UnitKind& CteckaPN512Kind();

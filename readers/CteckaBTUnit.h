@@ -26,6 +26,9 @@ class TCteckaBTForm : public QWidget {
   // The write run's write of UnitList[index] into its unit; the outcome is
   // left in OperationSucceeded.
   void WriteFromList(int index);
+  // The read run's read of UnitList[index] from its unit, login included;
+  // works also while the window does not exist.
+  static void ReadFromList(int index);
 
   // The login to the reader at bus address id: 1 a plain session, 2 an
   // enciphered one, 0 refused or failed.
@@ -44,3 +47,7 @@ class TCteckaBTForm : public QWidget {
 
 // Created at start with the other windows.
 extern TCteckaBTForm* CteckaBTForm;
+
+struct UnitKind;
+// The Bluetooth reader's entry of the unit-kind registry.
+const UnitKind& CteckaBTKind();

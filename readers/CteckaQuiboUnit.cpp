@@ -1,10 +1,23 @@
 #include "readers/CteckaQuiboUnit.h"
 
+#include <array>
+
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
+#include "comm/UnitMemory.h"
+#include "kinds/KindSteps.h"
+#include "kinds/UnitKind.h"
+#include "readers/ReaderSession.h"
 #include "ui_CteckaQuiboUnit.h"
 
 TCteckaQuiboForm* CteckaQuiboForm = nullptr;
+
+namespace {
+
+constexpr std::int32_t kEepromBytes = 9;
+constexpr std::int32_t kEepromBlock = 8;
+
+}  // namespace
 
 TCteckaQuiboForm::TCteckaQuiboForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaQuiboForm>()) {
@@ -27,6 +40,19 @@ void TCteckaQuiboForm::WriteFromList(int /*index*/) {
   OperationSucceeded = false;
 }
 
+void TCteckaQuiboForm::ReadFromList(int index) {
+  const std::int32_t id = UnitList[index].ID;
+  std::array<std::uint8_t, kEepromBytes> eeprom{};
+  TCteckaQuibo record = NewCteckaQuibo();
+  if (ReadUnitMemoryCmd4(id, 0, kEepromBytes, kEepromBlock, eeprom) < kEepromBytes) {
+    ShowReadError(kMsgEepromReadFailed);
+    return;  // the entry keeps its record
+  }
+  UnpackImage(record, eeprom);
+  UnitList[index].DataZarizeni = std::move(record);
+  UnitList[index].Popis = "Čtečka Quibo";
+}
+
 void TCteckaQuiboForm::UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image) {
   std::int32_t* const settings[] = {&record.TargetID, &record.CasZakmitu, &record.Volby,
                                     &record.AutoOpen, &record.CasRele,    &record.sndAutoOpen,
@@ -36,4 +62,17 @@ void TCteckaQuiboForm::UnpackImage(TCteckaQuibo& record, std::span<const std::ui
     *field = offset < image.size() ? image[offset] : 0;
     ++offset;
   }
+}
+
+const UnitKind& CteckaQuiboKind() {
+  static const UnitKind kind{
+      .typ = dtCteckaQuibo,
+      .record = FindDeviceKind(dtCteckaQuibo),
+      .editor = EditorWindow<CteckaQuiboForm>,
+      .show = ShowReaderEditor<CteckaQuiboForm, TCteckaQuibo>,
+      .addressChanged = ShowReaderUnitId<CteckaQuiboForm>,
+      .read = TCteckaQuiboForm::ReadFromList,
+      .write = WriteFromListIn<CteckaQuiboForm>,
+  };
+  return kind;
 }

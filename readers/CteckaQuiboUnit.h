@@ -26,6 +26,9 @@ class TCteckaQuiboForm : public QWidget {
   // The write run's write of UnitList[index] into its unit; the outcome is
   // left in OperationSucceeded.
   void WriteFromList(int index);
+  // The read run's read of UnitList[index] from its unit, login included;
+  // works also while the window does not exist.
+  static void ReadFromList(int index);
 
   // The eight settings from bytes 1 to 8 of the unit's 9-byte EEPROM image
   // (byte 0 is its bus address); bytes the image does not hold count as 0.
@@ -37,3 +40,7 @@ class TCteckaQuiboForm : public QWidget {
 
 // Created at start with the other windows.
 extern TCteckaQuiboForm* CteckaQuiboForm;
+
+struct UnitKind;
+// The Quibo reader's entry of the unit-kind registry.
+const UnitKind& CteckaQuiboKind();

@@ -1,7 +1,14 @@
 #include "readers/CteckaRFIDUnit.h"
 
+#include <string>
+
+#include "app/Login.h"
 #include "app/UnitList.h"
+#include "app/VlastnostiUnit.h"
 #include "app/WindowPlacement.h"
+#include "comm/BusCommands.h"
+#include "kinds/KindSteps.h"
+#include "kinds/UnitKind.h"
 #include "ui_CteckaRFIDUnit.h"
 
 TCteckaRFIDForm* CteckaRFIDForm = nullptr;
@@ -27,6 +34,31 @@ void TCteckaRFIDForm::WriteFromList(int /*index*/) {
   OperationSucceeded = false;
 }
 
+void TCteckaRFIDForm::ReadFromList(int index) {
+  const std::int32_t id = UnitList[index].ID;
+  // The editor's login gives the entry a table chosen in its dialog.
+  LoginCodeTable(index).Load();
+  if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) return;
+  TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), UnitList[index]);
+  // Without configuration mode the read still goes on.
+  std::string password = UnitList[index].Heslo;
+  BusResult mode = EnterConfigMode(id);
+  while (mode == brPasswordRequired) {
+    mode = EnterConfigModeWithPassword(id, password);
+    if (mode != brPasswordRequired) break;
+    if (!VlastnostiForm) break;
+    VlastnostiForm->SetCodeTableEnabled(false);
+    if (VlastnostiForm->exec() != QDialog::Accepted) break;
+    password = VlastnostiForm->Password();
+    UnitList[index].Heslo = password;
+  }
+  TDevMemory image;
+  if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) return;
+  UnpackImage(record, image);
+  TakeReaderIdentity(UnitList[index], record);
+  UnitList[index].DataZarizeni = std::move(record);
+}
+
 // Filled by the editor's own work; until then the unit is not read.
 bool TCteckaRFIDForm::ObtainAccess(int /*id*/) {
   return false;
@@ -40,3 +72,16 @@ bool TCteckaRFIDForm::ReadDeviceMemory(int /*id*/, bool /*windowHandling*/, TDev
 
 // Filled by the editor's own work; until then the record keeps what it holds.
 void TCteckaRFIDForm::UnpackImage(TCteckaRFID& /*record*/, const TDevMemory& /*image*/) {}
+
+const UnitKind& CteckaRFIDKind() {
+  static const UnitKind kind{
+      .typ = dtCteckaRFID,
+      .record = FindDeviceKind(dtCteckaRFID),
+      .editor = EditorWindow<CteckaRFIDForm>,
+      .show = ShowReaderEditor<CteckaRFIDForm, TCteckaRFID>,
+      .addressChanged = ShowReaderUnitId<CteckaRFIDForm>,
+      .read = TCteckaRFIDForm::ReadFromList,
+      .write = WriteFromListIn<CteckaRFIDForm>,
+  };
+  return kind;
+}

@@ -449,41 +449,47 @@ void ReadBlock(const platform::TIniFile& ini, const std::string& section, TCteck
   }
 }
 
-void ReadBlock(const platform::TIniFile&, const std::string&, std::monostate&) {}
+template <typename R, R (*NewRecord)()>
+constexpr DeviceKind KindOf(int deviceType) {
+  return {
+      deviceType,
+      []() -> DeviceRecord { return NewRecord(); },
+      [](const platform::TIniFile& ini, const std::string& section, DeviceRecord& record) {
+        ReadBlock(ini, section, record.emplace<R>());
+      },
+  };
+}
+
+// The kinds whose units carry a record, with the record each one holds.
+constexpr DeviceKind kDeviceKinds[] = {
+    KindOf<TRozhraniCtecky, NewRozhraniCtecky>(dtRozhraniCtecky),
+    KindOf<TCteckaPN512, NewCteckaPN512>(dtCteckaPN512),
+    KindOf<TCteckaBT, NewCteckaBT>(dtCteckaBluetooth),
+    KindOf<TCteckaQuibo, NewCteckaQuibo>(dtCteckaQuibo),
+    KindOf<TCteckaRFID, NewCteckaRFID>(dtCteckaRFID),
+    KindOf<THalvo, NewHalvo>(dtHalvo),
+};
 
 }  // namespace
 
-bool HasDeviceRecord(int deviceType) {
-  switch (deviceType) {
-    case dtRozhraniCtecky:
-    case dtCteckaPN512:
-    case dtCteckaBluetooth:
-    case dtCteckaQuibo:
-    case dtCteckaRFID:
-    case dtHalvo:
-      return true;
-    default:
-      return false;
+std::span<const DeviceKind> DeviceKinds() {
+  return kDeviceKinds;
+}
+
+const DeviceKind* FindDeviceKind(int deviceType) {
+  for (const DeviceKind& kind : kDeviceKinds) {
+    if (kind.deviceType == deviceType) return &kind;
   }
+  return nullptr;
+}
+
+bool HasDeviceRecord(int deviceType) {
+  return FindDeviceKind(deviceType) != nullptr;
 }
 
 DeviceRecord NewDeviceRecord(int deviceType) {
-  switch (deviceType) {
-    case dtRozhraniCtecky:
-      return NewRozhraniCtecky();
-    case dtCteckaPN512:
-      return NewCteckaPN512();
-    case dtCteckaBluetooth:
-      return NewCteckaBT();
-    case dtCteckaQuibo:
-      return NewCteckaQuibo();
-    case dtCteckaRFID:
-      return NewCteckaRFID();
-    case dtHalvo:
-      return NewHalvo();
-    default:
-      return std::monostate{};
-  }
+  const DeviceKind* kind = FindDeviceKind(deviceType);
+  return kind ? kind->newRecord() : DeviceRecord{};
 }
 
 void WriteDeviceBlock(platform::TIniFile& ini, const std::string& section,
@@ -493,30 +499,11 @@ void WriteDeviceBlock(platform::TIniFile& ini, const std::string& section,
 
 void ReadDeviceBlock(const platform::TIniFile& ini, const std::string& section, int deviceType,
                      DeviceRecord& record) {
-  switch (deviceType) {
-    case dtRozhraniCtecky:
-      record.emplace<TRozhraniCtecky>();
-      break;
-    case dtCteckaPN512:
-      record.emplace<TCteckaPN512>();
-      break;
-    case dtCteckaBluetooth:
-      record.emplace<TCteckaBT>();
-      break;
-    case dtCteckaQuibo:
-      record.emplace<TCteckaQuibo>();
-      break;
-    case dtCteckaRFID:
-      record.emplace<TCteckaRFID>();
-      break;
-    case dtHalvo:
-      record.emplace<THalvo>();
-      break;
-    default:
-      record.emplace<std::monostate>();
-      break;
+  if (const DeviceKind* kind = FindDeviceKind(deviceType)) {
+    kind->readBlock(ini, section, record);
+  } else {
+    record.emplace<std::monostate>();
   }
-  std::visit([&](auto& r) { ReadBlock(ini, section, r); }, record);
 }
 
 void WriteHexBytes(platform::TIniFile& ini, const std::string& section, const std::string& key,

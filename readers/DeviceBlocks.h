@@ -18,6 +18,23 @@
 using DeviceRecord = std::variant<std::monostate, TRozhraniCtecky, TCteckaPN512, TCteckaBT,
                                   TCteckaQuibo, TCteckaRFID, THalvo>;
 
+// A kind of unit that carries a device record: the record a new unit of the
+// kind gets and the reading of the record's block. Writing needs no kind:
+// the record's own alternative picks its block (WriteDeviceBlock).
+struct DeviceKind {
+  int deviceType;  // comm's DeviceTypeCode
+  // The record as the add dialog makes it.
+  DeviceRecord (*newRecord)();
+  // Replaces `record` with a record of the kind read from `section`, as
+  // ReadDeviceBlock says.
+  void (*readBlock)(const platform::TIniFile& ini, const std::string& section,
+                    DeviceRecord& record);
+};
+
+// The kinds with a device record, one entry each; nullptr for other kinds.
+const DeviceKind* FindDeviceKind(int deviceType);
+std::span<const DeviceKind> DeviceKinds();
+
 // Whether units of this kind (comm's DeviceTypeCode) carry a device record.
 bool HasDeviceRecord(int deviceType);
 

@@ -1,7 +1,12 @@
 #include "readers/HalvoUnit.h"
 
+#include <algorithm>
+
+#include "app/Login.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
+#include "kinds/KindSteps.h"
+#include "kinds/UnitKind.h"
 #include "ui_HalvoUnit.h"
 
 THalvoForm* HalvoForm = nullptr;
@@ -27,6 +32,23 @@ void THalvoForm::WriteFromList(int /*index*/) {
   OperationSucceeded = false;
 }
 
+void THalvoForm::ReadFromList(int index) {
+  const std::int32_t id = UnitList[index].ID;
+  LoginCodeTable(index).Load();
+  if (!HalvoForm || !HalvoForm->ObtainAccess(id)) return;
+  THalvo record = FreshReaderRecord(NewHalvo(), UnitList[index]);
+  TDevMemory image;
+  if (!HalvoForm->ReadDeviceMemory(id, false, image)) return;
+  UnpackImage(record, image);
+  if (image.FLASH.size() >= kCodeTableSize) {
+    std::copy_n(image.FLASH.begin(), kCodeTableSize, record.CodeTable.begin());
+    CurrentCodeTable = record.CodeTable;
+  }
+  UnitList[index].Heslo = record.Heslo;
+  UnitList[index].Popis = record.Popis;
+  UnitList[index].DataZarizeni = std::move(record);
+}
+
 // Filled by the editor's own work; until then the unit is not read.
 bool THalvoForm::ObtainAccess(int /*id*/) {
   return false;
@@ -40,3 +62,16 @@ bool THalvoForm::ReadDeviceMemory(int /*id*/, bool /*windowHandling*/, TDevMemor
 
 // Filled by the editor's own work; until then the record keeps what it holds.
 void THalvoForm::UnpackImage(THalvo& /*record*/, const TDevMemory& /*image*/) {}
+
+const UnitKind& HalvoKind() {
+  static const UnitKind kind{
+      .typ = dtHalvo,
+      .record = FindDeviceKind(dtHalvo),
+      .editor = EditorWindow<HalvoForm>,
+      .show = ShowReaderEditor<HalvoForm, THalvo>,
+      .addressChanged = ShowReaderUnitId<HalvoForm>,
+      .read = THalvoForm::ReadFromList,
+      .write = WriteFromListIn<HalvoForm>,
+  };
+  return kind;
+}

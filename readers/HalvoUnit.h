@@ -25,6 +25,9 @@ class THalvoForm : public QWidget {
   // The write run's write of UnitList[index] into its unit; the outcome is
   // left in OperationSucceeded.
   void WriteFromList(int index);
+  // The read run's read of UnitList[index] from its unit, login included;
+  // works also while the window does not exist.
+  static void ReadFromList(int index);
 
   // The login to the unit at bus address id; true when it was accepted.
   bool ObtainAccess(int id);
@@ -39,3 +42,7 @@ class THalvoForm : public QWidget {
 
 // Created at start with the other windows.
 extern THalvoForm* HalvoForm;
+
+struct UnitKind;
+// The Halvo's entry of the unit-kind registry.
+const UnitKind& HalvoKind();

@@ -18,6 +18,8 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
+#include "kinds/KindSteps.h"
+#include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -433,6 +435,48 @@ void TRozhraniCteckyForm::WriteFromList(int index) {
   OperationSucceeded = WriteEntry(index, id, main);
 }
 
+void TRozhraniCteckyForm::ReadFromList(int index) {
+  const std::int32_t id = UnitList[index].ID;
+  LoginCodeTable table(index);
+  table.Load();
+  // A unit that was only found gets its kind's defaults, which no failed
+  // read below replaces.
+  if (std::holds_alternative<std::monostate>(UnitList[index].DataZarizeni)) {
+    UnitList[index].DataZarizeni = NewRozhraniCtecky();
+  }
+  AccessStatus = 0;
+  while (AccessStatus == 0) {
+    if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
+      AccessStatus = 1;
+    } else if (!table.AskDialog(true)) {
+      AccessStatus = -1;
+    }
+  }
+  // An abandoned login leaves the entry as it was, a short read its record.
+  if (AccessStatus != 1) return;
+  UnitList[index].Heslo = AccessPassword;
+  table.Granted();
+  TDevMemory image;
+  image.EEPROM.assign(kRozhraniEepromBytes, 0);
+  image.FLASH.assign(kRozhraniFlashBytes, 0);
+  ProgressChannel& progress = CurrentProgress();
+  progress.SetText("Čtu EEPROM");
+  if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
+      kRozhraniEepromBytes) {
+    ShowError(kMsgEepromReadFailed);
+    return;
+  }
+  progress.SetText("Čtu FLASH");
+  if (!ReadUnitBlocksCmd15(kPcAddress, id, kRozhraniFlashBytes, 0, kEepromBlock, image.FLASH)) {
+    ShowError(kMsgFlashReadFailed);
+    return;
+  }
+  TRozhraniCtecky record = NewRozhraniCtecky();
+  UnpackImage(record, image);
+  TakeReaderIdentity(UnitList[index], record);
+  UnitList[index].DataZarizeni = std::move(record);
+}
+
 void TRozhraniCteckyForm::ResetBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
@@ -529,4 +573,22 @@ void TRozhraniCteckyForm::ServisBtnClick() {
   if (!entry || !RozhraniCteckyServisForm) return;
   RozhraniCteckyServisForm->SetUnitAddress(entry->ID);
   RozhraniCteckyServisForm->exec();
+}
+
+const UnitKind& RozhraniCteckyKind() {
+  static const UnitKind kind{
+      .typ = dtRozhraniCtecky,
+      .record = FindDeviceKind(dtRozhraniCtecky),
+      .editor = EditorWindow<RozhraniCteckyForm>,
+      .show = ShowReaderEditor<RozhraniCteckyForm, TRozhraniCtecky>,
+      .addressChanged = ShowReaderUnitId<RozhraniCteckyForm>,
+      .read = TRozhraniCteckyForm::ReadFromList,
+      .write = WriteFromListIn<RozhraniCteckyForm>,
+      .endConfiguration =
+          [](std::int32_t id) {
+            ResetUnit(id);
+            return true;
+          },
+  };
+  return kind;
 }

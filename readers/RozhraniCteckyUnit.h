@@ -36,6 +36,9 @@ class TRozhraniCteckyForm : public QWidget {
   // The write run's write of UnitList[index] into its unit; the outcome is
   // left in OperationSucceeded.
   void WriteFromList(int index);
+  // The read run's read of UnitList[index] from its unit, login included;
+  // works also while the window does not exist.
+  static void ReadFromList(int index);
 
   // The challenge-response login to the reader interface at bus address id;
   // true when the unit accepted the password (the answer's byte 5 only).
@@ -85,3 +88,7 @@ class TRozhraniCteckyForm : public QWidget {
 
 // Created at start with the other windows.
 extern TRozhraniCteckyForm* RozhraniCteckyForm;
+
+struct UnitKind;
+// The reader interface's entry of the unit-kind registry.
+const UnitKind& RozhraniCteckyKind();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "comm/BusCommands.h"
@@ -819,6 +821,32 @@ TEST(DeviceBlockRead, ReplacesTheRecordItWasGiven) {
   // Gatel units and unknown kinds carry none.
   ReadDeviceBlock(ini, "Zarizeni 3", dtGatel2015, record);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(record));
+}
+
+// Every record the unit list can hold belongs to exactly one kind, which
+// writes a block for it and reads that block back into a record of its own,
+// whatever the entry held before.
+TEST(DeviceKinds, EachRecordHasOneKindThatReadsItsBlockBackIntoItsOwnRecord) {
+  std::set<int> codes;
+  std::set<std::size_t> alternatives;
+  DeviceRecord previous;
+  for (const DeviceKind& kind : DeviceKinds()) {
+    SCOPED_TRACE(kind.deviceType);
+    EXPECT_TRUE(codes.insert(kind.deviceType).second) << "listed twice";
+    EXPECT_EQ(FindDeviceKind(kind.deviceType), &kind);
+    const DeviceRecord fresh = kind.newRecord();
+    EXPECT_FALSE(std::holds_alternative<std::monostate>(fresh));
+    EXPECT_TRUE(alternatives.insert(fresh.index()).second) << "a record of another kind";
+
+    TIniFile ini = TIniFile::FromText("[" + kSection + "]\r\nTyp=1\r\n");
+    WriteDeviceBlock(ini, kSection, fresh);
+    EXPECT_NE(ini.ToText(), "[" + kSection + "]\r\nTyp=1\r\n") << "no block written";
+    DeviceRecord read = previous;
+    ReadDeviceBlock(ini, kSection, kind.deviceType, read);
+    EXPECT_EQ(read.index(), fresh.index());
+    previous = fresh;
+  }
+  EXPECT_EQ(alternatives.size(), std::variant_size_v<DeviceRecord> - 1);
 }
 
 TEST(DeviceBlockWrite, NothingForAUnitWithoutARecord) {
