@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "comm/CipherUnit.h"
@@ -12,6 +11,7 @@
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
+#include "readers/ReaderKit.h"
 #include "ui_CteckaPN512Unit.h"
 
 TCteckaPN512Form* CteckaPN512Form = nullptr;
@@ -50,11 +50,12 @@ int TCteckaPN512Form::RequestAccess(int /*id*/, const std::string& /*password*/,
 }
 
 void TCteckaPN512Form::ReadFromList(int index) {
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   LoginCodeTable table(index);
   table.Load();
   TCteckaPN512 record = NewCteckaPN512();
-  record.Popis = UnitList[index].Popis;
+  record.Popis = entry.Popis;
   std::vector<std::uint8_t> flash(kFlashBytes, 0);
   int access = 0;
   do {
@@ -64,14 +65,14 @@ void TCteckaPN512Form::ReadFromList(int index) {
   } while (access == 0);
   bool read = false;
   if (access > 0) {
-    UnitList[index].Heslo = record.Heslo = AccessPassword;
+    entry.Heslo = record.Heslo = AccessPassword;
     record.CodeTable = CurrentCodeTable;
     table.Granted();
     std::string password = AccessPassword;
-    if (!MainForm || !MainForm->StartConfigWithPassword(id, password)) {
+    if (!StartConfigWithPassword(id, password)) {
       ShowReadError("Chyba při inicializaci, data nebudou načtena");
     } else {
-      UnitList[index].Heslo = record.Heslo = password;
+      entry.Heslo = record.Heslo = password;
       CurrentProgress().SetText("Čtu FLASH");
       read = ReadUnitBlocksCmd15(kPcAddress, id, kFlashBytes, 0, kFlashBlock, flash);
       if (!read) {
@@ -92,8 +93,8 @@ void TCteckaPN512Form::ReadFromList(int index) {
   }
   if (!read) return;  // the entry keeps its record
   UnpackImage(record, flash);
-  TakeReaderIdentity(UnitList[index], record);
-  UnitList[index].DataZarizeni = std::move(record);
+  TakeReaderIdentity(entry, record);
+  entry.DataZarizeni = std::move(record);
 }
 
 // Filled by the editor's own work; until then the record keeps what it holds.

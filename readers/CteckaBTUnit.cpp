@@ -6,6 +6,7 @@
 #include "comm/BusCommands.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
+#include "readers/ReaderKit.h"
 #include "ui_CteckaBTUnit.h"
 
 TCteckaBTForm* CteckaBTForm = nullptr;
@@ -33,7 +34,8 @@ void TCteckaBTForm::WriteFromList(int /*index*/) {
 
 void TCteckaBTForm::ReadFromList(int index) {
   if (!CteckaBTForm) return;
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   LoginCodeTable table(index);
   table.Load();
   int access = 0;
@@ -45,12 +47,12 @@ void TCteckaBTForm::ReadFromList(int index) {
   } while (access <= 0 && !abandoned);
   if (abandoned) return;
   table.Granted();
-  TCteckaBT record = FreshReaderRecord(NewCteckaBT(), UnitList[index]);
+  TCteckaBT record = FreshReaderRecord(NewCteckaBT(), entry);
   TDevMemory image;
   if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) return;
   UnpackImage(record, image);
-  TakeReaderIdentity(UnitList[index], record);
-  UnitList[index].DataZarizeni = std::move(record);
+  TakeReaderIdentity(entry, record);
+  entry.DataZarizeni = std::move(record);
 }
 
 // Filled by the editor's own work; until then the unit is not read.

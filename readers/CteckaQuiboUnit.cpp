@@ -8,6 +8,7 @@
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
 #include "readers/ReaderSession.h"
+#include "readers/ReaderKit.h"
 #include "ui_CteckaQuiboUnit.h"
 
 TCteckaQuiboForm* CteckaQuiboForm = nullptr;
@@ -41,7 +42,8 @@ void TCteckaQuiboForm::WriteFromList(int /*index*/) {
 }
 
 void TCteckaQuiboForm::ReadFromList(int index) {
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   std::array<std::uint8_t, kEepromBytes> eeprom{};
   TCteckaQuibo record = NewCteckaQuibo();
   if (ReadUnitMemoryCmd4(id, 0, kEepromBytes, kEepromBlock, eeprom) < kEepromBytes) {
@@ -49,8 +51,8 @@ void TCteckaQuiboForm::ReadFromList(int index) {
     return;  // the entry keeps its record
   }
   UnpackImage(record, eeprom);
-  UnitList[index].DataZarizeni = std::move(record);
-  UnitList[index].Popis = "Čtečka Quibo";
+  entry.DataZarizeni = std::move(record);
+  entry.Popis = "Čtečka Quibo";
 }
 
 void TCteckaQuiboForm::UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image) {

@@ -9,6 +9,7 @@
 #include "comm/BusCommands.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
+#include "readers/ReaderKit.h"
 #include "ui_CteckaRFIDUnit.h"
 
 TCteckaRFIDForm* CteckaRFIDForm = nullptr;
@@ -35,13 +36,14 @@ void TCteckaRFIDForm::WriteFromList(int /*index*/) {
 }
 
 void TCteckaRFIDForm::ReadFromList(int index) {
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   // The editor's login gives the entry a table chosen in its dialog.
   LoginCodeTable(index).Load();
   if (!CteckaRFIDForm || !CteckaRFIDForm->ObtainAccess(id)) return;
-  TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), UnitList[index]);
+  TCteckaRFID record = FreshReaderRecord(NewCteckaRFID(), entry);
   // Without configuration mode the read still goes on.
-  std::string password = UnitList[index].Heslo;
+  std::string password = entry.Heslo;
   BusResult mode = EnterConfigMode(id);
   while (mode == brPasswordRequired) {
     mode = EnterConfigModeWithPassword(id, password);
@@ -50,13 +52,13 @@ void TCteckaRFIDForm::ReadFromList(int index) {
     VlastnostiForm->SetCodeTableEnabled(false);
     if (VlastnostiForm->exec() != QDialog::Accepted) break;
     password = VlastnostiForm->Password();
-    UnitList[index].Heslo = password;
+    entry.Heslo = password;
   }
   TDevMemory image;
   if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) return;
   UnpackImage(record, image);
-  TakeReaderIdentity(UnitList[index], record);
-  UnitList[index].DataZarizeni = std::move(record);
+  TakeReaderIdentity(entry, record);
+  entry.DataZarizeni = std::move(record);
 }
 
 // Filled by the editor's own work; until then the unit is not read.

@@ -7,6 +7,7 @@
 #include "app/WindowPlacement.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
+#include "readers/ReaderKit.h"
 #include "ui_HalvoUnit.h"
 
 THalvoForm* HalvoForm = nullptr;
@@ -33,10 +34,11 @@ void THalvoForm::WriteFromList(int /*index*/) {
 }
 
 void THalvoForm::ReadFromList(int index) {
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   LoginCodeTable(index).Load();
   if (!HalvoForm || !HalvoForm->ObtainAccess(id)) return;
-  THalvo record = FreshReaderRecord(NewHalvo(), UnitList[index]);
+  THalvo record = FreshReaderRecord(NewHalvo(), entry);
   TDevMemory image;
   if (!HalvoForm->ReadDeviceMemory(id, false, image)) return;
   UnpackImage(record, image);
@@ -44,9 +46,9 @@ void THalvoForm::ReadFromList(int index) {
     std::copy_n(image.FLASH.begin(), kCodeTableSize, record.CodeTable.begin());
     CurrentCodeTable = record.CodeTable;
   }
-  UnitList[index].Heslo = record.Heslo;
-  UnitList[index].Popis = record.Popis;
-  UnitList[index].DataZarizeni = std::move(record);
+  entry.Heslo = record.Heslo;
+  entry.Popis = record.Popis;
+  entry.DataZarizeni = std::move(record);
 }
 
 // Filled by the editor's own work; until then the unit is not read.

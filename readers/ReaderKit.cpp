@@ -67,6 +67,10 @@ bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
   return MainForm && MainForm->StartUnitConfiguration(window, id, kind, password);
 }
 
+bool StartConfigWithPassword(std::int32_t id, std::string& password) {
+  return MainForm && MainForm->StartConfigWithPassword(id, password);
+}
+
 void RunAsDeviceCommand(const std::function<void()>& body) {
   if (!MainForm) return;
   const TMainForm::DeviceCommand command(*MainForm);

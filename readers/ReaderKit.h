@@ -52,6 +52,9 @@ QWidget* MainWindow();
 // failures); false without a main window.
 bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
                             std::string& password);
+// True when the unit at `id` is in configuration mode, `password` then the
+// one that worked (the main window's start); false without a main window.
+bool StartConfigWithPassword(std::int32_t id, std::string& password);
 // `body` runs as one of the main window's device commands.
 void RunAsDeviceCommand(const std::function<void()>& body);
 

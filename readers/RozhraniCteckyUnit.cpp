@@ -48,6 +48,14 @@ constexpr ReaderImageTransfer kEditorTransfer{.eepromBlock = 8,
                                               .resetAfterWrite = true};
 constexpr ReaderImageSizes kEditorImages{kRozhraniEepromBytes, kRozhraniEepromBytes,
                                          kRozhraniFlashBytes, kEditorTransfer};
+// The read run reads the FLASH in blocks of 8.
+constexpr ReaderImageTransfer ListTransfer() {
+  ReaderImageTransfer transfer = kEditorTransfer;
+  transfer.flashReadBlock = 8;
+  return transfer;
+}
+constexpr ReaderImageSizes kListImages{kRozhraniEepromBytes, kRozhraniEepromBytes,
+                                       kRozhraniFlashBytes, ListTransfer()};
 constexpr char kMsgReadingData[] = "Čtu data";
 constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 // The bus address in "IDEdit": a bad one moves no focus.
@@ -436,13 +444,14 @@ void TRozhraniCteckyForm::WriteFromList(int index) {
 }
 
 void TRozhraniCteckyForm::ReadFromList(int index) {
-  const std::int32_t id = UnitList[index].ID;
+  TSeznamZarizeni& entry = *UnitEntry(index);
+  const std::int32_t id = entry.ID;
   LoginCodeTable table(index);
   table.Load();
   // A unit that was only found gets its kind's defaults, which no failed
   // read below replaces.
-  if (std::holds_alternative<std::monostate>(UnitList[index].DataZarizeni)) {
-    UnitList[index].DataZarizeni = NewRozhraniCtecky();
+  if (std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
+    entry.DataZarizeni = NewRozhraniCtecky();
   }
   AccessStatus = 0;
   while (AccessStatus == 0) {
@@ -454,27 +463,20 @@ void TRozhraniCteckyForm::ReadFromList(int index) {
   }
   // An abandoned login leaves the entry as it was, a short read its record.
   if (AccessStatus != 1) return;
-  UnitList[index].Heslo = AccessPassword;
+  entry.Heslo = AccessPassword;
   table.Granted();
+  SessionProgress steps = SessionProgress::Silent(false);
+  steps.reading = "Čtu EEPROM";
+  steps.readingCodeTable = "Čtu FLASH";
+  steps.flashReadFailed = kMsgFlashReadFailed;
   TDevMemory image;
-  image.EEPROM.assign(kRozhraniEepromBytes, 0);
-  image.FLASH.assign(kRozhraniFlashBytes, 0);
-  ProgressChannel& progress = CurrentProgress();
-  progress.SetText("Čtu EEPROM");
-  if (ReadUnitMemoryCmd4(id, 0, kRozhraniEepromBytes, kEepromBlock, image.EEPROM) <
-      kRozhraniEepromBytes) {
-    ShowError(kMsgEepromReadFailed);
-    return;
-  }
-  progress.SetText("Čtu FLASH");
-  if (!ReadUnitBlocksCmd15(kPcAddress, id, kRozhraniFlashBytes, 0, kEepromBlock, image.FLASH)) {
-    ShowError(kMsgFlashReadFailed);
+  if (!RozhraniCteckyForm->session_.ReadDeviceMemory(id, steps, nullptr, kListImages, image)) {
     return;
   }
   TRozhraniCtecky record = NewRozhraniCtecky();
   UnpackImage(record, image);
-  TakeReaderIdentity(UnitList[index], record);
-  UnitList[index].DataZarizeni = std::move(record);
+  TakeReaderIdentity(entry, record);
+  entry.DataZarizeni = std::move(record);
 }
 
 void TRozhraniCteckyForm::ResetBtnClick() {
