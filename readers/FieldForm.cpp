@@ -72,12 +72,17 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
   }
 }
 
-void ShowFieldBytes(QWidget* widget, std::span<const std::uint8_t> bytes, bool isSigned) {
+void ShowFieldBytes(QWidget* widget, const FieldControl& control,
+                    std::span<const std::uint8_t> bytes, bool isSigned) {
+  auto* edit = static_cast<QLineEdit*>(widget);
+  if (control.kind == ControlKind::BusMessage) {
+    edit->setText(QString::fromStdString(BusMessageText(bytes)));
+    return;
+  }
   QStringList items;
   for (std::uint8_t b : bytes) {
     items << QString::number(isSigned ? static_cast<std::int8_t>(b) : b);
   }
-  auto* edit = static_cast<QLineEdit*>(widget);
   edit->setText(items.join(','));
   // A list longer than the field shows its first positions, not its end.
   edit->setCursorPosition(0);
@@ -109,11 +114,13 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
   }
 }
 
-bool ReadFieldBytes(QWidget* widget, const FieldCheck& check, std::span<std::uint8_t> bytes,
-                    bool isSigned) {
+bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
+                    std::span<std::uint8_t> bytes, bool isSigned) {
   std::vector<std::uint8_t> read(bytes.size());
-  if (!ReadByteListText(static_cast<QLineEdit*>(widget)->text().toStdString(), read, isSigned,
-                        kReaderEditorByteLists)) {
+  if (control.kind == ControlKind::BusMessage) {
+    if (!ParseHexBytes(widget, check.caption ? check.caption : "", read)) return false;
+  } else if (!ReadByteListText(static_cast<QLineEdit*>(widget)->text().toStdString(), read,
+                               isSigned, kReaderEditorByteLists)) {
     ShowOwnMessage(check, widget);
     return false;
   }

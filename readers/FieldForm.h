@@ -22,13 +22,14 @@ std::string FieldControlProblem(QWidget* form, const FieldControl& control);
 
 // The pieces for one control; the templates below walk the rows with them.
 void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t value);
-void ShowFieldBytes(QWidget* widget, std::span<const std::uint8_t> bytes, bool isSigned);
+void ShowFieldBytes(QWidget* widget, const FieldControl& control,
+                    std::span<const std::uint8_t> bytes, bool isSigned);
 void ShowFieldText(QWidget* widget, const std::string& text);
 // False after the row's message has been shown and the control focused.
 bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCheck& check,
                      std::int32_t& value);
-bool ReadFieldBytes(QWidget* widget, const FieldCheck& check, std::span<std::uint8_t> bytes,
-                    bool isSigned);
+bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
+                    std::span<std::uint8_t> bytes, bool isSigned);
 std::string FieldText(QWidget* widget);
 bool FieldChecked(QWidget* widget);
 // A settings-file value: check boxes as booleans, other controls as their text.
@@ -49,7 +50,7 @@ void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
     if (const std::string* text = MemberText(copy, row.member)) {
       ShowFieldText(widget, *text);
     } else if (const auto bytes = MemberBytes(copy, row.member); !bytes.empty()) {
-      ShowFieldBytes(widget, bytes, MemberIsSigned(row.member));
+      ShowFieldBytes(widget, row.control, bytes, MemberIsSigned(row.member));
     } else {
       ShowFieldNumber(widget, row.control, FieldNumber(record, row));
     }
@@ -71,7 +72,9 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
     if (std::string* text = MemberText(result, row.member)) {
       *text = FieldText(widget);
     } else if (const auto bytes = MemberBytes(result, row.member); !bytes.empty()) {
-      if (!ReadFieldBytes(widget, row.check, bytes, MemberIsSigned(row.member))) return false;
+      if (!ReadFieldBytes(widget, row.control, row.check, bytes, MemberIsSigned(row.member))) {
+        return false;
+      }
     } else if (row.control.kind == ControlKind::CheckBit) {
       SetFieldNumber(result, row, FieldChecked(widget) ? 1 : 0);
     } else {

@@ -120,14 +120,15 @@ std::int32_t GetImageNumber(std::span<const std::uint8_t> memory, const ImagePla
 
 enum class ControlKind {
   None,
-  Number,     // line edit, a whole number
-  Tenths,     // line edit, tenths typed as "2.5"
-  ListIndex,  // combo box, the item's index or a typed number
-  CodedList,  // combo box whose items stand for codes (ReaderLists.h)
-  CheckBit,   // check box for the row's bit
-  ByteList,   // line edit, numbers separated by commas
-  Password,   // line edit, shown as dots except while typed
-  Text,       // line edit
+  Number,      // line edit, a whole number
+  Tenths,      // line edit, tenths typed as "2.5"
+  ListIndex,   // combo box, the item's index or a typed number
+  CodedList,   // combo box whose items stand for codes (ReaderLists.h)
+  CheckBit,    // check box for the row's bit
+  ByteList,    // line edit, numbers separated by commas
+  BusMessage,  // line edit, a bus message as hex pairs (its byte 3 is its length)
+  Password,    // line edit, shown as dots except while typed
+  Text,        // line edit
 };
 
 struct FieldControl {
@@ -154,6 +155,9 @@ constexpr FieldControl CheckBox(const char* name) {
 constexpr FieldControl ByteListEdit(const char* name) {
   return {name, ControlKind::ByteList};
 }
+constexpr FieldControl BusMessageEdit(const char* name) {
+  return {name, ControlKind::BusMessage};
+}
 constexpr FieldControl PasswordEdit(const char* name) {
   return {name, ControlKind::Password};
 }
@@ -161,8 +165,9 @@ constexpr FieldControl TextEdit(const char* name) {
   return {name, ControlKind::Text};
 }
 
-// A number out of min..max gives "Chyba - caption (min-max)"; a row with its
-// own message shows that instead (coded lists, byte lists).
+// A number out of min..max gives "Chyba - caption (min-max)", a bad bus
+// message "Chyba caption (hex)" or "(délka)"; a row with its own message
+// shows that instead (coded lists, byte lists).
 struct FieldCheck {
   std::int32_t min = 0;
   std::int32_t max = 0;

@@ -92,6 +92,7 @@ struct Sample {
   std::int32_t Number = 0;
   std::int32_t Options = 0;
   std::array<std::int8_t, 3> Arrangement{};
+  std::array<std::uint8_t, 8> Message{};
   std::string Name;
 
   friend bool operator==(const Sample&, const Sample&) = default;
@@ -106,6 +107,8 @@ FieldTable<Sample> SampleTable() {
               {.member = &Sample::Name, .control = TextEdit("NameEdit"), .settings = {"Name", 2}},
               {.member = &Sample::Arrangement, .control = ByteListEdit("ListEdit"),
                .check = OwnMessage(kBadList), .settings = {"List", 3}},
+              {.member = &Sample::Message, .control = BusMessageEdit("MessageEdit"),
+               .check = Range(0, 0, "zpráva")},
               {.member = &Sample::Options, .bits = Bit(0), .control = CheckBox("Bit0CB"),
                .settings = {"Bit0", 4}},
               {.member = &Sample::Options, .bits = Bit(2), .control = CheckBox("Bit2CB"),
@@ -116,7 +119,7 @@ FieldTable<Sample> SampleTable() {
 class SampleWindow : public ::testing::Test {
  protected:
   SampleWindow() {
-    for (const char* name : {"NumberEdit", "NameEdit", "ListEdit"}) {
+    for (const char* name : {"NumberEdit", "NameEdit", "ListEdit", "MessageEdit"}) {
       auto* edit = new QLineEdit(&window);
       edit->setObjectName(name);
     }
@@ -142,10 +145,12 @@ TEST_F(SampleWindow, ShowsEveryControlAndStoresItBack) {
   r.Number = 42;
   r.Options = 0x05;
   r.Arrangement = {1, -1, 0};
+  r.Message = {0x01, 0x02, 0x03, 0x06, 0x05, 0xAB};
   r.Name = "Brána";
   ShowFields(&window, table, r);
   EXPECT_EQ(Text("NumberEdit"), "42");
   EXPECT_EQ(Text("ListEdit"), "1,-1,0");
+  EXPECT_EQ(Text("MessageEdit"), "0102030605AB");
   EXPECT_EQ(window.findChild<QLineEdit*>("ListEdit")->cursorPosition(), 0);
   EXPECT_EQ(Text("NameEdit"), "Brána");
   EXPECT_TRUE(Box("Bit0CB")->isChecked());
@@ -184,6 +189,14 @@ TEST_F(SampleWindow, TheFirstBadFieldIsReportedAndTheRecordStaysAsItWas) {
   EXPECT_EQ(r, before);
 
   dialogs.Clear();
+  SetText("ListEdit", "1");
+  SetText("MessageEdit", "01 02 03");
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  EXPECT_FALSE(StoreFields(&window, table, r));
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Chyba zpráva (délka)"}));
+  EXPECT_EQ(r, before);
+
+  dialogs.Clear();
   SetText("NumberEdit", "100");
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   EXPECT_FALSE(StoreFields(&window, table, r));
@@ -192,7 +205,7 @@ TEST_F(SampleWindow, TheFirstBadFieldIsReportedAndTheRecordStaysAsItWas) {
 }
 
 TEST_F(SampleWindow, SettingsKeepTheirOrderAndAMissingKeyLeavesItsControl) {
-  const Sample r{7, 0x04, {1, 2, 3}, "Vchod"};
+  const Sample r{7, 0x04, {1, 2, 3}, {}, "Vchod"};
   ShowFields(&window, table, r);
   platform::TIniFile ini = platform::TIniFile::FromText("");
   WriteFieldSettings(&window, table, ini, "S");
