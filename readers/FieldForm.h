@@ -43,13 +43,12 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
 // Every row with a control shows its field; the rest of the window is left.
 template <typename R>
 void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
-  R copy = record;  // byte arrays are reached through a non-const record
   for (const FieldRow<R>& row : table.rows) {
     QWidget* widget = FieldControlWidget(form, row.control);
     if (!widget) continue;
-    if (const std::string* text = MemberText(copy, row.member)) {
+    if (const std::string* text = MemberText(record, row.member)) {
       ShowFieldText(widget, *text);
-    } else if (const auto bytes = MemberBytes(copy, row.member); !bytes.empty()) {
+    } else if (const auto bytes = MemberBytes(record, row.member); !bytes.empty()) {
       ShowFieldBytes(widget, row.control, bytes, MemberIsSigned(row.member));
     } else {
       ShowFieldNumber(widget, row.control, FieldNumber(record, row));

@@ -34,9 +34,14 @@ struct ByteArrayMember {
       : bytes([member](R& r) {
           return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>((r.*member).data()), N);
         }),
+        constBytes([member](const R& r) {
+          return std::span<const std::uint8_t>(
+              reinterpret_cast<const std::uint8_t*>((r.*member).data()), N);
+        }),
         isSigned(std::is_signed_v<T>) {}
 
   std::function<std::span<std::uint8_t>(R&)> bytes;
+  std::function<std::span<const std::uint8_t>(const R&)> constBytes;
   bool isSigned = false;
 };
 
@@ -283,6 +288,12 @@ std::span<std::uint8_t> MemberBytes(R& record, const FieldMember<R>& member) {
 }
 
 template <typename R>
+std::span<const std::uint8_t> MemberBytes(const R& record, const FieldMember<R>& member) {
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member)) return m->constBytes(record);
+  return {};
+}
+
+template <typename R>
 bool MemberIsSigned(const FieldMember<R>& member) {
   const auto* m = std::get_if<ByteArrayMember<R>>(&member);
   return m && m->isSigned;
@@ -291,6 +302,12 @@ bool MemberIsSigned(const FieldMember<R>& member) {
 // Null for a member that is not a text.
 template <typename R>
 std::string* MemberText(R& record, const FieldMember<R>& member) {
+  if (const auto* m = std::get_if<std::string R::*>(&member)) return &(record.**m);
+  return nullptr;
+}
+
+template <typename R>
+const std::string* MemberText(const R& record, const FieldMember<R>& member) {
   if (const auto* m = std::get_if<std::string R::*>(&member)) return &(record.**m);
   return nullptr;
 }
@@ -353,7 +370,6 @@ TDevMemory PackFields(const FieldTable<R>& table, const R& record) {
   TDevMemory image;
   image.EEPROM.assign(table.eepromBytes, 0);
   image.FLASH.assign(table.flashBytes, 0);
-  R copy = record;  // byte arrays are reached through a non-const record
   for (const FieldRow<R>& row : table.rows) {
     const ImagePlace& place = row.image;
     const std::span<std::uint8_t> memory(place.memory == ImageMemory::Flash ? image.FLASH
@@ -365,14 +381,14 @@ TDevMemory PackFields(const FieldTable<R>& table, const R& record) {
         PutImageNumber(memory, place, FieldNumber(record, row));
         break;
       case ImageForm::Bytes: {
-        const std::span<const std::uint8_t> bytes = MemberBytes(copy, row.member);
+        const std::span<const std::uint8_t> bytes = MemberBytes(record, row.member);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
           memory[place.offset + i * place.stride] = bytes[i];
         }
         break;
       }
       case ImageForm::Text:
-        if (const std::string* text = MemberText(copy, row.member)) {
+        if (const std::string* text = MemberText(record, row.member)) {
           PackText(memory.subspan(place.offset, place.width), *text);
         }
         break;
