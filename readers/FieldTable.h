@@ -196,6 +196,7 @@ constexpr FieldCheck OwnMessage(const char* message) {
 // file); a text known only when asked (the program's default password); a
 // fill of a byte array.
 struct FieldDefault {
+  // Written out and noexcept: GCC 12 fails on a defaulted one in FieldRow.
   FieldDefault() noexcept {}
   FieldDefault(std::int32_t number) : value(number) {}
   FieldDefault(const char* text) : value(std::string(text)) {}
@@ -229,14 +230,14 @@ void CopyDefaultCodeTable(std::span<std::uint8_t> bytes);
 template <typename R>
 struct FieldRow {
   FieldMember<R> member;
-  BitSlice bits{};
+  BitSlice bits{};  // the row's part of a number member
   ImagePlace image{};
   FieldControl control{};
   FieldCheck check{};
-  SettingsKey settings{};
-  ListKey list{};
-  FieldDefault newUnit{};
-  ImageCodec<R> codec{};
+  SettingsKey settings{};  // the editor's settings file
+  ListKey list{};          // the unit-list (".seznam") file
+  FieldDefault newUnit{};  // a unit added by hand
+  ImageCodec<R> codec{};   // with ImageCustom()
 };
 
 // The rows run in the order the window checks its controls.
