@@ -10,6 +10,8 @@
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
+#include "readers/FieldTable.h"
+#include "readers/RozhraniCteckyImage.h"
 
 namespace {
 
@@ -142,35 +144,29 @@ void ReadFields(const platform::TIniFile& ini, const std::string& section,
   }
 }
 
+// The keys of a kind whose fields are a table, bound to `r`.
+template <typename R>
+std::vector<Field> TableFields(const FieldTable<R>& table, R& r) {
+  std::vector<Field> fields;
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::list)) {
+    Field& f = fields.emplace_back();
+    f.key = row->list.key;
+    f.number = DefaultNumber(row->list.missing);
+    f.text = DefaultText(row->list.missing);
+    std::visit(Overloaded{
+                   [&](std::monostate) {},
+                   [&](const ByteArrayMember<R>& m) { f.target = m.bytes(r); },
+                   [&](auto member) { f.target = &(r.*member); },
+               },
+               row->member);
+  }
+  return fields;
+}
+
 // ---- The blocks, in the file's order ---------------------------------------
 
 std::vector<Field> Fields(TRozhraniCtecky& r, const std::string&) {
-  return {
-      Int("TargetID", r.TargetID, 7),
-      Int("TypCtecky", r.TypCtecky, 1),
-      Int("AutoOpen", r.AutoOpenTime, 0),
-      Int("CasRele", r.CasRele, 30),
-      Int("sndAutoOpen", r.sndAutoOpen, 17),
-      Int("sndOpen", r.sndOpen, 21),
-      Int("sndDenied", r.sndDenied, 22),
-      Int("DefaultLED", r.DefaultLED, 4),
-      Int("PConfig", r.PConfig, 0),
-      Int("CasLimitCtecky", r.CasLimitCtecky, 5),
-      Int("WiegandNextBit", r.WiegandNextBit, 30),
-      Int("Nahrada", r.Nahrada, 0),
-      Int("ZmenaDelky", r.ZmenaDelky, 0),
-      Int("Sifrovani", r.Sifrovani, 0),
-      Int("PristupZamku", r.PristupZamku, 0),
-      Int("ZpravaZJednotky", r.ZpravaZJednotky, 136),
-      Int("DelkaKlavesnice", r.DelkaKlavesnice, 0),
-      Int("CasKlavesnice", r.CasKlavesnice, 30),
-      Int("CasLED", r.CasLED, 30),
-      Hex("Usporadani", r.Usporadani, ""),
-      Int("Config", r.Volby, 0),
-      Int("InputConfig", r.DatoveLinky, 3),
-      // Not known to older versions of the program, which leave it out.
-      Int("Bitrate", r.Bitrate, 0),
-  };
+  return TableFields(RozhraniFields(), r);
 }
 
 std::vector<Field> Fields(TCteckaPN512& r, const std::string&) {

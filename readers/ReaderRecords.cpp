@@ -1,6 +1,7 @@
 #include "readers/ReaderRecords.h"
 
 #include "platform/BuiltInDefaults.h"
+#include "readers/RozhraniCteckyImage.h"
 
 namespace {
 
@@ -15,22 +16,7 @@ std::array<std::int8_t, N> IdentityArrangement() {
 }  // namespace
 
 TRozhraniCtecky NewRozhraniCtecky() {
-  TRozhraniCtecky r;
-  r.TypCtecky = 1;
-  r.CasRele = 30;
-  r.sndAutoOpen = 17;
-  r.sndOpen = 21;
-  r.sndDenied = 22;
-  r.DefaultLED = 2;
-  r.DatoveLinky = 3;
-  r.CasLimitCtecky = 5;
-  r.WiegandNextBit = 30;
-  r.ZpravaZJednotky = 136;
-  r.CasKlavesnice = 30;
-  r.Usporadani = IdentityArrangement<kRozhraniUsporadaniCount>();
-  r.Popis = "Rozhrani ctecky";
-  r.CodeTable = DefaultCodeTable;
-  return r;
+  return NewFieldRecord(RozhraniFields());
 }
 
 TCteckaBT NewCteckaBT() {

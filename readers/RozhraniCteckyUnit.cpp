@@ -1,7 +1,5 @@
 #include "readers/RozhraniCteckyUnit.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
@@ -24,6 +22,7 @@
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "readers/DeviceBlocks.h"
+#include "readers/FieldForm.h"
 #include "readers/ReaderImage.h"
 #include "readers/ReaderKit.h"
 #include "readers/RozhraniCteckyImage.h"
@@ -33,8 +32,6 @@
 TRozhraniCteckyForm* RozhraniCteckyForm = nullptr;
 
 namespace {
-
-using Field = std::int32_t TRozhraniCtecky::*;
 
 // The reader interface knows plain sessions only. It acknowledges its FLASH
 // blocks with "done", writes its EEPROM through the old address in one go
@@ -60,134 +57,7 @@ constexpr char kMsgReadingData[] = "Čtu data";
 constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 // The bus address in "IDEdit": a bad one moves no focus.
 constexpr UnitIdRule kIdRule{.focus = false};
-constexpr std::int32_t kMaxBitrate = 576000;
-constexpr std::int32_t kMaxZmenaDelky = 32;
-constexpr std::int32_t kMaxDelkaKlavesnice = 8;
-
-enum class Reader { Whole, Tenths, List, Coded };
-
-// The checked fields of "Změnit", in the order they are checked.
-struct Checked {
-  Reader reader;
-  const char* control;
-  Field field;
-  std::int32_t min;
-  std::int32_t max;
-  const char* caption;                  // of the range message
-  const CodedList* list = nullptr;      // Coded
-  const char* ownMessage = nullptr;     // Coded
-};
-
-const std::array<Checked, 20> kChecked{{
-    {Reader::Whole, "TargetIDEdit", &TRozhraniCtecky::TargetID, 0, 255, "Oznamovat"},
-    {Reader::List, "TypCteckyCB", &TRozhraniCtecky::TypCtecky, 0, 255, "typ čtečky"},
-    {Reader::Tenths, "AutoOpenEdit", &TRozhraniCtecky::AutoOpenTime, 0, 255,
-     "Automatické otevření"},
-    {Reader::Tenths, "CasReleEdit", &TRozhraniCtecky::CasRele, 1, 255, "Čas relé"},
-    {Reader::Whole, "sndAutoOpenEdit", &TRozhraniCtecky::sndAutoOpen, 0, 255,
-     "Zvuk auto otevření"},
-    {Reader::Whole, "sndOpenEdit", &TRozhraniCtecky::sndOpen, 0, 255, "Zvuk otevření"},
-    {Reader::Whole, "sndDeniedEdit", &TRozhraniCtecky::sndDenied, 0, 255, "Zvuk zamítnutí"},
-    {Reader::Coded, "DefaultLEDCB", &TRozhraniCtecky::DefaultLED, 0, 255, "", &kRozhraniLedList,
-     "Chybně zadaná výchozí LED (0-255)"},
-    {Reader::List, "PConfigCB", &TRozhraniCtecky::PConfig, 0, 255, "svorka P"},
-    {Reader::Whole, "CasLimitCteckyEdit", &TRozhraniCtecky::CasLimitCtecky, 0, 255,
-     "Časový limit čtečky"},
-    {Reader::Whole, "WiegandNextBitEdit", &TRozhraniCtecky::WiegandNextBit, 0, 255,
-     "Časový dalšího bitu"},
-    {Reader::Coded, "NahradaCB", &TRozhraniCtecky::Nahrada, 0, 255, "", &kRozhraniNahradaList,
-     "Chybně zadaná náhrada (0-255)"},
-    {Reader::Whole, "ZmenaDelkyEdit", &TRozhraniCtecky::ZmenaDelky, 0, kMaxZmenaDelky,
-     "změna délky"},
-    {Reader::List, "SifrovaniCB", &TRozhraniCtecky::Sifrovani, 0, 255, "šifrování komunikace"},
-    {Reader::List, "PristupZamkuCB", &TRozhraniCtecky::PristupZamku, 0, 255, "přístup k zámku"},
-    {Reader::Coded, "ZpravaZJednotkyCB", &TRozhraniCtecky::ZpravaZJednotky, 0, 255, "",
-     &kMessageTypeList, "Chybně zadaný typ zprávy z jednotky (0-255)"},
-    // The arrangement is checked here, between the message type and the bit rate.
-    {Reader::Whole, "BitRateEdit", &TRozhraniCtecky::Bitrate, 0, kMaxBitrate, "serial bitrate"},
-    {Reader::Whole, "DelkaKlavesniceEdit", &TRozhraniCtecky::DelkaKlavesnice, 0,
-     kMaxDelkaKlavesnice, "počet číslic klávesnice"},
-    {Reader::Tenths, "CasKlavesniceEdit", &TRozhraniCtecky::CasKlavesnice, 0, 255,
-     "čas klávesnice"},
-    {Reader::Tenths, "CasLedEdit", &TRozhraniCtecky::CasLED, 0, 255, "čas LED"},
-}};
-constexpr std::size_t kArrangementBefore = 16;  // index of "BitRateEdit" above
-constexpr char kMsgBadArrangement[] =
-    "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)";
-
-// The check boxes: the field and bit each stands for, and its settings-file key.
-struct Bit {
-  const char* control;
-  Field field;
-  int bit;
-  const char* key;
-};
-const std::array<Bit, 13> kBits{{
-    {"AutoOpenCB", &TRozhraniCtecky::Volby, 0, "AutoOpen"},
-    {"ZmenaReleCB", &TRozhraniCtecky::Volby, 1, "ZmenaRele"},
-    {"OdchoziZpravaCB", &TRozhraniCtecky::Volby, 2, "OdchoziZprava"},
-    {"InvertValuesCB", &TRozhraniCtecky::Volby, 3, "InvertValues"},
-    {"OdchodNemeniLEDCB", &TRozhraniCtecky::Volby, 4, "OdchodNemeniLED"},
-    {"PullUpRxD0CB", &TRozhraniCtecky::DatoveLinky, 1, "PullUpRxD0"},
-    {"PullDownRxD0CB", &TRozhraniCtecky::DatoveLinky, 3, "PullDownRxD0"},
-    {"PullUpTxD1CB", &TRozhraniCtecky::DatoveLinky, 0, "PullUpTxD1"},
-    {"PullDownTxD1CB", &TRozhraniCtecky::DatoveLinky, 2, "PullDownTxD1"},
-    {"InvertRxD0CB", &TRozhraniCtecky::DatoveLinky, 5, "InvertRxD0"},
-    {"InvertTxD1CB", &TRozhraniCtecky::DatoveLinky, 4, "InvertTxD1"},
-    {"RS232TXCB", &TRozhraniCtecky::DatoveLinky, 6, "RS232TX"},
-    {"RS232RXCB", &TRozhraniCtecky::DatoveLinky, 7, "RS232RX"},
-}};
-
-// The text keys of a settings file, in the order they are written.
-struct TextKey {
-  const char* key;
-  const char* control;
-};
-const std::array<TextKey, 23> kTextKeys{{
-    {"TargetID", "TargetIDEdit"},
-    {"TypCtecky", "TypCteckyCB"},
-    {"AutoOpenTime", "AutoOpenEdit"},
-    {"CasRele", "CasReleEdit"},
-    {"sndAutoOpen", "sndAutoOpenEdit"},
-    {"sndOpen", "sndOpenEdit"},
-    {"sndDenied", "sndDeniedEdit"},
-    {"DefaultLED", "DefaultLEDCB"},
-    {"PConfig", "PConfigCB"},
-    {"CasLimitCtecky", "CasLimitCteckyEdit"},
-    {"WiegandNextBit", "WiegandNextBitEdit"},
-    {"NahradaCB", "NahradaCB"},
-    {"ZmenaDelky", "ZmenaDelkyEdit"},
-    {"Sifrovani", "SifrovaniCB"},
-    {"PristupZamku", "PristupZamkuCB"},
-    {"ZpravaZJednotky", "ZpravaZJednotkyCB"},
-    {"Bitrate", "BitRateEdit"},
-    {"Usporadani", "UsporadaniEdit"},
-    {"Heslo", "HesloEdit"},
-    {"Popis", "PopisEdit"},
-    {"DelkaKlavesnice", "DelkaKlavesniceEdit"},
-    {"CasKlavesnice", "CasKlavesniceEdit"},
-    {"CasLED", "CasLedEdit"},
-}};
 constexpr char kCodeTableKey[] = "CodeTable";
-
-QString ControlText(QWidget* control) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
-  return {};
-}
-
-// A combo given one of its items' texts shows that item, any other text none.
-void SetControlText(QWidget* control, const QString& text) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    edit->setText(text);
-    edit->setCursorPosition(0);
-  }
-  if (auto* combo = qobject_cast<QComboBox*>(control)) {
-    const int item = combo->findText(text, Qt::MatchExactly);
-    combo->setCurrentIndex(item);
-    if (item < 0) combo->setEditText(text);
-  }
-}
 
 void ShowError(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
@@ -251,34 +121,7 @@ void TRozhraniCteckyForm::PackImage(const TRozhraniCtecky& record, TDevMemory& i
 }
 
 void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
-  for (const Checked& c : kChecked) {
-    QWidget* control = findChild<QWidget*>(c.control);
-    const std::int32_t value = record.*c.field;
-    switch (c.reader) {
-      case Reader::Whole:
-        static_cast<QLineEdit*>(control)->setText(QString::number(value));
-        break;
-      case Reader::Tenths:
-        static_cast<QLineEdit*>(control)->setText(TenthsText(value));
-        break;
-      case Reader::List:
-        SelectComboItemOrNumber(static_cast<QComboBox*>(control), value);
-        break;
-      case Reader::Coded:
-        ShowCodedValue(static_cast<QComboBox*>(control), *c.list, value);
-        break;
-    }
-  }
-  QStringList arrangement;
-  for (std::int8_t v : record.Usporadani) arrangement << QString::number(v);
-  ui->UsporadaniEdit->setText(arrangement.join(','));
-  // The list is longer than the field: show its first positions, not its end.
-  ui->UsporadaniEdit->setCursorPosition(0);
-  ui->HesloEdit->setText(QString::fromStdString(record.Heslo));
-  ui->PopisEdit->setText(QString::fromStdString(record.Popis));
-  for (const Bit& b : kBits) {
-    findChild<QCheckBox*>(b.control)->setChecked(((record.*b.field >> b.bit) & 1) != 0);
-  }
+  ShowFields(this, RozhraniFields(), record);
   // The entry's table, not the one the record carries, is the unit's as far as
   // the list knows.
   if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
@@ -291,50 +134,7 @@ void TRozhraniCteckyForm::SetUnitId(int id) {
 }
 
 bool TRozhraniCteckyForm::ReadControls(TRozhraniCtecky& record) {
-  for (std::size_t i = 0; i < kChecked.size(); ++i) {
-    if (i == kArrangementBefore) {
-      std::array<std::uint8_t, kRozhraniUsporadaniCount> bytes{};
-      if (!ReadByteListText(ui->UsporadaniEdit->text().toStdString(), bytes, true,
-                            kReaderEditorByteLists)) {
-        platform::ShowMessage(kMsgBadArrangement, platform::MsgKind::Error, platform::mbOK);
-        FocusInvalidControl(ui->UsporadaniEdit);
-        return false;
-      }
-      for (std::size_t k = 0; k < bytes.size(); ++k) {
-        record.Usporadani[k] = static_cast<std::int8_t>(bytes[k]);
-      }
-    }
-    const Checked& c = kChecked[i];
-    QWidget* control = findChild<QWidget*>(c.control);
-    std::int32_t& value = record.*c.field;
-    bool ok = false;
-    switch (c.reader) {
-      case Reader::Whole:
-        ok = GetEditValue(static_cast<QLineEdit*>(control), c.min, c.max, c.caption, value);
-        break;
-      case Reader::Tenths:
-        ok = GetTenthsValue(static_cast<QLineEdit*>(control), c.min, c.max, c.caption, value);
-        break;
-      case Reader::List:
-        ok = GetComboValue(static_cast<QComboBox*>(control), c.min, c.max, c.caption, value);
-        break;
-      case Reader::Coded:
-        ok = ReadCodedValue(static_cast<QComboBox*>(control), *c.list, c.min, c.max, value);
-        if (!ok) {
-          platform::ShowMessage(c.ownMessage, platform::MsgKind::Error, platform::mbOK);
-          FocusInvalidControl(control);
-        }
-        break;
-    }
-    if (!ok) return false;
-  }
-  record.Heslo = ui->HesloEdit->text().toStdString();
-  record.Popis = ui->PopisEdit->text().toStdString();
-  record.Volby = 0;
-  record.DatoveLinky = 0;
-  for (const Bit& b : kBits) {
-    if (findChild<QCheckBox*>(b.control)->isChecked()) record.*b.field |= 1 << b.bit;
-  }
+  if (!StoreFields(this, RozhraniFields(), record)) return false;
   record.CodeTable = CurrentCodeTable;
   return true;
 }
@@ -533,13 +333,7 @@ void TRozhraniCteckyForm::OpenButtonClick() {
 void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   // An existing file keeps its other sections and keys.
   platform::TIniFile ini(path);
-  for (const TextKey& k : kTextKeys) {
-    ini.WriteString(kRozhraniSection, k.key,
-                    ControlText(findChild<QWidget*>(k.control)).toStdString());
-  }
-  for (const Bit& b : kBits) {
-    ini.WriteBool(kRozhraniSection, b.key, findChild<QCheckBox*>(b.control)->isChecked());
-  }
+  WriteFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
   ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
   if (!ini.UpdateFile()) {
     platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
@@ -553,16 +347,7 @@ void TRozhraniCteckyForm::LoadSettings(const std::string& path) {
                           platform::mbOK);
     return;
   }
-  for (const TextKey& k : kTextKeys) {
-    QWidget* control = findChild<QWidget*>(k.control);
-    const std::string text =
-        ini.ReadString(kRozhraniSection, k.key, ControlText(control).toStdString());
-    SetControlText(control, QString::fromStdString(text));
-  }
-  for (const Bit& b : kBits) {
-    auto* box = findChild<QCheckBox*>(b.control);
-    box->setChecked(ini.ReadBool(kRozhraniSection, b.key, box->isChecked()));
-  }
+  ReadFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
   ReadCodeTableKey(ini, kRozhraniSection, kCodeTableKey, CurrentCodeTable);
 }
 

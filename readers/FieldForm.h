@@ -1,0 +1,108 @@
+// A field table on an editor window: the record shown in the controls, the
+// controls checked and stored into a record, and the controls in the
+// editor's settings file. Controls are found by their object name under
+// the window's form.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "readers/FieldTable.h"
+
+class QWidget;
+
+// The row's control when `form` has one of that name and of the class its
+// kind needs, else nullptr.
+QWidget* FieldControlWidget(QWidget* form, const FieldControl& control);
+// What is wrong with the row's control in `form`, empty when nothing: it is
+// missing, of another class, or a password edit that shows its text.
+std::string FieldControlProblem(QWidget* form, const FieldControl& control);
+
+// The pieces for one control; the templates below walk the rows with them.
+void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t value);
+void ShowFieldBytes(QWidget* widget, const FieldControl& control,
+                    std::span<const std::uint8_t> bytes, bool isSigned);
+void ShowFieldText(QWidget* widget, const std::string& text);
+// False after the row's message has been shown and the control focused.
+bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCheck& check,
+                     std::int32_t& value);
+bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
+                    std::span<std::uint8_t> bytes, bool isSigned);
+std::string FieldText(QWidget* widget);
+bool FieldChecked(QWidget* widget);
+// A settings-file value: check boxes as booleans, other controls as their text.
+void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, const char* key,
+                       QWidget* widget);
+// A missing key leaves the control; a combo given one of its items' texts
+// shows that item, any other text none.
+void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section, const char* key,
+                      QWidget* widget);
+
+// Every row with a control shows its field; the rest of the window is left.
+template <typename R>
+void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
+  for (const FieldRow<R>& row : table.rows) {
+    QWidget* widget = FieldControlWidget(form, row.control);
+    if (!widget) continue;
+    if (const std::string* text = MemberText(record, row.member)) {
+      ShowFieldText(widget, *text);
+    } else if (const auto bytes = MemberBytes(record, row.member); !bytes.empty()) {
+      ShowFieldBytes(widget, row.control, bytes, MemberIsSigned(row.member));
+    } else {
+      ShowFieldNumber(widget, row.control, FieldNumber(record, row));
+    }
+  }
+}
+
+// The controls into `record`, checked in the rows' order; false after the
+// first bad one has been reported, `record` then unchanged. A number shown
+// by check boxes is built from them alone: its other bits become 0.
+template <typename R>
+bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
+  R result = record;
+  for (const FieldRow<R>& row : table.rows) {
+    if (row.control.kind == ControlKind::CheckBit) SetMemberNumber(result, row.member, 0);
+  }
+  for (const FieldRow<R>& row : table.rows) {
+    QWidget* widget = FieldControlWidget(form, row.control);
+    if (!widget) continue;
+    if (std::string* text = MemberText(result, row.member)) {
+      *text = FieldText(widget);
+    } else if (const auto bytes = MemberBytes(result, row.member); !bytes.empty()) {
+      if (!ReadFieldBytes(widget, row.control, row.check, bytes, MemberIsSigned(row.member))) {
+        return false;
+      }
+    } else if (row.control.kind == ControlKind::CheckBit) {
+      SetFieldNumber(result, row, FieldChecked(widget) ? 1 : 0);
+    } else {
+      std::int32_t value = FieldNumber(result, row);
+      if (!ReadFieldNumber(widget, row.control, row.check, value)) return false;
+      SetFieldNumber(result, row, value);
+    }
+  }
+  record = std::move(result);
+  return true;
+}
+
+// The rows' settings keys in their order; an existing file keeps its other keys.
+template <typename R>
+void WriteFieldSettings(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini,
+                        const std::string& section) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    if (QWidget* widget = FieldControlWidget(form, row->control)) {
+      WriteFieldSetting(ini, section, row->settings.key, widget);
+    }
+  }
+}
+
+template <typename R>
+void ReadFieldSettings(QWidget* form, const FieldTable<R>& table, const platform::TIniFile& ini,
+                       const std::string& section) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    if (QWidget* widget = FieldControlWidget(form, row->control)) {
+      ReadFieldSetting(ini, section, row->settings.key, widget);
+    }
+  }
+}
