@@ -13,14 +13,9 @@
 #include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
+#include "readers/ReaderLists.h"
 
 namespace {
-
-// Item index -> CardTypeCode; items from 16 on ("Neznámý") have none.
-constexpr std::array<int, 16> kCardTypeCodes = {0, 1,  2,  3,  4,  5,  6,  7,
-                                                8, 10, 32, 33, 34, 35, 64, 65};
-// "Karta", "Globální karta", "Data pro potvrzení".
-constexpr std::array<int, 3> kMessageTypeCodes = {0x88, 0x96, 0x99};
 
 void ShowError(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
@@ -48,13 +43,13 @@ bool IsWindowBody(const QWidget* widget) {
   return mainWindow && mainWindow->centralWidget() == widget;
 }
 
-// A selected item's code from `codes` (an item without one leaves `value`),
+// A selected item's code from `list` (an item without one leaves `value`),
 // or a typed number 0-255.
 bool GetCodedComboValue(QComboBox* combo, const std::string& caption, std::int32_t& value,
-                        std::span<const int> codes) {
+                        const CodedList& list) {
   const int item = ComboItemIndex(combo);
   if (item >= 0) {
-    if (static_cast<std::size_t>(item) < codes.size()) value = codes[item];
+    if (const auto code = list.ValueOf(static_cast<std::size_t>(item))) value = *code;
     return true;
   }
   const auto number = platform::TryStrToInt(combo->currentText().toStdString());
@@ -136,16 +131,16 @@ bool GetFloatRangeEditIntValue(TFloatRangeEdit* edit, const std::string& caption
 }
 
 int CardTypeCodeOfItem(int itemIndex) {
-  if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= kCardTypeCodes.size()) return -1;
-  return kCardTypeCodes[itemIndex];
+  if (itemIndex < 0) return -1;
+  return kCardTypeList.ValueOf(static_cast<std::size_t>(itemIndex)).value_or(-1);
 }
 
 bool GetCardTypeCode(QComboBox* combo, const std::string& caption, std::int32_t& code) {
-  return GetCodedComboValue(combo, caption, code, kCardTypeCodes);
+  return GetCodedComboValue(combo, caption, code, kCardTypeList);
 }
 
 bool GetByteValue(QComboBox* combo, const std::string& caption, std::int32_t& value) {
-  return GetCodedComboValue(combo, caption, value, kMessageTypeCodes);
+  return GetCodedComboValue(combo, caption, value, kMessageTypeList);
 }
 
 bool GetComboValueInRange(QComboBox* combo, int min, int max, std::int32_t& value,
