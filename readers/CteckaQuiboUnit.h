@@ -1,16 +1,25 @@
 // The editor window of a Quibo reader.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
+#include "readers/CteckaQuiboImage.h"
 #include "readers/ReaderRecords.h"
 
 namespace Ui {
 class TCteckaQuiboForm;
 }
+
+inline constexpr char kQuiboFileFilter[] = "Soubory čtečky|*.Ctecka";
+inline constexpr char kQuiboFileExt[] = "Ctecka";
+inline constexpr char kQuiboSection[] = "Konfigurace";
+inline constexpr char kQuiboHelpFile[] = "Devices/Čtečka Quibo.htm";
 
 class TCteckaQuiboForm : public QWidget {
   Q_OBJECT
@@ -19,22 +28,47 @@ class TCteckaQuiboForm : public QWidget {
   explicit TCteckaQuiboForm(QWidget* parent = nullptr);
   ~TCteckaQuiboForm() override;
 
-  // Shows a record in the window's controls; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit); nothing is sent.
   void ShowRecord(const TCteckaQuibo& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
-  // The write run's write of UnitList[index] into its unit; the outcome is
-  // left in OperationSucceeded.
+  // The write run's write of UnitList[index] into its unit, from the entry's
+  // own record; the outcome is left in OperationSucceeded.
   void WriteFromList(int index);
-  // The read run's read of UnitList[index] from its unit, login included;
-  // works also while the window does not exist.
+  // The read run's read of UnitList[index] from its unit; works also while
+  // the window does not exist.
   static void ReadFromList(int index);
 
   // The eight settings from bytes 1 to 8 of the unit's 9-byte EEPROM image
   // (byte 0 is its bus address); bytes the image does not hold count as 0.
   static void UnpackImage(TCteckaQuibo& record, std::span<const std::uint8_t> image);
+  // The 9-byte image of the record, the unit's bus address in byte 0.
+  static QuiboImage PackImage(const TCteckaQuibo& record, std::uint8_t address);
+
+  void ZmenitButtonClick();
+  void ReadButtonClick();
+  void WriteButtonClick();
+  void OpenButtonClick();
+  void SaveButtonClick();
+  void HWIDButtonClick();
+  void ExistButtonClick();
+  void HelpButtonClick();
+
+  // The outcome of the last "Změnit"; "Zapsat" writes only after a good one.
+  bool ChangesAccepted = false;
+  // None: the window opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Writes entry `index` to the unit answering at `startId`; `window` is the
+  // one the command disabled.
+  bool WriteEntry(std::int32_t index, std::int32_t startId, QWidget& window);
+  void SaveSettings(const std::string& path);
+  void LoadSettings(const std::string& path);
+
   std::unique_ptr<Ui::TCteckaQuiboForm> ui;
 };
 

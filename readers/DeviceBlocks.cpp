@@ -10,6 +10,7 @@
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
+#include "readers/CteckaQuiboImage.h"
 #include "readers/FieldTable.h"
 #include "readers/RozhraniCteckyImage.h"
 
@@ -278,12 +279,7 @@ std::vector<Field> DeviceListEntryFields(TKartaCteckyBT& e, std::size_t j) {
 }
 
 std::vector<Field> Fields(TCteckaQuibo& r, const std::string&) {
-  return {
-      Int("TargetID", r.TargetID, 7), Int("CasZakmitu", r.CasZakmitu, 50),
-      Int("Config1", r.Volby, 0),     Int("AutoOpen", r.AutoOpen, 0),
-      Int("CasRele", r.CasRele, 0),   Int("sndAutoOpen", r.sndAutoOpen, 17),
-      Int("sndOpen", r.sndOpen, 4),   Int("DefaultLED", r.DefaultLED, 0),
-  };
+  return TableFields(QuiboFields(), r);
 }
 
 std::vector<Field> Fields(TCteckaRFID& r, const std::string&) {

@@ -1,6 +1,7 @@
 #include "readers/ReaderRecords.h"
 
 #include "platform/BuiltInDefaults.h"
+#include "readers/CteckaQuiboImage.h"
 #include "readers/RozhraniCteckyImage.h"
 
 namespace {
@@ -37,13 +38,7 @@ TCteckaBT NewCteckaBT() {
 }
 
 TCteckaQuibo NewCteckaQuibo() {
-  TCteckaQuibo r;
-  r.TargetID = 1;
-  r.CasZakmitu = 50;
-  r.CasRele = 30;
-  r.sndAutoOpen = 17;
-  r.sndOpen = 4;
-  return r;
+  return NewFieldRecord(QuiboFields());
 }
 
 TCteckaRFID NewCteckaRFID() {
