@@ -148,6 +148,29 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_EQ(unit.ResetCount(), 1u);
        },
        [] { return static_cast<QWidget*>(RozhraniCteckyForm); }},
+      {"Quibo reader: its nine settings bytes",
+       dtCteckaQuibo,
+       41,
+       nullptr,
+       [](sim::SimUnit& unit) {
+         unit.Memory().Write(sim::MemorySpace::Eeprom, 0,
+                             std::vector<std::uint8_t>{41, 7, 7, 7, 7, 7, 7, 7, 7});
+       },
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(41, dtCteckaQuibo, "Quibo");
+         auto& record = std::get<TCteckaQuibo>(e.DataZarizeni);
+         record.Volby = 0x11;
+         record.CasRele = 45;
+         record.DefaultLED = 5;
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 9),
+                   (std::vector<std::uint8_t>{41, 1, 50, 0x11, 0, 45, 17, 4, 5}));
+         EXPECT_EQ(unit.ResetCount(), 1u);
+       },
+       [] { return static_cast<QWidget*>(CteckaQuiboForm); }},
       {"Gatel 2015: its configuration block and its cards",
        dtGatel2015,
        12,

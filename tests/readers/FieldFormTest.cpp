@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "readers/CteckaQuiboImage.h"
+#include "readers/CteckaQuiboUnit.h"
 #include "readers/FieldForm.h"
 #include "readers/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
@@ -48,6 +50,7 @@ std::vector<TableUnderTest> Tables() {
   return {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
+      Describe("CteckaQuibo", QuiboFields(), [] { return std::make_unique<TCteckaQuiboForm>(); }),
   };
 }
 
