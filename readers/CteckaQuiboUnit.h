@@ -32,10 +32,10 @@ class TCteckaQuiboForm : public QWidget {
   void ShowRecord(const TCteckaQuibo& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
-  // The write run's write of UnitList[index] into its unit, from the entry's
+  // The write run's write of entry `index` of the unit list into its unit, from the entry's
   // own record; the outcome is left in OperationSucceeded.
   void WriteFromList(int index);
-  // The read run's read of UnitList[index] from its unit; works also while
+  // The read run's read of entry `index` of the unit list from its unit; works also while
   // the window does not exist.
   static void ReadFromList(int index);
 

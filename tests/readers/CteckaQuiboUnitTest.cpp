@@ -175,6 +175,7 @@ TEST_F(CteckaQuiboTest, ReadShowsTheImageAndChangeStoresItBack) {
   EXPECT_TRUE(Checked("GlobalniKartaCB"));
   EXPECT_EQ(Text("IDEdit"), "20");
   EXPECT_EQ(UnitList[0], before) << "a read only fills the window";
+  EXPECT_EQ(progress.Texts(), std::vector<std::string>{"Čtu data"});
   EXPECT_TRUE(editor->isEnabled());
   EXPECT_FALSE(progress.Visible());
 
@@ -196,7 +197,7 @@ TEST_F(CteckaQuiboTest, AnAddressChangeWritesTheFirstBlockToTheOldAddressAndTheR
   Open({entry});
   Click("ReadButton");
   ASSERT_EQ(Text("CasReleEdit"), "5.0");
-  const std::size_t before = configurator->BusPackets().size();
+  progress.Clear();
   Type("IDEdit", "46");
   Type("CasReleEdit", "3.0");
 
@@ -210,7 +211,6 @@ TEST_F(CteckaQuiboTest, AnAddressChangeWritesTheFirstBlockToTheOldAddressAndTheR
                          {46, kWriteCommand, 8, 1, {4}},
                          {46, kResetCommand, 0, 0, {}},
                      }));
-  EXPECT_GT(configurator->BusPackets().size(), before);
   EXPECT_EQ(unit->Address(), 46);
   EXPECT_BYTES((Bytes{46, 3, 5, 21, 25, 30, 7, 9, 4}),
                unit->Memory().Read(MemorySpace::Eeprom, 0, 9));
@@ -218,6 +218,7 @@ TEST_F(CteckaQuiboTest, AnAddressChangeWritesTheFirstBlockToTheOldAddressAndTheR
   EXPECT_EQ(UnitList[0].ID, 46);
   EXPECT_EQ(Record().CasRele, 30);
   EXPECT_EQ(form->Vypis->currentRow(), 0);
+  EXPECT_EQ(progress.Texts(), std::vector<std::string>{"Zapisuji zařízení"});
   EXPECT_TRUE(editor->isEnabled());
   EXPECT_FALSE(progress.Visible());
 }
