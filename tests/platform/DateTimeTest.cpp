@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -122,9 +123,13 @@ TDateTime LocalDateTime(std::time_t seconds) {
 }
 
 TEST(Now, IsTheLocalTime) {
-  const std::time_t before = std::time(nullptr);
+  // The same clock as Now(): time() may run on a coarser one a tick behind.
+  const auto seconds = [] {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  };
+  const std::time_t before = seconds();
   const TDateTime now = platform::Now();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = seconds();
   EXPECT_GE(now, LocalDateTime(before));
   EXPECT_LT(now, LocalDateTime(after) + 1.0 / 86400);
 }
