@@ -92,7 +92,7 @@ std::vector<FieldRow<R>> Rows() {
        .control = NumberEdit("SirenaEdit"), .check = Range(0, 255, "ID sirény"),
        .settings = {"SirenaEdit", 9}, .list = {"Sirena", 27, 0}},
       {.member = &R::Heslo, .image = ImageText(120, 16),
-       .control = TextEdit("HesloEdit"),
+       .control = PasswordEdit("HesloEdit"),
        .settings = {"HesloEdit", 10}, .list = {"Heslo", 63, platform::DefaultPassword},
        .newUnit = platform::DefaultPassword},
       {.member = &R::Popis, .image = ImageText(136, 16),

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "readers/FieldForm.h"
+#include "readers/HalvoImage.h"
+#include "readers/HalvoUnit.h"
 #include "readers/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "support/ScriptedDialogs.h"
@@ -48,6 +50,7 @@ std::vector<TableUnderTest> Tables() {
   return {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
+      Describe("Halvo", HalvoFields(), [] { return std::make_unique<THalvoForm>(); }),
   };
 }
 
