@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QStringList>
+#include <QTabWidget>
 #include <QWidget>
 #include <vector>
 

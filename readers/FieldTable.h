@@ -54,9 +54,7 @@ struct ElementMember {
     requires(std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t>)
   ElementMember(std::array<T, N> R::*member, std::size_t index)
       : get([member, index](const R& r) -> std::int32_t { return (r.*member).at(index); }),
-        set([member, index](R& r, std::int32_t v) {
-          (r.*member).at(index) = static_cast<T>(v);
-        }),
+        set([member, index](R& r, std::int32_t v) { (r.*member).at(index) = static_cast<T>(v); }),
         place([member, index](R& r) -> std::variant<std::uint8_t*, std::uint16_t*> {
           return &(r.*member).at(index);
         }) {}

@@ -102,10 +102,10 @@ Bytes SampleEeprom() {
   const Bytes zprava2 = {0xF1, 0xF2, 0xF3, 0x10, 0xF5, 0xF6, 0xF7, 0xF8,
                          0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 0xEE};
   e.insert(e.end(), zprava2.begin(), zprava2.end());
-  for (const Bytes& text : {Text16({'t', 'a', 'j', 'n', 'e'}),
-                            Text16({'D', 'v', 0xC5, 0xAF, 'r', ' ', 's', 'e', 'v', 'e', 'r'}),
-                            Bytes{'P', 'o', 'p', 'l', 'a', 'c', 'h', ' ', 'v', ' ', 'h', 'a', 'l',
-                                  'e', '!', '!'}}) {
+  for (const Bytes& text :
+       {Text16({'t', 'a', 'j', 'n', 'e'}),
+        Text16({'D', 'v', 0xC5, 0xAF, 'r', ' ', 's', 'e', 'v', 'e', 'r'}),
+        Bytes{'P', 'o', 'p', 'l', 'a', 'c', 'h', ' ', 'v', ' ', 'h', 'a', 'l', 'e', '!', '!'}}) {
     e.insert(e.end(), text.begin(), text.end());
   }
   return e;

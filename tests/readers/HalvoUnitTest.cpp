@@ -220,7 +220,8 @@ TEST_F(HalvoTest, EncipheredReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   EXPECT_EQ(UnitList[0], before) << "a read only fills the window";
   EXPECT_TRUE(editor->isEnabled());
   EXPECT_FALSE(progress.Visible());
-  EXPECT_EQ(progress.Texts(), (std::vector<std::string>{"Čtu konfiguraci", "Čtu šifrovací tabulku"}));
+  EXPECT_EQ(progress.Texts(),
+            (std::vector<std::string>{"Čtu konfiguraci", "Čtu šifrovací tabulku"}));
 
   // The filler an enciphered write lays over the image's end.
   unit->Memory().Write(MemorySpace::Eeprom, 168, Bytes(24, 0));
@@ -473,7 +474,11 @@ const ShowCase kShown[] = {
        r.Zprava2[3] = 20;
      },
      "Zprava2Edit", "A0A1A214A4A5A6A7A8A9AAABACADAEAF"},
-    {"MessageTooShort", [](THalvo& r) { r.Zprava1 = {1, 2, 3, 5, 5}; }, "Zprava1Edit", ""},
+    {"MessageTooShort",
+     [](THalvo& r) {
+       r.Zprava1 = {1, 2, 3, 5, 5};
+     },
+     "Zprava1Edit", ""},
     {"NoAllowedIds", [](THalvo& r) { r.PovolenaID = {}; }, "PovolenaIDEdit", "0,0,0,0,0,0,0,0"},
     {"RelayTimeInTenths", [](THalvo& r) { r.CasReleB = 65535; }, "CasReleBEdit", "6553.5"},
     {"FourthVirtualNumber", [](THalvo& r) { r.DVirt[3] = 40000; }, "DVirtEdit4", "40000"},
@@ -530,54 +535,87 @@ const Validation kValidations[] = {
     {"IdAboveTheBus", "IDEdit", "255", "Chybně zadané ID (1-254)", "Základní", {}},
     {"IdOfAnotherEntry", "IDEdit", "41", "Zařízení s tímto číslem již existuje", "Základní", {}},
     {"IdUpTo254", "IDEdit", "254", "", "", [](const THalvo&) { EXPECT_EQ(UnitList[0].ID, 254); }},
-    {"RelayTimeAboveTheRange", "CasReleAEdit", "6553.6", "Chyba - Čas relé A (0.0-6553.5)",
-     "Základní", {}},
-    {"LongestRelayTime", "CasReleAEdit", "6553.5", "",
-     "", [](const THalvo& r) { EXPECT_EQ(r.CasReleA, 65535); }},
-    {"ChangePeriodNotANumber", "CasZmenyEdit", "x", "Chyba - Čas změny vstupů (0.0-6553.5)",
-     "Vstupy", {}},
-    {"ReportTargetOutOfRange", "OznamovatEdit", "256", "Chyba - Oznamovat (0-255)", "Základní",
+    {"RelayTimeAboveTheRange",
+     "CasReleAEdit",
+     "6553.6",
+     "Chyba - Čas relé A (0.0-6553.5)",
+     "Základní",
      {}},
+    {"LongestRelayTime", "CasReleAEdit", "6553.5", "", "",
+     [](const THalvo& r) { EXPECT_EQ(r.CasReleA, 65535); }},
+    {"ChangePeriodNotANumber",
+     "CasZmenyEdit",
+     "x",
+     "Chyba - Čas změny vstupů (0.0-6553.5)",
+     "Vstupy",
+     {}},
+    {"ReportTargetOutOfRange", "OznamovatEdit", "256", "Chyba - Oznamovat (0-255)", "Základní", {}},
     {"RelayAboveFifteen", "ReleCodeACB", "16", "Chyba - Zadání kódu A (0-15)", "Výstupy", {}},
-    {"RelayBAboveFifteen", "ReleOpenBCB", "16", "Chyba - Příkaz otevření B (0-15)", "Výstupy",
+    {"RelayBAboveFifteen", "ReleOpenBCB", "16", "Chyba - Příkaz otevření B (0-15)", "Výstupy", {}},
+    {"RelayTypedFifteen", "ReleCallBCB", "15", "", "",
+     [](const THalvo& r) { EXPECT_EQ(r.ReleCall, 0xF0); }},
+    {"ExtraRelayAboveFifteen",
+     "DReleBCB2",
+     "16",
+     "Chyba - Doplňková ID/Relé B/2 (0-15)",
+     "Volání",
      {}},
-    {"RelayTypedFifteen", "ReleCallBCB", "15", "",
-     "", [](const THalvo& r) { EXPECT_EQ(r.ReleCall, 0xF0); }},
-    {"ExtraRelayAboveFifteen", "DReleBCB2", "16", "Chyba - Doplňková ID/Relé B/2 (0-15)",
-     "Volání", {}},
     {"ActionNotANumber", "AkceACB", "abc", "Chyba - Akce A (0-255)", "Akce", {}},
-    {"ActionAboveAByte", "AkceHavarie0CB", "256", "Chyba - Akce konec havárie (0-255)", "Akce",
+    {"ActionAboveAByte", "AkceHavarie0CB", "256", "Chyba - Akce konec havárie (0-255)", "Akce", {}},
+    {"ActionTypedFifteen", "AkceBOffCB", "15", "", "",
+     [](const THalvo& r) { EXPECT_EQ(r.AkceBOff, 15); }},
+    {"EncryptionNotANumber",
+     "SifrovaniCB",
+     "x",
+     "Chyba - Šifrování komunikace (0-255)",
+     "Základní",
      {}},
-    {"ActionTypedFifteen", "AkceBOffCB", "15", "",
-     "", [](const THalvo& r) { EXPECT_EQ(r.AkceBOff, 15); }},
-    {"EncryptionNotANumber", "SifrovaniCB", "x", "Chyba - Šifrování komunikace (0-255)",
-     "Základní", {}},
-    {"TimerAboveSixteenBits", "CasovacBEdit", "65536", "Chyba - Časovač vstupu B (0-65535)",
-     "Akce", {}},
-    {"EmptyMessage", "Zprava1Edit", "", "",
-     "", [](const THalvo& r) { EXPECT_EQ(r.Zprava1, decltype(r.Zprava1){}); }},
-    {"SixBytesMessage", "Zprava1Edit", "01 02 03 06 05 06", "",
-     "", [](const THalvo& r) {
+    {"TimerAboveSixteenBits",
+     "CasovacBEdit",
+     "65536",
+     "Chyba - Časovač vstupu B (0-65535)",
+     "Akce",
+     {}},
+    {"EmptyMessage", "Zprava1Edit", "", "", "",
+     [](const THalvo& r) { EXPECT_EQ(r.Zprava1, decltype(r.Zprava1){}); }},
+    {"SixBytesMessage", "Zprava1Edit", "01 02 03 06 05 06", "", "",
+     [](const THalvo& r) {
        EXPECT_EQ(r.Zprava1, (decltype(r.Zprava1){1, 2, 3, 6, 5, 6}));
      }},
     {"ThreeBytesMessage", "Zprava1Edit", "01 02 03", "Chyba Zpráva 1 (délka)", "Akce", {}},
     {"NotHexMessage", "Zprava2Edit", "0G0203060506", "Chyba Zpráva 2 (hex)", "Akce", {}},
-    {"MessageLongerThanItsField", "Zprava2Edit", "01020311050607080910111213141516FF",
-     "Chyba Zpráva 2 (délka)", "Akce", {}},
-    {"AllowedIdsMissingAreZero", "PovolenaIDEdit", "5,7", "",
-     "", [](const THalvo& r) {
+    {"MessageLongerThanItsField",
+     "Zprava2Edit",
+     "01020311050607080910111213141516FF",
+     "Chyba Zpráva 2 (délka)",
+     "Akce",
+     {}},
+    {"AllowedIdsMissingAreZero", "PovolenaIDEdit", "5,7", "", "",
+     [](const THalvo& r) {
        EXPECT_EQ(r.PovolenaID, (decltype(r.PovolenaID){5, 7, 0, 0, 0, 0, 0, 0}));
      }},
-    {"AllowedIdAboveAByte", "PovolenaIDEdit", "5,300",
-     "Chyba Povolená ID pro volání (max 8 hodnot 0 až 255 oddělených čárkami)", "Volání", {}},
-    {"NoAllowedIds", "PovolenaIDEdit", "",
-     "Chyba Povolená ID pro volání (max 8 hodnot 0 až 255 oddělených čárkami)", "Volání", {}},
-    {"FourthVirtualNumberInItsElement", "DVirtEdit4", "65535", "",
-     "", [](const THalvo& r) {
+    {"AllowedIdAboveAByte",
+     "PovolenaIDEdit",
+     "5,300",
+     "Chyba Povolená ID pro volání (max 8 hodnot 0 až 255 oddělených čárkami)",
+     "Volání",
+     {}},
+    {"NoAllowedIds",
+     "PovolenaIDEdit",
+     "",
+     "Chyba Povolená ID pro volání (max 8 hodnot 0 až 255 oddělených čárkami)",
+     "Volání",
+     {}},
+    {"FourthVirtualNumberInItsElement", "DVirtEdit4", "65535", "", "",
+     [](const THalvo& r) {
        EXPECT_EQ(r.DVirt, (decltype(r.DVirt){0, 0, 0, 65535}));
      }},
-    {"FourthVirtualNumberAboveItsRange", "DVirtEdit4", "65536",
-     "Chyba - Doplňková ID/Virtuální/4 (0-65535)", "Volání", {}},
+    {"FourthVirtualNumberAboveItsRange",
+     "DVirtEdit4",
+     "65536",
+     "Chyba - Doplňková ID/Virtuální/4 (0-65535)",
+     "Volání",
+     {}},
     {"ExtraIdAboveAByte", "DIDEdit3", "256", "Chyba - Doplňková ID/ID/3 (0-255)", "Volání", {}},
     {"CodeOfFiveDigits", "CodeEdit", "60417", "Číselný kód musí mít 6 znaků", "Volání", {}},
 };
@@ -646,9 +684,8 @@ TEST_F(HalvoTest, ChangeWithoutASelectedEntryClosesTheWindow) {
   form->Vypis->setCurrentRow(-1);
   dialogs.AnswerNext(ModalResult::mrAbort);
   Click("ZmenitButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{
-                "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
   EXPECT_FALSE(editor->isVisible());
 }
@@ -733,7 +770,8 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   dialogs.AnswerNextFile(folder.Write("other.Halvo", "[RozhraniCtecky]\r\nCasRele=3\r\n"));
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("OpenButton");
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje nastavení jednotky Halvo"});
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor neobsahuje nastavení jednotky Halvo"});
   EXPECT_EQ(CurrentCodeTable, padded);
 
   // Code-table files hold the bare table.
@@ -769,6 +807,37 @@ TEST_F(HalvoTest, AccessWithTheJumperClearsTheTableAndEndsConfiguration) {
   EXPECT_BYTES(Bytes(256, 0xFF), unit->Memory().Read(MemorySpace::Flash, 0, 256));
   EXPECT_TRUE(editor->isEnabled());
   EXPECT_FALSE(progress.Visible());
+}
+
+TEST_F(HalvoTest, ExistsChecksTheTypeByItsName) {
+  configurator->AddUnit(sim::MakeUnit(dtCteckaRFID, kAddress));
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("ExistButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Zařízení není typ Halvo. DType=dtCteckaRFID"});
+}
+
+TEST_F(HalvoTest, HwIdStoresTheWindowIntoTheUnitThatTookTheNewAddress) {
+  auto unit = Unit();
+  Open({Entry(kAddress)});
+  editor->show();
+  Type("IDEdit", "46");
+  Type("CasReleBEdit", "7.5");
+  Type("CodeEdit", "123456");
+  dialogs.AnswerNext(ModalResult::mrYes);  // add it to the list
+
+  Click("HWIDButton");
+
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
+  EXPECT_EQ(unit->Address(), 46);
+  ASSERT_EQ(UnitList.size(), 2u);
+  EXPECT_EQ(form->Vypis->currentRow(), 1);
+  EXPECT_TRUE(editor->ChangesAccepted);
+  EXPECT_EQ(UnitList[1].ID, 46);
+  EXPECT_EQ(Record(1).CasReleB, 75);
+  EXPECT_TRUE(editor->isVisible());
 }
 
 // Every control sits directly on its tab sheet, as the file's sections and
