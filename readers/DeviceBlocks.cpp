@@ -12,6 +12,7 @@
 #include "platform/PascalConv.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/FieldTable.h"
+#include "readers/HalvoImage.h"
 #include "readers/RozhraniCteckyImage.h"
 
 namespace {
@@ -157,6 +158,9 @@ std::vector<Field> TableFields(const FieldTable<R>& table, R& r) {
     std::visit(Overloaded{
                    [&](std::monostate) {},
                    [&](const ByteArrayMember<R>& m) { f.target = m.bytes(r); },
+                   [&](const ElementMember<R>& m) {
+                     std::visit([&](auto* element) { f.target = element; }, m.place(r));
+                   },
                    [&](auto member) { f.target = &(r.*member); },
                },
                row->member);
@@ -322,67 +326,8 @@ std::int32_t SectionUnitId(const std::string& section) {
 }
 
 std::vector<Field> Fields(THalvo& r, const std::string& section) {
-  std::vector<Field> fields{
-      {"ID", WrittenOnly{SectionUnitId(section)}, 0, {}},
-      Int("Oznamovat", r.Oznamovat, 1),
-      Int("CasZakmitu", r.CasZakmitu, 50),
-      Int("NegaceVstupu", r.Negace, 0),
-      Int("Sifrovani", r.Sifrovani, 0),
-      Int("PristupZamku", r.PristupZamku, 0),
-      Int("CasRele1", r.CasReleA, 30),
-      Int("CasRele2", r.CasReleB, 30),
-      Int("CasZmeny", r.CasZmeny, 0),
-      Int("Config", r.Volby, 0),
-      Int("Casovac1", r.CasovacA, 0),
-      Int("Casovac2", r.CasovacB, 0),
-      Int("ReleCode", r.ReleCode, 0),
-      Int("ReleAlarm", r.ReleAlarm, 0),
-      Int("ReleAlarmDis", r.ReleAlarmDis, 0),
-      Int("ReleCodeOK", r.ReleCodeOK, 0),
-      Int("ReleTelefon", r.ReleTelefon, 0),
-      Int("ReleCall", r.ReleCall, 0),
-      Int("PrideleniKodu", r.PrideleniKodu, 0),
-      Int("Group", r.Group, 0),
-      Int("PocetOpakovani", r.PocetOpakovani, 0),
-      Int("DobaOpakovani", r.DobaOpakovani, 10),
-      Int("PocetAlarmu", r.PocetAlarmu, 10),
-      Int("IDRusiAlarm", r.IDRusiAlarm, 0),
-      Int("AktivaceAlarmu", r.AktivaceAlarmu, 30),
-      Int("AlarmInputs", r.AlarmInputs, 0),
-      Int("EnterInputs", r.EnterInputs, 0),
-      Int("Sirena", r.Sirena, 0),
-      Int("ZapomenoutSirenu", r.ZapomenoutSirenu, 30),
-      Int("Z1Inputs1", r.Z1Inputs1, 0),
-      Int("Z1Inputs0", r.Z1Inputs0, 0),
-      Int("Z2Inputs1", r.Z2Inputs1, 0),
-      Int("Z2Inputs0", r.Z2Inputs0, 0),
-      Int("AkceByteID", r.AkceByteID, 0),
-      Int("AkceByteValue", r.AkceByteValue, 0),
-      Int("Akce1Komu", r.AkceAKomu, 0),
-      Int("Akce2Komu", r.AkceBKomu, 0),
-      Int("ReleOpen", r.ReleOpen, 0),
-      Int("HavarieDevice", r.HavarieDevice, 0),
-      Int("ParamCasovace1", r.ParamCasovaceA, 0),
-      Int("ParamCasovace2", r.ParamCasovaceB, 0),
-      Int("Akce1", r.AkceA, 0),
-      Int("Akce2", r.AkceB, 0),
-      Int("Akce1OFF", r.AkceAOff, 0),
-      Int("Akce2OFF", r.AkceBOff, 0),
-      Int("AkceHavarie1", r.AkceHavarie1, 0),
-      Int("AkceHavarie0", r.AkceHavarie0, 0),
-  };
-  for (std::size_t k = 0; k < kHalvoExtraIdCount; ++k) {
-    fields.push_back(Int(Numbered("DID-IDs", k), r.DID[k], 0));
-    fields.push_back(Int(Numbered("DID-Rele", k), r.DRele[k], 0));
-    fields.push_back(Int(Numbered("DID-VirtualCall", k), r.DVirt[k], 0));
-  }
-  fields.push_back(Hex("PovolenaIDCall", r.PovolenaID, "00"));
-  fields.push_back(Hex("Code", r.Code, "FFFFFFFFFFFF"));
-  fields.push_back(Hex("Zprava1", r.Zprava1, "00"));
-  fields.push_back(Hex("Zprava2", r.Zprava2, "00"));
-  fields.push_back(Text("Heslo", r.Heslo, platform::DefaultPassword()));
-  fields.push_back(Text("Popis", r.Popis, "Halvo"));
-  fields.push_back(Text("TextAlarmu", r.TextAlarmu, "Alarm Halvo!"));
+  std::vector<Field> fields{{"ID", WrittenOnly{SectionUnitId(section)}, 0, {}}};
+  for (Field& f : TableFields(HalvoFields(), r)) fields.push_back(std::move(f));
   // The same key is the unit's code table, so both end up equal.
   fields.push_back({"CodeTable", CodeTableRef{&r.CodeTable}, 0, {}});
   return fields;

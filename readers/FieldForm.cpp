@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTabWidget>
 #include <QWidget>
 #include <vector>
 
@@ -20,7 +22,27 @@ bool IsCombo(ControlKind kind) {
 const char* ClassOf(ControlKind kind) {
   if (IsCombo(kind)) return "QComboBox";
   if (kind == ControlKind::CheckBit) return "QCheckBox";
+  if (kind == ControlKind::CheckGroup) return "QGroupBox";
   return "QLineEdit";
+}
+
+// The group's check boxes in their order, item i standing for bit i.
+QList<QCheckBox*> GroupItems(QWidget* group) {
+  return group->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);
+}
+
+std::int32_t GroupMask(QWidget* group) {
+  std::int32_t mask = 0;
+  const QList<QCheckBox*> items = GroupItems(group);
+  for (int i = 0; i < items.size(); ++i) {
+    if (items[i]->isChecked()) mask |= 1 << i;
+  }
+  return mask;
+}
+
+void ShowGroupMask(QWidget* group, std::int32_t mask) {
+  const QList<QCheckBox*> items = GroupItems(group);
+  for (int i = 0; i < items.size(); ++i) items[i]->setChecked((mask >> i) & 1);
 }
 
 void ShowOwnMessage(const FieldCheck& check, QWidget* widget) {
@@ -67,6 +89,9 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::CheckBit:
       static_cast<QCheckBox*>(widget)->setChecked(value != 0);
       break;
+    case ControlKind::CheckGroup:
+      ShowGroupMask(widget, value);
+      break;
     default:
       break;
   }
@@ -77,6 +102,12 @@ void ShowFieldBytes(QWidget* widget, const FieldControl& control,
   auto* edit = static_cast<QLineEdit*>(widget);
   if (control.kind == ControlKind::BusMessage) {
     edit->setText(QString::fromStdString(BusMessageText(bytes)));
+    return;
+  }
+  if (control.kind == ControlKind::DigitCode) {
+    QString digits;
+    for (std::uint8_t b : bytes) digits += b <= 9 ? QChar(u'0' + b) : QChar(u'-');
+    edit->setText(digits);
     return;
   }
   QStringList items;
@@ -109,6 +140,9 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
       }
       ShowOwnMessage(check, widget);
       return false;
+    case ControlKind::CheckGroup:
+      value = GroupMask(widget);
+      return true;
     default:
       return true;
   }
@@ -119,6 +153,14 @@ bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldChe
   std::vector<std::uint8_t> read(bytes.size());
   if (control.kind == ControlKind::BusMessage) {
     if (!ParseHexBytes(widget, check.caption ? check.caption : "", read)) return false;
+  } else if (control.kind == ControlKind::DigitCode) {
+    const int digits = ParseDigitString(widget, check.caption ? check.caption : "", read);
+    if (digits == kDigitsWrongLength) return false;
+    if (digits == kDigitsNotDigit &&
+        platform::ShowMessage(kMsgAllowInvalidCode, platform::MsgKind::Confirmation,
+                              platform::mbYes | platform::mbNo) != platform::ModalResult::mrYes) {
+      return false;
+    }
   } else if (!ReadByteListText(static_cast<QLineEdit*>(widget)->text().toStdString(), read,
                                isSigned, kReaderEditorByteLists)) {
     ShowOwnMessage(check, widget);
@@ -144,6 +186,8 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
     ini.WriteString(section, key, combo->currentText().toStdString());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     ini.WriteString(section, key, edit->text().toStdString());
+  } else if (qobject_cast<QGroupBox*>(widget)) {
+    ini.WriteInteger(section, key, GroupMask(widget));
   }
 }
 
@@ -160,5 +204,13 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(QString::fromStdString(ini.ReadString(section, key, edit->text().toStdString())));
     edit->setCursorPosition(0);
+  } else if (qobject_cast<QGroupBox*>(widget)) {
+    ShowGroupMask(widget, ini.ReadInteger(section, key, GroupMask(widget)));
   }
+}
+
+std::string SheetCaptionOf(const QWidget* widget) {
+  QWidget* sheet = widget ? widget->parentWidget() : nullptr;
+  const QTabWidget* tabs = PageControlOfSheet(sheet);
+  return tabs ? tabs->tabText(tabs->indexOf(sheet)).toStdString() : std::string();
 }

@@ -13,6 +13,8 @@
 
 class QWidget;
 
+inline constexpr char kMsgAllowInvalidCode[] = "Chcete povolit neplatné heslo?";
+
 // The row's control when `form` has one of that name and of the class its
 // kind needs, else nullptr.
 QWidget* FieldControlWidget(QWidget* form, const FieldControl& control);
@@ -103,6 +105,30 @@ void ReadFieldSettings(QWidget* form, const FieldTable<R>& table, const platform
   for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
     if (QWidget* widget = FieldControlWidget(form, row->control)) {
       ReadFieldSetting(ini, section, row->settings.key, widget);
+    }
+  }
+}
+
+// The caption of the tab sheet `widget` sits on directly, empty when none.
+std::string SheetCaptionOf(const QWidget* widget);
+
+// Files with one section per tab: each row's key goes to the section named
+// by the caption of the tab its control sits on.
+template <typename R>
+void WriteFieldSettingsByTab(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    if (QWidget* widget = FieldControlWidget(form, row->control)) {
+      WriteFieldSetting(ini, SheetCaptionOf(widget), row->settings.key, widget);
+    }
+  }
+}
+
+template <typename R>
+void ReadFieldSettingsByTab(QWidget* form, const FieldTable<R>& table,
+                            const platform::TIniFile& ini) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    if (QWidget* widget = FieldControlWidget(form, row->control)) {
+      ReadFieldSetting(ini, SheetCaptionOf(widget), row->settings.key, widget);
     }
   }
 }

@@ -65,3 +65,7 @@ void CopyDefaultCodeTable(std::span<std::uint8_t> bytes) {
   std::copy_n(DefaultCodeTable.begin(), std::min(bytes.size(), DefaultCodeTable.size()),
               bytes.begin());
 }
+
+void FillWithFF(std::span<std::uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0xFF);
+}

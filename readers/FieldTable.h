@@ -45,9 +45,29 @@ struct ByteArrayMember {
   bool isSigned = false;
 };
 
+// One element of an array of 8- or 16-bit numbers, seen as a number (an
+// array whose elements have keys and controls of their own).
+template <typename R>
+struct ElementMember {
+  ElementMember() = default;
+  template <typename T, std::size_t N>
+    requires(std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t>)
+  ElementMember(std::array<T, N> R::*member, std::size_t index)
+      : get([member, index](const R& r) -> std::int32_t { return (r.*member).at(index); }),
+        set([member, index](R& r, std::int32_t v) { (r.*member).at(index) = static_cast<T>(v); }),
+        place([member, index](R& r) -> std::variant<std::uint8_t*, std::uint16_t*> {
+          return &(r.*member).at(index);
+        }) {}
+
+  std::function<std::int32_t(const R&)> get;
+  std::function<void(R&, std::int32_t)> set;
+  std::function<std::variant<std::uint8_t*, std::uint16_t*>(R&)> place;
+};
+
 template <typename R>
 using FieldMember = std::variant<std::monostate, std::int32_t R::*, std::uint16_t R::*,
-                                 std::uint8_t R::*, std::string R::*, ByteArrayMember<R>>;
+                                 std::uint8_t R::*, std::string R::*, ByteArrayMember<R>,
+                                 ElementMember<R>>;
 
 // Part of a number: a bit of an option word, or a nibble. Width 0 is the
 // whole number.
@@ -134,6 +154,8 @@ enum class ControlKind {
   BusMessage,  // line edit, a bus message as hex pairs (its byte 3 is its length)
   Password,    // line edit, shown as dots except while typed
   Text,        // line edit
+  CheckGroup,  // group box of check boxes, item i for bit i
+  DigitCode,   // line edit, one digit per byte; any other character is 255
 };
 
 struct FieldControl {
@@ -168,6 +190,14 @@ constexpr FieldControl PasswordEdit(const char* name) {
 }
 constexpr FieldControl TextEdit(const char* name) {
   return {name, ControlKind::Text};
+}
+constexpr FieldControl CheckGroupBox(const char* name) {
+  return {name, ControlKind::CheckGroup};
+}
+// A wrong length gives "caption musí mít n znaků"; a character that is not
+// a digit is kept as 255 once the user allows it.
+constexpr FieldControl DigitCodeEdit(const char* name) {
+  return {name, ControlKind::DigitCode};
 }
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus
@@ -224,6 +254,8 @@ struct ListKey {
 // Fills for new records.
 void CountFromOne(std::span<std::uint8_t> bytes);
 void CopyDefaultCodeTable(std::span<std::uint8_t> bytes);
+// Every byte 255.
+void FillWithFF(std::span<std::uint8_t> bytes);
 
 // ---- Rows and tables -----------------------------------------------------------------
 
@@ -255,6 +287,7 @@ std::int32_t MemberNumber(const R& record, const FieldMember<R>& member) {
   if (const auto* m = std::get_if<std::int32_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint16_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) return record.**m;
+  if (const auto* m = std::get_if<ElementMember<R>>(&member)) return m->get(record);
   return 0;
 }
 
@@ -268,6 +301,7 @@ void SetMemberNumber(R& record, const FieldMember<R>& member, std::int32_t value
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) {
     record.**m = static_cast<std::uint8_t>(value);
   }
+  if (const auto* m = std::get_if<ElementMember<R>>(&member)) m->set(record, value);
 }
 
 // The row's number: its slice of the member.

@@ -2,6 +2,7 @@
 
 #include "platform/BuiltInDefaults.h"
 #include "readers/CteckaQuiboImage.h"
+#include "readers/HalvoImage.h"
 #include "readers/RozhraniCteckyImage.h"
 
 namespace {
@@ -64,29 +65,5 @@ TCteckaRFID NewCteckaRFID() {
 }
 
 THalvo NewHalvo() {
-  THalvo r;
-  r.Oznamovat = 1;
-  r.CasZakmitu = 50;
-  r.CasReleA = 30;
-  r.CasReleB = 30;
-  r.Volby = 206;
-  r.CasovacA = 10;
-  r.CasovacB = 10;
-  r.ReleCode = 1;
-  r.ReleCodeOK = 1;
-  r.PocetOpakovani = 5;
-  r.DobaOpakovani = 10;
-  r.ReleAlarm = 3;
-  r.ReleAlarmDis = 2;
-  r.PocetAlarmu = 10;
-  r.IDRusiAlarm = 61;
-  r.AktivaceAlarmu = 30;
-  r.ZapomenoutSirenu = 60;
-  r.ReleOpen = 1;
-  r.Code.fill(255);
-  r.Heslo = platform::DefaultPassword();
-  r.Popis = "Halvo";
-  r.TextAlarmu = "Halvo alarm!";
-  r.CodeTable = DefaultCodeTable;
-  return r;
+  return NewFieldRecord(HalvoFields());
 }

@@ -131,6 +131,40 @@ void SetUpReaderInterface(SimUnit& unit) {
   unit.Memory().Write(MemorySpace::Flash, 0, std::vector<std::uint8_t>(table.begin(), table.end()));
 }
 
+// A Halvo as a site sets one up: relay A opens for a code or a call, relay B
+// drives a siren; the site's default password and code table, enciphered
+// sessions.
+void SetUpHalvo(SimUnit& unit) {
+  std::vector<std::uint8_t> eeprom = {
+      61,                                        // bus address
+      1,    30,   0,  50, 0,    50,   0,         // report to, relay times 3.0 s and 5.0 s, debounce
+      0,    0,    1,  1,  0,    0x01, 0,    0,   // plain bus, relay A for a code or a call
+      20,   0,    5,  10, 0xCE, 0x00,            // change period 2.0 s, repeats, options
+      0x30, 0x20, 10, 61, 30,   1,    2,    70,  // alarm relays B, max alarms .. siren 70
+      0,    0,    0,  0,  0,    0,    0,    0,   // messages on inputs, byte action, targets
+      0x01, 0,    10, 0,  10,   0,    0x01, 0x03,  // open command, timers 10 s, parameters
+      3,    10,   0,  0,  0,    0,    60,          // actions A, B, off, emergency; forget 60 min
+      0,    0,    0,                               // reserved
+      201,  0,    0,  0,                           // extra IDs
+      0x01, 0,    0,  0,                           // their relays
+      0xE9, 0x03, 0,  0,  0,    0,    0,    0,     // virtual number 1001
+      12,   40,   0,  0,  0,    0,    0,    0,     // IDs allowed to call
+      1,    2,    3,  4,  5,    6,                 // code 123456
+      0,    0,                                     // reserved
+  };
+  eeprom.resize(120, 0);  // no messages
+  for (const std::string& text :
+       {platform::DefaultPassword(), std::string("Halvo sklad"), std::string("Poplach sklad")}) {
+    std::vector<std::uint8_t> field(text.begin(), text.end());
+    field.resize(16, 0);
+    eeprom.insert(eeprom.end(), field.begin(), field.end());
+  }
+  unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
+  const auto table = platform::DefaultCodeTableBytes();
+  unit.Memory().Write(MemorySpace::Flash, 0, std::vector<std::uint8_t>(table.begin(), table.end()));
+  unit.SetEncipheredSession(true);
+}
+
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   // As a configurator on a site's bus works: the units confirm what they get
@@ -178,7 +212,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   configurator->AddUnit(bluetooth);
   configurator->AddUnit(MakeUnit(dtCteckaRFID, 44));
   auto halvo = MakeUnit(dtHalvo, 61);
-  halvo->SetFault(SimBusUnit::Fault::SilentAfterSearch);
+  SetUpHalvo(*halvo);
   configurator->AddUnit(halvo);
   driver.AddDevice("Vorlen configurator v2", 0x2011, std::move(configurator));
 

@@ -171,6 +171,50 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_EQ(unit.ResetCount(), 1u);
        },
        [] { return static_cast<QWidget*>(CteckaQuiboForm); }},
+      {"Halvo: its record and code table in an enciphered session",
+       dtHalvo,
+       61,
+       nullptr,
+       [](sim::SimUnit& unit) {
+         const std::vector<std::uint8_t> password = {'t', 'a', 'j', 'n', 'e', 0};
+         unit.Memory().Write(sim::MemorySpace::Eeprom, 120, password);
+         const CodeTableArray table = InterfaceTable();
+         unit.Memory().Write(sim::MemorySpace::Flash, 0,
+                             std::vector<std::uint8_t>(table.begin(), table.end()));
+         unit.SetEncipheredSession(true);
+       },
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(61, dtHalvo, "Sklad");
+         auto& record = std::get<THalvo>(e.DataZarizeni);
+         record.CasReleA = 0x0123;
+         record.ReleCode = 0x31;
+         record.DVirt[3] = 0xBEEF;
+         record.Heslo = "tajne";
+         record.Popis = "Sklad";
+         record.CodeTable = InterfaceTable();
+         e.Heslo = "tajne";
+         e.CodeTable = InterfaceTable();
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         const auto eeprom = unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 192);
+         EXPECT_EQ(eeprom[0], 61);
+         EXPECT_EQ(eeprom[2], 0x23);
+         EXPECT_EQ(eeprom[3], 0x01);
+         EXPECT_EQ(eeprom[10], 0x31);
+         EXPECT_EQ(eeprom[70], 0xEF);
+         EXPECT_EQ(eeprom[71], 0xBE);
+         EXPECT_EQ(std::string(eeprom.begin() + 136, eeprom.begin() + 142),
+                   std::string("Sklad\0", 6));
+         EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin() + 168, eeprom.end()),
+                   std::vector<std::uint8_t>(24, 0xFF));
+         const CodeTableArray table = InterfaceTable();
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 0, 256),
+                   std::vector<std::uint8_t>(table.begin(), table.end()));
+         EXPECT_EQ(unit.ClosingBlocks(), std::vector<std::uint32_t>{255});
+       },
+       [] { return static_cast<QWidget*>(HalvoForm); }},
       {"Gatel 2015: its configuration block and its cards",
        dtGatel2015,
        12,

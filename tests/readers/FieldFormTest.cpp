@@ -16,6 +16,8 @@
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/FieldForm.h"
+#include "readers/HalvoImage.h"
+#include "readers/HalvoUnit.h"
 #include "readers/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "support/ScriptedDialogs.h"
@@ -51,6 +53,7 @@ std::vector<TableUnderTest> Tables() {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
       Describe("CteckaQuibo", QuiboFields(), [] { return std::make_unique<TCteckaQuiboForm>(); }),
+      Describe("Halvo", HalvoFields(), [] { return std::make_unique<THalvoForm>(); }),
   };
 }
 
