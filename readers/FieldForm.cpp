@@ -2,13 +2,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStringList>
 #include <QWidget>
 #include <vector>
 
 #include "app/FormValues.h"
 #include "platform/Dialogs.h"
+#include "platform/PascalConv.h"
 #include "readers/ReaderKit.h"
 
 namespace {
@@ -20,6 +23,8 @@ bool IsCombo(ControlKind kind) {
 const char* ClassOf(ControlKind kind) {
   if (IsCombo(kind)) return "QComboBox";
   if (kind == ControlKind::CheckBit) return "QCheckBox";
+  if (kind == ControlKind::TenthsSpin) return "QDoubleSpinBox";
+  if (kind == ControlKind::SpinNumber) return "QSpinBox";
   return "QLineEdit";
 }
 
@@ -67,6 +72,18 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::CheckBit:
       static_cast<QCheckBox*>(widget)->setChecked(value != 0);
       break;
+    case ControlKind::TenthsSpin:
+      static_cast<QDoubleSpinBox*>(widget)->setValue(value / 10.0);
+      break;
+    case ControlKind::SpinNumber:
+      static_cast<QSpinBox*>(widget)->setValue(value);
+      break;
+    case ControlKind::Scaled:
+      static_cast<QLineEdit*>(widget)->setText(QString::number(value * control.scale));
+      break;
+    case ControlKind::HexNumber:
+      static_cast<QLineEdit*>(widget)->setText(QString::fromStdString(platform::IntToHex(value, 2)));
+      break;
     default:
       break;
   }
@@ -109,6 +126,24 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
       }
       ShowOwnMessage(check, widget);
       return false;
+    case ControlKind::TenthsSpin:
+      // The box keeps its value within its bounds.
+      value = static_cast<std::int32_t>(
+          platform::Round(static_cast<QDoubleSpinBox*>(widget)->value() * 10));
+      return true;
+    case ControlKind::SpinNumber:
+      value = static_cast<QSpinBox*>(widget)->value();
+      return true;
+    case ControlKind::Scaled: {
+      std::int32_t shown = 0;
+      if (!GetEditValue(static_cast<QLineEdit*>(widget), check.min, check.max, caption, shown)) {
+        return false;
+      }
+      value = shown / control.scale;
+      return true;
+    }
+    case ControlKind::HexNumber:
+      return GetHexEditValue(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value);
     default:
       return true;
   }
@@ -140,6 +175,10 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
                        QWidget* widget) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     ini.WriteBool(section, key, box->isChecked());
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    ini.WriteInteger(section, key, spin->value());
+  } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(widget)) {
+    ini.WriteFloat(section, key, decimal->value());
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     ini.WriteString(section, key, combo->currentText().toStdString());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -151,6 +190,10 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
                       QWidget* widget) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     box->setChecked(ini.ReadBool(section, key, box->isChecked()));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    spin->setValue(ini.ReadInteger(section, key, spin->value()));
+  } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(widget)) {
+    decimal->setValue(ini.ReadFloat(section, key, decimal->value()));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     const QString text =
         QString::fromStdString(ini.ReadString(section, key, combo->currentText().toStdString()));

@@ -285,9 +285,9 @@ TEST_F(HubTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
   form->PrecistMIClick();
 
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
-  // The reader interface refuses the password; the PN512 and Bluetooth
-  // editors grant no login yet.
-  EXPECT_EQ(cancel.Shown(), 3);
+  // The reader interface and the RFID reader refuse the password; the PN512
+  // and Bluetooth editors grant no login yet.
+  EXPECT_EQ(cancel.Shown(), 4);
   ASSERT_EQ(UnitList.size(), 6u);
   for (std::size_t i = 0; i < UnitList.size(); ++i) {
     SCOPED_TRACE(UnitList[i].ID);
@@ -389,9 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// The other reader kinds' editors grant no login yet: the table their login
-// runs under is the one current when their login dialog comes (PN512,
-// Bluetooth) or when their editor's login gives up (RFID, Halvo).
+// The table the other reader kinds' logins run under is the one current when
+// their login dialog comes (PN512, Bluetooth, RFID) or when their editor's
+// login gives up (Halvo).
 TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
   const std::uint16_t kinds[] = {dtCteckaPN512, dtCteckaBluetooth, dtCteckaRFID, dtHalvo};
   Open();
@@ -411,7 +411,7 @@ TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
       form->ReadUnit(0);
 
       const CodeTableArray& expected = known ? kEntryTable : DefaultCodeTable;
-      if (kind == dtCteckaPN512 || kind == dtCteckaBluetooth) {
+      if (kind == dtCteckaPN512 || kind == dtCteckaBluetooth || kind == dtCteckaRFID) {
         EXPECT_EQ(atDialog, std::vector<CodeTableArray>{expected});
       } else {
         EXPECT_TRUE(atDialog.empty());
