@@ -88,6 +88,7 @@ void TCteckaRFIDForm::PackImage(const TCteckaRFID& record, TDevMemory& image) {
 }
 
 void TCteckaRFIDForm::ShowRecord(const TCteckaRFID& record) {
+  shown_ = record;
   ShowFields(this, CteckaRFIDFields(), record);
   // The entry's table, not the one the record carries, is the unit's as far as
   // the list knows.
@@ -106,17 +107,17 @@ void TCteckaRFIDForm::ZmenitButtonClick() {
   if (!index) return;
   std::int32_t id = 0;
   if (!ReadUnitIdField(ui->IDEdit, *index, UnitIdRule{}, id)) return;
-  // A list item without a value of its own keeps the entry's, and so do the
-  // option bits no check box shows.
-  const TCteckaRFID stored = *RecordOf(*index);
-  TCteckaRFID record = stored;
+  // A list item without a value of its own ("Neznámý") and the option bits
+  // no check box shows keep what the window was shown.
+  TCteckaRFID record = shown_;
   if (!StoreFields(this, CteckaRFIDFields(), record)) return;
-  KeepBitsWithoutBox(CteckaRFIDFields(), stored, record);
+  KeepBitsWithoutBox(CteckaRFIDFields(), shown_, record);
   record.CodeTable = CurrentCodeTable;
   TSeznamZarizeni& entry = *UnitEntry(*index);
   entry.Popis = record.Popis;
   entry.Heslo = record.Heslo;
   entry.ID = id;
+  shown_ = record;
   entry.DataZarizeni = std::move(record);
   ChangesAccepted = true;
   RefreshUnitLine(*index);

@@ -82,6 +82,9 @@ class TCteckaRFIDForm : public QWidget {
 
   std::unique_ptr<Ui::TCteckaRFIDForm> ui;
   ReaderSession session_;
+  // The record shown last (the entry's, or the unit's after "Přečíst"):
+  // "Změnit" keeps what no control shows as this record has it.
+  TCteckaRFID shown_;
 };
 
 // Created at start with the other windows.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "readers/CteckaRFIDImage.h"
+#include "readers/CteckaRFIDUnit.h"
 #include "readers/FieldForm.h"
 #include "readers/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
@@ -48,6 +50,8 @@ std::vector<TableUnderTest> Tables() {
   return {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
+      Describe("CteckaRFID", CteckaRFIDFields(),
+               [] { return std::make_unique<TCteckaRFIDForm>(); }),
   };
 }
 
