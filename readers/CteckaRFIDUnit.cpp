@@ -61,7 +61,8 @@ TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
       {ui->ExistButton, &TCteckaRFIDForm::ExistButtonClick},
       {ui->HelpButton, &TCteckaRFIDForm::HelpButtonClick},
   }};
-  for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
+  for (const auto& [button, handler] : buttons)
+    connect(button, &QPushButton::clicked, this, handler);
   const std::array<std::pair<QPushButton*, QLineEdit*>, 3> sounds{{
       {ui->SpeedButton1, ui->sndOpenEdit},
       {ui->SpeedButton2, ui->sndDeniedEdit},

@@ -82,7 +82,8 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
       static_cast<QLineEdit*>(widget)->setText(QString::number(value * control.scale));
       break;
     case ControlKind::HexNumber:
-      static_cast<QLineEdit*>(widget)->setText(QString::fromStdString(platform::IntToHex(value, 2)));
+      static_cast<QLineEdit*>(widget)->setText(
+          QString::fromStdString(platform::IntToHex(value, 2)));
       break;
     default:
       break;

@@ -477,11 +477,15 @@ R NewFieldRecord(const FieldTable<R>& table) {
 template <typename R>
 bool SameNumberMember(const FieldMember<R>& a, const FieldMember<R>& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* m = std::get_if<std::int32_t R::*>(&a)) return *m == std::get<std::int32_t R::*>(b);
+  if (const auto* m = std::get_if<std::int32_t R::*>(&a)) {
+    return *m == std::get<std::int32_t R::*>(b);
+  }
   if (const auto* m = std::get_if<std::uint16_t R::*>(&a)) {
     return *m == std::get<std::uint16_t R::*>(b);
   }
-  if (const auto* m = std::get_if<std::uint8_t R::*>(&a)) return *m == std::get<std::uint8_t R::*>(b);
+  if (const auto* m = std::get_if<std::uint8_t R::*>(&a)) {
+    return *m == std::get<std::uint8_t R::*>(b);
+  }
   return false;
 }
 

@@ -136,11 +136,11 @@ void SetUpReaderInterface(SimUnit& unit) {
 // code table.
 void SetUpRfidReader(SimUnit& unit) {
   std::vector<std::uint8_t> eeprom = {
-      44,                                         // bus address
-      1,  153, 30, 0,  68, 0,  16, 0,  0,  0,     // target .. data length
-      0,  17,  21, 22, 20, 10, 0,  3,  1,  255,   // substitution .. blue LED
-      0,  0,   0,                                 // emergency device, reserved
-      1,  2,   3,  4,  5,  6,  7,  8,             // arrangement
+      44,                                      // bus address
+      1,  153, 30, 0,  68, 0,  16, 0, 0, 0,    // target .. data length
+      0,  17,  21, 22, 20, 10, 0,  3, 1, 255,  // substitution .. blue LED
+      0,  0,   0,                              // emergency device, reserved
+      1,  2,   3,  4,  5,  6,  7,  8,          // arrangement
   };
   eeprom.resize(64, 0);  // no opening or closing message
   for (const std::uint8_t pair : {12, 8}) eeprom.push_back(pair);  // target 1: cmdOpen

@@ -63,14 +63,15 @@ Bytes Text16(const std::string& text) {
 
 // The reader's EEPROM as its firmware keeps it, written out by hand.
 Bytes UnitEeprom(std::uint8_t address, std::uint8_t casRele, const std::string& password) {
-  Bytes e = {address,
-             7,    0x20, casRele, 0,  // target, message type, relay time, auto open
-             0x85, 0x01,              // options: bits 0, 2, 7 and 8
-             2,    1,    0,    4,    36,   // LED, enciphering, lock access, length, substitution
-             17,   21,   22,   20,   10,   // sounds, polling period, card forget time
-             5,    0x0A, 1,    200,  0,    // enciphered opening, open byte and value, blue LED, emergency
-             0,    0,                      // reserved
-             1,    2,    0xFF, 4,    5,    6, 7, 8};  // arrangement
+  Bytes e = {
+      address, 7,    0x20, casRele, 0,   // target, message type, relay time, auto open
+      0x85,    0x01,                     // options: bits 0, 2, 7 and 8
+      2,       1,    0,    4,       36,  // LED, enciphering, lock access, length, substitution
+      17,      21,   22,   20,      10,  // sounds, polling period, card forget time
+      5,       0x0A, 1,    200,     0,   // enciphered opening, open byte and value, blue LED,
+                                         // emergency
+      0,       0,                        // reserved
+      1,       2,    0xFF, 4,       5,  6, 7, 8};  // arrangement
   const Bytes opening = {0x01, 0x02, 0x03, 0x06, 0x05, 0x06};
   e.insert(e.end(), opening.begin(), opening.end());
   e.resize(64, 0);
@@ -222,7 +223,8 @@ TEST(CteckaRFIDImage, UnpacksAndPacksTheFirmwaresLayout) {
   // A 20-byte text keeps its first 16 bytes, cut before a split character.
   r.Popis = "Hlavní vchod budovy";
   TCteckaRFIDForm::PackImage(r, packed);
-  EXPECT_BYTES(Text16("Hlavní vchod bu"), Bytes(packed.EEPROM.begin() + 96, packed.EEPROM.begin() + 112));
+  EXPECT_BYTES(Text16("Hlavní vchod bu"),
+               Bytes(packed.EEPROM.begin() + 96, packed.EEPROM.begin() + 112));
 }
 
 TEST(CteckaRFIDImage, AShortEepromLeavesTheSettingsAndAWholeFlashStillGivesTheTable) {
@@ -404,7 +406,8 @@ const Failure kFailures[] = {
     // Block 0, three more EEPROM blocks and eight FLASH blocks, then the closing block.
     {"ClosingBlockDropped",
      [](Stage& s) {
-       s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, s.unit.MemoryRequests() + 13);
+       s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering,
+                             s.unit.MemoryRequests() + 13);
      },
      "WriteButton", "Chyba při zápisu do FLASH na adrese 255"},
     {"SilentAfterTheFirstBlock",
@@ -487,11 +490,19 @@ const Validation kValidations[] = {
        EXPECT_EQ(r.ZmenaLED, (std::array<std::uint8_t, 3>{200, 1, 2}));
      }},
     {"LedOrderEmptyPieceIsZero", "ZmenaLEDEdit", "1,,3", "",
-     [](const TCteckaRFID& r) { EXPECT_EQ(r.ZmenaLED, (std::array<std::uint8_t, 3>{1, 0, 3})); }},
-    {"LedOrderOutOfRange", "ZmenaLEDEdit", "1,256",
-     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)", {}},
-    {"LedOrderNegative", "ZmenaLEDEdit", "-1",
-     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)", {}},
+     [](const TCteckaRFID& r) {
+       EXPECT_EQ(r.ZmenaLED, (std::array<std::uint8_t, 3>{1, 0, 3}));
+     }},
+    {"LedOrderOutOfRange",
+     "ZmenaLEDEdit",
+     "1,256",
+     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)",
+     {}},
+    {"LedOrderNegative",
+     "ZmenaLEDEdit",
+     "-1",
+     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)",
+     {}},
     {"DuplicateId", "IDEdit", "41", "Zařízení s tímto číslem již existuje", {}},
     {"IdAboveTheBus", "IDEdit", "255", "Chybně zadané ID (1-254)", {}},
     {"PeriodRemainderDropped", "PeriodaCteckyEdit", "205", "",
@@ -502,26 +513,41 @@ const Validation kValidations[] = {
     {"LedNotHex", "DefaultLEDCB", "G1", "Chybně zadaná výchozí LED (0-255)", {}},
     {"OpenByteInHex", "OpenByteIDEdit", "1F", "",
      [](const TCteckaRFID& r) { EXPECT_EQ(r.OpenByteID, 31); }},
-    {"OpenByteWrapsNoMore", "OpenByteIDEdit", "1FF",
-     "Chyba - Byte ID pro otevření (hex) (0-255)", {}},
-    {"OpenParameterWrapsNoMore", "OpenByteValueEdit", "100",
-     "Chyba - Byte parametr pro otevření (hex) (0-255)", {}},
-    {"EncipheredTargetWrapsNoMore", "SifrovaneOtevreniEdit", "300",
-     "Chyba - Cíl šifrovaného otevření (0-255)", {}},
+    {"OpenByteWrapsNoMore",
+     "OpenByteIDEdit",
+     "1FF",
+     "Chyba - Byte ID pro otevření (hex) (0-255)",
+     {}},
+    {"OpenParameterWrapsNoMore",
+     "OpenByteValueEdit",
+     "100",
+     "Chyba - Byte parametr pro otevření (hex) (0-255)",
+     {}},
+    {"EncipheredTargetWrapsNoMore",
+     "SifrovaneOtevreniEdit",
+     "300",
+     "Chyba - Cíl šifrovaného otevření (0-255)",
+     {}},
     {"ArrangementOfTwo", "UsporadaniEdit", "1,2", "",
      [](const TCteckaRFID& r) {
        EXPECT_EQ(r.Usporadani, (std::array<std::int8_t, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
      }},
-    {"EmptyArrangement", "UsporadaniEdit", "",
-     "Chyba Uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)", {}},
+    {"EmptyArrangement",
+     "UsporadaniEdit",
+     "",
+     "Chyba Uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)",
+     {}},
     {"MessageWithBlanks", "ZpravaOtevreniEdit", "01 02 03 06 05 06", "",
      [](const TCteckaRFID& r) {
        EXPECT_EQ(r.ZpravaOtevreni[3], 6);
        EXPECT_EQ(r.ZpravaOtevreni[5], 6);
        EXPECT_EQ(r.ZpravaOtevreni[6], 0);
      }},
-    {"MessageTooShortForItsLength", "ZpravaZavreniEdit", "0102030605",
-     "Chyba Zpráva pro zavření (délka)", {}},
+    {"MessageTooShortForItsLength",
+     "ZpravaZavreniEdit",
+     "0102030605",
+     "Chyba Zpráva pro zavření (délka)",
+     {}},
     {"MessageNotHex", "ZpravaOtevreniEdit", "01G2", "Chyba Zpráva pro otevření (hex)", {}},
     {"SubstitutionTyped", "NahradaCB", "300", "Chyba - Náhrada typu karty (0-255)", {}},
     {"MessageTypeTyped", "ZpravaZJednotkyCB", "x", "Chyba - Typ zprávy z jednotky (0-255)", {}},
