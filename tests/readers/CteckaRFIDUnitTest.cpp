@@ -612,6 +612,29 @@ TEST_F(CteckaRFIDTest, CodedListsShowTheKitsItems) {
   }
 }
 
+// "Existuje" and "Přístup" are the kit's: each reaches the selected reader.
+TEST_F(CteckaRFIDTest, TheKitsCommandsWorkOnTheSelectedReader) {
+  configurator->AddUnit(sim::MakeUnit(dtRozhraniCtecky, kAddress));
+  auto reader = sim::MakeUnit(dtCteckaRFID, 45);
+  configurator->AddUnit(reader);
+  Open({Entry(kAddress), Entry(45)});
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("ExistButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Zařízení není typ Čtečka RFID. DType=dtRozhraniCtecky"});
+
+  Select(1);
+  dialogs.Clear();
+  dialogs.AnswerNext(ModalResult::mrYes);
+  Click("PristupBtn");
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "Zpřístupnit");
+  EXPECT_EQ(reader->CodeTableClears(), 1u);
+  EXPECT_FALSE(reader->InConfigMode());
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
 // ---- The list write ------------------------------------------------------------------------
 
 TEST_F(CteckaRFIDTest, ListWriteLogsInWithTheRecordsOwnPasswordFirst) {
