@@ -220,10 +220,14 @@ TEST(CteckaRFIDImage, UnpacksAndPacksTheFirmwaresLayout) {
   EXPECT_BYTES(UnitEeprom(0, 25, "0123456789abcdef"), packed.EEPROM);
   EXPECT_BYTES(TableBytes(), packed.FLASH);
 
-  // A 20-byte text keeps its first 16 bytes, cut before a split character.
+  // A longer text keeps its first 16 bytes; "ě" in bytes 15-16 would be split.
   r.Popis = "Hlavní vchod budovy";
   TCteckaRFIDForm::PackImage(r, packed);
   EXPECT_BYTES(Text16("Hlavní vchod bu"),
+               Bytes(packed.EEPROM.begin() + 96, packed.EEPROM.begin() + 112));
+  r.Popis = "Hlavní vchod běžný";
+  TCteckaRFIDForm::PackImage(r, packed);
+  EXPECT_BYTES(Text16("Hlavní vchod b"),
                Bytes(packed.EEPROM.begin() + 96, packed.EEPROM.begin() + 112));
 }
 
