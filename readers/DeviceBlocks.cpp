@@ -11,6 +11,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
 #include "readers/CteckaQuiboImage.h"
+#include "readers/CteckaRFIDImage.h"
 #include "readers/FieldTable.h"
 #include "readers/HalvoImage.h"
 #include "readers/RozhraniCteckyImage.h"
@@ -287,36 +288,7 @@ std::vector<Field> Fields(TCteckaQuibo& r, const std::string&) {
 }
 
 std::vector<Field> Fields(TCteckaRFID& r, const std::string&) {
-  return {
-      Int("Oznamovat", r.Oznamovat, 1),
-      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
-      Int("CasRele", r.CasRele, 30),
-      Int("AutoOpen", r.AutoOpen, 0),
-      Int("Config", r.Volby, 68),
-      Int("DefaultLED", r.DefaultLED, 16),
-      Int("Sifrovani", r.Sifrovani, 0),
-      Int("PristupZamku", r.PristupZamku, 0),
-      Int("ZmenaDelky", r.ZmenaDelky, 0),
-      Int("Nahrada", r.Nahrada, 0),
-      Int("sndAutoOpen", r.sndAutoOpen, 17),
-      Int("sndOpen", r.sndOpen, 21),
-      Int("sndDenied", r.sndDenied, 22),
-      Int("PeriodaCtecky", r.PeriodaCtecky, 20),
-      Int("ZapomenutiKarty", r.ZapomenutiKarty, 10),
-      Int("SifrovaneOtev", r.SifrovaneOtevreni, 0),
-      Int("OpenByteID", r.OpenByteID, 3),
-      Int("OpenByteValue", r.OpenByteValue, 1),
-      Int("JasLED", r.JasModreLED, 255),
-      Int("HavarieDevice", r.HavarieDevice, 0),
-      Hex("Usporadani", r.Usporadani, ""),
-      Hex("ZpravaOtevreni", r.ZpravaOtevreni, "00"),
-      Hex("ZpravaZavreni", r.ZpravaZavreni, "00"),
-      Hex("OteviraniZarizeni", r.Zarizeni, "00"),
-      Hex("OteviraniPrikazy", r.Prikaz, "0202020202020202"),
-      Hex("ZmenaLED", r.ZmenaLED, ""),
-      Text("Heslo", r.Heslo, platform::DefaultPassword()),
-      Text("Popis", r.Popis, "Čtečka RFID"),
-  };
+  return TableFields(CteckaRFIDFields(), r);
 }
 
 // The unit's bus address: the number after the blank in "Zarizeni 12".

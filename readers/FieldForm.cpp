@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
@@ -11,6 +13,7 @@
 
 #include "app/FormValues.h"
 #include "platform/Dialogs.h"
+#include "platform/PascalConv.h"
 #include "readers/ReaderKit.h"
 
 namespace {
@@ -23,6 +26,8 @@ const char* ClassOf(ControlKind kind) {
   if (IsCombo(kind)) return "QComboBox";
   if (kind == ControlKind::CheckBit) return "QCheckBox";
   if (kind == ControlKind::CheckGroup) return "QGroupBox";
+  if (kind == ControlKind::TenthsSpin) return "QDoubleSpinBox";
+  if (kind == ControlKind::SpinNumber) return "QSpinBox";
   return "QLineEdit";
 }
 
@@ -92,6 +97,19 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::CheckGroup:
       ShowGroupMask(widget, value);
       break;
+    case ControlKind::TenthsSpin:
+      static_cast<QDoubleSpinBox*>(widget)->setValue(value / 10.0);
+      break;
+    case ControlKind::SpinNumber:
+      static_cast<QSpinBox*>(widget)->setValue(value);
+      break;
+    case ControlKind::Scaled:
+      static_cast<QLineEdit*>(widget)->setText(QString::number(value * control.scale));
+      break;
+    case ControlKind::HexNumber:
+      static_cast<QLineEdit*>(widget)->setText(
+          QString::fromStdString(platform::IntToHex(value, 2)));
+      break;
     default:
       break;
   }
@@ -143,6 +161,24 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
     case ControlKind::CheckGroup:
       value = GroupMask(widget);
       return true;
+    case ControlKind::TenthsSpin:
+      // The box keeps its value within its bounds.
+      value = static_cast<std::int32_t>(
+          platform::Round(static_cast<QDoubleSpinBox*>(widget)->value() * 10));
+      return true;
+    case ControlKind::SpinNumber:
+      value = static_cast<QSpinBox*>(widget)->value();
+      return true;
+    case ControlKind::Scaled: {
+      std::int32_t shown = 0;
+      if (!GetEditValue(static_cast<QLineEdit*>(widget), check.min, check.max, caption, shown)) {
+        return false;
+      }
+      value = shown / control.scale;
+      return true;
+    }
+    case ControlKind::HexNumber:
+      return GetHexEditValue(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value);
     default:
       return true;
   }
@@ -182,6 +218,10 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
                        QWidget* widget) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     ini.WriteBool(section, key, box->isChecked());
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    ini.WriteInteger(section, key, spin->value());
+  } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(widget)) {
+    ini.WriteFloat(section, key, decimal->value());
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     ini.WriteString(section, key, combo->currentText().toStdString());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -195,6 +235,10 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
                       QWidget* widget) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     box->setChecked(ini.ReadBool(section, key, box->isChecked()));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    spin->setValue(ini.ReadInteger(section, key, spin->value()));
+  } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(widget)) {
+    decimal->setValue(ini.ReadFloat(section, key, decimal->value()));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     const QString text =
         QString::fromStdString(ini.ReadString(section, key, combo->currentText().toStdString()));

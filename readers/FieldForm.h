@@ -50,6 +50,8 @@ void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
     if (!widget) continue;
     if (const std::string* text = MemberText(record, row.member)) {
       ShowFieldText(widget, *text);
+    } else if (MemberIsElement(row.member)) {
+      ShowFieldNumber(widget, row.control, FieldNumber(record, row));
     } else if (const auto bytes = MemberBytes(record, row.member); !bytes.empty()) {
       ShowFieldBytes(widget, row.control, bytes, MemberIsSigned(row.member));
     } else {
@@ -72,6 +74,10 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
     if (!widget) continue;
     if (std::string* text = MemberText(result, row.member)) {
       *text = FieldText(widget);
+    } else if (MemberIsElement(row.member)) {
+      std::int32_t value = FieldNumber(result, row);
+      if (!ReadFieldNumber(widget, row.control, row.check, value)) return false;
+      SetFieldNumber(result, row, value);
     } else if (const auto bytes = MemberBytes(result, row.member); !bytes.empty()) {
       if (!ReadFieldBytes(widget, row.control, row.check, bytes, MemberIsSigned(row.member))) {
         return false;
@@ -88,13 +94,15 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
   return true;
 }
 
-// The rows' settings keys in their order; an existing file keeps its other keys.
+// The rows' settings keys in their order, each in its own section when it
+// names one; an existing file keeps its other keys.
 template <typename R>
 void WriteFieldSettings(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini,
                         const std::string& section) {
   for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
     if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      WriteFieldSetting(ini, section, row->settings.key, widget);
+      WriteFieldSetting(ini, row->settings.section ? row->settings.section : section,
+                        row->settings.key, widget);
     }
   }
 }
@@ -104,7 +112,8 @@ void ReadFieldSettings(QWidget* form, const FieldTable<R>& table, const platform
                        const std::string& section) {
   for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
     if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      ReadFieldSetting(ini, section, row->settings.key, widget);
+      ReadFieldSetting(ini, row->settings.section ? row->settings.section : section,
+                       row->settings.key, widget);
     }
   }
 }

@@ -43,6 +43,8 @@ struct ByteArrayMember {
   std::function<std::span<std::uint8_t>(R&)> bytes;
   std::function<std::span<const std::uint8_t>(const R&)> constBytes;
   bool isSigned = false;
+  // One element of the array, edited as a number of its own (ByteElement).
+  bool element = false;
 };
 
 // One element of an array of 8- or 16-bit numbers, seen as a number (an
@@ -63,6 +65,22 @@ struct ElementMember {
   std::function<void(R&, std::int32_t)> set;
   std::function<std::variant<std::uint8_t*, std::uint16_t*>(R&)> place;
 };
+// Element `index` of a byte-array member as a field of its own.
+template <typename R, typename T, std::size_t N>
+  requires(sizeof(T) == 1)
+ByteArrayMember<R> ByteElement(std::array<T, N> R::*member, std::size_t index) {
+  ByteArrayMember<R> m;
+  m.bytes = [member, index](R& r) {
+    return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&(r.*member)[index]), 1);
+  };
+  m.constBytes = [member, index](const R& r) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&(r.*member)[index]),
+                                         1);
+  };
+  m.isSigned = std::is_signed_v<T>;
+  m.element = true;
+  return m;
+}
 
 template <typename R>
 using FieldMember = std::variant<std::monostate, std::int32_t R::*, std::uint16_t R::*,
@@ -156,12 +174,17 @@ enum class ControlKind {
   Text,        // line edit
   CheckGroup,  // group box of check boxes, item i for bit i
   DigitCode,   // line edit, one digit per byte; any other character is 255
+  TenthsSpin,  // decimal spin box in units, the field in tenths
+  SpinNumber,  // spin box, a whole number
+  Scaled,      // line edit, the field times the row's scale ("200" ms for 20)
+  HexNumber,   // line edit, two hex digits
 };
 
 struct FieldControl {
   const char* name = nullptr;  // object name in the window's form
   ControlKind kind = ControlKind::None;
   const CodedList* list = nullptr;
+  std::int32_t scale = 1;  // Scaled: shown value per unit of the field
 };
 
 constexpr FieldControl NumberEdit(const char* name) {
@@ -198,6 +221,19 @@ constexpr FieldControl CheckGroupBox(const char* name) {
 // a digit is kept as 255 once the user allows it.
 constexpr FieldControl DigitCodeEdit(const char* name) {
   return {name, ControlKind::DigitCode};
+}
+constexpr FieldControl TenthsSpinEdit(const char* name) {
+  return {name, ControlKind::TenthsSpin};
+}
+constexpr FieldControl SpinEdit(const char* name) {
+  return {name, ControlKind::SpinNumber};
+}
+// The range of the row's check is in shown units; a remainder is dropped.
+constexpr FieldControl ScaledNumberEdit(const char* name, std::int32_t scale) {
+  return {name, ControlKind::Scaled, nullptr, scale};
+}
+constexpr FieldControl HexNumberEdit(const char* name) {
+  return {name, ControlKind::HexNumber};
 }
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus
@@ -244,6 +280,8 @@ std::string DefaultText(const FieldDefault& value);
 struct SettingsKey {
   const char* key = nullptr;
   int order = 0;
+  // A file of several sections: the key's own; none, the caller's.
+  const char* section = nullptr;
 };
 struct ListKey {
   const char* key = nullptr;
@@ -288,6 +326,10 @@ std::int32_t MemberNumber(const R& record, const FieldMember<R>& member) {
   if (const auto* m = std::get_if<std::uint16_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<ElementMember<R>>(&member)) return m->get(record);
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element) {
+    const std::uint8_t b = m->constBytes(record)[0];
+    return m->isSigned ? static_cast<std::int8_t>(b) : b;
+  }
   return 0;
 }
 
@@ -302,6 +344,16 @@ void SetMemberNumber(R& record, const FieldMember<R>& member, std::int32_t value
     record.**m = static_cast<std::uint8_t>(value);
   }
   if (const auto* m = std::get_if<ElementMember<R>>(&member)) m->set(record, value);
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element) {
+    m->bytes(record)[0] = static_cast<std::uint8_t>(value);
+  }
+}
+
+// A byte-array element is edited as a number.
+template <typename R>
+bool MemberIsElement(const FieldMember<R>& member) {
+  const auto* m = std::get_if<ByteArrayMember<R>>(&member);
+  return m && m->element;
 }
 
 // The row's number: its slice of the member.
@@ -452,4 +504,39 @@ R NewFieldRecord(const FieldTable<R>& table) {
     }
   }
   return record;
+}
+
+// Whether two rows name the same number member.
+template <typename R>
+bool SameNumberMember(const FieldMember<R>& a, const FieldMember<R>& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* m = std::get_if<std::int32_t R::*>(&a)) {
+    return *m == std::get<std::int32_t R::*>(b);
+  }
+  if (const auto* m = std::get_if<std::uint16_t R::*>(&a)) {
+    return *m == std::get<std::uint16_t R::*>(b);
+  }
+  if (const auto* m = std::get_if<std::uint8_t R::*>(&a)) {
+    return *m == std::get<std::uint8_t R::*>(b);
+  }
+  return false;
+}
+
+// The bits of `stored`'s numbers that no check box of the table shows, put
+// back into `record` after the boxes have rebuilt its numbers: option bits
+// the editor does not know stay as the unit has them.
+template <typename R>
+void KeepBitsWithoutBox(const FieldTable<R>& table, const R& stored, R& record) {
+  for (const FieldRow<R>& outer : table.rows) {
+    if (outer.control.kind != ControlKind::CheckBit || outer.member.index() == 0) continue;
+    std::int32_t shown = 0;
+    for (const FieldRow<R>& row : table.rows) {
+      if (row.control.kind == ControlKind::CheckBit && SameNumberMember(row.member, outer.member)) {
+        shown |= WithSlice(0, row.bits, -1);
+      }
+    }
+    const std::int32_t value = (MemberNumber(record, outer.member) & shown) |
+                               (MemberNumber(stored, outer.member) & ~shown);
+    SetMemberNumber(record, outer.member, value);
+  }
 }

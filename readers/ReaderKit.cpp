@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QWidget>
 #include <array>
+#include <cctype>
 #include <variant>
 
 #include "app/EditorCommand.h"
@@ -271,4 +272,19 @@ void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {
     platform::ShowMessage(kMsgDefaultConfigFailed, platform::MsgKind::Error, platform::mbOK);
   }
   LeaveConfigMode(id);
+}
+
+bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
+                     const std::string& caption, std::int32_t& value) {
+  const std::string text = edit->text().trimmed().toStdString();
+  std::optional<std::int32_t> number;
+  if (!text.empty() && (text[0] == '$' || std::isxdigit(static_cast<unsigned char>(text[0])))) {
+    number = platform::TryStrToInt(text[0] == '$' ? text : "$" + text);
+  }
+  if (!number || *number < min || *number > max) {
+    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), edit);
+    return false;
+  }
+  value = *number;
+  return true;
 }

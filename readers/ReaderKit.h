@@ -134,3 +134,8 @@ void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
 // "Přístup": after the jumper question, the selected unit's code table is
 // cleared and the unit leaves configuration mode in every case.
 void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind);
+
+// Hex digits as a hex range edit shows them (a "$" prefix allowed); the
+// range message as GetEditValue's.
+bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
+                     const std::string& caption, std::int32_t& value);

@@ -3,6 +3,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/HalvoImage.h"
+#include "readers/CteckaRFIDImage.h"
 #include "readers/RozhraniCteckyImage.h"
 
 namespace {
@@ -43,25 +44,7 @@ TCteckaQuibo NewCteckaQuibo() {
 }
 
 TCteckaRFID NewCteckaRFID() {
-  TCteckaRFID r;
-  r.Oznamovat = 1;
-  r.ZpravaZJednotky = 153;
-  r.CasRele = 30;
-  r.Volby = 68;
-  r.DefaultLED = 16;
-  r.sndAutoOpen = 17;
-  r.sndOpen = 21;
-  r.sndDenied = 22;
-  r.PeriodaCtecky = 20;
-  r.ZapomenutiKarty = 10;
-  r.OpenByteID = 3;
-  r.OpenByteValue = 1;
-  r.JasModreLED = 255;
-  r.Usporadani = IdentityArrangement<kReaderUsporadaniCount>();
-  r.Heslo = platform::DefaultPassword();
-  r.Popis = "Čtečka RFID";
-  r.CodeTable = DefaultCodeTable;
-  return r;
+  return NewFieldRecord(CteckaRFIDFields());
 }
 
 THalvo NewHalvo() {

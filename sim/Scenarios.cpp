@@ -165,6 +165,31 @@ void SetUpHalvo(SimUnit& unit) {
   unit.SetEncipheredSession(true);
 }
 
+// An RFID reader as a site sets one up: the reader's usual settings, a
+// card opens the Gatel 2015 unit at 12 too, the site's default password and
+// code table.
+void SetUpRfidReader(SimUnit& unit) {
+  std::vector<std::uint8_t> eeprom = {
+      44,                                      // bus address
+      1,  153, 30, 0,  68, 0,  16, 0, 0, 0,    // target .. data length
+      0,  17,  21, 22, 20, 10, 0,  3, 1, 255,  // substitution .. blue LED
+      0,  0,   0,                              // emergency device, reserved
+      1,  2,   3,  4,  5,  6,  7,  8,          // arrangement
+  };
+  eeprom.resize(64, 0);  // no opening or closing message
+  for (const std::uint8_t pair : {12, 8}) eeprom.push_back(pair);  // target 1: cmdOpen
+  eeprom.resize(80, 0);
+  for (const std::string& text : {platform::DefaultPassword(), std::string("Vchod B")}) {
+    std::vector<std::uint8_t> field(text.begin(), text.end());
+    field.resize(16, 0);
+    eeprom.insert(eeprom.end(), field.begin(), field.end());
+  }
+  for (const std::uint8_t led : {1, 2, 3}) eeprom.push_back(led);  // the LEDs as they are
+  unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
+  const auto table = platform::DefaultCodeTableBytes();
+  unit.Memory().Write(MemorySpace::Flash, 0, std::vector<std::uint8_t>(table.begin(), table.end()));
+}
+
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   // As a configurator on a site's bus works: the units confirm what they get
@@ -210,7 +235,11 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
   bluetooth->SetPassword("jine-heslo");  // not the default one
   configurator->AddUnit(bluetooth);
-  configurator->AddUnit(MakeUnit(dtCteckaRFID, 44));
+  // Enciphered session.
+  auto rfid = MakeUnit(dtCteckaRFID, 44);
+  SetUpRfidReader(*rfid);
+  rfid->SetEncipheredSession(true);
+  configurator->AddUnit(rfid);
   auto halvo = MakeUnit(dtHalvo, 61);
   SetUpHalvo(*halvo);
   configurator->AddUnit(halvo);

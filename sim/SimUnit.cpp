@@ -559,6 +559,11 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint8_t size = packet[kPktData + 2];
       if (address >= memory_.Size(MemorySpace::Flash)) return std::nullopt;
       auto data = memory_.Read(MemorySpace::Flash, address, size);
+      if (reportedTable_) {
+        for (std::size_t i = 0; i < data.size() && address + i < kCodeTableSize; ++i) {
+          data[i] = (*reportedTable_)[address + i];
+        }
+      }
       if (BlocksEnciphered()) CipherBlocks(address, data, true);
       if (fault == MemoryFault::WrongAddress) address += size;
       std::vector<std::uint8_t> body{command, static_cast<std::uint8_t>(address),

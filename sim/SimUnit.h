@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/BusCommands.h"
@@ -176,6 +177,12 @@ class SimUnit : public SimBusUnit {
   // session counts from the next login on. Before its first login a reader
   // uses LoginCodeTable as it stands; the other kinds always use CodeTable().
   CodeTableArray SessionCodeTable() const;
+  // A reader's command-15 answers from FLASH 0 on carry this table in place
+  // of the one it holds and logs in with, as a unit whose FLASH read goes
+  // wrong does; none: they carry the FLASH as it is.
+  void SetReportedCodeTable(std::optional<CodeTableArray> table) {
+    reportedTable_ = std::move(table);
+  }
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
@@ -328,6 +335,7 @@ class SimUnit : public SimBusUnit {
   unsigned loginFaultTimes_ = 0;
   unsigned passwordAnswers_ = 0;
   std::optional<CodeTableArray> sessionTable_;
+  std::optional<CodeTableArray> reportedTable_;
   bool codeTableWriteRefused_ = false;
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;

@@ -285,9 +285,9 @@ TEST_F(HubTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
   form->PrecistMIClick();
 
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
-  // The reader interface and the Halvo refuse the password; the PN512 and
-  // Bluetooth editors grant no login yet.
-  EXPECT_EQ(cancel.Shown(), 4);
+  // The reader interface, the RFID reader and the Halvo refuse the password;
+  // the PN512 and Bluetooth editors grant no login yet.
+  EXPECT_EQ(cancel.Shown(), 5);
   ASSERT_EQ(UnitList.size(), 6u);
   for (std::size_t i = 0; i < UnitList.size(); ++i) {
     SCOPED_TRACE(UnitList[i].ID);
@@ -390,8 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 // The table the other reader kinds' logins run under is the one current when
-// their login dialog comes (PN512, Bluetooth, Halvo) or when their editor's
-// login gives up (RFID).
+// their login dialog comes.
 TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
   const std::uint16_t kinds[] = {dtCteckaPN512, dtCteckaBluetooth, dtCteckaRFID, dtHalvo};
   Open();
@@ -411,12 +410,7 @@ TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
       form->ReadUnit(0);
 
       const CodeTableArray& expected = known ? kEntryTable : DefaultCodeTable;
-      if (kind == dtCteckaPN512 || kind == dtCteckaBluetooth || kind == dtHalvo) {
-        EXPECT_EQ(atDialog, std::vector<CodeTableArray>{expected});
-      } else {
-        EXPECT_TRUE(atDialog.empty());
-        EXPECT_EQ(CurrentCodeTable, expected);
-      }
+      EXPECT_EQ(atDialog, std::vector<CodeTableArray>{expected});
       EXPECT_EQ(UnitList[0].CodeTable, entry.CodeTable);
     }
   }

@@ -215,6 +215,44 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_EQ(unit.ClosingBlocks(), std::vector<std::uint32_t>{255});
        },
        [] { return static_cast<QWidget*>(HalvoForm); }},
+      {"RFID reader: its record and code table, enciphered",
+       dtCteckaRFID,
+       44,
+       nullptr,
+       [](sim::SimUnit& unit) {
+         const std::vector<std::uint8_t> password = {'t', 'a', 'j', 'n', 'e', 0};
+         unit.Memory().Write(sim::MemorySpace::Eeprom, 80, password);
+         const CodeTableArray table = InterfaceTable();
+         unit.Memory().Write(sim::MemorySpace::Flash, 0,
+                             std::vector<std::uint8_t>(table.begin(), table.end()));
+         unit.SetEncipheredSession(true);
+       },
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(44, dtCteckaRFID, "Vchod B");
+         auto& record = std::get<TCteckaRFID>(e.DataZarizeni);
+         record.CasRele = 45;
+         record.Zarizeni[0] = 12;
+         record.Heslo = "tajne";
+         record.Popis = "Vchod B";
+         record.CodeTable = InterfaceTable();
+         e.Heslo = "tajne";
+         e.CodeTable = InterfaceTable();
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         const auto eeprom = unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 115);
+         EXPECT_EQ(eeprom[0], 44);
+         EXPECT_EQ(eeprom[3], 45);
+         EXPECT_EQ(eeprom[64], 12);
+         EXPECT_EQ(std::string(eeprom.begin() + 96, eeprom.begin() + 104),
+                   std::string("Vchod B\0", 8));
+         const CodeTableArray table = InterfaceTable();
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 0, 256),
+                   std::vector<std::uint8_t>(table.begin(), table.end()));
+         EXPECT_EQ(unit.ClosingBlocks(), std::vector<std::uint32_t>{255});
+       },
+       [] { return static_cast<QWidget*>(CteckaRFIDForm); }},
       {"Gatel 2015: its configuration block and its cards",
        dtGatel2015,
        12,

@@ -91,7 +91,7 @@ TEST_F(WriteRunTest, APN512ReaderGetsOnlyItsMessageAndCountsAsWritten) {
 }
 
 TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
-  // RFID readers: their editor's write fails until it is built.
+  // Silent units: each write fails.
   struct Case {
     const char* name;
     bool stop;
@@ -109,6 +109,7 @@ TEST_F(WriteRunTest, AFailedWriteIsAskedAboutOnlyWithStopPriChybe) {
       {"Abort ends the run", true, {ModalResult::mrAbort}, {kAskConfiguration}, false},
   };
   ListUnits({{dtCteckaRFID, 3}, {dtCteckaRFID, 4}});
+  for (const auto& unit : bus) unit->SetFault(sim::SimBusUnit::Fault::Silent);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tick(true, false, c.stop, false);

@@ -15,6 +15,8 @@
 
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaQuiboUnit.h"
+#include "readers/CteckaRFIDImage.h"
+#include "readers/CteckaRFIDUnit.h"
 #include "readers/FieldForm.h"
 #include "readers/HalvoImage.h"
 #include "readers/HalvoUnit.h"
@@ -54,6 +56,8 @@ std::vector<TableUnderTest> Tables() {
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
       Describe("CteckaQuibo", QuiboFields(), [] { return std::make_unique<TCteckaQuiboForm>(); }),
       Describe("Halvo", HalvoFields(), [] { return std::make_unique<THalvoForm>(); }),
+      Describe("CteckaRFID", CteckaRFIDFields(),
+               [] { return std::make_unique<TCteckaRFIDForm>(); }),
   };
 }
 

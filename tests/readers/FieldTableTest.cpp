@@ -167,3 +167,40 @@ TEST(FieldTable, KeysComeInTheirFilesOrderAndRowsWithoutAKeyAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldTable, AnArrayElementIsANumberOfItsOwn) {
+  const ByteArrayMember<Sample> second = ByteElement(&Sample::Targets, 1);
+  const ByteArrayMember<Sample> signedFirst = ByteElement(&Sample::Arrangement, 0);
+  Sample r;
+  r.Targets = {7, 200, 9};
+  r.Arrangement = {-3, 4};
+  EXPECT_EQ(MemberNumber(r, FieldMember<Sample>(second)), 200);
+  EXPECT_EQ(MemberNumber(r, FieldMember<Sample>(signedFirst)), -3);
+  SetMemberNumber(r, FieldMember<Sample>(second), 300);  // the low 8 bits
+  EXPECT_EQ(r.Targets, (std::array<std::uint8_t, 3>{7, 44, 9}));
+  EXPECT_TRUE(MemberIsElement(FieldMember<Sample>(second)));
+  EXPECT_FALSE(MemberIsElement(FieldMember<Sample>(ByteArrayMember<Sample>(&Sample::Targets))));
+}
+
+TEST(FieldTable, BitsWithoutACheckBoxKeepTheirStoredValue) {
+  FieldTable<Sample> table{.rows = {
+                               {.member = &Sample::Options, .bits = Bit(0),
+                                .control = CheckBox("A")},
+                               {.member = &Sample::Options, .bits = Bit(2),
+                                .control = CheckBox("B")},
+                               {.member = &Sample::Number, .bits = Bit(0)},
+                           }};
+  Sample stored;
+  stored.Options = 0xF0F0 | 0x1;
+  stored.Number = 0xFF;
+  Sample edited;
+  edited.Options = 0x4;  // the boxes: A off, B on
+  edited.Number = 1;
+  KeepBitsWithoutBox(table, stored, edited);
+  EXPECT_EQ(edited.Options, 0xF0F0 | 0x4);
+  EXPECT_EQ(edited.Number, 1) << "a number without boxes is left";
+}
+
+}  // namespace

@@ -474,5 +474,23 @@ TEST(SimReader, LoginFaultsHitTheAnswersTheyAreSetFor) {
   }
 }
 
+TEST(SimReader, AReportedCodeTableChangesTheFlashReadOnly) {
+  ReaderSession session(60, 42);
+  SimUnit& unit = *session.unit;
+  unit.SetEncipheredSession(true);
+  const Packet held = ReaderSession::Table(3);
+  const Packet reported = ReaderSession::Table(5);
+  CodeTableArray table{};
+  std::copy(reported.begin(), reported.end(), table.begin());
+  unit.SetReportedCodeTable(table);
+  ASSERT_EQ(Hex(session.Login(held, 0x10)), Hex(Packet{3, 255, 42, 8, 0, 5, 2, 0x3B}))
+      << "the login checks the table the reader holds";
+  EXPECT_BYTES(Slice(reported, 32, 32), session.ReadFlash(32, held));
+  EXPECT_BYTES(held, unit.Memory().Read(MemorySpace::Flash, 0, 256));
+
+  unit.SetReportedCodeTable(std::nullopt);
+  EXPECT_BYTES(Slice(held, 32, 32), session.ReadFlash(32, held));
+}
+
 }  // namespace
 }  // namespace sim
