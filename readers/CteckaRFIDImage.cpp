@@ -128,7 +128,7 @@ std::vector<FieldRow<R>> Rows() {
   for (std::size_t n = 0; n < kReaderOpenTargetCount; ++n) {
     const TargetNames& names = kTargets[n];
     const int place = static_cast<int>(n);
-    rows.push_back({.member = ByteElement(&R::Zarizeni, n),
+    rows.push_back({.member = ElementMember<R>(&R::Zarizeni, n),
                     .control = NumberEdit(names.idEdit),
                     .check = Range(0, 255, names.idCaption),
                     .settings = {names.idEdit, kFirstTargetKey + place, kOpening}});
@@ -136,7 +136,7 @@ std::vector<FieldRow<R>> Rows() {
   for (std::size_t n = 0; n < kReaderOpenTargetCount; ++n) {
     const TargetNames& names = kTargets[n];
     const int place = static_cast<int>(n);
-    rows.push_back({.member = ByteElement(&R::Prikaz, n),
+    rows.push_back({.member = ElementMember<R>(&R::Prikaz, n),
                     .control = IndexList(names.commandCombo),
                     .check = Range(0, 255, names.commandCaption),
                     .settings = {names.commandCombo, kFirstCommandKey + place, kOpening}});

@@ -50,8 +50,6 @@ void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
     if (!widget) continue;
     if (const std::string* text = MemberText(record, row.member)) {
       ShowFieldText(widget, *text);
-    } else if (MemberIsElement(row.member)) {
-      ShowFieldNumber(widget, row.control, FieldNumber(record, row));
     } else if (const auto bytes = MemberBytes(record, row.member); !bytes.empty()) {
       ShowFieldBytes(widget, row.control, bytes, MemberIsSigned(row.member));
     } else {
@@ -74,10 +72,6 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
     if (!widget) continue;
     if (std::string* text = MemberText(result, row.member)) {
       *text = FieldText(widget);
-    } else if (MemberIsElement(row.member)) {
-      std::int32_t value = FieldNumber(result, row);
-      if (!ReadFieldNumber(widget, row.control, row.check, value)) return false;
-      SetFieldNumber(result, row, value);
     } else if (const auto bytes = MemberBytes(result, row.member); !bytes.empty()) {
       if (!ReadFieldBytes(widget, row.control, row.check, bytes, MemberIsSigned(row.member))) {
         return false;

@@ -43,8 +43,6 @@ struct ByteArrayMember {
   std::function<std::span<std::uint8_t>(R&)> bytes;
   std::function<std::span<const std::uint8_t>(const R&)> constBytes;
   bool isSigned = false;
-  // One element of the array, edited as a number of its own (ByteElement).
-  bool element = false;
 };
 
 // One element of an array of 8- or 16-bit numbers, seen as a number (an
@@ -65,22 +63,6 @@ struct ElementMember {
   std::function<void(R&, std::int32_t)> set;
   std::function<std::variant<std::uint8_t*, std::uint16_t*>(R&)> place;
 };
-// Element `index` of a byte-array member as a field of its own.
-template <typename R, typename T, std::size_t N>
-  requires(sizeof(T) == 1)
-ByteArrayMember<R> ByteElement(std::array<T, N> R::*member, std::size_t index) {
-  ByteArrayMember<R> m;
-  m.bytes = [member, index](R& r) {
-    return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&(r.*member)[index]), 1);
-  };
-  m.constBytes = [member, index](const R& r) {
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&(r.*member)[index]),
-                                         1);
-  };
-  m.isSigned = std::is_signed_v<T>;
-  m.element = true;
-  return m;
-}
 
 template <typename R>
 using FieldMember = std::variant<std::monostate, std::int32_t R::*, std::uint16_t R::*,
@@ -326,10 +308,6 @@ std::int32_t MemberNumber(const R& record, const FieldMember<R>& member) {
   if (const auto* m = std::get_if<std::uint16_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<ElementMember<R>>(&member)) return m->get(record);
-  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element) {
-    const std::uint8_t b = m->constBytes(record)[0];
-    return m->isSigned ? static_cast<std::int8_t>(b) : b;
-  }
   return 0;
 }
 
@@ -344,16 +322,6 @@ void SetMemberNumber(R& record, const FieldMember<R>& member, std::int32_t value
     record.**m = static_cast<std::uint8_t>(value);
   }
   if (const auto* m = std::get_if<ElementMember<R>>(&member)) m->set(record, value);
-  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element) {
-    m->bytes(record)[0] = static_cast<std::uint8_t>(value);
-  }
-}
-
-// A byte-array element is edited as a number.
-template <typename R>
-bool MemberIsElement(const FieldMember<R>& member) {
-  const auto* m = std::get_if<ByteArrayMember<R>>(&member);
-  return m && m->element;
 }
 
 // The row's number: its slice of the member.

@@ -171,17 +171,14 @@ TEST(FieldTable, KeysComeInTheirFilesOrderAndRowsWithoutAKeyAreLeftOut) {
 namespace {
 
 TEST(FieldTable, AnArrayElementIsANumberOfItsOwn) {
-  const ByteArrayMember<Sample> second = ByteElement(&Sample::Targets, 1);
-  const ByteArrayMember<Sample> signedFirst = ByteElement(&Sample::Arrangement, 0);
+  const ElementMember<Sample> second(&Sample::Targets, 1);
   Sample r;
   r.Targets = {7, 200, 9};
-  r.Arrangement = {-3, 4};
   EXPECT_EQ(MemberNumber(r, FieldMember<Sample>(second)), 200);
-  EXPECT_EQ(MemberNumber(r, FieldMember<Sample>(signedFirst)), -3);
   SetMemberNumber(r, FieldMember<Sample>(second), 300);  // the low 8 bits
   EXPECT_EQ(r.Targets, (std::array<std::uint8_t, 3>{7, 44, 9}));
-  EXPECT_TRUE(MemberIsElement(FieldMember<Sample>(second)));
-  EXPECT_FALSE(MemberIsElement(FieldMember<Sample>(ByteArrayMember<Sample>(&Sample::Targets))));
+  // Not a byte list: shown and stored as one number.
+  EXPECT_TRUE(MemberBytes(r, FieldMember<Sample>(second)).empty());
 }
 
 TEST(FieldTable, BitsWithoutACheckBoxKeepTheirStoredValue) {
