@@ -137,11 +137,7 @@ bool TCteckaQuiboForm::WriteEntry(std::int32_t index, std::int32_t startId, QWid
   const std::int32_t written =
       WriteUnitMemoryCmd3(startId, 0, kQuiboEepromBytes, kEepromBlock, image);
   if (written < kQuiboEepromBytes) {
-    // Without its first block the unit has not taken the new address.
-    if (written < kEepromBlock && entry.ID != startId) {
-      entry.ID = startId;
-      RefreshUnitLine(index);
-    }
+    KeepUnmovedAddress(index, startId, written >= kEepromBlock);
     command.Restore();
     ShowError(kMsgEepromWriteFailed + std::to_string(written));
     return false;

@@ -153,11 +153,7 @@ bool THalvoForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* w
   const THalvo record = *RecordOf(index);
   bool moved = false;
   if (!WriteDeviceMemory(startId, entry.ID, true, record, window, &moved)) {
-    // Without its first block the unit has not taken the new address.
-    if (!moved && entry.ID != startId) {
-      entry.ID = startId;
-      RefreshUnitLine(index);
-    }
+    KeepUnmovedAddress(index, startId, moved);
     return false;
   }
   entry.CodeTable = record.CodeTable;

@@ -59,6 +59,13 @@ void RefreshUnitLine(std::int32_t index) {
   SelectUnitLine(index);
 }
 
+void KeepUnmovedAddress(std::int32_t index, std::int32_t startId, bool moved) {
+  TSeznamZarizeni* entry = UnitEntry(index);
+  if (moved || !entry || entry->ID == startId) return;
+  entry->ID = startId;
+  RefreshUnitLine(index);
+}
+
 QWidget* MainWindow() {
   return MainForm;
 }

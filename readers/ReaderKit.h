@@ -46,6 +46,10 @@ R* UnitRecord(std::int32_t index) {
 }
 // The main window shows the list again, line `index` selected.
 void RefreshUnitLine(std::int32_t index);
+// After a failed write: a unit that did not take the first block, which
+// carries its new address, still answers at `startId`, and entry `index`
+// takes that address back.
+void KeepUnmovedAddress(std::int32_t index, std::int32_t startId, bool moved);
 // The main window: the window a run from its list works in.
 QWidget* MainWindow();
 // The main window's opening of a unit for configuration (it reports its own

@@ -200,11 +200,7 @@ bool TRozhraniCteckyForm::WriteEntry(std::int32_t index, std::int32_t startId, Q
   bool moved = false;
   if (!session_.WriteDeviceMemory(startId, static_cast<std::uint8_t>(entry.ID), steps, window,
                                   kEditorImages, image, &moved)) {
-    // Without its first block the unit has not taken the new address.
-    if (!moved && entry.ID != startId) {
-      entry.ID = startId;
-      RefreshUnitLine(index);
-    }
+    KeepUnmovedAddress(index, startId, moved);
     return false;
   }
   entry.CodeTable = record.CodeTable;
