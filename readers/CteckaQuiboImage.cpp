@@ -6,8 +6,6 @@ namespace {
 
 using R = TCteckaQuibo;
 
-constexpr char kMsgBadLed[] = "Chybně zadaná výchozí LED (0-255)";
-
 // Rows in the order "Změnit" checks the controls; the ".Ctecka" and ".seznam"
 // keys carry their place in their file. The ".Ctecka" keys are the controls'
 // names, as the file has always been written.
@@ -32,7 +30,7 @@ std::vector<FieldRow<R>> Rows() {
        .control = NumberEdit("sndOpenEdit"), .check = Range(0, 255, "Zvuk otevření"),
        .settings = {"sndOpenEdit", 4}, .list = {"sndOpen", 7, 4}, .newUnit = 4},
       {.member = &R::DefaultLED, .image = ImageByte(8),
-       .control = CodedCombo("DefaultLEDCB", kQuiboLedList), .check = OwnMessage(0, 255, kMsgBadLed),
+       .control = CodedCombo("DefaultLEDCB", kQuiboLedList), .check = OwnMessage(0, 255, kMsgBadDefaultLed),
        .settings = {"DefaultLEDCB", 10}, .list = {"DefaultLED", 8, 0}},
 
       // Bits 5-7 of the options have no box: "Změnit" stores them as 0.

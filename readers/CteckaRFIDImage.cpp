@@ -52,7 +52,7 @@ std::vector<FieldRow<R>> Rows() {
        .newUnit = 30},
       {.member = &R::DefaultLED, .image = ImageByte(7),
        .control = CodedCombo("DefaultLEDCB", kRfidLedList),
-       .check = OwnMessage(0, 255, "Chybně zadaná výchozí LED (0-255)"),
+       .check = OwnMessage(0, 255, kMsgBadDefaultLed),
        .settings = {"DefaultLEDCB", 8, kSection}, .list = {"DefaultLED", 6, 16}, .newUnit = 16},
       {.member = &R::AutoOpen, .image = ImageByte(4), .control = TenthsSpinEdit("AutoOpenEdit"),
        .settings = {"AutoOpenEdit", 12, kSection}, .list = {"AutoOpen", 4, 0}},

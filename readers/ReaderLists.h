@@ -42,6 +42,9 @@ struct CodedList {
   std::optional<std::int32_t> ReadTyped(const std::string& text) const;
 };
 
+// What every reader's "Výchozí LED" says of a typed value it cannot take.
+inline constexpr char kMsgBadDefaultLed[] = "Chybně zadaná výchozí LED (0-255)";
+
 // Reader interface: "Výchozí LED" items stand for LED bit sets.
 extern const CodedList kRozhraniLedList;
 // Reader interface: "Náhrada typu karty", the card types without "Data" and

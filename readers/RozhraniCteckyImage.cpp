@@ -33,7 +33,7 @@ std::vector<FieldRow<R>> Rows() {
        .settings = {"sndDenied", 7}, .list = {"sndDenied", 7, 22}, .newUnit = 22},
       {.member = &R::DefaultLED, .image = ImageByte(9),
        .control = CodedCombo("DefaultLEDCB", kRozhraniLedList),
-       .check = OwnMessage(0, 255, "Chybně zadaná výchozí LED (0-255)"),
+       .check = OwnMessage(0, 255, kMsgBadDefaultLed),
        .settings = {"DefaultLED", 8}, .list = {"DefaultLED", 8, 4}, .newUnit = 2},
       {.member = &R::PConfig, .image = ImageByte(11),
        .control = IndexList("PConfigCB"), .check = Range(0, 255, "svorka P"),
