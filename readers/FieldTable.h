@@ -43,7 +43,19 @@ struct ByteArrayMember {
   std::function<std::span<std::uint8_t>(R&)> bytes;
   std::function<std::span<const std::uint8_t>(const R&)> constBytes;
   bool isSigned = false;
+  // One element of the array, seen as a number (ElementOf); -1 the whole array.
+  int element = -1;
 };
+
+// Element `n` of a byte array, a number field of its own (one of eight
+// targets, say); the whole array keeps its own row for the image.
+template <typename R, typename T, std::size_t N>
+  requires(sizeof(T) == 1)
+ByteArrayMember<R> ElementOf(std::array<T, N> R::*member, int n) {
+  ByteArrayMember<R> m(member);
+  m.element = n;
+  return m;
+}
 
 template <typename R>
 using FieldMember = std::variant<std::monostate, std::int32_t R::*, std::uint16_t R::*,
@@ -134,12 +146,20 @@ enum class ControlKind {
   BusMessage,  // line edit, a bus message as hex pairs (its byte 3 is its length)
   Password,    // line edit, shown as dots except while typed
   Text,        // line edit
+  IntField,    // line edit, a whole number as Pascal reads it ("$", "x", "%", "&")
+  Decimal,     // line edit, a number with `decimals` digits after ".", rounded exactly
+  HexNumber,   // line edit, hex digits without prefix, shown with two at least
+  KeyField,    // plain-text edit with its Text/Hex choice `choice`
+  KeyChoice,   // the Text/Hex choice of a key field (a group box of two radio buttons)
+  Memo,        // plain-text edit
 };
 
 struct FieldControl {
   const char* name = nullptr;  // object name in the window's form
   ControlKind kind = ControlKind::None;
   const CodedList* list = nullptr;
+  const char* choice = nullptr;  // KeyField: its choice's object name
+  int decimals = 0;              // Decimal
 };
 
 constexpr FieldControl NumberEdit(const char* name) {
@@ -168,6 +188,24 @@ constexpr FieldControl PasswordEdit(const char* name) {
 }
 constexpr FieldControl TextEdit(const char* name) {
   return {name, ControlKind::Text};
+}
+constexpr FieldControl IntFieldEdit(const char* name) {
+  return {name, ControlKind::IntField};
+}
+constexpr FieldControl DecimalEdit(const char* name, int decimals) {
+  return {.name = name, .kind = ControlKind::Decimal, .decimals = decimals};
+}
+constexpr FieldControl HexNumberEdit(const char* name) {
+  return {name, ControlKind::HexNumber};
+}
+constexpr FieldControl KeyFieldEdit(const char* memo, const char* choice) {
+  return {.name = memo, .kind = ControlKind::KeyField, .choice = choice};
+}
+constexpr FieldControl KeyChoiceGroup(const char* name) {
+  return {name, ControlKind::KeyChoice};
+}
+constexpr FieldControl MemoEdit(const char* name) {
+  return {name, ControlKind::Memo};
 }
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus
@@ -214,6 +252,8 @@ std::string DefaultText(const FieldDefault& value);
 struct SettingsKey {
   const char* key = nullptr;
   int order = 0;
+  // For a file of several sections (WriteSectionedFieldSettings).
+  const char* section = nullptr;
 };
 struct ListKey {
   const char* key = nullptr;
@@ -255,6 +295,11 @@ std::int32_t MemberNumber(const R& record, const FieldMember<R>& member) {
   if (const auto* m = std::get_if<std::int32_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint16_t R::*>(&member)) return record.**m;
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) return record.**m;
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element >= 0) {
+    const std::span<const std::uint8_t> bytes = m->constBytes(record);
+    const auto at = static_cast<std::size_t>(m->element);
+    return m->isSigned ? static_cast<std::int8_t>(bytes[at]) : bytes[at];
+  }
   return 0;
 }
 
@@ -267,6 +312,9 @@ void SetMemberNumber(R& record, const FieldMember<R>& member, std::int32_t value
   }
   if (const auto* m = std::get_if<std::uint8_t R::*>(&member)) {
     record.**m = static_cast<std::uint8_t>(value);
+  }
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element >= 0) {
+    m->bytes(record)[static_cast<std::size_t>(m->element)] = static_cast<std::uint8_t>(value);
   }
 }
 
@@ -284,13 +332,17 @@ void SetFieldNumber(R& record, const FieldRow<R>& row, std::int32_t value) {
 // Empty for a member that is not a byte array.
 template <typename R>
 std::span<std::uint8_t> MemberBytes(R& record, const FieldMember<R>& member) {
-  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member)) return m->bytes(record);
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element < 0) {
+    return m->bytes(record);
+  }
   return {};
 }
 
 template <typename R>
 std::span<const std::uint8_t> MemberBytes(const R& record, const FieldMember<R>& member) {
-  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member)) return m->constBytes(record);
+  if (const auto* m = std::get_if<ByteArrayMember<R>>(&member); m && m->element < 0) {
+    return m->constBytes(record);
+  }
   return {};
 }
 
