@@ -10,6 +10,8 @@ namespace {
 
 using R = TCteckaPN512;
 
+constexpr char kMsgBadMessage[] = "Chybně zadaná zpráva pro otevření";
+
 constexpr char kKonf[] = "Konfigurace";
 constexpr char kOtev[] = "Otevírání";
 constexpr char kPor[] = "Porovnávání";
@@ -132,7 +134,7 @@ std::vector<FieldRow<R>> Rows() {
            "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)"),
        .settings = {"UsporadaniEdit", 11, kKonf}, .list = {"Usporadani", 16, ""},
        .newUnit = CountFromOne},
-      {.member = &R::Heslo, .image = Flash(ImageText(392, 16)), .control = TextEdit("HesloEdit"),
+      {.member = &R::Heslo, .image = Flash(ImageText(392, 16)), .control = PasswordEdit("HesloEdit"),
        .settings = {"HesloEdit", 18, kKonf}, .list = {"Heslo", 31, platform::DefaultPassword},
        .newUnit = platform::DefaultPassword},
       {.member = &R::Popis, .image = Flash(ImageText(408, 32)), .control = TextEdit("PopisEdit"),
@@ -142,14 +144,14 @@ std::vector<FieldRow<R>> Rows() {
        .control = IntFieldEdit("SifrovaneOtevreniEdit"),
        .check = Range(0, 255, "Cíl šifrovaného otevření"),
        .settings = {"SifrovaneOtevreniEdit", 45, kOtev}, .list = {"SifrovaneOtevreni", 11, 0}},
-      // "Chyba" + caption + " (hex)" / " (délka)": both messages name the opening message.
+      // Both messages name the opening message, + " (hex)" or " (délka)".
       {.member = ByteArrayMember<R>(&R::ZpravaOtevreni), .image = Flash(ImageBytes(285)),
        .control = BusMessageEdit("ZpravaOtevreniEdit"),
-       .check = {.caption = "ně zadaná zpráva pro otevření"},
+       .check = OwnMessage(kMsgBadMessage),
        .settings = {"ZpravaOtevreniEdit", 25, kOtev}, .list = {"ZpravaOtevreni", 18, "00"}},
       {.member = ByteArrayMember<R>(&R::ZpravaZavreni), .image = Flash(ImageBytes(301)),
        .control = BusMessageEdit("ZpravaZavreniEdit"),
-       .check = {.caption = "ně zadaná zpráva pro otevření"},
+       .check = OwnMessage(kMsgBadMessage),
        .settings = {"ZpravaZavreniEdit", 26, kOtev}, .list = {"ZpravaZavreni", 19, "00"}},
   };
   AddTargets(rows);

@@ -2,12 +2,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QWidget>
 #include <vector>
 
 #include "app/FormValues.h"
+#include "cards/KeyFieldForm.h"
+#include "cards/KeyFields.h"
+#include "platform/PascalConv.h"
 #include "platform/Dialogs.h"
 #include "readers/ReaderKit.h"
 
@@ -20,7 +26,30 @@ bool IsCombo(ControlKind kind) {
 const char* ClassOf(ControlKind kind) {
   if (IsCombo(kind)) return "QComboBox";
   if (kind == ControlKind::CheckBit) return "QCheckBox";
+  if (kind == ControlKind::KeyField || kind == ControlKind::Memo) return "QPlainTextEdit";
+  if (kind == ControlKind::KeyChoice) return "QGroupBox";
   return "QLineEdit";
+}
+
+// A key field's choice, found beside its memo.
+QGroupBox* ChoiceOf(QWidget* memo, const FieldControl& control) {
+  QWidget* form = memo->window();
+  return control.choice ? form->findChild<QGroupBox*>(QString::fromUtf8(control.choice)) : nullptr;
+}
+
+// A bus message read by the rules of ParseHexBytes, without its message:
+// null when good (`buffer` then holds it), else " (hex)" or " (délka)".
+const char* BusMessageFault(const std::string& text, std::span<std::uint8_t> buffer) {
+  std::fill(buffer.begin(), buffer.end(), 0);
+  if (text.empty()) return nullptr;
+  const KeyHexRead read = ReadKeyHex(text);
+  if (!read.valid) return " (hex)";
+  const std::size_t count = read.bytes.size();
+  if (count > buffer.size() || count < 4 || read.bytes[3] < 6 || read.bytes[3] != count) {
+    return " (délka)";
+  }
+  std::copy(read.bytes.begin(), read.bytes.end(), buffer.begin());
+  return nullptr;
 }
 
 void ShowOwnMessage(const FieldCheck& check, QWidget* widget) {
@@ -67,6 +96,15 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::CheckBit:
       static_cast<QCheckBox*>(widget)->setChecked(value != 0);
       break;
+    case ControlKind::IntField:
+      static_cast<QLineEdit*>(widget)->setText(QString::number(value));
+      break;
+    case ControlKind::Decimal:
+      ShowDecimal(static_cast<QLineEdit*>(widget), control.decimals, value);
+      break;
+    case ControlKind::HexNumber:
+      static_cast<QLineEdit*>(widget)->setText(QString::fromStdString(platform::IntToHex(value, 2)));
+      break;
     default:
       break;
   }
@@ -74,6 +112,12 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
 
 void ShowFieldBytes(QWidget* widget, const FieldControl& control,
                     std::span<const std::uint8_t> bytes, bool isSigned) {
+  if (control.kind == ControlKind::KeyField) {
+    if (QGroupBox* choice = ChoiceOf(widget, control)) {
+      ShowKeyBytes(static_cast<QPlainTextEdit*>(widget), choice, bytes);
+    }
+    return;
+  }
   auto* edit = static_cast<QLineEdit*>(widget);
   if (control.kind == ControlKind::BusMessage) {
     edit->setText(QString::fromStdString(BusMessageText(bytes)));
@@ -109,6 +153,15 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
       }
       ShowOwnMessage(check, widget);
       return false;
+    case ControlKind::IntField:
+      return ReadIntField(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value,
+                          FieldFocus::WithPage);
+    case ControlKind::Decimal:
+      return ReadDecimalField(static_cast<QLineEdit*>(widget), check.min, check.max,
+                              control.decimals, caption, value, FieldFocus::WithPage);
+    case ControlKind::HexNumber:
+      return ReadHexField(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value,
+                          FieldFocus::WithPage);
     default:
       return true;
   }
@@ -117,7 +170,21 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
 bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
                     std::span<std::uint8_t> bytes, bool isSigned) {
   std::vector<std::uint8_t> read(bytes.size());
-  if (control.kind == ControlKind::BusMessage) {
+  if (control.kind == ControlKind::KeyField) {
+    QGroupBox* choice = ChoiceOf(widget, control);
+    if (!choice || !ReadKeyField(static_cast<QPlainTextEdit*>(widget), choice,
+                                 check.caption ? check.caption : "", read, false,
+                                 FieldFocus::WithPage)) {
+      return false;
+    }
+  } else if (control.kind == ControlKind::BusMessage && check.message) {
+    if (const char* fault = BusMessageFault(FieldText(widget), read)) {
+      platform::ShowMessage(std::string(check.message) + fault, platform::MsgKind::Error,
+                            platform::mbOK);
+      FocusInvalidControl(widget);
+      return false;
+    }
+  } else if (control.kind == ControlKind::BusMessage) {
     if (!ParseHexBytes(widget, check.caption ? check.caption : "", read)) return false;
   } else if (!ReadByteListText(static_cast<QLineEdit*>(widget)->text().toStdString(), read,
                                isSigned, kReaderEditorByteLists)) {
@@ -144,6 +211,12 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
     ini.WriteString(section, key, combo->currentText().toStdString());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     ini.WriteString(section, key, edit->text().toStdString());
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+    // One line per key: the line breaks of a hex key become spaces, which
+    // reading hex passes over.
+    ini.WriteString(section, key, memo->toPlainText().replace('\n', ' ').toStdString());
+  } else if (auto* choice = qobject_cast<QGroupBox*>(widget)) {
+    ini.WriteInteger(section, key, KeyChoiceIndex(choice));
   }
 }
 
@@ -160,5 +233,13 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(QString::fromStdString(ini.ReadString(section, key, edit->text().toStdString())));
     edit->setCursorPosition(0);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+    // Without its change handler: the file's other keys are its own.
+    const QSignalBlocker block(memo);
+    memo->setPlainText(QString::fromStdString(
+        ini.ReadString(section, key, memo->toPlainText().toStdString())));
+  } else if (auto* choice = qobject_cast<QGroupBox*>(widget)) {
+    // Set without its handler, so the field's content is not converted.
+    SetKeyChoiceIndex(choice, ini.ReadInteger(section, key, KeyChoiceIndex(choice)));
   }
 }

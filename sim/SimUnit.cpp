@@ -16,6 +16,9 @@ namespace sim {
 
 namespace {
 
+// Where a PN512 reader keeps its own bus address in its FLASH image.
+constexpr std::uint32_t kPn512AddressByte = 256;
+
 std::uint8_t Bcd(int value) {
   return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
 }
@@ -546,6 +549,12 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint32_t address = ShortAddress(packet);
       if (carried->empty()) {
         closingBlocks_.push_back(address);
+        // A PN512 reader takes the bus address of its image (byte 256) with
+        // the closing block and answers it from there.
+        if (DeviceType() == dtCteckaPN512) {
+          const auto taken = memory_.Read(MemorySpace::Flash, kPn512AddressByte, 1);
+          if (!taken.empty() && taken[0] != 0 && taken[0] != kErasedByte) SetAddress(taken[0]);
+        }
         return Answer({writeBlocksAnswer_});
       }
       std::vector<std::uint8_t> data(carried->begin(), carried->end());

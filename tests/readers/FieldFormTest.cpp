@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/CteckaPN512Unit.h"
+#include "cards/PN512Image.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/FieldForm.h"
@@ -51,6 +53,7 @@ std::vector<TableUnderTest> Tables() {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
       Describe("CteckaQuibo", QuiboFields(), [] { return std::make_unique<TCteckaQuiboForm>(); }),
+      Describe("CteckaPN512", PN512Fields(), [] { return std::make_unique<TCteckaPN512Form>(); }),
   };
 }
 
