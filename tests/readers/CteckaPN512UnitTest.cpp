@@ -429,6 +429,10 @@ TEST_F(CteckaPN512Test, ChangeKeepsWhatNoControlSetsAndTheShownCodeTable) {
 
 TEST_F(CteckaPN512Test, SmallHandlersOfTheComparisonTab) {
   Open({Entry(kAddress, SiteReader())});
+  // One grid on the comparison tab, one on the chip tab.
+  ASSERT_EQ(editor->findChildren<QTableWidget*>().size(), 2);
+  EXPECT_EQ(Find<QTableWidget>("PovoleniSG")->parentWidget()->objectName(), "PorovnavaniSheet");
+  EXPECT_EQ(Find<QTableWidget>("MaskaSG")->parentWidget()->objectName(), "CipSheet");
   // Renaming a permission renames it on the chip tab.
   Find<QTableWidget>("PovoleniSG")->item(6, 0)->setText("Sklad");
   EXPECT_EQ(Cell("MaskaSG", 6, 0), "Sklad");
