@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "NextDialog.h"
+#include "app/VlastnostiUnit.h"
+#include "app/Login.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/KeyFields.h"
@@ -575,6 +578,64 @@ TEST_F(CteckaPN512Test, AShortCodeTableFileIsRefused) {
 
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
   EXPECT_EQ(CurrentCodeTable, before);
+}
+
+// Cancels every login dialog shown while it lives and counts them.
+struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
+  LoginDialogCanceller()
+      : EveryDialog([](TVlastnostiForm* dialog) {
+          dialog->setEnabled(true);
+          dialog->CancelBtn->click();
+        }) {}
+};
+
+class CteckaPN512DefaultScenarioTest : public MainFormTest {
+ protected:
+  void TearDown() override {
+    CteckaPN512Form = nullptr;
+    MainFormTest::TearDown();
+    platform::SetFtdiDriver(nullptr);
+  }
+};
+
+// Every login dialog is cancelled: the reader at 42 is read only when its
+// login needs none.
+TEST_F(CteckaPN512DefaultScenarioTest, SearchReadsTheReaderAt42WithoutALogin) {
+  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
+  CreateForm();
+  form->DeviceListTimerTimer();
+  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
+  ASSERT_GE(configurator, 0);
+  form->DeviceSelect->setCurrentIndex(configurator);
+  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  TCteckaPN512Form editor;
+  CteckaPN512Form = &editor;
+  LoginDialog();
+  CurrentCodeTable = DefaultCodeTable;
+  AccessPassword = platform::DefaultPassword();
+  LoginDialogCanceller canceller;
+
+  form->ProhledatBtn->click();
+
+  const auto found = std::find_if(UnitList.begin(), UnitList.end(),
+                                  [](const TSeznamZarizeni& e) { return e.ID == kAddress; });
+  ASSERT_NE(found, UnitList.end());
+  const auto* record = std::get_if<TCteckaPN512>(&found->DataZarizeni);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Popis, "Vchod PN512");
+  EXPECT_EQ(record->CasRele, 50);
+  EXPECT_EQ(found->Popis, "Vchod PN512");
+  EXPECT_EQ(editor.LoginLevel, 2);
+
+  // Its line shows the record in the window, and "Přečíst" shows the same.
+  form->Vypis->setCurrentRow(static_cast<int>(found - UnitList.begin()));
+  form->VypisClick();
+  EXPECT_EQ(editor.findChild<QLineEdit*>("PopisEdit")->text().toStdString(), "Vchod PN512");
+  editor.findChild<QLineEdit*>("CasReleEdit")->setText("9.9");
+  dialogs.Clear();
+  editor.findChild<QPushButton*>("ReadButton")->click();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(editor.findChild<QLineEdit*>("CasReleEdit")->text().toStdString(), "5.0");
 }
 
 }  // namespace
