@@ -359,6 +359,19 @@ void TCteckaPN512Form::WriteButtonClick() {
     CodeTableArray table;
     ~TableBack() { CurrentCodeTable = table; }
   } shownTable{record.CodeTable};
+  // Until the closing block goes out the reader answers at the old address,
+  // whatever stops the write (the login, a block).
+  struct AddressBack {
+    std::int32_t index;
+    std::int32_t oldId;
+    bool closing = false;
+    ~AddressBack() {
+      TSeznamZarizeni* entry = UnitEntry(index);
+      if (closing || !entry || entry->ID == oldId) return;
+      entry->ID = oldId;
+      RefreshUnitLine(index);
+    }
+  } address{index, oldId};
   if (!StartUnitConfiguration(this, oldId, dtCteckaPN512, password)) return;
   LoginLevel = RequestAccess(oldId, Session.LoginPassword, false);
   if (LoginLevel == 0) LoginLevel = RequestAccess(oldId, ui->HesloEdit->text().toStdString(), true);
@@ -370,18 +383,13 @@ void TCteckaPN512Form::WriteButtonClick() {
   if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
   std::int32_t count = WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kFlashBlock,
                                        kFlashAnswer, image);
-  const bool closed = count == kFlashBytes;
-  // From the closing block on the reader answers at its new address.
-  if (closed && !WriteUnitBlock(kPcAddress, oldId, changed.ID, kFlashAnswer, 0)) {
+  // From the closing block on the reader answers at its new address; sent
+  // but unacknowledged, it may already do so.
+  address.closing = count == kFlashBytes;
+  if (address.closing && !WriteUnitBlock(kPcAddress, oldId, changed.ID, kFlashAnswer, 0)) {
     count = kFlashBytes - 1;
   }
   if (count != kFlashBytes) {
-    // Without the closing block the reader still answers at the old address;
-    // after it, unacknowledged, it may already answer at the new one.
-    if (!closed && changed.ID != oldId) {
-      changed.ID = oldId;
-      RefreshUnitLine(index);
-    }
     command.Restore();
     ShowError(kMsgFlashWriteFailed + std::to_string(count));
     return;

@@ -669,6 +669,7 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
       return {MakePacket(kPtShortCommand, {kAccessGranted, static_cast<std::uint8_t>(level)})};
     }
     case kBusCmdChallenge: {
+      if (challengeFault_ == ChallengeFault::Silent) return {};
       if (nextChallenge_) {
         lastChallenge_ = *nextChallenge_;
         nextChallenge_.reset();
@@ -677,6 +678,8 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
       }
       challengePending_ = true;
       std::vector<std::uint8_t> body{kSessionKeySize + 1, kBusCmdChallenge};
+      // Byte 6 of the answer echoes the command; this one names another.
+      if (challengeFault_ == ChallengeFault::WrongEcho) body[1] = kBusCmdChallenge + 1;
       body.insert(body.end(), lastChallenge_.begin(), lastChallenge_.end());
       return {MakePacket(kPtDataBlock, body)};
     }

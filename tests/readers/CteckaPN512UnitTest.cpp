@@ -327,6 +327,20 @@ const Failure kFailures[] = {
      "ReadButton", "Chyba při načítání dat z FLASH", kAddress},
     {"LoginRefused", [](sim::SimUnit& u) { u.SetLoginRefused(true); }, "", "ReadButton",
      "Přístup zamítnut", kAddress},
+    {"NoChallenge",
+     [](sim::SimUnit& u) { u.SetChallengeFault(sim::SimUnit::ChallengeFault::Silent); }, "",
+     "ReadButton", "Chyba při inicializaci náhodného čísla", kAddress},
+    {"ChallengeOfAnotherCommand",
+     [](sim::SimUnit& u) { u.SetChallengeFault(sim::SimUnit::ChallengeFault::WrongEcho); }, "",
+     "ReadButton", "Chyba při inicializaci náhodného čísla", kAddress},
+    // "Zapsat" first tries the last password quietly, then the window's with messages.
+    // Nothing was written: the entry keeps the address the reader answers at.
+    {"WriteLoginRefused", [](sim::SimUnit& u) { u.SetLoginRefused(true); }, "50", "WriteButton",
+     "Přístup zamítnut", kAddress},
+    // The closing block went out unanswered: the reader may answer at 50 already.
+    {"ClosingBlockUnanswered",
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 16); },
+     "50", "WriteButton", "Chyba při zápisu do FLASH na adrese 479", 50},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512FailureTest, ::testing::ValuesIn(kFailures),
