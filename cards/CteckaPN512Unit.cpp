@@ -123,7 +123,8 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
       {ui->HelpButton, &TCteckaPN512Form::HelpButtonClick},
       {ui->ServisBtn, &TCteckaPN512Form::ServisBtnClick},
   };
-  for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
+  for (const auto& [button, handler] : buttons)
+    connect(button, &QPushButton::clicked, this, handler);
 
   // Only the user's pick converts a key field; code sets the choice quietly.
   const std::pair<QPlainTextEdit*, QGroupBox*> keyFields[] = {
@@ -132,16 +133,14 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   };
   for (const auto& [memo, choice] : keyFields) {
     for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
-      connect(item, &QRadioButton::clicked, this,
-              [memo, choice] { ToggleKeyField(memo, choice); });
+      connect(item, &QRadioButton::clicked, this, [memo, choice] { ToggleKeyField(memo, choice); });
     }
   }
   connect(ui->CardKeyMemo, &QPlainTextEdit::textChanged, this,
           [this] { CheckKeyField(ui->CardKeyMemo, ui->CardKeyType, kKeyFieldBytes); });
   connect(ui->PevnaCastMemo, &QPlainTextEdit::textChanged, this,
           &TCteckaPN512Form::PevnaCastMemoChange);
-  connect(ui->JednoduchyCipCB, &QCheckBox::clicked, this,
-          &TCteckaPN512Form::JednoduchyCipCBChange);
+  connect(ui->JednoduchyCipCB, &QCheckBox::clicked, this, &TCteckaPN512Form::JednoduchyCipCBChange);
   connect(ui->PageControl1, &QTabWidget::currentChanged, this,
           [this] { ui->ZaznamVytvorenLabel->hide(); });
 
@@ -162,7 +161,8 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   for (QTableWidget* grid : {ui->PovoleniSG, ui->MaskaSG}) {
     connect(grid, &QTableWidget::cellClicked, this, [grid](int row, int column) {
       if (column != kAllowColumn) return;
-      SetCell(grid, row, kAllowColumn, Cell(grid, row, kAllowColumn) == kTicked ? kUnticked : kTicked);
+      SetCell(grid, row, kAllowColumn,
+              Cell(grid, row, kAllowColumn) == kTicked ? kUnticked : kTicked);
     });
   }
   auto* menu = new QMenu(this);
@@ -203,10 +203,18 @@ void TCteckaPN512Form::FormCreate() {
   }
   // Entry from 0:00 to 23:59 on every day, the whole range.
   const std::pair<QLineEdit*, const char*> chipDefaults[] = {
-      {ui->OdHodEdit, "0"},         {ui->OdMinEdit, "0"},          {ui->DoHodEdit, "23"},
-      {ui->DoMinEdit, "59"},        {ui->RozsahOdEdit, "0"},       {ui->RozsahDoEdit, "65535"},
-      {ui->PovoleneDnyEdit, "1234567"}, {ui->CipAddressEdit, "0"}, {ui->CisloAplikaceEdit, "1"},
-      {ui->FileCipEdit, "1"},       {ui->KeyCipEdit, "0"},         {ui->PocetKlicuCipEdit, "1"},
+      {ui->OdHodEdit, "0"},
+      {ui->OdMinEdit, "0"},
+      {ui->DoHodEdit, "23"},
+      {ui->DoMinEdit, "59"},
+      {ui->RozsahOdEdit, "0"},
+      {ui->RozsahDoEdit, "65535"},
+      {ui->PovoleneDnyEdit, "1234567"},
+      {ui->CipAddressEdit, "0"},
+      {ui->CisloAplikaceEdit, "1"},
+      {ui->FileCipEdit, "1"},
+      {ui->KeyCipEdit, "0"},
+      {ui->PocetKlicuCipEdit, "1"},
       {ui->MeneneCisloKliceEdit, "0"},
   };
   for (const auto& [edit, text] : chipDefaults) edit->setText(text);
@@ -257,7 +265,8 @@ void TCteckaPN512Form::ZmenitButtonClick() {
   record.Povoleni.fill(0);
   for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
     if (Cell(ui->PovoleniSG, row, kAllowColumn) == kTicked) {
-      record.Povoleni[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
+      record.Povoleni[static_cast<std::size_t>(row / 8)] |=
+          static_cast<std::uint8_t>(1 << (row % 8));
     }
   }
   record.VolbyRezerva = {};
@@ -381,8 +390,8 @@ void TCteckaPN512Form::WriteButtonClick() {
   PackImage(record, image);
   image[kPN512AddressByte] = static_cast<std::uint8_t>(changed.ID);
   if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
-  std::int32_t count = WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kFlashBlock,
-                                       kFlashAnswer, image);
+  std::int32_t count =
+      WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kFlashBlock, kFlashAnswer, image);
   // From the closing block on the reader answers at its new address; sent
   // but unacknowledged, it may already do so.
   address.closing = count == kFlashBytes;

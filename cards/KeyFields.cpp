@@ -212,8 +212,8 @@ std::optional<std::int32_t> ReadScaledDecimal(const std::string& text, int decim
     if (value > 0x80000000ull) return std::nullopt;
   }
   if (!cut.empty()) {
-    const bool aboveHalf = cut[0] > '5' || (cut[0] == '5' && cut.find_first_not_of('0', 1) !=
-                                                                 std::string::npos);
+    const bool aboveHalf =
+        cut[0] > '5' || (cut[0] == '5' && cut.find_first_not_of('0', 1) != std::string::npos);
     const bool half = cut[0] == '5' && !aboveHalf;
     if (aboveHalf || (half && value % 2 == 1)) ++value;
   }

@@ -21,8 +21,8 @@
 
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "app/VlastnostiUnit.h"
 #include "app/Login.h"
+#include "app/VlastnostiUnit.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/KeyFields.h"
@@ -275,6 +275,52 @@ TEST_F(CteckaPN512Test, ANewAddressGoesInTheImageAndTheClosingBlockIsAnsweredFro
   EXPECT_NE(form->Vypis->item(0)->text().indexOf("50"), -1);
 }
 
+TEST_F(CteckaPN512Test, AWriteRunsUnderTheReadersTableAndGivesTheEntryTheTableWritten) {
+  auto unit = Reader(SiteReader());
+  Open({Entry(kAddress, SiteReader())});
+  // A table loaded in the window ("Šifrovací tabulka", a settings file).
+  CurrentCodeTable = OtherTable();
+
+  Click("WriteButton");
+
+  ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  const CodeTableArray table = OtherTable();
+  const Bytes other(table.begin(), table.end());
+  EXPECT_BYTES(other, unit->Memory().Read(MemorySpace::Flash, 0, 256));
+  EXPECT_EQ(UnitList[0].CodeTable, OtherTable());
+  EXPECT_EQ(Record().CodeTable, OtherTable());
+
+  // The next read logs in and deciphers under the table the reader now holds.
+  Type("OznamovatEdit", "99");
+  Click("ReadButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Text("OznamovatEdit"), "7");
+}
+
+TEST_F(CteckaPN512Test, ChangeWithoutASelectedLineSaysSoAndClosesTheWindow) {
+  Open({Entry(kAddress, SiteReader())});
+  editor->show();
+  form->Vypis->setCurrentRow(-1);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+
+  Click("ZmenitButton");
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
+  EXPECT_FALSE(editor->ChangesAccepted);
+  EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(CteckaPN512Test, AComboShowsANumberPastItsItemsAsText) {
+  Open({Entry(kAddress, SiteReader())});
+  auto* combo = Find<QComboBox>("SifrovaniCB");
+  ShowComboValue(combo, 4);
+  EXPECT_EQ(combo->currentText().toStdString(), "Konfigurace");
+  ShowComboValue(combo, 5);
+  EXPECT_EQ(combo->currentIndex(), -1);
+  EXPECT_EQ(combo->currentText().toStdString(), "5");
+}
+
 // ---- Failures -----------------------------------------------------------------------------
 
 struct Failure {
@@ -339,8 +385,8 @@ const Failure kFailures[] = {
      "Přístup zamítnut", kAddress},
     // The closing block went out unanswered: the reader may answer at 50 already.
     {"ClosingBlockUnanswered",
-     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 16); },
-     "50", "WriteButton", "Chyba při zápisu do FLASH na adrese 479", 50},
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 16); }, "50",
+     "WriteButton", "Chyba při zápisu do FLASH na adrese 479", 50},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512FailureTest, ::testing::ValuesIn(kFailures),
@@ -397,8 +443,7 @@ const Refusal kRefusals[] = {
     {"SeventeenPairs", "ZpravaOtevreniEdit", std::string(34, '1'),
      "Chybně zadaná zpráva pro otevření (délka)", "OteviraniSheet"},
     {"ArrangementOutOfRange", "UsporadaniEdit", "200",
-     "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)",
-     "KonfiguraceSheet"},
+     "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)", "KonfiguraceSheet"},
     {"NoRelayTime", "CasReleEdit", "0", "Chyba - Čas relé (0.1-6553.5)", "KonfiguraceSheet"},
     {"ComparisonNumberPastSixteenBits", "O_CisloEdit", "65536",
      "Chyba - Číslo pro porovnávání (0-65535)", "PorovnavaniSheet"},
@@ -432,9 +477,9 @@ TEST_F(CteckaPN512Test, ChangeKeepsWhatNoControlSetsAndTheShownCodeTable) {
   EXPECT_EQ(Record().ZpravaZJednotky, 0x20);
   EXPECT_EQ(Record().ZmenaLED, (std::array<std::uint8_t, 3>{3, 2, 255}));
   EXPECT_EQ(Record().AutoBeep, 54);
-  EXPECT_EQ(Record().Povoleni, (std::array<std::uint8_t, 15>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                             0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Record().Povoleni,
+            (std::array<std::uint8_t, 15>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(Record().CodeTable, CurrentCodeTable);
 
   // What is stored shows again as it was typed.
@@ -512,9 +557,9 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   Click("SaveButton");
 
   const platform::TIniFile ini(path);
-  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Konfigurace", "Otevírání",
-                                                          "Porovnávání", "Přístupový čip",
-                                                          "Jednoduchý čip", "Ctecka"}));
+  EXPECT_EQ(ini.ReadSections(),
+            (std::vector<std::string>{"Konfigurace", "Otevírání", "Porovnávání", "Přístupový čip",
+                                      "Jednoduchý čip", "Ctecka"}));
   std::vector<std::string> konfigurace = ini.ReadSection("Konfigurace");
   EXPECT_EQ(konfigurace.front(), "OznamovatEdit");
   EXPECT_EQ(konfigurace.back(), "PovolitHavarieCB");
@@ -562,7 +607,8 @@ TEST_F(CteckaPN512Test, ASettingsFileOfAnotherKindLoadsOnlyItsKeys) {
   testing_support::TempFolder folder("pn512");
   const std::string path = folder.PathOf("jiny.Ctecka");
   ASSERT_TRUE(platform::WriteFileAtomically(
-      path, "[Konfigurace]\r\nHlasitostEdit=100\r\nTargetIDEdit=5\r\n[Ctecka]\r\nCodeTable=0A0B\r\n",
+      path,
+      "[Konfigurace]\r\nHlasitostEdit=100\r\nTargetIDEdit=5\r\n[Ctecka]\r\nCodeTable=0A0B\r\n",
       nullptr));
   Open({Entry(kAddress, SiteReader())});
   const std::string oznamovat = Text("OznamovatEdit");

@@ -190,11 +190,23 @@ TEST(NumberFields, DecimalsRoundExactlyHalfToEven) {
     std::optional<std::int32_t> value;
   };
   const Case cases[] = {
-      {"0.25", 1, 2},       {"0.75", 1, 8},        {"0.35", 1, 4},   {"3.5", 1, 35},
-      {"0.545", 2, 54},     {"1.015", 2, 102},     {"0.5451", 2, 55}, {"2", 1, 20},
-      {".5", 1, 5},         {"6553.5", 1, 65535},  {"-0.25", 1, -2}, {"2,5", 1, std::nullopt},
-      {"12 ", 1, std::nullopt}, {"", 1, std::nullopt}, {".", 1, std::nullopt},
-      {"1e2", 1, std::nullopt}, {"300000000", 1, std::nullopt},
+      {"0.25", 1, 2},
+      {"0.75", 1, 8},
+      {"0.35", 1, 4},
+      {"3.5", 1, 35},
+      {"0.545", 2, 54},
+      {"1.015", 2, 102},
+      {"0.5451", 2, 55},
+      {"2", 1, 20},
+      {".5", 1, 5},
+      {"6553.5", 1, 65535},
+      {"-0.25", 1, -2},
+      {"2,5", 1, std::nullopt},
+      {"12 ", 1, std::nullopt},
+      {"", 1, std::nullopt},
+      {".", 1, std::nullopt},
+      {"1e2", 1, std::nullopt},
+      {"300000000", 1, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadScaledDecimal(c.text, c.decimals), c.value) << c.text;
