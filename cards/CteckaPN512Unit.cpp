@@ -1,16 +1,39 @@
 #include "cards/CteckaPN512Unit.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <algorithm>
 
+#include "app/EditorCommand.h"
 #include "app/Login.h"
+#include "app/MainUnit.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
+#include "cards/CteckaPN512ServisUnit.h"
+#include "cards/KeyFieldForm.h"
+#include "cards/KeyFields.h"
+#include "cards/PN512Image.h"
 #include "comm/CipherUnit.h"
+#include "comm/EncipheredCommand.h"
+#include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/SafeFile.h"
+#include "readers/FieldForm.h"
+#include "readers/ReaderImage.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaPN512Unit.h"
 
@@ -18,35 +41,369 @@ TCteckaPN512Form* CteckaPN512Form = nullptr;
 
 namespace {
 
-constexpr std::int32_t kFlashBytes = 480;
+constexpr std::int32_t kFlashBytes = static_cast<std::int32_t>(kPN512ImageBytes);
 constexpr std::int32_t kFlashBlock = 32;
 constexpr std::int32_t kCipherBlocks = 15;
 constexpr std::int32_t kPcAddress = 255;
+// Command-14 blocks are acknowledged with this answer type.
+constexpr std::int32_t kFlashAnswer = 14;
 
 constexpr char kMsgNotWritten[] = "Není naprogramováno, dodělat!";
+constexpr char kMsgReadingData[] = "Čtu data";
+constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
+
+// The permission grids: the name column and the "Povolit" column, whose
+// ticked value is "1".
+constexpr int kNameColumn = 0;
+constexpr int kAllowColumn = 1;
+constexpr char kTicked[] = "1";
+constexpr char kUnticked[] = "0";
+constexpr char kNameKey[] = "JmenoPovoleni";
+constexpr char kBitKey[] = "BitPovoleni";
+
+// A bad or taken address moves no focus.
+constexpr UnitIdRule kIdRule{.focus = false};
+
+void ShowError(const std::string& text) {
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+}
+
+TCteckaPN512* RecordOf(std::int32_t index) {
+  return UnitRecord<TCteckaPN512>(index);
+}
+
+platform::FileDialogOptions SettingsFileDialog() {
+  platform::FileDialogOptions options;
+  options.filter = kPN512FileFilter;
+  options.defaultExt = kPN512FileExt;
+  return options;
+}
+
+QString Cell(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+  QTableWidgetItem* item = grid->item(row, column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    if (column == kAllowColumn) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, column, item);
+  }
+  item->setText(text);
+}
+
+void SetUpGrid(QTableWidget* grid) {
+  grid->setColumnCount(2);
+  grid->setRowCount(static_cast<int>(kPN512PermissionRows));
+  grid->setHorizontalHeaderLabels({"Jméno", "Povolit"});
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+}
 
 }  // namespace
 
 TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaPN512Form>()) {
   ui->setupUi(this);
-  PlaceFormWhenShown(this);
+  DesignPosition = FormDesignPosition(this);
+  FormCreate();
+
+  const std::pair<QPushButton*, void (TCteckaPN512Form::*)()> buttons[] = {
+      {ui->ZmenitButton, &TCteckaPN512Form::ZmenitButtonClick},
+      {ui->ReadButton, &TCteckaPN512Form::ReadButtonClick},
+      {ui->WriteButton, &TCteckaPN512Form::WriteButtonClick},
+      {ui->ExistButton, &TCteckaPN512Form::ExistButtonClick},
+      {ui->HWIDButton, &TCteckaPN512Form::HWIDButtonClick},
+      {ui->PristupBtn, &TCteckaPN512Form::PristupBtnClick},
+      {ui->OpenButton, &TCteckaPN512Form::OpenButtonClick},
+      {ui->SaveButton, &TCteckaPN512Form::SaveButtonClick},
+      {ui->LoadSTBtn, &TCteckaPN512Form::LoadSTBtnClick},
+      {ui->SaveSTBtn, &TCteckaPN512Form::SaveSTBtnClick},
+      {ui->HelpButton, &TCteckaPN512Form::HelpButtonClick},
+      {ui->ServisBtn, &TCteckaPN512Form::ServisBtnClick},
+  };
+  for (const auto& [button, handler] : buttons)
+    connect(button, &QPushButton::clicked, this, handler);
+
+  // Only the user's pick converts a key field; code sets the choice quietly.
+  const std::pair<QPlainTextEdit*, QGroupBox*> keyFields[] = {
+      {ui->CardKeyMemo, ui->CardKeyType},
+      {ui->PevnaCastMemo, ui->PevnaCastType},
+  };
+  for (const auto& [memo, choice] : keyFields) {
+    for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
+      connect(item, &QRadioButton::clicked, this, [memo, choice] { ToggleKeyField(memo, choice); });
+    }
+  }
+  connect(ui->CardKeyMemo, &QPlainTextEdit::textChanged, this,
+          [this] { CheckKeyField(ui->CardKeyMemo, ui->CardKeyType, kKeyFieldBytes); });
+  connect(ui->PevnaCastMemo, &QPlainTextEdit::textChanged, this,
+          &TCteckaPN512Form::PevnaCastMemoChange);
+  connect(ui->JednoduchyCipCB, &QCheckBox::clicked, this, &TCteckaPN512Form::JednoduchyCipCBChange);
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+          [this] { ui->ZaznamVytvorenLabel->hide(); });
+
+  const std::pair<QToolButton*, QLineEdit*> sounds[] = {
+      {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
+      {ui->SpeedButton1, ui->sndOpenEdit},
+      {ui->SpeedButton2, ui->sndDeniedEdit},
+  };
+  for (const auto& [button, edit] : sounds) {
+    QLineEdit* target = edit;
+    connect(button, &QToolButton::clicked, this, [this, target] { ChooseSoundFor(this, target); });
+  }
+
+  // Renaming a permission renames it on the chip tab too.
+  connect(ui->PovoleniSG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() == kNameColumn) SetCell(ui->MaskaSG, item->row(), kNameColumn, item->text());
+  });
+  for (QTableWidget* grid : {ui->PovoleniSG, ui->MaskaSG}) {
+    connect(grid, &QTableWidget::cellClicked, this, [grid](int row, int column) {
+      if (column != kAllowColumn) return;
+      SetCell(grid, row, kAllowColumn,
+              Cell(grid, row, kAllowColumn) == kTicked ? kUnticked : kTicked);
+    });
+  }
+  auto* menu = new QMenu(this);
+  menu->setObjectName("PopupMenu1");
+  QAction* none = menu->addAction("Zrušit vše");
+  none->setObjectName("ZrusitVechnaPovoleniMI");
+  QAction* all = menu->addAction("Povolit vše");
+  all->setObjectName("PovolitVsechnaPovoleniMI");
+  connect(none, &QAction::triggered, this, &TCteckaPN512Form::ZrusitVechnaPovoleniMIClick);
+  connect(all, &QAction::triggered, this, &TCteckaPN512Form::PovolitVsechnaPovoleniMIClick);
+  for (QTableWidget* grid : {ui->PovoleniSG, ui->MaskaSG}) {
+    connect(grid, &QTableWidget::customContextMenuRequested, this, [this, grid, menu](QPoint at) {
+      PopupComponent = grid;
+      menu->popup(grid->viewport()->mapToGlobal(at));
+    });
+  }
 }
 
 TCteckaPN512Form::~TCteckaPN512Form() {
   if (CteckaPN512Form == this) CteckaPN512Form = nullptr;
 }
 
-// Filled by the editor's own work; until then the window shows nothing.
-void TCteckaPN512Form::ShowRecord(const TCteckaPN512& /*record*/) {}
+void TCteckaPN512Form::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
+}
 
-// Filled by the editor's own work; until then the window has no IDEdit.
-void TCteckaPN512Form::SetUnitId(int /*id*/) {}
+void TCteckaPN512Form::FormCreate() {
+  SetUpGrid(ui->PovoleniSG);
+  SetUpGrid(ui->MaskaSG);
+  const QSignalBlocker block(ui->PovoleniSG);
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    const QString name = QString::number(row + 1);
+    SetCell(ui->PovoleniSG, row, kNameColumn, name);
+    SetCell(ui->PovoleniSG, row, kAllowColumn, "");
+    SetCell(ui->MaskaSG, row, kNameColumn, name);
+    SetCell(ui->MaskaSG, row, kAllowColumn, kTicked);
+  }
+  // Entry from 0:00 to 23:59 on every day, the whole range.
+  const std::pair<QLineEdit*, const char*> chipDefaults[] = {
+      {ui->OdHodEdit, "0"},
+      {ui->OdMinEdit, "0"},
+      {ui->DoHodEdit, "23"},
+      {ui->DoMinEdit, "59"},
+      {ui->RozsahOdEdit, "0"},
+      {ui->RozsahDoEdit, "65535"},
+      {ui->PovoleneDnyEdit, "1234567"},
+      {ui->CipAddressEdit, "0"},
+      {ui->CisloAplikaceEdit, "1"},
+      {ui->FileCipEdit, "1"},
+      {ui->KeyCipEdit, "0"},
+      {ui->PocetKlicuCipEdit, "1"},
+      {ui->MeneneCisloKliceEdit, "0"},
+  };
+  for (const auto& [edit, text] : chipDefaults) edit->setText(text);
+}
 
-// Filled by the editor's own work; until then the unit is not read.
-int TCteckaPN512Form::RequestAccess(int /*id*/, const std::string& /*password*/,
-                                    bool /*showErrors*/) {
-  return 0;
+// ---- Record and controls -------------------------------------------------------------
+
+void TCteckaPN512Form::UnpackImage(TCteckaPN512& record, const std::vector<std::uint8_t>& image) {
+  UnpackPN512Image(record, image);
+}
+
+void TCteckaPN512Form::PackImage(const TCteckaPN512& record, std::vector<std::uint8_t>& image) {
+  if (image.size() < kPN512ImageBytes) image.resize(kPN512ImageBytes, 0);
+  PackPN512Image(record, image);
+}
+
+void TCteckaPN512Form::ShowPermissions(const TCteckaPN512& record) {
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    const bool set = (record.Povoleni[static_cast<std::size_t>(row / 8)] >> (row % 8)) & 1;
+    SetCell(ui->PovoleniSG, row, kAllowColumn, set ? kTicked : kUnticked);
+  }
+}
+
+void TCteckaPN512Form::ShowRecord(const TCteckaPN512& record) {
+  ShowFields(this, PN512Fields(), record);
+  ShowPermissions(record);
+  // The entry's table, not the one the record carries, is the unit's as far as
+  // the list knows.
+  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
+    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
+  }
+}
+
+void TCteckaPN512Form::SetUnitId(int id) {
+  ui->IDEdit->setText(QString::number(id));
+}
+
+void TCteckaPN512Form::ZmenitButtonClick() {
+  ChangesAccepted = false;
+  const auto index = SelectedEntryOfKind(this, dtCteckaPN512);
+  if (!index) return;
+  std::int32_t id = 0;
+  if (!ReadUnitIdField(ui->IDEdit, *index, kIdRule, id)) return;
+  // Built aside from the entry's record: a list item without a code of its
+  // own ("Neznámý") and the byte no control shows keep the entry's values.
+  TCteckaPN512 record = *RecordOf(*index);
+  if (!StoreFields(this, PN512Fields(), record)) return;
+  record.Povoleni.fill(0);
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    if (Cell(ui->PovoleniSG, row, kAllowColumn) == kTicked) {
+      record.Povoleni[static_cast<std::size_t>(row / 8)] |=
+          static_cast<std::uint8_t>(1 << (row % 8));
+    }
+  }
+  record.VolbyRezerva = {};
+  record.CodeTable = CurrentCodeTable;
+  TSeznamZarizeni& entry = *UnitEntry(*index);
+  entry.Popis = record.Popis;
+  entry.Heslo = record.Heslo;
+  entry.ID = id;
+  entry.DataZarizeni = std::move(record);
+  ChangesAccepted = true;
+  RefreshUnitLine(*index);
+}
+
+void TCteckaPN512Form::PevnaCastMemoChange() {
+  if (KeyChoiceIndex(ui->PevnaCastType) == 0) {
+    ui->DelkaDatEdit->setText(QString::number(ui->PevnaCastMemo->toPlainText().toUtf8().size()));
+  }
+  CheckKeyField(ui->PevnaCastMemo, ui->PevnaCastType, kKeyFieldBytes);
+}
+
+void TCteckaPN512Form::JednoduchyCipCBChange() {
+  if (!ui->JednoduchyCipCB->isChecked()) return;
+  ui->DesfireAppIDEdit->setText("1");
+  ui->DesfireFileNoEdit->setText("1");
+  ui->AuthenticationSchemeCB->setCurrentIndex(ui->AuthenticationSchemeCB->findText("AES"));
+  ui->AuthenticationKeyCB->setCurrentIndex(ui->AuthenticationKeyCB->findText("AES"));
+  ui->KeyNoEdit->setText("0");
+}
+
+void TCteckaPN512Form::SetAllPermissions(const char* value) {
+  if (PopupComponent != ui->PovoleniSG && PopupComponent != ui->MaskaSG) return;
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    SetCell(PopupComponent, row, kAllowColumn, value);
+  }
+}
+
+void TCteckaPN512Form::PovolitVsechnaPovoleniMIClick() {
+  SetAllPermissions(kTicked);
+}
+
+void TCteckaPN512Form::ZrusitVechnaPovoleniMIClick() {
+  SetAllPermissions(kUnticked);
+}
+
+// ---- Device commands ------------------------------------------------------------------
+
+int TCteckaPN512Form::RequestAccess(int id, const std::string& password, bool showErrors) {
+  return Session.RequestAccess(id, password, showErrors, this);
+}
+
+void TCteckaPN512Form::ReadButtonClick() {
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
+  const std::int32_t id = entry->ID;
+  AccessPassword = entry->Heslo;
+  std::string password = AccessPassword;
+  EditorCommand command(*this);
+  // The reader deciphers under the table it holds, the entry's as far as the list knows.
+  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
+  if (!StartUnitConfiguration(this, id, dtCteckaPN512, password)) return;
+  LoginLevel = RequestAccess(id, ui->HesloEdit->text().toStdString(), true);
+  if (LoginLevel == 0) return;
+  CurrentProgress().SetText(kMsgReadingData);
+  std::vector<std::uint8_t> image(kPN512ImageBytes, 0);
+  if (!ReadUnitBlocksCmd15(kPcAddress, id, kFlashBytes, 0, kFlashBlock, image)) {
+    command.Restore();
+    ShowError(kMsgFlashReadFailed);
+    return;
+  }
+  if (LoginLevel == kReaderEncipheredLevel) {
+    CipherImageBlocks(image, false);
+    if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), image.begin())) {
+      command.Restore();
+      ShowError(kMsgFlashDecipherFailed);
+      return;
+    }
+  }
+  // Only the window shows what was read; "Změnit" stores it.
+  TCteckaPN512 record;
+  UnpackImage(record, image);
+  ShowRecord(record);
+  CurrentCodeTable = record.CodeTable;
+}
+
+void TCteckaPN512Form::WriteButtonClick() {
+  const std::int32_t index = SelectedUnitIndex();
+  const TSeznamZarizeni* entry = UnitEntry(index);
+  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
+  // The reader answers at the address and under the table it has now.
+  const std::int32_t oldId = entry->ID;
+  std::string password = entry->Heslo;
+  ZmenitButtonClick();
+  if (!ChangesAccepted) return;
+  TSeznamZarizeni& changed = *UnitEntry(index);
+  const TCteckaPN512 record = *RecordOf(index);
+  EditorCommand command(*this);
+  CurrentCodeTable = EntryCipherTable(changed.CodeTable);
+  struct TableBack {
+    CodeTableArray table;
+    ~TableBack() { CurrentCodeTable = table; }
+  } shownTable{record.CodeTable};
+  // Until the closing block goes out the reader answers at the old address,
+  // whatever stops the write (the login, a block).
+  struct AddressBack {
+    std::int32_t index;
+    std::int32_t oldId;
+    bool closing = false;
+    ~AddressBack() {
+      TSeznamZarizeni* entry = UnitEntry(index);
+      if (closing || !entry || entry->ID == oldId) return;
+      entry->ID = oldId;
+      RefreshUnitLine(index);
+    }
+  } address{index, oldId};
+  if (!StartUnitConfiguration(this, oldId, dtCteckaPN512, password)) return;
+  LoginLevel = RequestAccess(oldId, Session.LoginPassword, false);
+  if (LoginLevel == 0) LoginLevel = RequestAccess(oldId, ui->HesloEdit->text().toStdString(), true);
+  if (LoginLevel == 0) return;
+  CurrentProgress().SetText(kMsgWritingUnit);
+  std::vector<std::uint8_t> image(kPN512ImageBytes, 0);
+  PackImage(record, image);
+  image[kPN512AddressByte] = static_cast<std::uint8_t>(changed.ID);
+  if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
+  std::int32_t count =
+      WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kFlashBlock, kFlashAnswer, image);
+  // From the closing block on the reader answers at its new address; sent
+  // but unacknowledged, it may already do so.
+  address.closing = count == kFlashBytes;
+  if (address.closing && !WriteUnitBlock(kPcAddress, oldId, changed.ID, kFlashAnswer, 0)) {
+    count = kFlashBytes - 1;
+  }
+  if (count != kFlashBytes) {
+    command.Restore();
+    ShowError(kMsgFlashWriteFailed + std::to_string(count));
+    return;
+  }
+  changed.CodeTable = record.CodeTable;
 }
 
 void TCteckaPN512Form::ReadFromList(int index) {
@@ -56,11 +413,10 @@ void TCteckaPN512Form::ReadFromList(int index) {
   table.Load();
   TCteckaPN512 record = NewCteckaPN512();
   record.Popis = entry.Popis;
-  std::vector<std::uint8_t> flash(kFlashBytes, 0);
+  std::vector<std::uint8_t> flash(kPN512ImageBytes, 0);
   int access = 0;
   do {
     access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
-    if (CteckaPN512Form) CteckaPN512Form->LoginLevel = access;
     if (access == 0 && !table.AskDialog(true)) access = -1;
   } while (access == 0);
   bool read = false;
@@ -78,7 +434,7 @@ void TCteckaPN512Form::ReadFromList(int index) {
       if (!read) {
         ShowReadError("Chyba při načítání dat z FLASH, data nebudou načtena");
         std::fill(flash.begin(), flash.end(), 0);
-      } else if (access == 2) {
+      } else if (access == kReaderEncipheredLevel) {
         for (std::int32_t block = 0; block < kCipherBlocks; ++block) {
           DecryptBuffer(SessionKey.data(), flash.data() + block * kFlashBlock, kSessionKeySize,
                         kFlashBlock, kBlock32Steps);
@@ -97,9 +453,87 @@ void TCteckaPN512Form::ReadFromList(int index) {
   entry.DataZarizeni = std::move(record);
 }
 
-// Filled by the editor's own work; until then the record keeps what it holds.
-void TCteckaPN512Form::UnpackImage(TCteckaPN512& /*record*/,
-                                   const std::vector<std::uint8_t>& /*image*/) {}
+void TCteckaPN512Form::ExistButtonClick() {
+  CheckSelectedUnitExists(dtCteckaPN512);
+}
+
+void TCteckaPN512Form::HWIDButtonClick() {
+  AssignTypedUnitId(ui->IDEdit, dtCteckaPN512, [this] { ZmenitButtonClick(); });
+}
+
+void TCteckaPN512Form::PristupBtnClick() {
+  ClearSelectedUnitCodeTable(this, dtCteckaPN512);
+}
+
+void TCteckaPN512Form::HelpButtonClick() {
+  OpenEditorHelp(this, kPN512HelpFolder,
+                 ui->PageControl1->tabText(ui->PageControl1->currentIndex()).toStdString());
+}
+
+void TCteckaPN512Form::ServisBtnClick() {
+  if (!UnitEntry(SelectedUnitIndex()) || !CteckaPN512ServisForm) return;
+  CteckaPN512ServisForm->exec();
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+void TCteckaPN512Form::SaveButtonClick() {
+  std::string path;
+  if (platform::CurrentDialogs().SaveFile(SettingsFileDialog(), path)) SaveSettings(path);
+}
+
+void TCteckaPN512Form::OpenButtonClick() {
+  std::string path;
+  if (platform::CurrentDialogs().OpenFile(SettingsFileDialog(), path)) LoadSettings(path);
+}
+
+void TCteckaPN512Form::LoadSTBtnClick() {
+  LoadCodeTableFile("Načíst šifrovací tabulku");
+}
+
+void TCteckaPN512Form::SaveSTBtnClick() {
+  SaveCodeTableFile("Uložit šifrovací tabulku");
+}
+
+// Written fresh: a file of another reader's layout is replaced, not merged into.
+void TCteckaPN512Form::SaveSettings(const std::string& path) {
+  platform::TIniFile ini = platform::TIniFile::FromText({});
+  WriteSectionedFieldSettings(this, PN512Fields(), ini);
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    const std::string r = std::to_string(row + 1);
+    ini.WriteString(kPN512TabPorovnavani, kNameKey + r,
+                    Cell(ui->PovoleniSG, row, kNameColumn).toStdString());
+    ini.WriteString(kPN512TabPorovnavani, kBitKey + r,
+                    Cell(ui->PovoleniSG, row, kAllowColumn).toStdString());
+  }
+  ini.WriteString(kPN512CodeTableSection, kPN512CodeTableKey, CodeTableToHex(CurrentCodeTable));
+  std::string error;
+  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
+    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+  }
+}
+
+// A file of another reader's layout sets the controls whose keys it has.
+void TCteckaPN512Form::LoadSettings(const std::string& path) {
+  const platform::TIniFile ini(path);
+  ReadSectionedFieldSettings(this, PN512Fields(), ini);
+  const QSignalBlocker block(ui->PovoleniSG);
+  for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
+    const std::string r = std::to_string(row + 1);
+    const std::string name = ini.ReadString(kPN512TabPorovnavani, kNameKey + r,
+                                            Cell(ui->PovoleniSG, row, kNameColumn).toStdString());
+    const std::string bit = ini.ReadString(kPN512TabPorovnavani, kBitKey + r,
+                                           Cell(ui->PovoleniSG, row, kAllowColumn).toStdString());
+    SetCell(ui->PovoleniSG, row, kNameColumn, QString::fromStdString(name));
+    SetCell(ui->PovoleniSG, row, kAllowColumn, QString::fromStdString(bit));
+    // The chip tab's grid reads the same keys, the comparison grid's cells as defaults.
+    SetCell(ui->MaskaSG, row, kNameColumn, QString::fromStdString(name));
+    SetCell(ui->MaskaSG, row, kAllowColumn, QString::fromStdString(bit));
+  }
+  ReadCodeTableKey(ini, kPN512CodeTableSection, kPN512CodeTableKey, CurrentCodeTable);
+  CheckKeyField(ui->CardKeyMemo, ui->CardKeyType, kKeyFieldBytes);
+  CheckKeyField(ui->PevnaCastMemo, ui->PevnaCastType, kKeyFieldBytes);
+}
 
 const UnitKind& CteckaPN512Kind() {
   static const UnitKind kind{

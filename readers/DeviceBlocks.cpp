@@ -10,6 +10,7 @@
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
+#include "cards/PN512Image.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaRFIDImage.h"
 #include "readers/FieldTable.h"
@@ -190,44 +191,12 @@ std::vector<Field> Fields(TCteckaPN512& r, const std::string&) {
         r.VolbyRezerva = {b[2], b[3]};
       },
   };
-  return {
-      Int("Oznamovat", r.Oznamovat, 7),
-      Int("TypOznameni", r.TypOznameni, 0),
-      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
-      Int("CasRele", r.CasRele, 50),
-      Int("PristupZamku", r.PristupZamku, 0),
-      Int("Hlasitost", r.Hlasitost, 255),
-      Int("AutoBeep", r.AutoBeep, 0),
-      Int("ZmenaDelky", r.ZmenaDelky, 0),
-      Int("Nahrada", r.Nahrada, 0),
-      Int("Sifrovani", r.Sifrovani, 0),
-      Int("SifrovaneOtevreni", r.SifrovaneOtevreni, 0),
-      Int("DefaultLED", r.DefaultLED, 0),
-      Int("sndAutoOpen", r.sndAutoOpen, 17),
-      Int("sndOpen", r.sndOpen, 21),
-      Int("sndDenied", r.sndDenied, 22),
-      Hex("Usporadani", r.Usporadani, ""),
-      {"Konfigurace", std::move(konfigurace), 0, "01000000"},
-      Hex("ZpravaOtevreni", r.ZpravaOtevreni, "00"),
-      Hex("ZpravaZavreni", r.ZpravaZavreni, "00"),
-      Int("CardAddress", r.CardAddress, 0),
-      Int("DesfireAppID", r.DesfireAppID, 1),
-      Int("DesfireFileNo", r.DesfireFileNo, 1),
-      Int("AuthenticationScheme", r.AuthenticationScheme, 170),
-      Int("AuthenticationKey", r.AuthenticationKey, 4),
-      Int("KeyNo", r.KeyNo, 0),
-      Int("DelkaDat", r.DelkaDat, 16),
-      Hex("CardKey", r.CardKey, "00"),
-      Hex("O_PevnaCast", r.PevnaCast, "00"),
-      Hex("O_Povoleni", r.Povoleni, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
-      Int("O_Cislo", r.O_Cislo, 0),
-      Text("Heslo", r.Heslo, platform::DefaultPassword()),
-      Text("Popis", r.Popis, "Čtečka PN512"),
-      Int("OpenByteID", r.OpenByteID, 3),
-      Int("OpenByteValue", r.OpenByteValue, 1),
-      Hex("OteviraniZarizeni", r.Zarizeni, "00"),
-      Hex("OteviraniPrikazy", r.Prikaz, "0202020202020202"),
-  };
+  std::vector<Field> fields = TableFields(PN512Fields(), r);
+  // Its place is 17th, after "Usporadani".
+  constexpr std::ptrdiff_t kKonfiguraceAt = 16;
+  fields.insert(fields.begin() + kKonfiguraceAt,
+                Field{"Konfigurace", std::move(konfigurace), 0, "01000000"});
+  return fields;
 }
 
 std::vector<Field> Fields(TCteckaBT& r, const std::string&) {

@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTabWidget>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "app/FormValues.h"
+#include "cards/KeyFieldForm.h"
+#include "cards/KeyFields.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "readers/ReaderKit.h"
@@ -28,6 +33,8 @@ const char* ClassOf(ControlKind kind) {
   if (kind == ControlKind::CheckGroup) return "QGroupBox";
   if (kind == ControlKind::TenthsSpin) return "QDoubleSpinBox";
   if (kind == ControlKind::SpinNumber) return "QSpinBox";
+  if (kind == ControlKind::KeyField || kind == ControlKind::Memo) return "QPlainTextEdit";
+  if (kind == ControlKind::KeyChoice) return "QGroupBox";
   return "QLineEdit";
 }
 
@@ -48,6 +55,32 @@ std::int32_t GroupMask(QWidget* group) {
 void ShowGroupMask(QWidget* group, std::int32_t mask) {
   const QList<QCheckBox*> items = GroupItems(group);
   for (int i = 0; i < items.size(); ++i) items[i]->setChecked((mask >> i) & 1);
+}
+
+// A key field's choice, found beside its memo.
+QGroupBox* ChoiceOf(QWidget* memo, const FieldControl& control) {
+  QWidget* form = memo->window();
+  return control.choice ? form->findChild<QGroupBox*>(QString::fromUtf8(control.choice)) : nullptr;
+}
+
+// A key field's Text/Hex choice holds radio buttons; a check group, check boxes.
+bool IsKeyChoice(const QGroupBox* group) {
+  return !group->findChildren<QRadioButton*>().isEmpty();
+}
+
+// A bus message read by the rules of ParseHexBytes, without its message:
+// null when good (`buffer` then holds it), else " (hex)" or " (délka)".
+const char* BusMessageFault(const std::string& text, std::span<std::uint8_t> buffer) {
+  std::fill(buffer.begin(), buffer.end(), 0);
+  if (text.empty()) return nullptr;
+  const KeyHexRead read = ReadKeyHex(text);
+  if (!read.valid) return " (hex)";
+  const std::size_t count = read.bytes.size();
+  if (count > buffer.size() || count < 4 || read.bytes[3] < 6 || read.bytes[3] != count) {
+    return " (délka)";
+  }
+  std::copy(read.bytes.begin(), read.bytes.end(), buffer.begin());
+  return nullptr;
 }
 
 void ShowOwnMessage(const FieldCheck& check, QWidget* widget) {
@@ -107,8 +140,15 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
       static_cast<QLineEdit*>(widget)->setText(QString::number(value * control.scale));
       break;
     case ControlKind::HexNumber:
+    case ControlKind::PlainHex:
       static_cast<QLineEdit*>(widget)->setText(
           QString::fromStdString(platform::IntToHex(value, 2)));
+      break;
+    case ControlKind::IntField:
+      static_cast<QLineEdit*>(widget)->setText(QString::number(value));
+      break;
+    case ControlKind::Decimal:
+      ShowDecimal(static_cast<QLineEdit*>(widget), control.decimals, value);
       break;
     default:
       break;
@@ -117,6 +157,12 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
 
 void ShowFieldBytes(QWidget* widget, const FieldControl& control,
                     std::span<const std::uint8_t> bytes, bool isSigned) {
+  if (control.kind == ControlKind::KeyField) {
+    if (QGroupBox* choice = ChoiceOf(widget, control)) {
+      ShowKeyBytes(static_cast<QPlainTextEdit*>(widget), choice, bytes);
+    }
+    return;
+  }
   auto* edit = static_cast<QLineEdit*>(widget);
   if (control.kind == ControlKind::BusMessage) {
     edit->setText(QString::fromStdString(BusMessageText(bytes)));
@@ -179,6 +225,15 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
     }
     case ControlKind::HexNumber:
       return GetHexEditValue(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value);
+    case ControlKind::IntField:
+      return ReadIntField(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value,
+                          FieldFocus::WithPage);
+    case ControlKind::Decimal:
+      return ReadDecimalField(static_cast<QLineEdit*>(widget), check.min, check.max,
+                              control.decimals, caption, value, FieldFocus::WithPage);
+    case ControlKind::PlainHex:
+      return ReadHexField(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value,
+                          FieldFocus::WithPage);
     default:
       return true;
   }
@@ -187,7 +242,21 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
 bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
                     std::span<std::uint8_t> bytes, bool isSigned) {
   std::vector<std::uint8_t> read(bytes.size());
-  if (control.kind == ControlKind::BusMessage) {
+  if (control.kind == ControlKind::KeyField) {
+    QGroupBox* choice = ChoiceOf(widget, control);
+    if (!choice || !ReadKeyField(static_cast<QPlainTextEdit*>(widget), choice,
+                                 check.caption ? check.caption : "", read, false,
+                                 FieldFocus::WithPage)) {
+      return false;
+    }
+  } else if (control.kind == ControlKind::BusMessage && check.message) {
+    if (const char* fault = BusMessageFault(FieldText(widget), read)) {
+      platform::ShowMessage(std::string(check.message) + fault, platform::MsgKind::Error,
+                            platform::mbOK);
+      FocusInvalidControl(widget);
+      return false;
+    }
+  } else if (control.kind == ControlKind::BusMessage) {
     if (!ParseHexBytes(widget, check.caption ? check.caption : "", read)) return false;
   } else if (control.kind == ControlKind::DigitCode) {
     const int digits = ParseDigitString(widget, check.caption ? check.caption : "", read);
@@ -226,6 +295,12 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
     ini.WriteString(section, key, combo->currentText().toStdString());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     ini.WriteString(section, key, edit->text().toStdString());
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+    // One line per key: the line breaks of a hex key become spaces, which
+    // reading hex passes over.
+    ini.WriteString(section, key, memo->toPlainText().replace('\n', ' ').toStdString());
+  } else if (auto* choice = qobject_cast<QGroupBox*>(widget); choice && IsKeyChoice(choice)) {
+    ini.WriteInteger(section, key, KeyChoiceIndex(choice));
   } else if (qobject_cast<QGroupBox*>(widget)) {
     ini.WriteInteger(section, key, GroupMask(widget));
   }
@@ -248,6 +323,14 @@ void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section,
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(QString::fromStdString(ini.ReadString(section, key, edit->text().toStdString())));
     edit->setCursorPosition(0);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+    // Without its change handler: the file's other keys are its own.
+    const QSignalBlocker block(memo);
+    memo->setPlainText(QString::fromStdString(
+        ini.ReadString(section, key, memo->toPlainText().toStdString())));
+  } else if (auto* choice = qobject_cast<QGroupBox*>(widget); choice && IsKeyChoice(choice)) {
+    // Set without its handler, so the field's content is not converted.
+    SetKeyChoiceIndex(choice, ini.ReadInteger(section, key, KeyChoiceIndex(choice)));
   } else if (qobject_cast<QGroupBox*>(widget)) {
     ShowGroupMask(widget, ini.ReadInteger(section, key, GroupMask(widget)));
   }

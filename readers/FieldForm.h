@@ -42,12 +42,13 @@ void WriteFieldSetting(platform::TIniFile& ini, const std::string& section, cons
 void ReadFieldSetting(const platform::TIniFile& ini, const std::string& section, const char* key,
                       QWidget* widget);
 
-// Every row with a control shows its field; the rest of the window is left.
+// Every row with a control shows its field; the rest of the window is left
+// (also the controls of rows without a member, which only a settings file sets).
 template <typename R>
 void ShowFields(QWidget* form, const FieldTable<R>& table, const R& record) {
   for (const FieldRow<R>& row : table.rows) {
     QWidget* widget = FieldControlWidget(form, row.control);
-    if (!widget) continue;
+    if (!widget || std::holds_alternative<std::monostate>(row.member)) continue;
     if (const std::string* text = MemberText(record, row.member)) {
       ShowFieldText(widget, *text);
     } else if (const auto bytes = MemberBytes(record, row.member); !bytes.empty()) {
@@ -69,7 +70,7 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
   }
   for (const FieldRow<R>& row : table.rows) {
     QWidget* widget = FieldControlWidget(form, row.control);
-    if (!widget) continue;
+    if (!widget || std::holds_alternative<std::monostate>(row.member)) continue;
     if (std::string* text = MemberText(result, row.member)) {
       *text = FieldText(widget);
     } else if (const auto bytes = MemberBytes(result, row.member); !bytes.empty()) {
@@ -132,6 +133,31 @@ void ReadFieldSettingsByTab(QWidget* form, const FieldTable<R>& table,
   for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
     if (QWidget* widget = FieldControlWidget(form, row->control)) {
       ReadFieldSetting(ini, SheetCaptionOf(widget), row->settings.key, widget);
+    }
+  }
+}
+
+// As WriteFieldSettings, each key in its row's own section; sections come
+// in the order of their first key.
+template <typename R>
+void WriteSectionedFieldSettings(QWidget* form, const FieldTable<R>& table,
+                                 platform::TIniFile& ini) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    QWidget* widget = FieldControlWidget(form, row->control);
+    if (widget && row->settings.section) {
+      WriteFieldSetting(ini, row->settings.section, row->settings.key, widget);
+    }
+  }
+}
+
+// A missing key (a file of another reader, say) leaves its control.
+template <typename R>
+void ReadSectionedFieldSettings(QWidget* form, const FieldTable<R>& table,
+                                const platform::TIniFile& ini) {
+  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
+    QWidget* widget = FieldControlWidget(form, row->control);
+    if (widget && row->settings.section) {
+      ReadFieldSetting(ini, row->settings.section, row->settings.key, widget);
     }
   }
 }

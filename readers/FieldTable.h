@@ -160,6 +160,12 @@ enum class ControlKind {
   SpinNumber,  // spin box, a whole number
   Scaled,      // line edit, the field times the row's scale ("200" ms for 20)
   HexNumber,   // line edit, two hex digits
+  IntField,    // line edit, a whole number as Pascal reads it ("$", "x", "%", "&")
+  Decimal,     // line edit, a number with `decimals` digits after ".", rounded exactly
+  PlainHex,    // line edit, hex digits without prefix, shown with two at least
+  KeyField,    // plain-text edit with its Text/Hex choice `choice`
+  KeyChoice,   // the Text/Hex choice of a key field (a group box of two radio buttons)
+  Memo,        // plain-text edit
 };
 
 struct FieldControl {
@@ -167,6 +173,8 @@ struct FieldControl {
   ControlKind kind = ControlKind::None;
   const CodedList* list = nullptr;
   std::int32_t scale = 1;  // Scaled: shown value per unit of the field
+  const char* choice = nullptr;  // KeyField: its choice's object name
+  int decimals = 0;              // Decimal
 };
 
 constexpr FieldControl NumberEdit(const char* name) {
@@ -214,8 +222,26 @@ constexpr FieldControl SpinEdit(const char* name) {
 constexpr FieldControl ScaledNumberEdit(const char* name, std::int32_t scale) {
   return {name, ControlKind::Scaled, nullptr, scale};
 }
+constexpr FieldControl IntFieldEdit(const char* name) {
+  return {name, ControlKind::IntField};
+}
+constexpr FieldControl DecimalEdit(const char* name, int decimals) {
+  return {.name = name, .kind = ControlKind::Decimal, .decimals = decimals};
+}
 constexpr FieldControl HexNumberEdit(const char* name) {
   return {name, ControlKind::HexNumber};
+}
+constexpr FieldControl PlainHexEdit(const char* name) {
+  return {name, ControlKind::PlainHex};
+}
+constexpr FieldControl KeyFieldEdit(const char* memo, const char* choice) {
+  return {.name = memo, .kind = ControlKind::KeyField, .choice = choice};
+}
+constexpr FieldControl KeyChoiceGroup(const char* name) {
+  return {name, ControlKind::KeyChoice};
+}
+constexpr FieldControl MemoEdit(const char* name) {
+  return {name, ControlKind::Memo};
 }
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus

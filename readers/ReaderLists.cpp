@@ -122,3 +122,23 @@ std::optional<std::int32_t> CodedList::ReadTyped(const std::string& text) const 
   }
   return platform::TryStrToInt(text);
 }
+
+namespace {
+
+constexpr std::array<CodedItem, 3> kAuthenticationSchemeItems{{
+    {"Základní", 10},
+    {"ISO", 26},
+    {"AES", 170},
+}};
+
+constexpr std::array<CodedItem, 4> kAuthenticationKeyItems{{
+    {"DES", 1},
+    {"3DES", 2},
+    {"3K3DES", 3},
+    {"AES", 4},
+}};
+
+}  // namespace
+
+const CodedList kAuthenticationSchemeList{kAuthenticationSchemeItems, TypedNumber::DollarHex2};
+const CodedList kAuthenticationKeyList{kAuthenticationKeyItems, TypedNumber::Decimal};

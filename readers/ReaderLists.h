@@ -62,3 +62,8 @@ extern const CodedList kBTLedList;
 extern const CodedList kQuiboLedList;
 // "Výchozí LED" of the RFID and PN512 readers.
 extern const CodedList kRfidLedList;
+// "Způsob ověření" of the PN512 reader: "Základní" 10, "ISO" 26, "AES" 170;
+// another value is shown "$hh".
+extern const CodedList kAuthenticationSchemeList;
+// "Typ klíče" of the PN512 reader: the key type plus one, "DES" 1 to "AES" 4.
+extern const CodedList kAuthenticationKeyList;

@@ -189,6 +189,56 @@ void SetUpRfidReader(SimUnit& unit) {
   const auto table = platform::DefaultCodeTableBytes();
   unit.Memory().Write(MemorySpace::Flash, 0, std::vector<std::uint8_t>(table.begin(), table.end()));
 }
+}  // namespace
+
+// A PN512 reader's 480-byte FLASH image, written out field by field from its
+// layout: the site's code table, its bus address, its settings, the site's
+// password and a description.
+std::vector<std::uint8_t> Pn512Image(std::uint8_t address, const std::string& password,
+                                     const CodeTableArray& table, const std::string& description) {
+  std::vector<std::uint8_t> image(table.begin(), table.end());
+  const std::uint8_t settings[] = {
+      address,                         // 256 bus address
+      7, 2, 153,                       // 257 report to 7, kind "Data", message "Data pro potvrzení"
+      50, 0,                           // 260 relay 5.0 s
+      0, 255, 0, 0, 0, 0, 0,           // 262 lock access .. encrypted open target
+      4,                               // 269 green LED
+      17, 21, 22,                      // 270 sounds
+      1, 2, 3, 4, 5, 6, 7, 8,          // 273 arrangement
+      1, 0, 0, 0,                      // 281 options (send ID), reserved
+  };
+  image.insert(image.end(), std::begin(settings), std::end(settings));
+  image.resize(285 + 32, 0);           // 285, 301: no open or close message
+  const std::uint8_t card[] = {
+      0,                               // 317 read address
+      0, 0, 1,                         // 318 application 1, high byte first
+      1, 170, 4, 0, 16,                // 321 file, AES scheme, AES key, key 0, data length
+  };
+  image.insert(image.end(), std::begin(card), std::end(card));
+  image.resize(326 + 24, 0);           // 326 card key: none
+  const std::string fixedPart = "Prumyslova";
+  image.insert(image.end(), fixedPart.begin(), fixedPart.end());
+  image.resize(350 + 24, 0);
+  image.insert(image.end(), 15, 0xFF); // 374 every permission
+  const std::uint8_t tail[] = {0, 12, 0};  // 389 reserved, 390 comparison number 12
+  image.insert(image.end(), std::begin(tail), std::end(tail));
+  for (const auto& [text, width] : {std::pair{password, 16}, std::pair{description, 32}}) {
+    std::vector<std::uint8_t> field(text.begin(), text.end());
+    field.resize(static_cast<std::size_t>(width), 0);
+    image.insert(image.end(), field.begin(), field.end());
+  }
+  const std::uint8_t targets[] = {
+      12, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2,  // 440 target 1: Gatel 12, brControl (1)
+      3, 1,                                             // 456 open byte ID and value
+      1, 2, 3,                                          // 458 LED order unchanged
+      0,                                                // 461 no automatic opening
+  };
+  image.insert(image.end(), std::begin(targets), std::end(targets));
+  image.resize(480, 0xFF);             // 462 no setting, erased
+  return image;
+}
+
+namespace {
 
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
@@ -231,6 +281,9 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   // Enciphered session.
   auto pn512 = MakeUnit(dtCteckaPN512, 42);
   pn512->SetEncipheredSession(true);
+  pn512->Memory().Write(MemorySpace::Flash, 0,
+                        Pn512Image(42, platform::DefaultPassword(),
+                                   platform::DefaultCodeTableBytes(), "Vchod PN512"));
   configurator->AddUnit(pn512);
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
   bluetooth->SetPassword("jine-heslo");  // not the default one

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/CipherUnit.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimFtdiDriver.h"
 
@@ -17,6 +18,10 @@ namespace sim {
 // name installs nothing, gives false and says why in `error` (when given).
 bool InstallScenario(const std::string& name, std::string* error);
 std::vector<std::string> ScenarioNames();
+
+// A PN512 reader's FLASH image with the site's settings, `address` in byte 256.
+std::vector<std::uint8_t> Pn512Image(std::uint8_t address, const std::string& password,
+                                     const CodeTableArray& table, const std::string& description);
 
 // One configurator on a simulated driver installed for the rig's lifetime.
 struct ConfiguratorRig {

@@ -16,6 +16,9 @@ namespace sim {
 
 namespace {
 
+// Where a PN512 reader keeps its own bus address in its FLASH image.
+constexpr std::uint32_t kPn512AddressByte = 256;
+
 std::uint8_t Bcd(int value) {
   return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
 }
@@ -546,6 +549,12 @@ std::optional<Packet> SimUnit::MemoryAnswer(const Packet& packet, MemoryFault fa
       const std::uint32_t address = ShortAddress(packet);
       if (carried->empty()) {
         closingBlocks_.push_back(address);
+        // A PN512 reader takes the bus address of its image (byte 256) with
+        // the closing block and answers it from there.
+        if (DeviceType() == dtCteckaPN512) {
+          const auto taken = memory_.Read(MemorySpace::Flash, kPn512AddressByte, 1);
+          if (!taken.empty() && taken[0] != 0 && taken[0] != kErasedByte) SetAddress(taken[0]);
+        }
         return Answer({writeBlocksAnswer_});
       }
       std::vector<std::uint8_t> data(carried->begin(), carried->end());
@@ -665,6 +674,7 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
       return {MakePacket(kPtShortCommand, {kAccessGranted, static_cast<std::uint8_t>(level)})};
     }
     case kBusCmdChallenge: {
+      if (challengeFault_ == ChallengeFault::Silent) return {};
       if (nextChallenge_) {
         lastChallenge_ = *nextChallenge_;
         nextChallenge_.reset();
@@ -673,6 +683,8 @@ std::vector<Packet> SimUnit::LoginCommand(const Packet& packet) {
       }
       challengePending_ = true;
       std::vector<std::uint8_t> body{kSessionKeySize + 1, kBusCmdChallenge};
+      // Byte 6 of the answer echoes the command; this one names another.
+      if (challengeFault_ == ChallengeFault::WrongEcho) body[1] = kBusCmdChallenge + 1;
       body.insert(body.end(), lastChallenge_.begin(), lastChallenge_.end());
       return {MakePacket(kPtDataBlock, body)};
     }

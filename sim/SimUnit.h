@@ -185,6 +185,10 @@ class SimUnit : public SimBusUnit {
   }
   // The next challenge (short command 3); without one it comes from getrandom.
   void SetNextChallenge(const SessionKeyArray& challenge) { nextChallenge_ = challenge; }
+  // Ways the challenge request (short command 3) misbehaves: no answer, or
+  // an answer whose byte 6 names another command than 3.
+  enum class ChallengeFault { None, Silent, WrongEcho };
+  void SetChallengeFault(ChallengeFault fault) { challengeFault_ = fault; }
   const SessionKeyArray& LastChallenge() const { return lastChallenge_; }
   // The level of the last granted login answer (password or super mode), 0 before.
   std::uint8_t GrantedLevel() const { return grantedLevel_; }
@@ -320,6 +324,7 @@ class SimUnit : public SimBusUnit {
   std::uint8_t passwordLevel_ = kFullAccessLevel;
   SuperModeKey superModeKey_ = kFactorySuperModeKey;
   std::optional<SessionKeyArray> nextChallenge_;
+  ChallengeFault challengeFault_ = ChallengeFault::None;
   SessionKeyArray lastChallenge_{};
   bool challengePending_ = false;
   std::uint8_t grantedLevel_ = 0;

@@ -171,6 +171,9 @@ OpenByteID=222
 OpenByteValue=223
 OteviraniZarizeni=0102030405060708
 OteviraniPrikazy=0900080007000600
+ZmenaLED=0301FF
+AutoOpen=255
+Rezerva=170
 )";
 
 DeviceRecord PN512Expected() {
@@ -213,6 +216,9 @@ DeviceRecord PN512Expected() {
   r.OpenByteID = 222;
   r.OpenByteValue = 223;
   r.Zarizeni = {1, 2, 3, 4, 5, 6, 7, 8};
+  r.ZmenaLED = {3, 1, 255};
+  r.AutoOpen = 255;
+  r.Rezerva = 170;
   r.Prikaz = {9, 0, 8, 0, 7, 0, 6, 0};
   r.CodeTable = UnitTable();  // the unit's key stands in for the block
   return r;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/CteckaPN512Unit.h"
+#include "cards/PN512Image.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDImage.h"
@@ -58,6 +60,7 @@ std::vector<TableUnderTest> Tables() {
       Describe("Halvo", HalvoFields(), [] { return std::make_unique<THalvoForm>(); }),
       Describe("CteckaRFID", CteckaRFIDFields(),
                [] { return std::make_unique<TCteckaRFIDForm>(); }),
+      Describe("CteckaPN512", PN512Fields(), [] { return std::make_unique<TCteckaPN512Form>(); }),
   };
 }
 
