@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/FormValues.h"
+#include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "readers/ReaderKit.h"
 
@@ -20,6 +21,7 @@ bool IsCombo(ControlKind kind) {
 const char* ClassOf(ControlKind kind) {
   if (IsCombo(kind)) return "QComboBox";
   if (kind == ControlKind::CheckBit) return "QCheckBox";
+  if (kind == ControlKind::HexNumber) return "TRangeEdit";
   return "QLineEdit";
 }
 
@@ -67,6 +69,9 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::CheckBit:
       static_cast<QCheckBox*>(widget)->setChecked(value != 0);
       break;
+    case ControlKind::HexNumber:
+      static_cast<TRangeEdit*>(widget)->SetValue(value);
+      break;
     default:
       break;
   }
@@ -109,6 +114,8 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
       }
       ShowOwnMessage(check, widget);
       return false;
+    case ControlKind::HexNumber:
+      return GetRangeEditValue(static_cast<TRangeEdit*>(widget), caption, value);
     default:
       return true;
   }
@@ -117,7 +124,9 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
 bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldCheck& check,
                     std::span<std::uint8_t> bytes, bool isSigned) {
   std::vector<std::uint8_t> read(bytes.size());
-  if (control.kind == ControlKind::BusMessage) {
+  if (control.kind == ControlKind::BusMessage && check.message && check.lengthMessage) {
+    if (!ParseHexBytes(widget, check.message, check.lengthMessage, read)) return false;
+  } else if (control.kind == ControlKind::BusMessage) {
     if (!ParseHexBytes(widget, check.caption ? check.caption : "", read)) return false;
   } else if (!ReadByteListText(static_cast<QLineEdit*>(widget)->text().toStdString(), read,
                                isSigned, kReaderEditorByteLists)) {

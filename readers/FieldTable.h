@@ -134,6 +134,7 @@ enum class ControlKind {
   BusMessage,  // line edit, a bus message as hex pairs (its byte 3 is its length)
   Password,    // line edit, shown as dots except while typed
   Text,        // line edit
+  HexNumber,   // range edit in hex mode; its own bounds are the check's
 };
 
 struct FieldControl {
@@ -169,6 +170,9 @@ constexpr FieldControl PasswordEdit(const char* name) {
 constexpr FieldControl TextEdit(const char* name) {
   return {name, ControlKind::Text};
 }
+constexpr FieldControl HexNumberEdit(const char* name) {
+  return {name, ControlKind::HexNumber};
+}
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus
 // message "Chyba caption (hex)" or "(délka)"; a row with its own message
@@ -178,6 +182,8 @@ struct FieldCheck {
   std::int32_t max = 0;
   const char* caption = nullptr;
   const char* message = nullptr;
+  // A bus message's own text for a wrong length (`message` for bad hex).
+  const char* lengthMessage = nullptr;
 };
 
 constexpr FieldCheck Range(std::int32_t min, std::int32_t max, const char* caption) {
@@ -188,6 +194,9 @@ constexpr FieldCheck OwnMessage(std::int32_t min, std::int32_t max, const char* 
 }
 constexpr FieldCheck OwnMessage(const char* message) {
   return {0, 0, nullptr, message};
+}
+constexpr FieldCheck OwnMessages(const char* hexMessage, const char* lengthMessage) {
+  return {0, 0, nullptr, hexMessage, lengthMessage};
 }
 
 // ---- Files and defaults --------------------------------------------------------------
