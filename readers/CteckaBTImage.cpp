@@ -1,6 +1,7 @@
 #include "readers/CteckaBTImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "platform/BuiltInDefaults.h"
@@ -230,4 +231,47 @@ void UnpackBTImage(TCteckaBT& record, const TDevMemory& image) {
 
 TDevMemory PackBTImage(const TCteckaBT& record) {
   return PackFields(BTFields(), record);
+}
+
+bool IsHexDeviceId(const std::string& text) {
+  if (text.size() != 12) return false;
+  for (std::size_t at = 0; at < text.size(); at += 2) {
+    if (!platform::TryStrToInt("$" + text.substr(at, 2))) return false;
+  }
+  return true;
+}
+
+std::int32_t ParseNumberListMask(const std::string& text) {
+  constexpr std::size_t kFields = 8;
+  std::int32_t mask = 0;
+  std::size_t start = 0;
+  for (std::size_t field = 0; field < kFields && start <= text.size(); ++field) {
+    const std::size_t comma = text.find(',', start);
+    const std::string piece =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (piece.empty()) break;
+    const auto number = platform::TryStrToInt(piece);
+    if (!number || *number < 1 || *number > 8) return -1;
+    mask |= 1 << (*number - 1);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return mask;
+}
+
+std::string MaskToNumberList(std::int32_t mask) {
+  std::string list;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (!(mask & (1 << bit))) continue;
+    if (!list.empty()) list += ',';
+    list += std::to_string(bit + 1);
+  }
+  return list;
+}
+
+bool SameDeviceId(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
 }

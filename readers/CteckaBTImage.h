@@ -37,3 +37,16 @@ void UnpackBTImage(TCteckaBT& record, const TDevMemory& image);
 TDevMemory PackBTImage(const TCteckaBT& record);
 // The FLASH length of a list of `devices` entries (at most 256).
 std::size_t BTFlashLength(std::size_t devices);
+
+// ---- The device list as the editor shows it ---------------------------------------
+
+// Exactly 12 characters, each pair a hex number (either case).
+bool IsHexDeviceId(const std::string& text);
+// "1,3,8" is 0x85: the comma-separated numbers 1..8 set their bits; an empty
+// field ends the list, a ninth field and later are not looked at; -1 when a
+// field is not a number 1..8.
+std::int32_t ParseNumberListMask(const std::string& text);
+// The numbers of the set bits, increasing, comma-separated; empty for 0.
+std::string MaskToNumberList(std::int32_t mask);
+// Two IDs that stand for the same bytes.
+bool SameDeviceId(const std::string& a, const std::string& b);

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "readers/CteckaBTImage.h"
 #include "readers/CteckaQuiboImage.h"
+#include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/FieldForm.h"
 #include "readers/RozhraniCteckyImage.h"
@@ -51,6 +53,7 @@ std::vector<TableUnderTest> Tables() {
       Describe("RozhraniCtecky", RozhraniFields(),
                [] { return std::make_unique<TRozhraniCteckyForm>(); }),
       Describe("CteckaQuibo", QuiboFields(), [] { return std::make_unique<TCteckaQuiboForm>(); }),
+      Describe("CteckaBT", BTFields(), [] { return std::make_unique<TCteckaBTForm>(); }),
   };
 }
 
