@@ -190,4 +190,34 @@ TEST(CteckaBTImage, OptionBytesTravelWhole) {
   EXPECT_EQ(PackBTImage(read).EEPROM[4], 0x42);
 }
 
+TEST(CteckaBTDeviceList, NumberListsAndIds) {
+  struct MaskCase {
+    const char* text;
+    std::int32_t mask;
+  };
+  for (const MaskCase& c : {MaskCase{"1,3,8", 0x85}, MaskCase{"", 0}, MaskCase{"1,,3", 1},
+                            MaskCase{"0", -1}, MaskCase{"9", -1}, MaskCase{"1,2,3,4,5,6,7,8,9", 0xFF},
+                            MaskCase{"3 ", -1}, MaskCase{" 3", 0x04}, MaskCase{"2,2", 0x02},
+                            MaskCase{"x", -1}, MaskCase{"$8", 0x80}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseNumberListMask(c.text), c.mask);
+  }
+  EXPECT_EQ(MaskToNumberList(0x85), "1,3,8");
+  EXPECT_EQ(MaskToNumberList(0), "");
+  EXPECT_EQ(MaskToNumberList(0xFF), "1,2,3,4,5,6,7,8");
+
+  struct IdCase {
+    const char* text;
+    bool valid;
+  };
+  for (const IdCase& c : {IdCase{"00112233AABB", true}, IdCase{"00112233aabb", true},
+                          IdCase{"00112233AAB", false}, IdCase{"00112233AABG", false},
+                          IdCase{"00112233AABBC", false}, IdCase{"", false}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsHexDeviceId(c.text), c.valid);
+  }
+  EXPECT_TRUE(SameDeviceId("00112233aabb", "00112233AABB"));
+  EXPECT_FALSE(SameDeviceId("00112233AABB", "00112233AABC"));
+}
+
 }  // namespace

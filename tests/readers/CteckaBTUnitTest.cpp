@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "NextDialog.h"
+#include "app/VlastnostiUnit.h"
+#include "sim/Scenarios.h"
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 #include "readers/CteckaBTUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
@@ -768,6 +772,73 @@ TEST_F(CteckaBTTest, TheListWriteUsesTheRecordsOwnPassword) {
   EXPECT_EQ(unit->Memory().Read(MemorySpace::Flash, 256, 16)[0], 1);
   EXPECT_EQ(unit->ClosingBlocks(), std::vector<std::uint32_t>{287});
   EXPECT_FALSE(progress.Visible());
+}
+
+// ---- The default scenario -------------------------------------------------------------------
+
+struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
+  LoginDialogCanceller()
+      : EveryDialog([](TVlastnostiForm* dialog) {
+          dialog->setEnabled(true);
+          dialog->CancelBtn->click();
+        }) {}
+};
+
+class CteckaBTScenarioTest : public MainFormTest {
+ protected:
+  void TearDown() override {
+    CteckaBTForm = nullptr;
+    RozhraniCteckyForm = nullptr;
+    MainFormTest::TearDown();
+    platform::SetFtdiDriver(nullptr);
+  }
+};
+
+TEST_F(CteckaBTScenarioTest, SearchReadsTheReaderWithTheSitesPasswordAndTheEditorReadsItAgain) {
+  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
+  CreateForm();
+  form->DeviceListTimerTimer();
+  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
+  ASSERT_GE(configurator, 0);
+  form->DeviceSelect->setCurrentIndex(configurator);
+  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  TCteckaBTForm editor;
+  CteckaBTForm = &editor;
+  TRozhraniCteckyForm interfaceEditor;
+  RozhraniCteckyForm = &interfaceEditor;
+  LoginDialog();
+  CurrentCodeTable = DefaultCodeTable;
+  AccessPassword = platform::DefaultPassword();
+  {
+    LoginDialogCanceller canceller;
+    form->ProhledatBtn->click();
+    // Only the PN512 reader at 42, whose editor cannot log in yet, asks.
+    EXPECT_EQ(canceller.Shown(), 1);
+  }
+  const auto found = std::find_if(UnitList.begin(), UnitList.end(),
+                                  [](const TSeznamZarizeni& e) { return e.ID == kAddress; });
+  ASSERT_NE(found, UnitList.end());
+  const auto* record = std::get_if<TCteckaBT>(&found->DataZarizeni);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->Zarizeni.size(), 3u);
+  EXPECT_EQ(record->Zarizeni[1].ID, "001A7DDA7113");
+  EXPECT_EQ(record->Popis, "Vrátnice BT");
+  EXPECT_EQ(found->Popis, "Vrátnice BT");
+  EXPECT_EQ(found->Heslo, platform::DefaultPassword());
+
+  // The line opens the editor with the record; "Přečíst" reads the same.
+  form->Vypis->setCurrentRow(static_cast<int>(found - UnitList.begin()));
+  form->VypisClick();
+  auto* grid = editor.findChild<QTableWidget*>("KartySG");
+  ASSERT_EQ(grid->rowCount(), 3);
+  grid->setRowCount(0);
+  dialogs.Clear();
+  LoginDialogCanceller canceller;
+  editor.findChild<QPushButton*>("ReadButton")->click();
+  EXPECT_EQ(canceller.Shown(), 0);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(editor.Session().LoginLevel, 2);
 }
 
 }  // namespace
