@@ -382,6 +382,82 @@ TEST_F(CteckaBTTest, AStoppedListReadIsAFailedRead) {
   EXPECT_FALSE(progress.Visible());
 }
 
+// ---- Failures of the window's commands ------------------------------------------------
+
+struct Failure {
+  const char* name;
+  std::function<void(sim::SimUnit&)> arrange;
+  const char* password;  // typed in HesloEdit
+  const char* button;
+  const char* message;
+};
+
+class CteckaBTFailureTest : public CteckaBTTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(CteckaBTFailureTest, SaysWhatWentWrongAndGivesTheWindowBack) {
+  const Failure& f = GetParam();
+  auto unit = Reader();
+  Open({Entry(kAddress)});
+  editor->ShowRecord(WithDevices(1));
+  Type("HesloEdit", f.password);
+  f.arrange(*unit);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+
+  Click(f.button);
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{f.message});
+  EXPECT_EQ(dialogs.Boxes().back().buttons, platform::mbAbort);
+  EXPECT_EQ(Grid()->rowCount(), 1) << "a failed read leaves the controls";
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+const Failure kFailures[] = {
+    {"WrongPassword", [](sim::SimUnit&) {}, "spatne", "ReadButton", "Přístup zamítnut"},
+    {"EepromOfAnotherAddress",
+     [](sim::SimUnit& u) { u.Memory().Write(MemorySpace::Eeprom, 0, Bytes{44}); }, kPassword,
+     "ReadButton", "Chyba při dešifrování dat z EEPROM"},
+    {"EepromSilent",
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 1); },
+     kPassword, "ReadButton", "Chyba při načítání dat z EEPROM"},
+    // Five EEPROM blocks and eight of the code table come first.
+    {"ListSilent",
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 14); },
+     kPassword, "ReadButton", "Chyba při načítání seznamu kódů"},
+    {"FirstBlockRefused",
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 1); },
+     kPassword, "WriteButton", "Chyba při zápisu do EEPROM na adrese 0"},
+    {"FlashRefused",
+     [](sim::SimUnit& u) { u.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 6); },
+     kPassword, "WriteButton", "Chyba při zápisu do FLASH na adrese 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CteckaBTFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CteckaBTTest, TheKitsUnitCommands) {
+  Add(dtCteckaRFID, kAddress);
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("ExistButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Zařízení není typ Čtečka Bluetooth. DType=dtCteckaRFID"});
+  dialogs.Clear();
+  dialogs.AnswerNext(ModalResult::mrNo);
+  Click("ClrPristupBtn");
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "Zpřístupnit");
+  // The pairing relay is laid out but not driven yet.
+  dialogs.Clear();
+  const std::size_t packets = configurator->BusPackets().size();
+  for (const char* button : {"ResetBtn", "InitBtn", "PristupBtn", "SeznamOtevritBtn",
+                             "SeznamUlozitBtn"}) {
+    Click(button);
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(configurator->BusPackets().size(), packets);
+}
+
 // ---- The last device's answers -----------------------------------------------------------
 
 struct LastDevice {
