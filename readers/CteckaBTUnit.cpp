@@ -41,8 +41,7 @@ TCteckaBTForm* CteckaBTForm = nullptr;
 
 namespace {
 
-constexpr ReaderImageSizes kReadImages{kBTEepromBytes, kBTEepromEncipheredBytes,
-                                       kBTCodeTableBytes};
+constexpr ReaderImageSizes kReadImages{kBTEepromBytes, kBTEepromEncipheredBytes, kBTCodeTableBytes};
 constexpr char kMsgReadingDeviceList[] = "Čtu seznam kódů";
 constexpr std::int32_t kCipherSteps = 96;
 constexpr std::int32_t kLastDeviceWaitMs = 200;
@@ -228,11 +227,15 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaBTForm>()) {
   ui->setupUi(this);
   DesignPosition = FormDesignPosition(this);
-  for (QTableWidget* grid : {ui->IDDevicesSG, ui->OpenDevicesSG}) {
+  for (QTableWidget* grid : {ui->IDDevicesSG, ui->OpenDevicesSG, ui->KartySG}) {
     grid->verticalHeader()->hide();
-    Renumber(grid);
+    grid->setColumnWidth(kColNumber, 32);
   }
-  ui->KartySG->verticalHeader()->hide();
+  for (QTableWidget* grid : {ui->IDDevicesSG, ui->OpenDevicesSG}) Renumber(grid);
+  ui->KartySG->setColumnWidth(kColId, 110);
+  for (int column = kColVstup; column < ui->KartySG->columnCount(); ++column) {
+    ui->KartySG->resizeColumnToContents(column);
+  }
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TCteckaBTForm::ZmenitButtonClick);
   connect(ui->ReadButton, &QPushButton::clicked, this, &TCteckaBTForm::ReadButtonClick);
   connect(ui->WriteButton, &QPushButton::clicked, this, &TCteckaBTForm::WriteButtonClick);
@@ -445,12 +448,11 @@ bool TCteckaBTForm::WriteDeviceMemory(int oldId, int newId, const TCteckaBT& rec
   return session_.WriteDeviceMemory(oldId, newId, steps, this, sizes, std::move(image), moved);
 }
 
-bool TCteckaBTForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {
+bool TCteckaBTForm::WriteEntry(std::int32_t index, std::int32_t startId) {
   TSeznamZarizeni& entry = *UnitEntry(index);
   const TCteckaBT record = *RecordOf(index);
   bool moved = false;
   const bool written = WriteDeviceMemory(startId, entry.ID, record, true, &moved);
-  window->setEnabled(true);
   if (!written) {
     // Without its first block the unit has not taken the new address.
     if (!moved && entry.ID != startId) {
@@ -475,7 +477,7 @@ void TCteckaBTForm::WriteFromList(int index) {
   if (!StartUnitConfiguration(main, id, dtCteckaBluetooth, password)) return;
   CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   if (!session_.ObtainAccess(id, ownPassword, index)) return;
-  OperationSucceeded = WriteEntry(index, id, main);
+  OperationSucceeded = WriteEntry(index, id);
 }
 
 void TCteckaBTForm::ReadFromList(int index) {
@@ -532,8 +534,8 @@ void TCteckaBTForm::FetchLastBTDevice(int id, std::string& idText) {
     case kAnswerEncipheredTwice: {
       if (kAnswerKeyFirst + kSessionKeySize + 1 > end) break;
       std::uint8_t* block = packet.data() + kAnswerDataFirst;
-      DecryptBuffer(packet.data() + kAnswerKeyFirst, block, kSessionKeySize,
-                    kAnswerCipherBytes, kAnswerCipherSteps);
+      DecryptBuffer(packet.data() + kAnswerKeyFirst, block, kSessionKeySize, kAnswerCipherBytes,
+                    kAnswerCipherSteps);
       if (packet[kAnswerMessageType] == kAnswerEncipheredTwice) {
         DecryptBuffer(SessionKey.data(), block, kSessionKeySize, kAnswerCipherBytes,
                       kAnswerCipherSteps);
@@ -586,7 +588,7 @@ void TCteckaBTForm::WriteButtonClick() {
       RequestAccess(startId, ui->HesloEdit->text().toStdString(), true) == 0) {
     return;
   }
-  WriteEntry(index, startId, this);
+  WriteEntry(index, startId);
 }
 
 void TCteckaBTForm::HWIDButtonClick() {
@@ -651,8 +653,7 @@ void TCteckaBTForm::PridatPosledniBtnClick() {
   SetCell(grid, row, kColVstup, "0");
   for (int column = kColOdeslaniID; column <= kColLastCopied; ++column) {
     const bool option = column >= kColFirstOption;
-    SetCell(grid, row, column,
-            row > 0 ? CellText(grid, row - 1, column) : (option ? "0" : ""));
+    SetCell(grid, row, column, row > 0 ? CellText(grid, row - 1, column) : (option ? "0" : ""));
   }
   SetCell(grid, row, kColFirstOption + kOptionColumns - 1, "");
 }
@@ -770,7 +771,8 @@ void TCteckaBTForm::SaveSTBtnClick() {
 void TCteckaBTForm::SaveSettings(const std::string& path) {
   platform::TIniFile ini = platform::TIniFile::FromText({});
   bool idWritten = false;
-  for (const FieldRow<TCteckaBT>* row : RowsInKeyOrder(BTFields(), &FieldRow<TCteckaBT>::settings)) {
+  for (const FieldRow<TCteckaBT>* row :
+       RowsInKeyOrder(BTFields(), &FieldRow<TCteckaBT>::settings)) {
     QWidget* widget = FieldControlWidget(this, row->control);
     if (!widget) continue;
     // IDEdit is no field of the record; the file has it second.
@@ -805,7 +807,8 @@ void TCteckaBTForm::LoadSettings(const std::string& path) {
     return;
   }
   ReadFieldSetting(ini, SectionOf(ui->IDEdit), "IDEdit", ui->IDEdit);
-  for (const FieldRow<TCteckaBT>* row : RowsInKeyOrder(BTFields(), &FieldRow<TCteckaBT>::settings)) {
+  for (const FieldRow<TCteckaBT>* row :
+       RowsInKeyOrder(BTFields(), &FieldRow<TCteckaBT>::settings)) {
     if (QWidget* widget = FieldControlWidget(this, row->control)) {
       ReadFieldSetting(ini, SectionOf(widget), row->settings.key, widget);
     }

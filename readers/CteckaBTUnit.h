@@ -105,7 +105,8 @@ class TCteckaBTForm : public QWidget {
                    std::array<std::uint8_t, kReaderOpenTargetCount>& targets,
                    std::array<std::string, kReaderOpenTargetCount>& names);
   bool ReadDeviceList(std::vector<TKartaCteckyBT>& devices);
-  bool WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window);
+  // Writes entry `index` to the unit answering at `startId`.
+  bool WriteEntry(std::int32_t index, std::int32_t startId);
   // The last device's ID, checked against the list; empty when there is none
   // to take.
   std::string NewDeviceId();

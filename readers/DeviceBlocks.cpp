@@ -238,9 +238,8 @@ std::vector<Field> Fields(TCteckaBT& r, const std::string&) {
     targets.push_back(Int(Numbered("OpenDevice", k), r.CilPrikazOtevreni[k - 1], 0));
     targets.push_back(Text(Numbered("OpenDeviceName", k), r.PopisPrikazOtevreni[k - 1], ""));
   }
-  const auto bluetooth = std::find_if(fields.begin(), fields.end(), [](const Field& f) {
-    return f.key == "BTAuthentication";
-  });
+  const auto bluetooth = std::find_if(fields.begin(), fields.end(),
+                                      [](const Field& f) { return f.key == "BTAuthentication"; });
   fields.insert(bluetooth, targets.begin(), targets.end());
   return fields;
 }

@@ -135,16 +135,16 @@ void SetUpReaderInterface(SimUnit& unit) {
 // code table, three phones in its list, the last one seen ready to add.
 void SetUpBluetoothReader(SimUnit& unit) {
   std::vector<std::uint8_t> eeprom = {
-      43,                               // bus address
-      7,  0,  0x0C, 0, 0, 50, 2,        // target, ciphering, options, options 2, auto open, relay, LED
-      0,  0,  0,    0x80, 0,            // authentication, features (2), services, power
-      0,  0,  153,  0, 1, 0,            // replacement, lock access, message type, targets
-      3,  1,  0,    5, 0,               // open command and parameter, length change, BT time
+      43,                           // bus address
+      7,  0, 0x0C, 0,    0, 50, 2,  // target, ciphering, options, options 2, auto open, relay, LED
+      0,  0, 0,    0x80, 0,         // authentication, features (2), services, power
+      0,  0, 153,  0,    1, 0,      // replacement, lock access, message type, targets
+      3,  1, 0,    5,    0,         // open command and parameter, length change, BT time
   };
   eeprom.resize(56, 0);  // no messages
   const std::string password = platform::DefaultPassword();
-  for (const auto& [text, width] : {std::pair{password, 16}, {std::string("Vrátnice BT"), 24},
-                                    {std::string("123456"), 8}}) {
+  for (const auto& [text, width] :
+       {std::pair{password, 16}, {std::string("Vrátnice BT"), 24}, {std::string("123456"), 8}}) {
     std::vector<std::uint8_t> field(text.begin(), text.end());
     field.resize(static_cast<std::size_t>(width), 0);
     eeprom.insert(eeprom.end(), field.begin(), field.end());

@@ -72,8 +72,8 @@ Bytes SampleEeprom() {
 }
 
 TKartaCteckyBT Device(const std::string& id) {
-  return {.Vstup = 2, .OdeslaniID = 0x85, .PrikazOtevreni = 0x03, .Typ = 33, .Volby = 0x21,
-          .ID = id};
+  return {
+      .Vstup = 2, .OdeslaniID = 0x85, .PrikazOtevreni = 0x03, .Typ = 33, .Volby = 0x21, .ID = id};
 }
 
 TEST(CteckaBTImage, TheSettingsPackToTheirBytesAndBack) {
@@ -91,9 +91,8 @@ TEST(CteckaBTImage, TheFlashLengthFollowsTheListsEndMark) {
     std::size_t length;
     std::size_t endMark;  // where the 0xFF bytes start; the length when none
   };
-  for (const Case& c : {Case{0, 288, 256}, Case{1, 288, 272}, Case{2, 320, 288},
-                        Case{3, 320, 304}, Case{12, 480, 448}, Case{255, 4352, 4336},
-                        Case{256, 4352, 4352}}) {
+  for (const Case& c : {Case{0, 288, 256}, Case{1, 288, 272}, Case{2, 320, 288}, Case{3, 320, 304},
+                        Case{12, 480, 448}, Case{255, 4352, 4336}, Case{256, 4352, 4352}}) {
     SCOPED_TRACE(c.devices);
     TCteckaBT record = SampleRecord();
     record.Zarizeni.assign(c.devices, Device("A1B2C3D4E5F6"));
@@ -118,8 +117,8 @@ TEST(CteckaBTImage, AnEntryIsSixteenBytesWithItsIdPaddedWithF) {
     record.Zarizeni = {Device(id)};
     const TDevMemory image = PackBTImage(record);
     const Bytes entry(image.FLASH.begin() + 256, image.FLASH.begin() + 272);
-    EXPECT_EQ(entry, (Bytes{0x02, 0x85, 0x03, 0x21, 0, 0, 0, 0, 0x21, 0xA1, 0xB2, 0xC3, 0xD4,
-                            0xE5, 0xF6, 0xFF}));
+    EXPECT_EQ(entry, (Bytes{0x02, 0x85, 0x03, 0x21, 0, 0, 0, 0, 0x21, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5,
+                            0xF6, 0xFF}));
     TCteckaBT read;
     UnpackBTImage(read, image);
     ASSERT_EQ(read.Zarizeni.size(), 1u);
@@ -131,8 +130,9 @@ TEST(CteckaBTImage, TextsAreCutAtTheirFieldsAndKeepAFullPassword) {
   TCteckaBT record = SampleRecord();
   record.Heslo = "0123456789ABCDEFGHIJ";
   TDevMemory image = PackBTImage(record);
-  EXPECT_EQ(Bytes(image.EEPROM.begin() + 56, image.EEPROM.begin() + 72),
-            Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'}));
+  EXPECT_EQ(
+      Bytes(image.EEPROM.begin() + 56, image.EEPROM.begin() + 72),
+      Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'}));
   EXPECT_EQ(image.EEPROM[72], 0x56);  // the description follows unharmed
   TCteckaBT read;
   UnpackBTImage(read, image);
@@ -195,10 +195,10 @@ TEST(CteckaBTDeviceList, NumberListsAndIds) {
     const char* text;
     std::int32_t mask;
   };
-  for (const MaskCase& c : {MaskCase{"1,3,8", 0x85}, MaskCase{"", 0}, MaskCase{"1,,3", 1},
-                            MaskCase{"0", -1}, MaskCase{"9", -1}, MaskCase{"1,2,3,4,5,6,7,8,9", 0xFF},
-                            MaskCase{"3 ", -1}, MaskCase{" 3", 0x04}, MaskCase{"2,2", 0x02},
-                            MaskCase{"x", -1}, MaskCase{"$8", 0x80}}) {
+  for (const MaskCase& c :
+       {MaskCase{"1,3,8", 0x85}, MaskCase{"", 0}, MaskCase{"1,,3", 1}, MaskCase{"0", -1},
+        MaskCase{"9", -1}, MaskCase{"1,2,3,4,5,6,7,8,9", 0xFF}, MaskCase{"3 ", -1},
+        MaskCase{" 3", 0x04}, MaskCase{"2,2", 0x02}, MaskCase{"x", -1}, MaskCase{"$8", 0x80}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseNumberListMask(c.text), c.mask);
   }
@@ -210,9 +210,9 @@ TEST(CteckaBTDeviceList, NumberListsAndIds) {
     const char* text;
     bool valid;
   };
-  for (const IdCase& c : {IdCase{"00112233AABB", true}, IdCase{"00112233aabb", true},
-                          IdCase{"00112233AAB", false}, IdCase{"00112233AABG", false},
-                          IdCase{"00112233AABBC", false}, IdCase{"", false}}) {
+  for (const IdCase& c :
+       {IdCase{"00112233AABB", true}, IdCase{"00112233aabb", true}, IdCase{"00112233AAB", false},
+        IdCase{"00112233AABG", false}, IdCase{"00112233AABBC", false}, IdCase{"", false}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(IsHexDeviceId(c.text), c.valid);
   }

@@ -15,13 +15,13 @@
 #include "MainFormFixture.h"
 #include "NextDialog.h"
 #include "app/VlastnostiUnit.h"
-#include "sim/Scenarios.h"
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
+#include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
@@ -46,9 +46,8 @@ constexpr char kPassword[] = "jine-heslo";
 // 30 s; the opening message 04 2B FF 06 00 11; the password; "Brána";
 // PIN 123456; targets 1-8 and 10, 20, 0 ... 30.
 Bytes UnitEeprom() {
-  Bytes e = {43,   7,    1, 0x0D, 0x42, 25,   50,   2,   4,    0x5B, 0x2A, 0x80,
-             3,    33,   1, 153,  9,    1,    1,    0x0B, 2,   6,    30,   0,
-             0x04, 0x2B, 0xFF, 0x06, 0x00, 0x11};
+  Bytes e = {43,  7, 1, 0x0D, 0x42, 25, 50, 2,  4, 0x5B, 0x2A, 0x80, 3,    33,   1,
+             153, 9, 1, 1,    0x0B, 2,  6,  30, 0, 0x04, 0x2B, 0xFF, 0x06, 0x00, 0x11};
   e.resize(56, 0);
   for (char c : std::string(kPassword)) e.push_back(static_cast<std::uint8_t>(c));
   e.resize(72, 0);
@@ -61,9 +60,12 @@ Bytes UnitEeprom() {
   return e;
 }
 
-const Bytes kDevice1 = {1, 0x01, 0x01, 0x01, 0, 0, 0, 0, 33, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0xFF};
-const Bytes kDevice2 = {2, 0x85, 0x00, 0x05, 0, 0, 0, 0, 33, 0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13, 0xFF};
-const Bytes kDevice3 = {3, 0x00, 0x03, 0x21, 0, 0, 0, 0, 33, 0x5C, 0xF3, 0x70, 0x8B, 0x2E, 0x01, 0xFF};
+const Bytes kDevice1 = {1,  0x01, 0x01, 0x01, 0,    0,    0,    0,
+                        33, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0xFF};
+const Bytes kDevice2 = {2,  0x85, 0x00, 0x05, 0,    0,    0,    0,
+                        33, 0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13, 0xFF};
+const Bytes kDevice3 = {3,  0x00, 0x03, 0x21, 0,    0,    0,    0,
+                        33, 0x5C, 0xF3, 0x70, 0x8B, 0x2E, 0x01, 0xFF};
 const Row kRow1 = {"1", "A1B2C3D4E5F6", "1", "1", "1", "1", "0", "0", "0", "0", "0"};
 const Row kRow2 = {"2", "001A7DDA7113", "2", "1,3,8", "", "1", "0", "1", "0", "0", "0"};
 const Row kRow3 = {"3", "5CF3708B2E01", "3", "", "1,2", "1", "0", "0", "0", "0", "1"};
@@ -165,7 +167,8 @@ class CteckaBTTest : public MainFormTest {
   }
   Row GridRow(int row) {
     Row cells;
-    for (int column = 0; column < Grid()->columnCount(); ++column) cells.push_back(Cell(row, column));
+    for (int column = 0; column < Grid()->columnCount(); ++column)
+      cells.push_back(Cell(row, column));
     return cells;
   }
   std::vector<Row> GridRows() {
@@ -334,9 +337,9 @@ TEST_F(CteckaBTTest, AFlashOf224PastAPageIsWrittenWithoutTheClosingBlock) {
     Click("WriteButton");
 
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-    EXPECT_EQ(std::vector<std::uint32_t>(unit->ClosingBlocks().begin() +
-                                             static_cast<std::ptrdiff_t>(closed),
-                                         unit->ClosingBlocks().end()),
+    EXPECT_EQ(std::vector<std::uint32_t>(
+                  unit->ClosingBlocks().begin() + static_cast<std::ptrdiff_t>(closed),
+                  unit->ClosingBlocks().end()),
               c.closing);
     const Bytes flash = unit->Memory().Read(MemorySpace::Flash, 0, c.length);
     const std::size_t end = 256 + 16 * c.devices;
@@ -450,8 +453,8 @@ TEST_F(CteckaBTTest, TheKitsUnitCommands) {
   // The pairing relay is laid out but not driven yet.
   dialogs.Clear();
   const std::size_t packets = configurator->BusPackets().size();
-  for (const char* button : {"ResetBtn", "InitBtn", "PristupBtn", "SeznamOtevritBtn",
-                             "SeznamUlozitBtn"}) {
+  for (const char* button :
+       {"ResetBtn", "InitBtn", "PristupBtn", "SeznamOtevritBtn", "SeznamUlozitBtn"}) {
     Click(button);
   }
   EXPECT_TRUE(dialogs.Boxes().empty());
@@ -495,28 +498,57 @@ TEST_P(CteckaBTLastDeviceTest, ReplacesTheSelectedRowsIdOrSaysWhy) {
 }
 
 const LastDevice kLastDevices[] = {
-    {"Card", [](sim::SimUnit& u) { u.PresentBTDevice(0x88, 33, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}); },
+    {"Card",
+     [](sim::SimUnit& u) {
+       u.PresentBTDevice(0x88, 33, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+     },
      "123456789ABC", ""},
-    {"GlobalCard", [](sim::SimUnit& u) { u.PresentBTDevice(0x96, 33, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}); },
+    {"GlobalCard",
+     [](sim::SimUnit& u) {
+       u.PresentBTDevice(0x96, 33, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45});
+     },
      "ABCDEF012345", ""},
-    {"DataToConfirm", [](sim::SimUnit& u) { u.PresentBTDevice(0x99, 33, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}); },
+    {"DataToConfirm",
+     [](sim::SimUnit& u) {
+       u.PresentBTDevice(0x99, 33, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
+     },
      "112233445566", ""},
-    {"Enciphered", [](sim::SimUnit& u) { u.PresentBTDevice(0x97, 33, {0xC0, 0xFF, 0xEE, 0x00, 0x00, 0x07}); },
+    {"Enciphered",
+     [](sim::SimUnit& u) {
+       u.PresentBTDevice(0x97, 33, {0xC0, 0xFF, 0xEE, 0x00, 0x00, 0x07});
+     },
      "C0FFEE000007", ""},
-    {"EncipheredTwice", [](sim::SimUnit& u) { u.PresentBTDevice(0x98, 33, {0x0B, 0xAD, 0xF0, 0x0D, 0x00, 0x01}); },
+    {"EncipheredTwice",
+     [](sim::SimUnit& u) {
+       u.PresentBTDevice(0x98, 33, {0x0B, 0xAD, 0xF0, 0x0D, 0x00, 0x01});
+     },
      "0BADF00D0001", ""},
     // Payload lengths that run past the packet, or leave no ID, give none.
-    {"LengthPastThePacket", [](sim::SimUnit& u) { u.SetBTDeviceAnswer({40, 0x88, 1, 2, 3}); }, "",
-     "Žádné zařízení nebylo ještě připojeno"},
-    {"LengthOfTheTypeAlone", [](sim::SimUnit& u) { u.SetBTDeviceAnswer({2, 0x96, 1, 2}); }, "",
-     "Žádné zařízení nebylo ještě připojeno"},
-    {"DataShorterThanItsHeader", [](sim::SimUnit& u) { u.SetBTDeviceAnswer({3, 0x99, 0}); }, "",
-     "Žádné zařízení nebylo ještě připojeno"},
+    {"LengthPastThePacket",
+     [](sim::SimUnit& u) {
+       u.SetBTDeviceAnswer({40, 0x88, 1, 2, 3});
+     },
+     "", "Žádné zařízení nebylo ještě připojeno"},
+    {"LengthOfTheTypeAlone",
+     [](sim::SimUnit& u) {
+       u.SetBTDeviceAnswer({2, 0x96, 1, 2});
+     },
+     "", "Žádné zařízení nebylo ještě připojeno"},
+    {"DataShorterThanItsHeader",
+     [](sim::SimUnit& u) {
+       u.SetBTDeviceAnswer({3, 0x99, 0});
+     },
+     "", "Žádné zařízení nebylo ještě připojeno"},
     {"EncipheredWithoutItsKey",
-     [](sim::SimUnit& u) { u.SetBTDeviceAnswer({27, 0x97, 0, 0, 1, 2, 3, 4, 5}); }, "",
-     "Žádné zařízení nebylo ještě připojeno"},
-    {"UnknownType", [](sim::SimUnit& u) { u.SetBTDeviceAnswer({8, 0x55, 1, 2, 3, 4, 5, 6}); }, "",
-     "Žádné zařízení nebylo ještě připojeno"},
+     [](sim::SimUnit& u) {
+       u.SetBTDeviceAnswer({27, 0x97, 0, 0, 1, 2, 3, 4, 5});
+     },
+     "", "Žádné zařízení nebylo ještě připojeno"},
+    {"UnknownType",
+     [](sim::SimUnit& u) {
+       u.SetBTDeviceAnswer({8, 0x55, 1, 2, 3, 4, 5, 6});
+     },
+     "", "Žádné zařízení nebylo ještě připojeno"},
     {"NoAnswer", [](sim::SimUnit&) {}, "", "Došlo k chybě, zařízení nebylo přidáno"},
 };
 
@@ -555,9 +587,9 @@ struct Validation {
 
 class CteckaBTValidation : public CteckaBTTest, public ::testing::WithParamInterface<Validation> {
  public:
+  using CteckaBTTest::Grid;
   using CteckaBTTest::SetCell;
   using CteckaBTTest::Type;
-  using CteckaBTTest::Grid;
 };
 
 std::function<void(CteckaBTTest&)> Typed(const char* control, const char* text) {
@@ -566,7 +598,9 @@ std::function<void(CteckaBTTest&)> Typed(const char* control, const char* text) 
 
 std::function<void(CteckaBTTest&)> InCell(int row, int column, const char* text,
                                           const char* grid = "KartySG") {
-  return [=](CteckaBTTest& t) { static_cast<CteckaBTValidation&>(t).SetCell(row, column, text, grid); };
+  return [=](CteckaBTTest& t) {
+    static_cast<CteckaBTValidation&>(t).SetCell(row, column, text, grid);
+  };
 }
 
 TEST_P(CteckaBTValidation, ChecksInThePartsOrderAndStoresOnlyWhenAllAreGood) {
@@ -594,25 +628,46 @@ TEST_P(CteckaBTValidation, ChecksInThePartsOrderAndStoresOnlyWhenAllAreGood) {
 }
 
 const Validation kValidations[] = {
-    {"AddressOfAnotherEntry", Typed("IDEdit", "44"), "Zařízení s tímto číslem již existuje",
-     "IDEdit", {}},
+    {"AddressOfAnotherEntry",
+     Typed("IDEdit", "44"),
+     "Zařízení s tímto číslem již existuje",
+     "IDEdit",
+     {}},
     {"AddressOfThePc", Typed("IDEdit", "255"), "Chybně zadané ID (1-254)", "IDEdit", {}},
-    {"TargetOutOfRange", Typed("OznamovatEdit", "256"), "Chyba - Oznamovat (0-255)",
-     "OznamovatEdit", {}},
+    {"TargetOutOfRange",
+     Typed("OznamovatEdit", "256"),
+     "Chyba - Oznamovat (0-255)",
+     "OznamovatEdit",
+     {}},
     {"MessageTypeTypedInHex", Typed("ZpravaZJednotkyCB", "$2A"), "", "",
      [](const TCteckaBT& r) { EXPECT_EQ(r.ZpravaZJednotky, 42); }},
-    {"MessageTypeAboveAByte", Typed("ZpravaZJednotkyCB", "300"),
-     "Chybně zadaný typ zprávy z jednotky (0-255)", "ZpravaZJednotkyCB", {}},
-    {"AuthenticationPastItsList", Typed("BTAuthCB", "6"), "Chyba - Autentikace (0-5)", "BTAuthCB",
+    {"MessageTypeAboveAByte",
+     Typed("ZpravaZJednotkyCB", "300"),
+     "Chybně zadaný typ zprávy z jednotky (0-255)",
+     "ZpravaZJednotkyCB",
      {}},
-    {"FeaturesPastFourDigits", Typed("BTFeaturesEdit", "10000"), "Chyba - Vlastnosti BT (0-65535)",
-     "BTFeaturesEdit", {}},
+    {"AuthenticationPastItsList",
+     Typed("BTAuthCB", "6"),
+     "Chyba - Autentikace (0-5)",
+     "BTAuthCB",
+     {}},
+    {"FeaturesPastFourDigits",
+     Typed("BTFeaturesEdit", "10000"),
+     "Chyba - Vlastnosti BT (0-65535)",
+     "BTFeaturesEdit",
+     {}},
     {"FeaturesInHex", Typed("BTFeaturesEdit", "2A5B"), "", "",
      [](const TCteckaBT& r) { EXPECT_EQ(r.BTFeatures, 0x2A5B); }},
-    {"NoConnectionTime", Typed("CasBTEdit", "0"), "Chyba - Čas spojení BT (1-255)", "CasBTEdit",
+    {"NoConnectionTime",
+     Typed("CasBTEdit", "0"),
+     "Chyba - Čas spojení BT (1-255)",
+     "CasBTEdit",
      {}},
-    {"PinOfFiveDigits", Typed("BTPinEdit", "12345"), "PIN musí být mít 4 nebo 6 číslic",
-     "BTPinEdit", {}},
+    {"PinOfFiveDigits",
+     Typed("BTPinEdit", "12345"),
+     "PIN musí být mít 4 nebo 6 číslic",
+     "BTPinEdit",
+     {}},
     {"PinOfSevenDigits", Typed("BTPinEdit", "1234567"), "Příliš dlouhý PIN", "BTPinEdit", {}},
     {"PinOfSevenLetters", Typed("BTPinEdit", "abcdefg"), "Příliš dlouhý PIN", "BTPinEdit", {}},
     {"PinWithALetter", Typed("BTPinEdit", "12a4"), "PIN neobsahuje číslice", "BTPinEdit", {}},
@@ -622,28 +677,53 @@ const Validation kValidations[] = {
        EXPECT_EQ(r.ZpravaOtevreni,
                  (std::array<std::uint8_t, 16>{0x04, 0x05, 0xFF, 0x06, 0x00, 0x01}));
      }},
-    {"MessageWhoseLengthByteDisagrees", Typed("ZpravaZavreniEdit", "04 05 FF 04 00 11"),
-     "Chybně zadaná zpráva pro otevření (délka)", "ZpravaZavreniEdit", {}},
-    {"MessageNotHex", Typed("ZpravaZavreniEdit", "0G"), "Chybně zadaná zpráva pro otevření (hex)",
-     "ZpravaZavreniEdit", {}},
-    {"DefinedMessageNotHex", Typed("DefinovanaZpravaEdit", "XY"),
-     "Chybně zadaná definovaná zpráva (hex)", "DefinovanaZpravaEdit", {}},
-    {"TargetAboveAByte", InCell(2, 1, "256", "IDDevicesSG"), "Chybně zadané odesílání ID karty",
-     "IDDevicesSG", {}},
-    {"OpenTargetNotANumber", InCell(0, 1, "x", "OpenDevicesSG"), "Chybně zadaný příkaz otevření",
-     "OpenDevicesSG", {}},
+    {"MessageWhoseLengthByteDisagrees",
+     Typed("ZpravaZavreniEdit", "04 05 FF 04 00 11"),
+     "Chybně zadaná zpráva pro otevření (délka)",
+     "ZpravaZavreniEdit",
+     {}},
+    {"MessageNotHex",
+     Typed("ZpravaZavreniEdit", "0G"),
+     "Chybně zadaná zpráva pro otevření (hex)",
+     "ZpravaZavreniEdit",
+     {}},
+    {"DefinedMessageNotHex",
+     Typed("DefinovanaZpravaEdit", "XY"),
+     "Chybně zadaná definovaná zpráva (hex)",
+     "DefinovanaZpravaEdit",
+     {}},
+    {"TargetAboveAByte",
+     InCell(2, 1, "256", "IDDevicesSG"),
+     "Chybně zadané odesílání ID karty",
+     "IDDevicesSG",
+     {}},
+    {"OpenTargetNotANumber",
+     InCell(0, 1, "x", "OpenDevicesSG"),
+     "Chybně zadaný příkaz otevření",
+     "OpenDevicesSG",
+     {}},
     {"EmptyTargetsAreZero", InCell(3, 1, "", "IDDevicesSG"), "", "",
      [](const TCteckaBT& r) { EXPECT_EQ(r.CilOdesilaniID[3], 0); }},
-    {"DeviceIdOfElevenDigits", InCell(1, 1, "00000000001"), "Chybně zadané ID v seznamu zařízení",
-     "KartySG", {}},
-    {"EmptyInput", InCell(1, 2, ""), "Chybně zadaný vstup v seznamu zařízení (0-255)", "KartySG",
+    {"DeviceIdOfElevenDigits",
+     InCell(1, 1, "00000000001"),
+     "Chybně zadané ID v seznamu zařízení",
+     "KartySG",
      {}},
-    {"SendTargetNine", InCell(0, 3, "1,9"),
+    {"EmptyInput",
+     InCell(1, 2, ""),
+     "Chybně zadaný vstup v seznamu zařízení (0-255)",
+     "KartySG",
+     {}},
+    {"SendTargetNine",
+     InCell(0, 3, "1,9"),
      "Chybně zadané Odeslání ID v seznamu zařízení\r\n(max 8 čísel [1..8] oddělené čárkami)",
-     "KartySG", {}},
-    {"OpenTargetZero", InCell(0, 4, "0"),
+     "KartySG",
+     {}},
+    {"OpenTargetZero",
+     InCell(0, 4, "0"),
      "Chybně zadaný Příkaz otevření v seznamu zařízení\r\n(max 8 čísel [1..8] oddělené čárkami)",
-     "KartySG", {}},
+     "KartySG",
+     {}},
     {"TooManyDevices",
      [](CteckaBTTest& t) {
        auto& v = static_cast<CteckaBTValidation&>(t);
@@ -655,7 +735,9 @@ const Validation kValidations[] = {
          v.SetCell(row, 2, "0");
        }
      },
-     "Seznam zařízení může mít nejvýše 256 položek", "KartySG", {}},
+     "Seznam zařízení může mít nejvýše 256 položek",
+     "KartySG",
+     {}},
     {"DeviceListRead",
      [](CteckaBTTest& t) {
        auto& v = static_cast<CteckaBTValidation&>(t);
@@ -668,8 +750,12 @@ const Validation kValidations[] = {
      "", "",
      [](const TCteckaBT& r) {
        ASSERT_EQ(r.Zarizeni.size(), 2u);
-       EXPECT_EQ(r.Zarizeni[1], (TKartaCteckyBT{.Vstup = 1, .OdeslaniID = 0x85, .PrikazOtevreni = 0,
-                                                .Typ = 33, .Volby = 0x20, .ID = "a1b2c3d4e5f6"}));
+       EXPECT_EQ(r.Zarizeni[1], (TKartaCteckyBT{.Vstup = 1,
+                                                .OdeslaniID = 0x85,
+                                                .PrikazOtevreni = 0,
+                                                .Typ = 33,
+                                                .Volby = 0x20,
+                                                .ID = "a1b2c3d4e5f6"}));
        EXPECT_EQ(r.Volby2, 0x42);
      }},
 };
@@ -687,7 +773,8 @@ TEST_F(CteckaBTTest, AFourDigitPinIsStoredOnlyWhenAllowed) {
               std::vector<std::string>{"Povolit 4 číselný pin pro speciální přístup"});
     EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbYes | platform::mbNo);
     EXPECT_EQ(editor->ChangesAccepted, answer == ModalResult::mrYes);
-    EXPECT_EQ(Record().BTPin, answer == ModalResult::mrYes ? "1234" : platform::DefaultBluetoothPin());
+    EXPECT_EQ(Record().BTPin,
+              answer == ModalResult::mrYes ? "1234" : platform::DefaultBluetoothPin());
     editor.reset();
     form.reset();
   }
@@ -699,19 +786,20 @@ TEST_F(CteckaBTTest, RowsMoveKeepingTheirNumbersUntilOneIsRemoved) {
   Open({entry});
   const auto numbers = [&] {
     std::vector<std::string> n;
-    for (int row = 0; row < Grid()->rowCount(); ++row) n.push_back(Cell(row, 0) + ":" + Cell(row, 1));
+    for (int row = 0; row < Grid()->rowCount(); ++row)
+      n.push_back(Cell(row, 0) + ":" + Cell(row, 1));
     return n;
   };
   Click("UpBtn");  // no row selected
   Grid()->setCurrentCell(0, 1);
   Click("UpBtn");
-  EXPECT_EQ(numbers(), (std::vector<std::string>{"1:000000000000", "2:000000000001",
-                                                 "3:000000000002"}));
+  EXPECT_EQ(numbers(),
+            (std::vector<std::string>{"1:000000000000", "2:000000000001", "3:000000000002"}));
   Click("DownBtn");
   Click("DownBtn");
   Click("DownBtn");  // the last row stays
-  EXPECT_EQ(numbers(), (std::vector<std::string>{"2:000000000001", "3:000000000002",
-                                                 "1:000000000000"}));
+  EXPECT_EQ(numbers(),
+            (std::vector<std::string>{"2:000000000001", "3:000000000002", "1:000000000000"}));
   EXPECT_EQ(Grid()->currentRow(), 2);
   Grid()->setCurrentCell(0, 1);
   Click("OdstranitBtn");
@@ -804,8 +892,9 @@ TEST_F(CteckaBTTest, AFileWithoutTheFirstRowKeepsTheListAndAShorterOneCutsIt) {
   EXPECT_EQ(Text("OznamovatEdit"), "12");
   EXPECT_EQ(GridRows(), shown);
 
-  editor->LoadSettings(folder.Write("one.CteckaBT",
-                                    "[Konfigurace]\r\nCasBTEdit=9\r\n[Zarizeni]\r\nN1=7\r\nID1=AAAAAAAAAAAA\r\n"));
+  editor->LoadSettings(
+      folder.Write("one.CteckaBT",
+                   "[Konfigurace]\r\nCasBTEdit=9\r\n[Zarizeni]\r\nN1=7\r\nID1=AAAAAAAAAAAA\r\n"));
   ASSERT_EQ(Grid()->rowCount(), 1);
   EXPECT_EQ(Cell(0, 0), "1");
   EXPECT_EQ(Cell(0, 1), "AAAAAAAAAAAA");
@@ -815,7 +904,8 @@ TEST_F(CteckaBTTest, AFileWithoutTheFirstRowKeepsTheListAndAShorterOneCutsIt) {
   // A file of another kind changes nothing and says so.
   dialogs.AnswerNext(ModalResult::mrOK);
   editor->LoadSettings(folder.Write("other.Ctecka", "[Ctecka]\r\nCodeTable=00\r\n"));
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje nastavení čtečky Bluetooth"});
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor neobsahuje nastavení čtečky Bluetooth"});
   EXPECT_EQ(Grid()->rowCount(), 1);
 }
 
