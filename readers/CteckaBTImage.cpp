@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
@@ -67,10 +66,8 @@ void UnpackDeviceList(R& record, const TDevMemory& image) {
     device.PrikazOtevreni = flash[at + kEntryPrikazOtevreni];
     device.Volby = flash[at + kEntryVolby];
     device.Typ = flash[at + kEntryTyp];
-    char digits[3];
     for (std::size_t b = 0; b < kIdReadBytes; ++b) {
-      std::snprintf(digits, sizeof digits, "%02X", flash[at + kEntryId + b]);
-      device.ID += digits;
+      device.ID += platform::IntToHex(flash[at + kEntryId + b], 2);
     }
   }
 }

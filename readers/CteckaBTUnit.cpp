@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -206,12 +207,8 @@ std::optional<std::int32_t> CellNumber(const std::string& text) {
 }
 
 std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
+  for (std::size_t i = 0; i < count; ++i) text += platform::IntToHex(bytes[i], 2);
   return text;
 }
 
@@ -288,6 +285,7 @@ void TCteckaBTForm::ShowRecord(const TCteckaBT& record) {
     SetCell(ui->OpenDevicesSG, row, kColTargetName, record.PopisPrikazOtevreni[t]);
   }
   QTableWidget* grid = ui->KartySG;
+  const QSignalBlocker quiet(grid);
   grid->setUpdatesEnabled(false);
   grid->setRowCount(0);
   grid->setRowCount(static_cast<int>(record.Zarizeni.size()));
@@ -822,6 +820,7 @@ void TCteckaBTForm::LoadSettings(const std::string& path) {
   }
   // A file without a list leaves the window's.
   if (rows > 0) {
+    const QSignalBlocker quiet(grid);
     grid->setUpdatesEnabled(false);
     grid->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
