@@ -200,6 +200,12 @@ bool ParseSignedByteList(QWidget* control, const std::string& caption,
 }
 
 bool ParseHexBytes(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer) {
+  return ParseHexBytes(control, "Chyba " + caption + " (hex)", "Chyba " + caption + " (délka)",
+                       buffer);
+}
+
+bool ParseHexBytes(QWidget* control, const std::string& hexMessage,
+                   const std::string& lengthMessage, std::span<std::uint8_t> buffer) {
   std::string text = ControlText(control);
   std::fill(buffer.begin(), buffer.end(), 0);
   if (text.empty()) return true;
@@ -209,7 +215,7 @@ bool ParseHexBytes(QWidget* control, const std::string& caption, std::span<std::
   for (std::size_t at = 0; at < text.size(); at += 2, ++pieces) {
     const auto byte = platform::TryStrToInt("$" + text.substr(at, 2));
     if (!byte) {
-      ShowError("Chyba " + caption + " (hex)");
+      ShowError(hexMessage);
       FocusInvalidControl(control);
       return false;
     }
@@ -217,7 +223,7 @@ bool ParseHexBytes(QWidget* control, const std::string& caption, std::span<std::
   }
   const std::size_t length = buffer.size() > 3 ? buffer[3] : 0;
   if (length < 6 || length > buffer.size() || pieces != length) {
-    ShowError("Chyba " + caption + " (délka)");
+    ShowError(lengthMessage);
     FocusInvalidControl(control);
     return false;
   }

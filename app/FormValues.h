@@ -73,6 +73,9 @@ bool ParseSignedByteList(QWidget* control, const std::string& caption,
 // A bus message typed as hex pairs (blanks ignored): empty, or 6 to
 // buffer.size() bytes whose byte 3 is their count. The buffer is zeroed first.
 bool ParseHexBytes(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer);
+// The same with the two messages given whole.
+bool ParseHexBytes(QWidget* control, const std::string& hexMessage,
+                   const std::string& lengthMessage, std::span<std::uint8_t> buffer);
 
 enum : int { kDigitsOK = 0, kDigitsWrongLength = 1, kDigitsNotDigit = 2 };
 // Exactly buffer.size() decimal digits into digit bytes. A wrong length is

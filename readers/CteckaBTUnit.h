@@ -1,16 +1,29 @@
 // The editor window of a Bluetooth reader.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/UnitMemory.h"
 #include "readers/ReaderRecords.h"
+#include "readers/ReaderSession.h"
 
 namespace Ui {
 class TCteckaBTForm;
 }
+class QTableWidget;
+
+inline constexpr char kBTFileFilter[] = "Soubory čtečky Bluetooth|*.CteckaBT";
+inline constexpr char kBTFileExt[] = "CteckaBT";
+inline constexpr char kBTHelpFolder[] = "CteckaBT";
+inline constexpr char kMsgDuplicateDeviceId[] = "ID již existuje v seznamu";
+inline constexpr char kMsgDeviceNotAdded[] = "Došlo k chybě, zařízení nebylo přidáno";
+inline constexpr char kMsgNoDeviceYet[] = "Žádné zařízení nebylo ještě připojeno";
+inline constexpr char kMsgDeviceListReadFailed[] = "Chyba při načítání seznamu kódů";
 
 class TCteckaBTForm : public QWidget {
   Q_OBJECT
@@ -19,7 +32,8 @@ class TCteckaBTForm : public QWidget {
   explicit TCteckaBTForm(QWidget* parent = nullptr);
   ~TCteckaBTForm() override;
 
-  // Shows a record in the window's controls; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit) and makes the
+  // entry's code table the current one; nothing is sent.
   void ShowRecord(const TCteckaBT& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -33,16 +47,72 @@ class TCteckaBTForm : public QWidget {
   // The login to the reader at bus address id: 1 a plain session, 2 an
   // enciphered one, 0 refused or failed.
   int RequestAccess(int id, const std::string& password, bool showErrors);
-  // EEPROM, code table and code list of the reader; false (image emptied)
-  // after a failure, which it reports itself.
+  // The caller's password is not asked for: LoginPassword, AccessPassword,
+  // then the login dialog.
+  bool ObtainAccess(int id);
+  // EEPROM, code table and device list of the reader under the login in
+  // force; false (image emptied) after a failure or Stop, which it reports
+  // itself. With `windowHandling` a failure first gives the window back.
   bool ReadDeviceMemory(int id, bool windowHandling, TDevMemory& image);
+  // Packs `record` and writes it to the unit answering at `oldId`, which
+  // takes `newId`; `moved` tells whether it did.
+  bool WriteDeviceMemory(int oldId, int newId, const TCteckaBT& record, bool windowHandling,
+                         bool* moved = nullptr);
+  // The ID of the device the reader saw last, as hex digits; empty after a
+  // failure, which it reports.
+  void FetchLastBTDevice(int id, std::string& idText);
   static void UnpackImage(TCteckaBT& record, const TDevMemory& image);
+  static void PackImage(const TCteckaBT& record, TDevMemory& image);
 
-  // The answer of the last login (RequestAccess).
-  int LoginLevel = 0;
+  void ZmenitButtonClick();
+  void ReadButtonClick();
+  void WriteButtonClick();
+  void HWIDButtonClick();
+  void ExistButtonClick();
+  void ClrPristupBtnClick();
+  void LoadSTBtnClick();
+  void SaveSTBtnClick();
+  void OpenButtonClick();
+  void SaveButtonClick();
+  void HelpButtonClick();
+  void ServisBtnClick();
+  void PridatPosledniBtnClick();
+  void NahraditBtnClick();
+  void UpBtnClick();
+  void DownBtnClick();
+  void OdstranitBtnClick();
+  void SmazatBtnClick();
+
+  // True when `id` already stands in the device list; that row is then
+  // selected and the box shown.
+  bool CheckDuplicateDeviceId(const std::string& id);
+  void SaveSettings(const std::string& path);
+  void LoadSettings(const std::string& path);
+
+  // The window's login state (LoginLevel, LoginPassword, LoginSessionKey)
+  // and its memory session.
+  ReaderSession& Session() { return session_; }
+  // The outcome of the last "Změnit".
+  bool ChangesAccepted = false;
+  // None: the window opens centred over the main window.
+  std::optional<QPoint> DesignPosition;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  bool ReadTargets(QTableWidget* grid, const char* message,
+                   std::array<std::uint8_t, kReaderOpenTargetCount>& targets,
+                   std::array<std::string, kReaderOpenTargetCount>& names);
+  bool ReadDeviceList(std::vector<TKartaCteckyBT>& devices);
+  // Writes entry `index` to the unit answering at `startId`.
+  bool WriteEntry(std::int32_t index, std::int32_t startId);
+  // The last device's ID, checked against the list; empty when there is none
+  // to take.
+  std::string NewDeviceId();
+
   std::unique_ptr<Ui::TCteckaBTForm> ui;
+  ReaderSession session_;
 };
 
 // Created at start with the other windows.

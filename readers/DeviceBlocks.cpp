@@ -11,6 +11,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "platform/PascalConv.h"
 #include "cards/PN512Image.h"
+#include "readers/CteckaBTImage.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/CteckaRFIDImage.h"
 #include "readers/FieldTable.h"
@@ -200,43 +201,20 @@ std::vector<Field> Fields(TCteckaPN512& r, const std::string&) {
 }
 
 std::vector<Field> Fields(TCteckaBT& r, const std::string&) {
-  std::vector<Field> fields{
-      Int("TargetID", r.Oznamovat, 1),
-      Int("AutoOpen", r.AutoOpen, 0),
-      Int("ZpravaZJednotky", r.ZpravaZJednotky, 153),
-      Int("CasRele", r.CasRele, 30),
-      Int("PristupZamku", r.PristupZamku, 0),
-      Int("Nahrada", r.Nahrada, 0),
-      Int("Sifrovani", r.Sifrovani, 0),
-      Int("SifrovaneOtevreni", r.SifrovaneOtevreni, 0),
-      Int("DefaultLED", r.DefaultLED, 0),
-      Int("Preposilat", r.Preposilat, 1),
-      Int("SifrovaniSeznamu", r.SifrovaniSeznamu, 0),
-      Int("OpenCommand", r.OpenCommand, 11),
-      Int("OpenParam", r.OpenParam, 0),
-      Int("ZmenaDelky", r.ZmenaDelky, 0),
-      Int("CasBT", r.CasBT, 5),
-      Int("Konfigurace1", r.Volby, 4),
-      Int("Konfigurace2", r.Volby2, 0),
-      Hex("ZpravaOtevreni", r.ZpravaOtevreni, ""),
-      Hex("ZpravaZavreni", r.ZpravaZavreni, ""),
-      Hex("DefinovanaZprava", r.DefinovanaZprava, ""),
-      Text("KPopis", r.Popis, "Čtečka Bluetooth"),
-      Text("KHeslo", r.Heslo, platform::DefaultPassword()),
-      Text("PIN", r.BTPin, platform::DefaultBluetoothPin()),
-  };
+  std::vector<Field> fields = TableFields(BTFields(), r);
+  // The targets are numbered keys, between the PIN and the Bluetooth settings.
+  std::vector<Field> targets;
   for (std::size_t k = 1; k <= kReaderOpenTargetCount; ++k) {
-    fields.push_back(Int(Numbered("IDDevice", k), r.CilOdesilaniID[k - 1], 0));
-    fields.push_back(Text(Numbered("IDDeviceName", k), r.PopisOdesilaniID[k - 1], ""));
+    targets.push_back(Int(Numbered("IDDevice", k), r.CilOdesilaniID[k - 1], 0));
+    targets.push_back(Text(Numbered("IDDeviceName", k), r.PopisOdesilaniID[k - 1], ""));
   }
   for (std::size_t k = 1; k <= kReaderOpenTargetCount; ++k) {
-    fields.push_back(Int(Numbered("OpenDevice", k), r.CilPrikazOtevreni[k - 1], 0));
-    fields.push_back(Text(Numbered("OpenDeviceName", k), r.PopisPrikazOtevreni[k - 1], ""));
+    targets.push_back(Int(Numbered("OpenDevice", k), r.CilPrikazOtevreni[k - 1], 0));
+    targets.push_back(Text(Numbered("OpenDeviceName", k), r.PopisPrikazOtevreni[k - 1], ""));
   }
-  fields.push_back(Int("BTAuthentication", r.BTAuth, 0));
-  fields.push_back(Int("BTFeatures", r.BTFeatures, 0));
-  fields.push_back(Int("BTServices", r.BTServices, 128));
-  fields.push_back(Int("BTPower", r.BTPower, 0));
+  const auto bluetooth = std::find_if(fields.begin(), fields.end(),
+                                      [](const Field& f) { return f.key == "BTAuthentication"; });
+  fields.insert(bluetooth, targets.begin(), targets.end());
   return fields;
 }
 

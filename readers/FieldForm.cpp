@@ -17,6 +17,7 @@
 #include "app/FormValues.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/KeyFields.h"
+#include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "readers/ReaderKit.h"
@@ -35,6 +36,7 @@ const char* ClassOf(ControlKind kind) {
   if (kind == ControlKind::SpinNumber) return "QSpinBox";
   if (kind == ControlKind::KeyField || kind == ControlKind::Memo) return "QPlainTextEdit";
   if (kind == ControlKind::KeyChoice) return "QGroupBox";
+  if (kind == ControlKind::HexRange) return "TRangeEdit";
   return "QLineEdit";
 }
 
@@ -150,6 +152,9 @@ void ShowFieldNumber(QWidget* widget, const FieldControl& control, std::int32_t 
     case ControlKind::Decimal:
       ShowDecimal(static_cast<QLineEdit*>(widget), control.decimals, value);
       break;
+    case ControlKind::HexRange:
+      static_cast<TRangeEdit*>(widget)->SetValue(value);
+      break;
     default:
       break;
   }
@@ -234,6 +239,8 @@ bool ReadFieldNumber(QWidget* widget, const FieldControl& control, const FieldCh
     case ControlKind::PlainHex:
       return ReadHexField(static_cast<QLineEdit*>(widget), check.min, check.max, caption, value,
                           FieldFocus::WithPage);
+    case ControlKind::HexRange:
+      return GetRangeEditValue(static_cast<TRangeEdit*>(widget), caption, value);
     default:
       return true;
   }
@@ -249,6 +256,8 @@ bool ReadFieldBytes(QWidget* widget, const FieldControl& control, const FieldChe
                                  FieldFocus::WithPage)) {
       return false;
     }
+  } else if (control.kind == ControlKind::BusMessage && check.message && check.lengthMessage) {
+    if (!ParseHexBytes(widget, check.message, check.lengthMessage, read)) return false;
   } else if (control.kind == ControlKind::BusMessage && check.message) {
     if (const char* fault = BusMessageFault(FieldText(widget), read)) {
       platform::ShowMessage(std::string(check.message) + fault, platform::MsgKind::Error,

@@ -166,6 +166,7 @@ enum class ControlKind {
   KeyField,    // plain-text edit with its Text/Hex choice `choice`
   KeyChoice,   // the Text/Hex choice of a key field (a group box of two radio buttons)
   Memo,        // plain-text edit
+  HexRange,    // range edit in hex mode; its own bounds are the check's
 };
 
 struct FieldControl {
@@ -243,6 +244,9 @@ constexpr FieldControl KeyChoiceGroup(const char* name) {
 constexpr FieldControl MemoEdit(const char* name) {
   return {name, ControlKind::Memo};
 }
+constexpr FieldControl HexRangeEdit(const char* name) {
+  return {name, ControlKind::HexRange};
+}
 
 // A number out of min..max gives "Chyba - caption (min-max)", a bad bus
 // message "Chyba caption (hex)" or "(délka)"; a row with its own message
@@ -252,6 +256,8 @@ struct FieldCheck {
   std::int32_t max = 0;
   const char* caption = nullptr;
   const char* message = nullptr;
+  // A bus message's own text for a wrong length (`message` for bad hex).
+  const char* lengthMessage = nullptr;
 };
 
 constexpr FieldCheck Range(std::int32_t min, std::int32_t max, const char* caption) {
@@ -262,6 +268,9 @@ constexpr FieldCheck OwnMessage(std::int32_t min, std::int32_t max, const char* 
 }
 constexpr FieldCheck OwnMessage(const char* message) {
   return {0, 0, nullptr, message};
+}
+constexpr FieldCheck OwnMessages(const char* hexMessage, const char* lengthMessage) {
+  return {0, 0, nullptr, hexMessage, lengthMessage};
 }
 
 // ---- Files and defaults --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "readers/ReaderRecords.h"
 
 #include "platform/BuiltInDefaults.h"
+#include "readers/CteckaBTImage.h"
 #include "readers/CteckaQuiboImage.h"
 #include "readers/HalvoImage.h"
 #include "readers/CteckaRFIDImage.h"
@@ -23,20 +24,7 @@ TRozhraniCtecky NewRozhraniCtecky() {
 }
 
 TCteckaBT NewCteckaBT() {
-  TCteckaBT r;
-  r.Oznamovat = 7;
-  r.ZpravaZJednotky = 153;
-  r.CasRele = 50;
-  r.OpenCommand = 3;
-  r.OpenParam = 1;
-  r.CasBT = 5;
-  r.Volby = 12;
-  r.Heslo = platform::DefaultPassword();
-  r.Popis = "Čtečka bluetooth";
-  r.BTPin = platform::DefaultBluetoothPin();
-  r.BTServices = 128;
-  r.CodeTable = DefaultCodeTable;
-  return r;
+  return NewFieldRecord(BTFields());
 }
 
 TCteckaQuibo NewCteckaQuibo() {

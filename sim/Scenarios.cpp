@@ -240,6 +240,43 @@ std::vector<std::uint8_t> Pn512Image(std::uint8_t address, const std::string& pa
 
 namespace {
 
+// A Bluetooth reader as a site sets one up: the site's default password and
+// code table, three phones in its list, the last one seen ready to add.
+void SetUpBluetoothReader(SimUnit& unit) {
+  std::vector<std::uint8_t> eeprom = {
+      43,                           // bus address
+      7,  0, 0x0C, 0,    0, 50, 2,  // target, ciphering, options, options 2, auto open, relay, LED
+      0,  0, 0,    0x80, 0,         // authentication, features (2), services, power
+      0,  0, 153,  0,    1, 0,      // replacement, lock access, message type, targets
+      3,  1, 0,    5,    0,         // open command and parameter, length change, BT time
+  };
+  eeprom.resize(56, 0);  // no messages
+  const std::string password = platform::DefaultPassword();
+  for (const auto& [text, width] :
+       {std::pair{password, 16}, {std::string("Vrátnice BT"), 24}, {std::string("123456"), 8}}) {
+    std::vector<std::uint8_t> field(text.begin(), text.end());
+    field.resize(static_cast<std::size_t>(width), 0);
+    eeprom.insert(eeprom.end(), field.begin(), field.end());
+  }
+  for (std::uint8_t target : {7, 12, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}) {
+    eeprom.push_back(target);
+  }
+  eeprom.resize(136, 0);
+  unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
+  const auto table = platform::DefaultCodeTableBytes();
+  std::vector<std::uint8_t> flash(table.begin(), table.end());
+  const std::uint8_t devices[3][16] = {
+      {1, 0x01, 0x01, 0x01, 0, 0, 0, 0, 33, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0xFF},
+      {2, 0x03, 0x00, 0x05, 0, 0, 0, 0, 33, 0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13, 0xFF},
+      {1, 0x00, 0x02, 0x21, 0, 0, 0, 0, 33, 0x5C, 0xF3, 0x70, 0x8B, 0x2E, 0x01, 0xFF},
+  };
+  for (const auto& device : devices) flash.insert(flash.end(), device, device + 16);
+  flash.resize(flash.size() + 16, 0xFF);  // the end mark
+  unit.Memory().Write(MemorySpace::Flash, 0, flash);
+  unit.SetEncipheredSession(true);
+  unit.PresentBTDevice(0x88, 33, {0x48, 0x5A, 0x11, 0x22, 0x33, 0x44});
+}
+
 void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   auto configurator = std::make_shared<SimConfigurator>();
   // As a configurator on a site's bus works: the units confirm what they get
@@ -286,7 +323,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
                                    platform::DefaultCodeTableBytes(), "Vchod PN512"));
   configurator->AddUnit(pn512);
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
-  bluetooth->SetPassword("jine-heslo");  // not the default one
+  SetUpBluetoothReader(*bluetooth);
   configurator->AddUnit(bluetooth);
   // Enciphered session.
   auto rfid = MakeUnit(dtCteckaRFID, 44);

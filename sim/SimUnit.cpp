@@ -185,6 +185,9 @@ std::vector<Packet> SimUnit::ShortCommandAnswer(std::uint8_t command) const {
   if (command == kShortCmdLastCard && (IsGen1() || DeviceType() == dtGatel2015)) {
     return {LastCardAnswer()};
   }
+  if (command == kShortCmdLastCard && DeviceType() == dtCteckaBluetooth) {
+    return LastBTDeviceAnswer();
+  }
   if (command == kShortCmdCardCount && cardCount_ >= 0) {
     return query(static_cast<std::uint32_t>(cardCount_));
   }
@@ -1022,6 +1025,54 @@ std::shared_ptr<SimUnit> MakeUnit(std::uint16_t kind, std::uint8_t address) {
 // Gatel 2015: [4, 255, unit, 33, 0, 14, status, 0, card type, ID bytes padded
 // with 0 to byte 23, 8 key bytes, sum]; in an enciphered session status 4
 // and bytes 8-23 enciphered under those key bytes.
+std::vector<Packet> SimUnit::LastBTDeviceAnswer() const {
+  constexpr std::uint8_t kCard = 0x88;
+  constexpr std::uint8_t kGlobalCard = 0x96;
+  constexpr std::uint8_t kEnciphered = 0x97;
+  constexpr std::uint8_t kEncipheredTwice = 0x98;
+  constexpr std::uint8_t kConfirmData = 0x99;
+  constexpr std::size_t kCipherBytes = 16;
+  constexpr int kSteps = 48;
+  if (btAnswer_) return {MakePacket(kPtDataBlock, *btAnswer_)};
+  if (!btDevice_ || btDevice_->type == 0) return {};
+  const BTDevice& device = *btDevice_;
+  const auto count = static_cast<std::uint8_t>(device.id.size());
+  std::vector<std::uint8_t> body;
+  switch (device.type) {
+    case kCard:
+    case kGlobalCard:
+      body = {static_cast<std::uint8_t>(count + 2), device.type};
+      body.insert(body.end(), device.id.begin(), device.id.end());
+      break;
+    case kConfirmData:
+      body = {static_cast<std::uint8_t>(count + 4), device.type, 0, 0};
+      body.insert(body.end(), device.id.begin(), device.id.end());
+      break;
+    case kEnciphered:
+    case kEncipheredTwice: {
+      // Type, two bytes, the 16 enciphered bytes and the key: from byte 6 to 32.
+      std::vector<std::uint8_t> block{device.cardType};
+      block.insert(block.end(), device.id.begin(), device.id.end());
+      block.resize(kCipherBytes, 0);
+      SessionKeyArray key{};
+      FillRandomBytes(key.data(), key.size());
+      const BorrowedCodeTable table(SessionCodeTable());
+      if (device.type == kEncipheredTwice) {
+        EncryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
+      }
+      EncryptBuffer(key.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
+      body = {27, device.type, 0, 0};
+      body.insert(body.end(), block.begin(), block.end());
+      body.insert(body.end(), key.begin(), key.end());
+      break;
+    }
+    default:
+      body = {2, device.type};
+      break;
+  }
+  return {MakePacket(kPtDataBlock, body)};
+}
+
 Packet SimUnit::LastCardAnswer() const {
   constexpr std::size_t kCipherBytes = 16;
   constexpr int kSteps = 48;

@@ -102,6 +102,18 @@ class SimUnit : public SimBusUnit {
   }
   std::uint8_t PresentedKind() const { return presentedKind_; }
   const std::vector<std::uint8_t>& PresentedId() const { return presentedId_; }
+  // A Bluetooth reader's last device (short command 14), answered as
+  // [payload length P, type, ...]: 0x88 and 0x96 the ID from byte 7, 0x99
+  // two bytes and then the ID from byte 9, 0x97 the card type and ID (16
+  // bytes from byte 9) enciphered under an 8-byte key that follows them,
+  // 0x98 the same enciphered first under the session key. Until one is
+  // given, or with type 0, the reader answers nothing.
+  void PresentBTDevice(std::uint8_t type, std::uint8_t cardType, std::vector<std::uint8_t> id) {
+    btDevice_ = BTDevice{type, cardType, std::move(id)};
+    btAnswer_.reset();
+  }
+  // The answer's body (from byte 5) exactly as given, however malformed.
+  void SetBTDeviceAnswer(std::vector<std::uint8_t> body) { btAnswer_ = std::move(body); }
   // The status byte of the last-card answer (0 plain, 4 enciphered) replaced.
   void SetLastCardStatus(std::optional<std::uint8_t> status) { lastCardStatus_ = status; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
@@ -272,6 +284,7 @@ class SimUnit : public SimBusUnit {
   bool IsGen1() const { return DeviceType() == dtGatel; }
   std::vector<Packet> ShortCommandAnswer(std::uint8_t command) const;
   Packet LastCardAnswer() const;
+  std::vector<Packet> LastBTDeviceAnswer() const;
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
   std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
@@ -296,6 +309,13 @@ class SimUnit : public SimBusUnit {
   std::uint8_t presentedKind_ = 0;
   std::vector<std::uint8_t> presentedId_;
   std::optional<std::uint8_t> lastCardStatus_;
+  struct BTDevice {
+    std::uint8_t type;
+    std::uint8_t cardType;
+    std::vector<std::uint8_t> id;
+  };
+  std::optional<BTDevice> btDevice_;
+  std::optional<std::vector<std::uint8_t>> btAnswer_;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;
   std::uint32_t lateMs_ = 0;

@@ -253,6 +253,44 @@ const std::vector<EndToEndRow>& Rows() {
          EXPECT_EQ(unit.ClosingBlocks(), std::vector<std::uint32_t>{255});
        },
        [] { return static_cast<QWidget*>(CteckaRFIDForm); }},
+      {"Bluetooth reader: its settings, code table and device list",
+       dtCteckaBluetooth,
+       43,
+       nullptr,
+       [](sim::SimUnit& unit) {
+         const std::vector<std::uint8_t> password = {'t', 'a', 'j', 'n', 'e', 0};
+         unit.Memory().Write(sim::MemorySpace::Eeprom, 56, password);
+         const CodeTableArray table = InterfaceTable();
+         unit.Memory().Write(sim::MemorySpace::Flash, 0,
+                             std::vector<std::uint8_t>(table.begin(), table.end()));
+       },
+       [] {
+         TSeznamZarizeni e = NewAddedUnit(43, dtCteckaBluetooth, "Brána");
+         auto& record = std::get<TCteckaBT>(e.DataZarizeni);
+         record.CasRele = 45;
+         record.Heslo = "tajne";
+         record.CodeTable = InterfaceTable();
+         e.CodeTable = InterfaceTable();
+         record.Zarizeni = {{.Vstup = 2, .OdeslaniID = 0x05, .PrikazOtevreni = 0x80, .Typ = 33,
+                             .Volby = 0x11, .ID = "0A1B2C3D4E5F"}};
+         e.Heslo = "tajne";
+         return e;
+       },
+       {},
+       [](const sim::SimUnit& unit, const TSeznamZarizeni&) {
+         const auto eeprom = unit.Memory().Read(sim::MemorySpace::Eeprom, 0, 136);
+         EXPECT_EQ(eeprom[0], 43);
+         EXPECT_EQ(eeprom[6], 45);
+         std::vector<std::uint8_t> list = {2,    0x05, 0x80, 0x11, 0,    0,    0,    0,
+                                           33,   0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0xFF};
+         list.resize(32, 0xFF);
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 256, 32), list);
+         EXPECT_EQ(unit.ClosingBlocks(), std::vector<std::uint32_t>{287});
+         const CodeTableArray table = InterfaceTable();
+         EXPECT_EQ(unit.Memory().Read(sim::MemorySpace::Flash, 0, 256),
+                   std::vector<std::uint8_t>(table.begin(), table.end()));
+       },
+       [] { return static_cast<QWidget*>(CteckaBTForm); }},
       {"Gatel 2015: its configuration block and its cards",
        dtGatel2015,
        12,

@@ -15,7 +15,9 @@
 
 #include "cards/CteckaPN512Unit.h"
 #include "cards/PN512Image.h"
+#include "readers/CteckaBTImage.h"
 #include "readers/CteckaQuiboImage.h"
+#include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDImage.h"
 #include "readers/CteckaRFIDUnit.h"
@@ -61,6 +63,7 @@ std::vector<TableUnderTest> Tables() {
       Describe("CteckaRFID", CteckaRFIDFields(),
                [] { return std::make_unique<TCteckaRFIDForm>(); }),
       Describe("CteckaPN512", PN512Fields(), [] { return std::make_unique<TCteckaPN512Form>(); }),
+      Describe("CteckaBT", BTFields(), [] { return std::make_unique<TCteckaBTForm>(); }),
   };
 }
 
