@@ -134,7 +134,7 @@ std::vector<FieldRow<R>> Rows() {
        .settings = {"PreposilatEdit", 24}, .list = {"Preposilat", 10, 1}},
       // The window checks the PIN's digits and length itself.
       {.member = &R::BTPin, .image = ImageText(96, 8),
-       .control = TextEdit("BTPinEdit"),
+       .control = PasswordEdit("BTPinEdit"),
        .settings = {"BTPinEdit", 17}, .list = {"PIN", 23, platform::DefaultBluetoothPin},
        .newUnit = platform::DefaultBluetoothPin},
 
