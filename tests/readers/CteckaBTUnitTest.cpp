@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
@@ -81,23 +80,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-class CteckaBTTest : public MainFormTest {
+class CteckaBTTest : public ReaderEditorTest<TCteckaBTForm, TCteckaBT, CteckaBTForm> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-  }
-  void TearDown() override {
-    editor.reset();
-    MainFormTest::TearDown();
-  }
-
-  std::shared_ptr<sim::SimUnit> Add(std::uint16_t kind, std::uint8_t address) {
-    auto unit = sim::MakeUnit(kind, address);
-    configurator->AddUnit(unit);
-    return unit;
-  }
   // The reader with its own password, enciphered, three devices in its list.
   std::shared_ptr<sim::SimUnit> Reader(bool enciphered = true) {
     auto unit = Add(dtCteckaBluetooth, kAddress);
@@ -108,24 +92,7 @@ class CteckaBTTest : public MainFormTest {
     return unit;
   }
 
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<TCteckaBTForm>();
-    CteckaBTForm = editor.get();
-    UnitList = std::move(entries);
-    AccessPassword = kPassword;
-    form->RefreshUnitList();
-    if (line >= 0) Select(line);
-    dialogs.Clear();
-    progress.Clear();
-  }
-  void Select(int line) {
-    form->Vypis->setCurrentRow(line);
-    form->VypisClick();
-  }
+  void EditorMade() override { AccessPassword = kPassword; }
 
   static TSeznamZarizeni Entry(std::int32_t id) {
     TSeznamZarizeni entry = NewAddedUnit(id, dtCteckaBluetooth, "Brána");
@@ -136,26 +103,6 @@ class CteckaBTTest : public MainFormTest {
     return entry;
   }
 
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* control, const std::string& text) {
-    if (auto* combo = editor->findChild<QComboBox*>(control)) {
-      combo->setCurrentIndex(-1);
-      combo->setEditText(QString::fromStdString(text));
-      return;
-    }
-    Find<QLineEdit>(control)->setText(QString::fromStdString(text));
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  bool Checked(const char* box) { return Find<QCheckBox>(box)->isChecked(); }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
   QTableWidget* Grid(const char* name = "KartySG") { return Find<QTableWidget>(name); }
   std::string Cell(int row, int column, const char* grid = "KartySG") {
     const QTableWidgetItem* item = Grid(grid)->item(row, column);
@@ -175,9 +122,6 @@ class CteckaBTTest : public MainFormTest {
     std::vector<Row> rows;
     for (int row = 0; row < Grid()->rowCount(); ++row) rows.push_back(GridRow(row));
     return rows;
-  }
-  const TCteckaBT& Record(int line = 0) {
-    return std::get<TCteckaBT>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
   }
   // A record with `count` devices, every one valid.
   static TCteckaBT WithDevices(std::size_t count) {
@@ -200,9 +144,6 @@ class CteckaBTTest : public MainFormTest {
     }
     return seen;
   }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<TCteckaBTForm> editor;
 };
 
 TEST_F(CteckaBTTest, ReadShowsTheUnitUnderItsOwnPasswordWithItsThreeDevices) {
@@ -942,39 +883,22 @@ TEST_F(CteckaBTTest, TheListWriteUsesTheRecordsOwnPassword) {
 
 // ---- The default scenario -------------------------------------------------------------------
 
-struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
-  LoginDialogCanceller()
-      : EveryDialog([](TVlastnostiForm* dialog) {
-          dialog->setEnabled(true);
-          dialog->CancelBtn->click();
-        }) {}
-};
-
-class CteckaBTScenarioTest : public MainFormTest {
+class CteckaBTScenarioTest : public ReaderScenarioTest {
  protected:
   void TearDown() override {
     CteckaBTForm = nullptr;
     RozhraniCteckyForm = nullptr;
-    MainFormTest::TearDown();
-    platform::SetFtdiDriver(nullptr);
+    ReaderScenarioTest::TearDown();
   }
 };
 
 TEST_F(CteckaBTScenarioTest, SearchReadsTheReaderWithTheSitesPasswordAndTheEditorReadsItAgain) {
-  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-  CreateForm();
-  form->DeviceListTimerTimer();
-  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
-  ASSERT_GE(configurator, 0);
-  form->DeviceSelect->setCurrentIndex(configurator);
-  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
   TCteckaBTForm editor;
   CteckaBTForm = &editor;
   TRozhraniCteckyForm interfaceEditor;
   RozhraniCteckyForm = &interfaceEditor;
-  LoginDialog();
-  CurrentCodeTable = DefaultCodeTable;
-  AccessPassword = platform::DefaultPassword();
+  SiteLogin();
   {
     LoginDialogCanceller canceller;
     form->ProhledatBtn->click();

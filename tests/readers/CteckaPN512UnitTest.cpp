@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
 #include "app/Login.h"
 #include "app/VlastnostiUnit.h"
 #include "cards/CteckaPN512Unit.h"
@@ -68,26 +67,13 @@ ReaderSetUp PlainReader() {
   return {"Plain", false, "jine-heslo", OtherTable()};
 }
 
-class CteckaPN512Test : public MainFormTest {
+class CteckaPN512Test : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-    saved = CurrentCodeTable;
-  }
-  void TearDown() override {
-    editor.reset();
-    CurrentCodeTable = saved;
-    MainFormTest::TearDown();
-  }
-
   std::shared_ptr<sim::SimUnit> Reader(const ReaderSetUp& setUp, std::uint8_t address = kAddress) {
-    auto unit = sim::MakeUnit(dtCteckaPN512, address);
+    auto unit = Add(dtCteckaPN512, address);
     unit->SetEncipheredSession(setUp.enciphered);
     unit->Memory().Write(MemorySpace::Flash, 0,
                          sim::Pn512Image(address, setUp.password, setUp.table, "Vchod PN512"));
-    configurator->AddUnit(unit);
     return unit;
   }
   static TSeznamZarizeni Entry(std::int32_t id, const ReaderSetUp& setUp) {
@@ -100,54 +86,6 @@ class CteckaPN512Test : public MainFormTest {
     return entry;
   }
 
-  // The main window with the configurator open and the editor opened on
-  // line `line` as a click in the list opens it.
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<TCteckaPN512Form>();
-    CteckaPN512Form = editor.get();
-    UnitList = std::move(entries);
-    form->RefreshUnitList();
-    if (line >= 0) {
-      form->Vypis->setCurrentRow(line);
-      form->VypisClick();
-    }
-    dialogs.Clear();
-    progress.Clear();
-  }
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* control, const std::string& text) {
-    if (auto* combo = editor->findChild<QComboBox*>(control)) {
-      combo->setCurrentIndex(-1);
-      combo->setEditText(QString::fromStdString(text));
-      return;
-    }
-    if (auto* memo = editor->findChild<QPlainTextEdit*>(control)) {
-      memo->setPlainText(QString::fromStdString(text));
-      return;
-    }
-    Find<QLineEdit>(control)->setText(QString::fromStdString(text));
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    if (auto* memo = editor->findChild<QPlainTextEdit*>(control)) {
-      return memo->toPlainText().toStdString();
-    }
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  const TCteckaPN512& Record(int line = 0) {
-    return std::get<TCteckaPN512>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
-  }
   // The pop-up menu's item, as if the menu was opened on `grid`.
   void Menu(const char* grid, const char* item) {
     editor->PopupComponent = Find<QTableWidget>(grid);
@@ -171,10 +109,6 @@ class CteckaPN512Test : public MainFormTest {
     }
     return seen;
   }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<TCteckaPN512Form> editor;
-  CodeTableArray saved{};
 };
 
 // ---- The image read and written ---------------------------------------------------------
@@ -579,7 +513,7 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   editor.reset();
   editor = std::make_unique<TCteckaPN512Form>();
   CteckaPN512Form = editor.get();
-  CurrentCodeTable = saved;
+  CurrentCodeTable = savedTable;
   dialogs.AnswerNextFile(path);
 
   Click("OpenButton");
@@ -640,39 +574,21 @@ TEST_F(CteckaPN512Test, AShortCodeTableFileIsRefused) {
   EXPECT_EQ(CurrentCodeTable, before);
 }
 
-// Cancels every login dialog shown while it lives and counts them.
-struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
-  LoginDialogCanceller()
-      : EveryDialog([](TVlastnostiForm* dialog) {
-          dialog->setEnabled(true);
-          dialog->CancelBtn->click();
-        }) {}
-};
-
-class CteckaPN512DefaultScenarioTest : public MainFormTest {
+class CteckaPN512DefaultScenarioTest : public ReaderScenarioTest {
  protected:
   void TearDown() override {
     CteckaPN512Form = nullptr;
-    MainFormTest::TearDown();
-    platform::SetFtdiDriver(nullptr);
+    ReaderScenarioTest::TearDown();
   }
 };
 
 // Every login dialog is cancelled: the reader at 42 is read only when its
 // login needs none.
 TEST_F(CteckaPN512DefaultScenarioTest, SearchReadsTheReaderAt42WithoutALogin) {
-  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-  CreateForm();
-  form->DeviceListTimerTimer();
-  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
-  ASSERT_GE(configurator, 0);
-  form->DeviceSelect->setCurrentIndex(configurator);
-  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
   TCteckaPN512Form editor;
   CteckaPN512Form = &editor;
-  LoginDialog();
-  CurrentCodeTable = DefaultCodeTable;
-  AccessPassword = platform::DefaultPassword();
+  SiteLogin();
   LoginDialogCanceller canceller;
 
   form->ProhledatBtn->click();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "ReaderEditorFixture.h"
 #include "app/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "platform/IniFile.h"
@@ -56,23 +56,8 @@ struct BusRequest {
   }
 };
 
-class CteckaQuiboTest : public MainFormTest {
+class CteckaQuiboTest : public ReaderEditorTest<TCteckaQuiboForm, TCteckaQuibo, CteckaQuiboForm> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-  }
-  void TearDown() override {
-    editor.reset();
-    MainFormTest::TearDown();
-  }
-
-  std::shared_ptr<sim::SimUnit> Add(std::uint16_t kind, std::uint8_t address) {
-    auto unit = sim::MakeUnit(kind, address);
-    configurator->AddUnit(unit);
-    return unit;
-  }
   // The reader the test reads and writes, holding kImage.
   std::shared_ptr<sim::SimUnit> Reader() {
     auto unit = Add(dtCteckaQuibo, kAddress);
@@ -80,52 +65,8 @@ class CteckaQuiboTest : public MainFormTest {
     return unit;
   }
 
-  // The main window with the configurator open, the entries listed and the
-  // editor opened on line `line` as a click in the list opens it.
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<TCteckaQuiboForm>();
-    CteckaQuiboForm = editor.get();
-    UnitList = std::move(entries);
-    form->RefreshUnitList();
-    if (line >= 0) Select(line);
-    dialogs.Clear();
-    progress.Clear();
-  }
-  void Select(int line) {
-    form->Vypis->setCurrentRow(line);
-    form->VypisClick();
-  }
-
   static TSeznamZarizeni Entry(std::int32_t id) {
     return NewAddedUnit(id, dtCteckaQuibo, "Quibo " + std::to_string(id));
-  }
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* control, const std::string& text) {
-    if (auto* combo = editor->findChild<QComboBox*>(control)) {
-      combo->setCurrentIndex(-1);
-      combo->setEditText(QString::fromStdString(text));
-      return;
-    }
-    Find<QLineEdit>(control)->setText(QString::fromStdString(text));
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  bool Checked(const char* box) { return Find<QCheckBox>(box)->isChecked(); }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  const TCteckaQuibo& Record(int line = 0) {
-    return std::get<TCteckaQuibo>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
   }
 
   // The memory commands and resets the PC sent, in order.
@@ -145,9 +86,6 @@ class CteckaQuiboTest : public MainFormTest {
     }
     return seen;
   }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<TCteckaQuiboForm> editor;
 };
 
 TEST_F(CteckaQuiboTest, ReadShowsTheImageAndChangeStoresItBack) {

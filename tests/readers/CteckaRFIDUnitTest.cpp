@@ -20,8 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
 #include "app/UnitListFile.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/BusPacket.h"
@@ -113,51 +112,16 @@ std::uint16_t PacketAddress(const sim::Packet& packet) {
   return static_cast<std::uint16_t>(packet[kPktData] | (packet[kPktData + 1] << 8));
 }
 
-class CteckaRFIDTest : public MainFormTest {
+class CteckaRFIDTest : public ReaderEditorTest<TCteckaRFIDForm, TCteckaRFID, CteckaRFIDForm> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-  }
-  void TearDown() override {
-    editor.reset();
-    MainFormTest::TearDown();
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-  }
-
   // The reader the test reads and writes: its own image, password "tajne",
   // its own table, an enciphered session.
   std::shared_ptr<sim::SimUnit> Reader() {
-    auto unit = sim::MakeUnit(dtCteckaRFID, kAddress);
-    configurator->AddUnit(unit);
+    auto unit = Add(dtCteckaRFID, kAddress);
     unit->Memory().Write(MemorySpace::Eeprom, 0, UnitEeprom(kAddress, 25, "tajne"));
     unit->Memory().Write(MemorySpace::Flash, 0, TableBytes());
     unit->SetEncipheredSession(true);
     return unit;
-  }
-
-  // The main window with the configurator open, the entries listed and the
-  // editor opened on line `line` as a click in the list opens it.
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<TCteckaRFIDForm>();
-    CteckaRFIDForm = editor.get();
-    UnitList = std::move(entries);
-    form->RefreshUnitList();
-    Select(line);
-    dialogs.Clear();
-    progress.Clear();
-  }
-  void Select(int line) {
-    form->Vypis->setCurrentRow(line);
-    form->VypisClick();
   }
 
   // An entry of the list that knows the reader's table.
@@ -167,29 +131,6 @@ class CteckaRFIDTest : public MainFormTest {
     std::get<TCteckaRFID>(e.DataZarizeni).CodeTable = UnitTable();
     return e;
   }
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* edit, const std::string& text) {
-    Find<QLineEdit>(edit)->setText(QString::fromStdString(text));
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  const TCteckaRFID& Record(int line = 0) {
-    return std::get<TCteckaRFID>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
-  }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<TCteckaRFIDForm> editor;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
 };
 
 // ---- The images --------------------------------------------------------------------------
@@ -752,34 +693,13 @@ TEST_F(CteckaRFIDTest, HelpOpensThePageOfTheActiveTab) {
 
 // ---- The default scenario ------------------------------------------------------------------
 
-struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
-  LoginDialogCanceller()
-      : EveryDialog([](TVlastnostiForm* dialog) {
-          dialog->setEnabled(true);
-          dialog->CancelBtn->click();
-        }) {}
-};
-
-class RfidDefaultScenarioTest : public MainFormTest {
- protected:
-  void TearDown() override {
-    MainFormTest::TearDown();
-    platform::SetFtdiDriver(nullptr);
-  }
-};
+using RfidDefaultScenarioTest = ReaderScenarioTest;
 
 TEST_F(RfidDefaultScenarioTest, SearchReadsTheRfidReaderWithoutALoginDialog) {
-  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-  CreateForm();
-  form->DeviceListTimerTimer();
-  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
-  ASSERT_GE(configurator, 0);
-  form->DeviceSelect->setCurrentIndex(configurator);
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
   TCteckaRFIDForm editor;
   CteckaRFIDForm = &editor;
-  CurrentCodeTable = DefaultCodeTable;
-  AccessPassword = platform::DefaultPassword();
-  LoginDialog();
+  SiteLogin();
   {
     // Only the PN512 reader at 42 asks.
     LoginDialogCanceller canceller;

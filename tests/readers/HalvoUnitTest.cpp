@@ -16,8 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
 #include "app/UnitListFile.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
@@ -72,51 +71,16 @@ Bytes UnitEeprom(std::uint8_t address, std::uint8_t casReleA) {
   return e;
 }
 
-class HalvoTest : public MainFormTest {
+class HalvoTest : public ReaderEditorTest<THalvoForm, THalvo, HalvoForm> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-  }
-  void TearDown() override {
-    editor.reset();
-    MainFormTest::TearDown();
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-  }
-
   // An enciphering Halvo with its own image, password and code table.
   std::shared_ptr<sim::SimUnit> Unit(std::uint8_t address = kAddress) {
-    auto unit = sim::MakeUnit(dtHalvo, address);
-    configurator->AddUnit(unit);
+    auto unit = Add(dtHalvo, address);
     unit->Memory().Write(MemorySpace::Eeprom, 0, UnitEeprom(address, 25));
     const CodeTableArray table = UnitTable();
     unit->Memory().Write(MemorySpace::Flash, 0, Bytes(table.begin(), table.end()));
     unit->SetEncipheredSession(true);
     return unit;
-  }
-
-  // The main window with the configurator open, the entries listed and the
-  // editor opened on line `line` as a click in the list opens it.
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<THalvoForm>();
-    HalvoForm = editor.get();
-    UnitList = std::move(entries);
-    form->RefreshUnitList();
-    Select(line);
-    dialogs.Clear();
-    progress.Clear();
-  }
-  void Select(int line) {
-    form->Vypis->setCurrentRow(line);
-    form->VypisClick();
   }
 
   // An entry whose code table is the unit's.
@@ -127,38 +91,10 @@ class HalvoTest : public MainFormTest {
     return e;
   }
 
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* control, const std::string& text) {
-    if (auto* combo = editor->findChild<QComboBox*>(control)) {
-      combo->setCurrentIndex(-1);
-      combo->setEditText(QString::fromStdString(text));
-    } else {
-      Find<QLineEdit>(control)->setText(QString::fromStdString(text));
-    }
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  bool Checked(const char* box) { return Find<QCheckBox>(box)->isChecked(); }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  THalvo& Record(int line = 0) {
-    return std::get<THalvo>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
-  }
   std::string CurrentTab() {
     const auto* tabs = Find<QTabWidget>("PageControl1");
     return tabs->tabText(tabs->currentIndex()).toStdString();
   }
-
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<THalvoForm> editor;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
 };
 
 // ---- Reading and writing through the window --------------------------------------------
@@ -866,32 +802,16 @@ TEST_F(HalvoTest, TheWindowHasItsFiveTabsAndButtons) {
 
 // ---- The default scenario ------------------------------------------------------------------
 
-class HalvoDefaultScenarioTest : public MainFormTest {
- protected:
-  void TearDown() override {
-    MainFormTest::TearDown();
-    platform::SetFtdiDriver(nullptr);
-  }
-};
+using HalvoDefaultScenarioTest = ReaderScenarioTest;
 
 TEST_F(HalvoDefaultScenarioTest, SearchReadsTheHalvoWithoutALoginDialog) {
-  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-  CreateForm();
-  form->DeviceListTimerTimer();
-  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
-  ASSERT_GE(configurator, 0);
-  form->DeviceSelect->setCurrentIndex(configurator);
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
   THalvoForm editor;
   HalvoForm = &editor;
   TRozhraniCteckyForm readerInterface;
   RozhraniCteckyForm = &readerInterface;
-  LoginDialog();
-  CurrentCodeTable = DefaultCodeTable;
-  AccessPassword = platform::DefaultPassword();
-  EveryDialog<TVlastnostiForm> canceller([](TVlastnostiForm* dialog) {
-    dialog->setEnabled(true);
-    dialog->CancelBtn->click();
-  });
+  SiteLogin();
+  LoginDialogCanceller canceller;
 
   form->ProhledatBtn->click();
 

@@ -15,8 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
 #include "app/UnitListFile.h"
 #include "app/VlastnostiUnit.h"
 #include "app/VyberZvukuUnit.h"
@@ -69,27 +68,13 @@ Bytes UnitEeprom(std::uint8_t address, std::uint8_t casRele) {
   return e;
 }
 
-class RozhraniCteckyTest : public MainFormTest {
+class RozhraniCteckyTest
+    : public ReaderEditorTest<TRozhraniCteckyForm, TRozhraniCtecky, RozhraniCteckyForm> {
  protected:
-  void SetUp() override {
-    radio->SetRadioPresent(false);
-    configurator = std::make_shared<sim::SimConfigurator>();
-    ftdi->AddDevice("Vorlen configurator", 0x11, configurator);
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-  }
   void TearDown() override {
     editor.reset();
     servis.reset();
-    MainFormTest::TearDown();
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-  }
-
-  std::shared_ptr<sim::SimUnit> Add(std::uint16_t kind, std::uint8_t address) {
-    auto unit = sim::MakeUnit(kind, address);
-    configurator->AddUnit(unit);
-    return unit;
+    ReaderEditorTest::TearDown();
   }
 
   // The reader interface the test reads and writes, with its own image.
@@ -101,27 +86,10 @@ class RozhraniCteckyTest : public MainFormTest {
     return unit;
   }
 
-  // The main window with the configurator open, the entries listed and the
-  // editor opened on line `line` as a click in the list opens it.
-  void Open(std::vector<TSeznamZarizeni> entries, int line = 0) {
-    CreateForm();
-    form->DeviceListTimerTimer();
-    form->DeviceSelect->setCurrentIndex(0);
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    editor = std::make_unique<TRozhraniCteckyForm>();
-    RozhraniCteckyForm = editor.get();
+  // The interface's service window beside its editor.
+  void EditorMade() override {
     servis = std::make_unique<TRozhraniCteckyServisForm>();
     RozhraniCteckyServisForm = servis.get();
-    UnitList = std::move(entries);
-    form->RefreshUnitList();
-    Select(line);
-    dialogs.Clear();
-    progress.Clear();
-  }
-  // A click on the line.
-  void Select(int line) {
-    form->Vypis->setCurrentRow(line);
-    form->VypisClick();
   }
 
   static TSeznamZarizeni Entry(std::int32_t id) {
@@ -130,23 +98,6 @@ class RozhraniCteckyTest : public MainFormTest {
     return e;
   }
 
-  template <typename T>
-  T* Find(const char* name) {
-    T* control = editor->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  void Type(const char* edit, const std::string& text) {
-    Find<QLineEdit>(edit)->setText(QString::fromStdString(text));
-  }
-  std::string Text(const char* control) {
-    if (auto* edit = editor->findChild<QLineEdit*>(control)) return edit->text().toStdString();
-    return Find<QComboBox>(control)->currentText().toStdString();
-  }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  const TRozhraniCtecky& Record(int line = 0) {
-    return std::get<TRozhraniCtecky>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
-  }
   // The unit's code table made current through "Šifrovací tabulka".
   void LoadUnitTable(const testing_support::TempFolder& folder) {
     const CodeTableArray table = UnitTable();
@@ -155,11 +106,7 @@ class RozhraniCteckyTest : public MainFormTest {
     Click("BitBtn1");
   }
 
-  std::shared_ptr<sim::SimConfigurator> configurator;
-  std::unique_ptr<TRozhraniCteckyForm> editor;
   std::unique_ptr<TRozhraniCteckyServisForm> servis;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
 };
 
 TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
@@ -754,36 +701,13 @@ TEST_F(ServisTest, RelaySendsItsCommandWithoutConfigurationMode) {
 
 namespace {
 
-// Cancels every login dialog shown while it lives and counts them.
-struct LoginDialogCanceller : EveryDialog<TVlastnostiForm> {
-  LoginDialogCanceller()
-      : EveryDialog([](TVlastnostiForm* dialog) {
-          dialog->setEnabled(true);
-          dialog->CancelBtn->click();
-        }) {}
-};
-
-class DefaultScenarioTest : public MainFormTest {
- protected:
-  void TearDown() override {
-    MainFormTest::TearDown();
-    platform::SetFtdiDriver(nullptr);
-  }
-};
+using DefaultScenarioTest = ReaderScenarioTest;
 
 TEST_F(DefaultScenarioTest, SearchAndReadTakeTheReaderInterfaceWithoutALoginDialog) {
-  ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-  CreateForm();
-  form->DeviceListTimerTimer();
-  const int configurator = form->DeviceSelect->findText("Vorlen configurator v2");
-  ASSERT_GE(configurator, 0);
-  form->DeviceSelect->setCurrentIndex(configurator);
-  ASSERT_EQ(ConnectionMode, cmConfigurator);
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
   TRozhraniCteckyForm editor;
   RozhraniCteckyForm = &editor;
-  LoginDialog();
-  CurrentCodeTable = DefaultCodeTable;
-  AccessPassword = platform::DefaultPassword();
+  SiteLogin();
 
   for (const bool search : {true, false}) {
     SCOPED_TRACE(search ? "Prohledat" : "Přečíst prvky v seznamu");
