@@ -314,15 +314,8 @@ TEST_F(CteckaQuiboTest, ValuesWithoutAnItemAndOptionBitsWithoutABox) {
 
 TEST_F(CteckaQuiboTest, TheLedListHoldsTheKitsItemsInItsOrder) {
   Open({Entry(kAddress)});
-  QStringList kit;
-  for (const CodedItem& item : kQuiboLedList.items) {
-    kit << QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
-  }
-  QStringList shown;
-  const QComboBox* combo = Find<QComboBox>("DefaultLEDCB");
-  for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-  EXPECT_EQ(shown, kit);
-  EXPECT_TRUE(combo->isEditable());
+  EXPECT_EQ(Items("DefaultLEDCB"), KitTexts(kQuiboLedList));
+  EXPECT_TRUE(Find<QComboBox>("DefaultLEDCB")->isEditable());
 }
 
 TEST_F(CteckaQuiboTest, TheOtherButtons) {

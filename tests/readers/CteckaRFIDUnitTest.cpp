@@ -395,15 +395,9 @@ TEST_P(CteckaRFIDValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) {
   Open({Entry(kAddress), Entry(41)});
   const TCteckaRFID before = Record();
   const Validation& v = GetParam();
-  QWidget* control = nullptr;
-  if (auto* combo = editor->findChild<QComboBox*>(v.control)) {
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString::fromUtf8(v.text));
-    control = combo;
-  } else {
-    Type(v.control, v.text);
-    control = Find<QLineEdit>(v.control);
-  }
+  Type(v.control, v.text);
+  QWidget* control = editor->findChild<QComboBox*>(v.control);
+  if (!control) control = Find<QLineEdit>(v.control);
   if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
   Click("ZmenitButton");
@@ -546,14 +540,7 @@ TEST_F(CteckaRFIDTest, CodedListsShowTheKitsItems) {
   };
   for (const auto& [name, list] : lists) {
     SCOPED_TRACE(name);
-    QStringList kit;
-    for (const CodedItem& item : list->items) {
-      kit << QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
-    }
-    QStringList shown;
-    const QComboBox* combo = Find<QComboBox>(name);
-    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-    EXPECT_EQ(shown, kit);
+    EXPECT_EQ(Items(name), KitTexts(*list));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/FtdiDriver.h"
+#include "readers/ReaderLists.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
@@ -109,6 +111,20 @@ class ReaderEditorTest : public MainFormTest {
     return Find<QComboBox>(control)->currentText().toStdString();
   }
   bool Checked(const char* box) { return Find<QCheckBox>(box)->isChecked(); }
+  // The texts a list box offers, in its order.
+  QStringList Items(const char* combo) {
+    QStringList shown;
+    const QComboBox* box = Find<QComboBox>(combo);
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+    return shown;
+  }
+  static QStringList KitTexts(const CodedList& list) {
+    QStringList kit;
+    for (const CodedItem& item : list.items) {
+      kit << QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
+    }
+    return kit;
+  }
   void Click(const char* button) { Find<QPushButton>(button)->click(); }
   Data& Record(int line = 0) {
     return std::get<Data>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);

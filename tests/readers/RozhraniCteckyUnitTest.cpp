@@ -319,12 +319,7 @@ TEST_P(RozhraniCteckyValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) 
   Open({Entry(kAddress), other});
   const TRozhraniCtecky before = Record();
   const Validation& v = GetParam();
-  if (auto* combo = editor->findChild<QComboBox*>(v.control)) {
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString::fromUtf8(v.text));
-  } else {
-    Type(v.control, v.text);
-  }
+  Type(v.control, v.text);
   if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
   Click("ZmenitButton");
@@ -429,14 +424,7 @@ TEST_F(RozhraniCteckyTest, CodedListsShowTheKitsItems) {
   };
   for (const auto& [name, list] : lists) {
     SCOPED_TRACE(name);
-    QStringList kit;
-    for (const CodedItem& item : list->items) {
-      kit << QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
-    }
-    QStringList shown;
-    const QComboBox* combo = Find<QComboBox>(name);
-    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-    EXPECT_EQ(shown, kit);
+    EXPECT_EQ(Items(name), KitTexts(*list));
   }
 }
 
