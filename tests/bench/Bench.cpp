@@ -47,12 +47,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kRecordBytes = 32;        // a record, and a card
 constexpr int kRecordsPerUnit = 16384;  // a full 512 KB record memory
 constexpr int kGen1Cards = 3500;        // the first generation's largest card list
 constexpr int kCards2015 =              // the 2015 card area, to the end of its FLASH
-    static_cast<int>((sim::kGatel2015FlashSize - sim::kGatel2015CardsAddress) / 32);
+    static_cast<int>((sim::kGatel2015FlashSize - sim::kGatel2015CardsAddress) / kRecordBytes);
 constexpr int kListUnits = 24;
-constexpr int kRecordBytes = 32;
 constexpr double kLineBaud = 57600.0;
 constexpr double kBitsPerByte = 10.0;
 
@@ -183,7 +183,19 @@ std::vector<TKarta> Cards(int count) {
   return cards;
 }
 
-// Prints the seconds the save or open took; the parent reads the memory.
+// The resident set now, in MB.
+double ResidentMb() {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    long size = 0;
+    if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2) pages = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// Prints the seconds the save or open took (a save also the memory the list
+// held before); the parent reads the peak memory.
 int SaveOrOpen(const std::string& what, const std::string& path) {
   if (what == "save") {
     for (int u = 0; u < kListUnits; ++u) {
@@ -191,9 +203,10 @@ int SaveOrOpen(const std::string& what, const std::string& path) {
       entry.Pristupy = Records(kRecordsPerUnit);
       UnitList.push_back(std::move(entry));
     }
+    const double held = ResidentMb();
     const auto start = Clock::now();
     if (!SaveUnitListFile(path)) return 1;
-    std::printf("%.6f\n", Seconds(Clock::now() - start));
+    std::printf("%.6f %.3f\n", Seconds(Clock::now() - start), held);
   } else {
     const auto start = Clock::now();
     if (!OpenUnitListFile(path) || UnitList.size() != kListUnits) return 1;
@@ -224,12 +237,15 @@ void UnitListFile() {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "list.seznam").string();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<double> save, open, saveMem, openMem, idleMem;
+  std::vector<double> save, open, saveMem, openMem, idleMem, heldMem;
   double size = 0;
   for (int r = 0; r < runs; ++r) {
     idleMem.push_back(RunChild({self, "idle"}, {}).maxRssKb / 1024.0);
     const ChildResult s = RunChild({self, "save", path}, {});
-    save.push_back(std::atof(s.out.c_str()));
+    double seconds = 0, held = 0;
+    if (std::sscanf(s.out.c_str(), "%lf %lf", &seconds, &held) != 2) std::exit(1);
+    save.push_back(seconds);
+    heldMem.push_back(held);
     saveMem.push_back(s.maxRssKb / 1024.0);
     size = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
     const ChildResult o = RunChild({self, "open", path}, {});
@@ -243,6 +259,7 @@ void UnitListFile() {
   Report(what, Median(save), "s", 3, "3 s");
   Report("  its peak memory less the idle process's", Median(saveMem) - idle, "MB", 10 * size,
          "10 x the file");
+  Info("    of which the list held before saving, less idle", Median(heldMem) - idle, "MB");
   std::snprintf(what, sizeof what, "\".seznam\" of %d units, %.1f MB: open", kListUnits, size);
   Report(what, Median(open), "s", 3, "3 s");
   Report("  its peak memory less the idle process's", Median(openMem) - idle, "MB", 10 * size,
