@@ -21,5 +21,7 @@ int main(int argc, char* argv[]) {
 
   ProgramWindows windows = CreateProgramWindows(QApplication::arguments());
   windows.mainForm->show();
+  // Start-up is timed up to here.
+  if (!qEnvironmentVariableIsEmpty("GATELREADER_QUIT_AT_SHOW")) return 0;
   return application.exec();
 }
