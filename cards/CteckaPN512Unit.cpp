@@ -35,6 +35,7 @@
 #include "readers/FieldForm.h"
 #include "readers/ReaderImage.h"
 #include "readers/ReaderKit.h"
+#include "readers/ReaderSession.h"
 #include "ui_CteckaPN512Unit.h"
 
 TCteckaPN512Form* CteckaPN512Form = nullptr;
@@ -42,15 +43,10 @@ TCteckaPN512Form* CteckaPN512Form = nullptr;
 namespace {
 
 constexpr std::int32_t kFlashBytes = static_cast<std::int32_t>(kPN512ImageBytes);
-constexpr std::int32_t kFlashBlock = 32;
-constexpr std::int32_t kCipherBlocks = 15;
-constexpr std::int32_t kPcAddress = 255;
 // Command-14 blocks are acknowledged with this answer type.
 constexpr std::int32_t kFlashAnswer = 14;
 
 constexpr char kMsgNotWritten[] = "Není naprogramováno, dodělat!";
-constexpr char kMsgReadingData[] = "Čtu data";
-constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 
 // The permission grids: the name column and the "Povolit" column, whose
 // ticked value is "1".
@@ -331,7 +327,7 @@ void TCteckaPN512Form::ReadButtonClick() {
   if (LoginLevel == 0) return;
   CurrentProgress().SetText(kMsgReadingData);
   std::vector<std::uint8_t> image(kPN512ImageBytes, 0);
-  if (!ReadUnitBlocksCmd15(kPcAddress, id, kFlashBytes, 0, kFlashBlock, image)) {
+  if (!ReadUnitBlocksCmd15(kPcBusAddress, id, kFlashBytes, 0, kReaderImageBlock, image)) {
     command.Restore();
     ShowError(kMsgFlashReadFailed);
     return;
@@ -391,11 +387,11 @@ void TCteckaPN512Form::WriteButtonClick() {
   image[kPN512AddressByte] = static_cast<std::uint8_t>(changed.ID);
   if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
   std::int32_t count =
-      WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kFlashBlock, kFlashAnswer, image);
+      WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kReaderImageBlock, kFlashAnswer, image);
   // From the closing block on the reader answers at its new address; sent
   // but unacknowledged, it may already do so.
   address.closing = count == kFlashBytes;
-  if (address.closing && !WriteUnitBlock(kPcAddress, oldId, changed.ID, kFlashAnswer, 0)) {
+  if (address.closing && !WriteUnitBlock(kPcBusAddress, oldId, changed.ID, kFlashAnswer, 0)) {
     count = kFlashBytes - 1;
   }
   if (count != kFlashBytes) {
@@ -430,15 +426,12 @@ void TCteckaPN512Form::ReadFromList(int index) {
     } else {
       entry.Heslo = record.Heslo = password;
       CurrentProgress().SetText("Čtu FLASH");
-      read = ReadUnitBlocksCmd15(kPcAddress, id, kFlashBytes, 0, kFlashBlock, flash);
+      read = ReadUnitBlocksCmd15(kPcBusAddress, id, kFlashBytes, 0, kReaderImageBlock, flash);
       if (!read) {
         ShowReadError("Chyba při načítání dat z FLASH, data nebudou načtena");
         std::fill(flash.begin(), flash.end(), 0);
       } else if (access == kReaderEncipheredLevel) {
-        for (std::int32_t block = 0; block < kCipherBlocks; ++block) {
-          DecryptBuffer(SessionKey.data(), flash.data() + block * kFlashBlock, kSessionKeySize,
-                        kFlashBlock, kBlock32Steps);
-        }
+        CipherImageBlocks(flash, false);
         if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), flash.begin())) {
           ShowReadError("Chyba při dešifrování dat z FLASH");
           std::fill(flash.begin(), flash.end(), 0);

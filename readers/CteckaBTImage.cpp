@@ -19,7 +19,6 @@ constexpr std::size_t kEntryId = 9;
 // The ID's digits as the unit holds them: 12 digits padded with "F" to 14.
 constexpr std::size_t kIdStoredBytes = 7;
 constexpr std::size_t kIdReadBytes = 6;
-constexpr std::size_t kFlashBlock = 32;
 
 constexpr char kMsgMessageLength[] = "Chybně zadaná zpráva pro otevření (délka)";
 
@@ -103,7 +102,7 @@ std::vector<FieldRow<R>> Rows() {
        .settings = {"NahradaCB", 4}, .list = {"Nahrada", 6, 0}},
       {.member = &R::DefaultLED, .image = ImageByte(7),
        .control = CodedCombo("DefaultLEDCB", kBTLedList),
-       .check = OwnMessage(0, 255, "Chybně zadaná výchozí LED (0-255)"),
+       .check = OwnMessage(0, 255, kMsgBadDefaultLed),
        .settings = {"DefaultLEDCB", 5}, .list = {"DefaultLED", 9, 0}},
       {.member = &R::Sifrovani, .image = ImageByte(2),
        .control = IndexList("SifrovaniCB"), .check = Range(0, 255, "Šifrování komunikace"),
@@ -218,7 +217,8 @@ const FieldTable<TCteckaBT>& BTFields() {
 std::size_t BTFlashLength(std::size_t devices) {
   if (devices >= kBTDeviceListMax) return kBTFlashMaxBytes;
   const std::size_t end = kBTDeviceListAddress + devices * kBTDeviceEntryBytes;
-  return ((end + 1) & ~(kFlashBlock - 1)) + kFlashBlock;
+  constexpr auto kBlock = static_cast<std::size_t>(kReaderImageBlock);
+  return ((end + 1) & ~(kBlock - 1)) + kBlock;
 }
 
 void UnpackBTImage(TCteckaBT& record, const TDevMemory& image) {

@@ -26,8 +26,6 @@ TCteckaQuiboForm* CteckaQuiboForm = nullptr;
 namespace {
 
 constexpr std::int32_t kEepromBlock = 8;
-constexpr char kMsgReadingData[] = "Čtu data";
-constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 
 void ShowError(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);

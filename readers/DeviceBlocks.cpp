@@ -80,18 +80,6 @@ Field Text(std::string key, std::string& field, std::string def) {
   return {std::move(key), &field, 0, std::move(def)};
 }
 
-template <std::size_t N>
-Field Hex(std::string key, std::array<std::uint8_t, N>& field, std::string def) {
-  return {std::move(key), std::span<std::uint8_t>(field), 0, std::move(def)};
-}
-
-// Signed bytes are stored as their two's-complement bytes (-1 as FF).
-template <std::size_t N>
-Field Hex(std::string key, std::array<std::int8_t, N>& field, std::string def) {
-  return {std::move(key), std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(field.data()), N),
-          0, std::move(def)};
-}
-
 std::string Numbered(const char* key, std::size_t n) {
   return key + std::to_string(n);
 }
@@ -193,9 +181,10 @@ std::vector<Field> Fields(TCteckaPN512& r, const std::string&) {
       },
   };
   std::vector<Field> fields = TableFields(PN512Fields(), r);
-  // Its place is 17th, after "Usporadani".
-  constexpr std::ptrdiff_t kKonfiguraceAt = 16;
-  fields.insert(fields.begin() + kKonfiguraceAt,
+  // Its place is after "Usporadani".
+  const auto usporadani = std::find_if(fields.begin(), fields.end(),
+                                       [](const Field& f) { return f.key == "Usporadani"; });
+  fields.insert(usporadani == fields.end() ? usporadani : usporadani + 1,
                 Field{"Konfigurace", std::move(konfigurace), 0, "01000000"});
   return fields;
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kPcAddress = 255;
 // A FLASH image this far past a multiple of 256 bytes is written without
 // the closing block.
 constexpr std::int32_t kUnclosedFlashTail = 224;
@@ -122,7 +121,7 @@ bool ReaderSession::ReadDeviceMemory(std::int32_t id, const SessionProgress& pro
     }
   }
   Caption(progress.readingCodeTable);
-  if (!ReadUnitBlocksCmd15(kPcAddress, id, sizes.flash, 0, blocks.flashReadBlock, image.FLASH) ||
+  if (!ReadUnitBlocksCmd15(kPcBusAddress, id, sizes.flash, 0, blocks.flashReadBlock, image.FLASH) ||
       ProgressCancelled()) {
     return Fail(progress.flashReadFailed, progress, window, image);
   }
@@ -190,7 +189,7 @@ bool ReaderSession::WriteDeviceMemory(std::int32_t oldId, std::int32_t newId,
   std::int32_t count = WriteUnitBlocks(newId, flash, 0, 0, flash, blocks.flashWriteBlock,
                                        blocks.flashAnswer, image.FLASH);
   if (count == flash && flash % kFlashPage != kUnclosedFlashTail &&
-      !WriteUnitBlock(kPcAddress, newId, newId, blocks.flashAnswer,
+      !WriteUnitBlock(kPcBusAddress, newId, newId, blocks.flashAnswer,
                       blocks.closeAtStart ? 0 : flash - 1)) {
     count = flash - 1;
   }

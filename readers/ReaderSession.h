@@ -19,6 +19,9 @@ inline constexpr char kMsgReadingConfiguration[] = "Čtu konfiguraci";
 inline constexpr char kMsgReadingCodeTable[] = "Čtu šifrovací tabulku";
 inline constexpr char kMsgWritingEeprom[] = "Zapisuji EEPROM";
 inline constexpr char kMsgWritingFlash[] = "Zapisuji FLASH";
+// The step texts of the editors that read and write their images in one step.
+inline constexpr char kMsgReadingData[] = "Čtu data";
+inline constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 inline constexpr char kMsgEepromReadFailed[] = "Chyba při načítání dat z EEPROM";
 inline constexpr char kMsgEepromDecipherFailed[] = "Chyba při dešifrování dat z EEPROM";
 inline constexpr char kMsgCodeTableReadFailed[] = "Chyba při načítání šifrovací tabulky";

@@ -53,8 +53,6 @@ constexpr ReaderImageTransfer ListTransfer() {
 }
 constexpr ReaderImageSizes kListImages{kRozhraniEepromBytes, kRozhraniEepromBytes,
                                        kRozhraniFlashBytes, ListTransfer()};
-constexpr char kMsgReadingData[] = "Čtu data";
-constexpr char kMsgWritingUnit[] = "Zapisuji zařízení";
 // The bus address in "IDEdit": a bad one moves no focus.
 constexpr UnitIdRule kIdRule{.focus = false};
 constexpr char kCodeTableKey[] = "CodeTable";
