@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -89,75 +90,102 @@ bool StoreFields(QWidget* form, const FieldTable<R>& table, R& record) {
   return true;
 }
 
-// The rows' settings keys in their order, each in its own section when it
-// names one; an existing file keeps its other keys.
-template <typename R>
-void WriteFieldSettings(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini,
-                        const std::string& section) {
+// The rows with a settings key and a control, in the keys' order, each with
+// the section `sectionOf(row, widget)` gives it; none skips the row.
+template <typename R, typename SectionOf, typename Use>
+void ForEachFieldSetting(QWidget* form, const FieldTable<R>& table, SectionOf sectionOf, Use use) {
   for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      WriteFieldSetting(ini, row->settings.section ? row->settings.section : section,
-                        row->settings.key, widget);
+    QWidget* widget = FieldControlWidget(form, row->control);
+    if (!widget) continue;
+    if (const std::optional<std::string> section = sectionOf(*row, widget)) {
+      use(*section, row->settings.key, widget);
     }
   }
 }
 
+// The row's own section when it names one, else `section`.
 template <typename R>
-void ReadFieldSettings(QWidget* form, const FieldTable<R>& table, const platform::TIniFile& ini,
-                       const std::string& section) {
-  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      ReadFieldSetting(ini, row->settings.section ? row->settings.section : section,
-                       row->settings.key, widget);
-    }
-  }
+auto OwnSectionOr(const std::string& section) {
+  return [section](const FieldRow<R>& row, QWidget*) -> std::optional<std::string> {
+    return row.settings.section ? std::string(row.settings.section) : section;
+  };
 }
 
 // The caption of the tab sheet `widget` sits on directly, empty when none.
 std::string SheetCaptionOf(const QWidget* widget);
 
+// The rows' settings keys in their order, each in its own section when it
+// names one; an existing file keeps its other keys.
+template <typename R>
+void WriteFieldSettings(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini,
+                        const std::string& section) {
+  ForEachFieldSetting(form, table, OwnSectionOr<R>(section),
+                      [&](const std::string& s, const char* key, QWidget* widget) {
+                        WriteFieldSetting(ini, s, key, widget);
+                      });
+}
+
+template <typename R>
+void ReadFieldSettings(QWidget* form, const FieldTable<R>& table, const platform::TIniFile& ini,
+                       const std::string& section) {
+  ForEachFieldSetting(form, table, OwnSectionOr<R>(section),
+                      [&](const std::string& s, const char* key, QWidget* widget) {
+                        ReadFieldSetting(ini, s, key, widget);
+                      });
+}
+
 // Files with one section per tab: each row's key goes to the section named
 // by the caption of the tab its control sits on.
 template <typename R>
 void WriteFieldSettingsByTab(QWidget* form, const FieldTable<R>& table, platform::TIniFile& ini) {
-  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      WriteFieldSetting(ini, SheetCaptionOf(widget), row->settings.key, widget);
-    }
-  }
+  ForEachFieldSetting(
+      form, table,
+      [](const FieldRow<R>&, QWidget* widget) -> std::optional<std::string> {
+        return SheetCaptionOf(widget);
+      },
+      [&](const std::string& s, const char* key, QWidget* widget) {
+        WriteFieldSetting(ini, s, key, widget);
+      });
 }
 
 template <typename R>
 void ReadFieldSettingsByTab(QWidget* form, const FieldTable<R>& table,
                             const platform::TIniFile& ini) {
-  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    if (QWidget* widget = FieldControlWidget(form, row->control)) {
-      ReadFieldSetting(ini, SheetCaptionOf(widget), row->settings.key, widget);
-    }
-  }
+  ForEachFieldSetting(
+      form, table,
+      [](const FieldRow<R>&, QWidget* widget) -> std::optional<std::string> {
+        return SheetCaptionOf(widget);
+      },
+      [&](const std::string& s, const char* key, QWidget* widget) {
+        ReadFieldSetting(ini, s, key, widget);
+      });
 }
 
-// As WriteFieldSettings, each key in its row's own section; sections come
-// in the order of their first key.
+// Only the rows that name their own section; sections come in the order of
+// their first key.
+template <typename R>
+auto OwnSectionOnly() {
+  return [](const FieldRow<R>& row, QWidget*) -> std::optional<std::string> {
+    if (!row.settings.section) return std::nullopt;
+    return std::string(row.settings.section);
+  };
+}
+
 template <typename R>
 void WriteSectionedFieldSettings(QWidget* form, const FieldTable<R>& table,
                                  platform::TIniFile& ini) {
-  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    QWidget* widget = FieldControlWidget(form, row->control);
-    if (widget && row->settings.section) {
-      WriteFieldSetting(ini, row->settings.section, row->settings.key, widget);
-    }
-  }
+  ForEachFieldSetting(form, table, OwnSectionOnly<R>(),
+                      [&](const std::string& s, const char* key, QWidget* widget) {
+                        WriteFieldSetting(ini, s, key, widget);
+                      });
 }
 
 // A missing key (a file of another reader, say) leaves its control.
 template <typename R>
 void ReadSectionedFieldSettings(QWidget* form, const FieldTable<R>& table,
                                 const platform::TIniFile& ini) {
-  for (const FieldRow<R>* row : RowsInKeyOrder(table, &FieldRow<R>::settings)) {
-    QWidget* widget = FieldControlWidget(form, row->control);
-    if (widget && row->settings.section) {
-      ReadFieldSetting(ini, row->settings.section, row->settings.key, widget);
-    }
-  }
+  ForEachFieldSetting(form, table, OwnSectionOnly<R>(),
+                      [&](const std::string& s, const char* key, QWidget* widget) {
+                        ReadFieldSetting(ini, s, key, widget);
+                      });
 }
