@@ -107,6 +107,13 @@ struct Scenario {
   std::function<void(SimFtdiDriver&, SimBluetooth&)> build;
 };
 
+// A text as a unit keeps it: its bytes in a field of `width`, zero-padded.
+void AppendText(std::vector<std::uint8_t>& image, const std::string& text, std::size_t width) {
+  std::vector<std::uint8_t> field(text.begin(), text.end());
+  field.resize(width, 0);
+  image.insert(image.end(), field.begin(), field.end());
+}
+
 // A reader interface as a site sets one up: a Wiegand reader on the door,
 // the site's default password and code table.
 void SetUpReaderInterface(SimUnit& unit) {
@@ -122,9 +129,7 @@ void SetUpReaderInterface(SimUnit& unit) {
   const std::string password = platform::DefaultPassword();
   const std::string description = "Vchod A";
   for (const std::string& text : {password, description}) {
-    std::vector<std::uint8_t> field(text.begin(), text.end());
-    field.resize(16, 0);
-    eeprom.insert(eeprom.end(), field.begin(), field.end());
+    AppendText(eeprom, text, 16);
   }
   unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
   const auto table = platform::DefaultCodeTableBytes();
@@ -155,9 +160,7 @@ void SetUpHalvo(SimUnit& unit) {
   eeprom.resize(120, 0);  // no messages
   for (const std::string& text :
        {platform::DefaultPassword(), std::string("Halvo sklad"), std::string("Poplach sklad")}) {
-    std::vector<std::uint8_t> field(text.begin(), text.end());
-    field.resize(16, 0);
-    eeprom.insert(eeprom.end(), field.begin(), field.end());
+    AppendText(eeprom, text, 16);
   }
   unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
   const auto table = platform::DefaultCodeTableBytes();
@@ -180,9 +183,7 @@ void SetUpRfidReader(SimUnit& unit) {
   for (const std::uint8_t pair : {12, 8}) eeprom.push_back(pair);  // target 1: cmdOpen
   eeprom.resize(80, 0);
   for (const std::string& text : {platform::DefaultPassword(), std::string("Vchod B")}) {
-    std::vector<std::uint8_t> field(text.begin(), text.end());
-    field.resize(16, 0);
-    eeprom.insert(eeprom.end(), field.begin(), field.end());
+    AppendText(eeprom, text, 16);
   }
   for (const std::uint8_t led : {1, 2, 3}) eeprom.push_back(led);  // the LEDs as they are
   unit.Memory().Write(MemorySpace::Eeprom, 0, eeprom);
@@ -223,9 +224,7 @@ std::vector<std::uint8_t> Pn512Image(std::uint8_t address, const std::string& pa
   const std::uint8_t tail[] = {0, 12, 0};  // 389 reserved, 390 comparison number 12
   image.insert(image.end(), std::begin(tail), std::end(tail));
   for (const auto& [text, width] : {std::pair{password, 16}, std::pair{description, 32}}) {
-    std::vector<std::uint8_t> field(text.begin(), text.end());
-    field.resize(static_cast<std::size_t>(width), 0);
-    image.insert(image.end(), field.begin(), field.end());
+    AppendText(image, text, static_cast<std::size_t>(width));
   }
   const std::uint8_t targets[] = {
       12, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2,  // 440 target 1: Gatel 12, brControl (1)
@@ -254,9 +253,7 @@ void SetUpBluetoothReader(SimUnit& unit) {
   const std::string password = platform::DefaultPassword();
   for (const auto& [text, width] :
        {std::pair{password, 16}, {std::string("Vrátnice BT"), 24}, {std::string("123456"), 8}}) {
-    std::vector<std::uint8_t> field(text.begin(), text.end());
-    field.resize(static_cast<std::size_t>(width), 0);
-    eeprom.insert(eeprom.end(), field.begin(), field.end());
+    AppendText(eeprom, text, static_cast<std::size_t>(width));
   }
   for (std::uint8_t target : {7, 12, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}) {
     eeprom.push_back(target);
