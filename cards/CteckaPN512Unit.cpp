@@ -102,7 +102,7 @@ void SetUpGrid(QTableWidget* grid) {
 TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaPN512Form>()) {
   ui->setupUi(this);
-  DesignPosition = FormDesignPosition(this);
+  PlaceFormWhenShown(this);
   FormCreate();
 
   const std::pair<QPushButton*, void (TCteckaPN512Form::*)()> buttons[] = {
@@ -181,10 +181,6 @@ TCteckaPN512Form::~TCteckaPN512Form() {
   if (CteckaPN512Form == this) CteckaPN512Form = nullptr;
 }
 
-void TCteckaPN512Form::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  PlaceFormOnMainFormMonitor(this, DesignPosition);
-}
 
 void TCteckaPN512Form::FormCreate() {
   SetUpGrid(ui->PovoleniSG);

@@ -74,10 +74,6 @@ class TCteckaPN512Form : public QWidget {
   bool ChangesAccepted = false;
   // The grid the pop-up menu was last opened on; none for anything else.
   QTableWidget* PopupComponent = nullptr;
-  std::optional<QPoint> DesignPosition;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   void FormCreate();

@@ -223,7 +223,7 @@ bool AutoEndConfiguration() {
 TCteckaBTForm::TCteckaBTForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaBTForm>()) {
   ui->setupUi(this);
-  DesignPosition = FormDesignPosition(this);
+  PlaceFormWhenShown(this);
   for (QTableWidget* grid : {ui->IDDevicesSG, ui->OpenDevicesSG, ui->KartySG}) {
     grid->verticalHeader()->hide();
     grid->setColumnWidth(kColNumber, 32);
@@ -260,10 +260,6 @@ TCteckaBTForm::~TCteckaBTForm() {
   if (CteckaBTForm == this) CteckaBTForm = nullptr;
 }
 
-void TCteckaBTForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  PlaceFormOnMainFormMonitor(this, DesignPosition);
-}
 
 // ---- Record and controls -------------------------------------------------------------
 

@@ -94,11 +94,6 @@ class TCteckaBTForm : public QWidget {
   ReaderSession& Session() { return session_; }
   // The outcome of the last "Změnit".
   bool ChangesAccepted = false;
-  // None: the window opens centred over the main window.
-  std::optional<QPoint> DesignPosition;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   bool ReadTargets(QTableWidget* grid, const char* message,

@@ -47,7 +47,7 @@ platform::FileDialogOptions SettingsFileDialog() {
 TCteckaQuiboForm::TCteckaQuiboForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaQuiboForm>()) {
   ui->setupUi(this);
-  DesignPosition = FormDesignPosition(this);
+  PlaceFormWhenShown(this);
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TCteckaQuiboForm::ZmenitButtonClick);
   connect(ui->ReadButton, &QPushButton::clicked, this, &TCteckaQuiboForm::ReadButtonClick);
   connect(ui->WriteButton, &QPushButton::clicked, this, &TCteckaQuiboForm::WriteButtonClick);
@@ -63,10 +63,6 @@ TCteckaQuiboForm::~TCteckaQuiboForm() {
   if (CteckaQuiboForm == this) CteckaQuiboForm = nullptr;
 }
 
-void TCteckaQuiboForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  PlaceFormOnMainFormMonitor(this, DesignPosition);
-}
 
 // ---- Record and controls -------------------------------------------------------------
 

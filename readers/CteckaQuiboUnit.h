@@ -56,11 +56,6 @@ class TCteckaQuiboForm : public QWidget {
 
   // The outcome of the last "Změnit"; "Zapsat" writes only after a good one.
   bool ChangesAccepted = false;
-  // None: the window opens centred over the main window.
-  std::optional<QPoint> DesignPosition;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   // Writes entry `index` to the unit answering at `startId`; `window` is the

@@ -74,7 +74,7 @@ TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
         return RequestAccess(unit, text, false) ? kReaderPlainLevel : 0;
       }) {
   ui->setupUi(this);
-  DesignPosition = FormDesignPosition(this);
+  PlaceFormWhenShown(this);
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ZmenitButtonClick);
   connect(ui->ReadButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ReadButtonClick);
   connect(ui->WriteButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::WriteButtonClick);
@@ -103,10 +103,6 @@ TRozhraniCteckyForm::~TRozhraniCteckyForm() {
   if (RozhraniCteckyForm == this) RozhraniCteckyForm = nullptr;
 }
 
-void TRozhraniCteckyForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  PlaceFormOnMainFormMonitor(this, DesignPosition);
-}
 
 // ---- Record and controls -------------------------------------------------------------
 

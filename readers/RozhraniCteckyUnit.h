@@ -65,11 +65,6 @@ class TRozhraniCteckyForm : public QWidget {
 
   // The outcome of the last "Změnit".
   bool ZmenitOK = false;
-  // None: the window opens centred over the main window.
-  std::optional<QPoint> DesignPosition;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   // The controls into `record`, checked in their order; false after the
