@@ -29,6 +29,11 @@ std::vector<Packet> SimBusUnit::Deliver(const Packet& packet) {
   return answers;
 }
 
+void SimBusUnit::SendUnasked(const Packet& packet, std::uint32_t delayMs) {
+  if (!unasked_ || fault_ == Fault::Silent || fault_ == Fault::SilentAfterSearch) return;
+  unasked_(Finish(packet), delayMs);
+}
+
 Packet SimBusUnit::SearchAnswer() const {
   if (fault_ == Fault::Silent) return {};
   return Finish(MakePacket(kPtAnswer, {kAnswerSearch, static_cast<std::uint8_t>(deviceType_),

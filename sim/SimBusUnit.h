@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sim {
@@ -49,6 +50,14 @@ class SimBusUnit {
   // Every packet delivered to the unit, in order.
   const std::vector<Packet>& Received() const { return received_; }
 
+  // A packet the unit sends of its own, not as an answer: a reader reporting a
+  // chip or a pairing request. It reaches the PC `delayMs` from now, through
+  // the configurator the unit is on; a unit on no bus sends nothing. Faults
+  // apply as to answers.
+  void SendUnasked(const Packet& packet, std::uint32_t delayMs = 0);
+  using UnaskedSink = std::function<void(const Packet&, std::uint32_t)>;
+  void ConnectUnasked(UnaskedSink sink) { unasked_ = std::move(sink); }
+
   // Time from the packet on the bus to the unit's answer.
   std::uint32_t AnswerDelayMs = 10;
   // When answer `index` of those OnPacket gave last leaves, counted from the
@@ -69,6 +78,7 @@ class SimBusUnit {
   std::uint16_t deviceType_;
   Fault fault_ = Fault::None;
   std::vector<Packet> received_;
+  UnaskedSink unasked_;
 };
 
 // Answers every packet addressed to it with one fixed packet; its source byte

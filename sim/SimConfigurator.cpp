@@ -64,7 +64,14 @@ SimConfigurator::SimConfigurator() : ownAddress_(kConfiguratorBusAddress) {
   SetVersionDate(2016, 3, 15);
 }
 
+SimConfigurator::~SimConfigurator() {
+  // A unit a test still holds must not reach a configurator that is gone.
+  for (const auto& unit : units_) unit->ConnectUnasked(nullptr);
+}
+
 void SimConfigurator::AddUnit(std::shared_ptr<SimBusUnit> unit) {
+  unit->ConnectUnasked(
+      [this](const Packet& packet, std::uint32_t delayMs) { PassToPc(packet, delayMs); });
   units_.push_back(std::move(unit));
 }
 

@@ -46,6 +46,7 @@ class SimConfigurator : public SimEndpoint {
   };
 
   SimConfigurator();
+  ~SimConfigurator() override;
 
   void OnWrite(const std::uint8_t* data, std::size_t count) override;
 

@@ -183,6 +183,26 @@ TEST_F(ConfiguratorTest, BusPacketIsSentAndTheUnitAnswersAfterItsDelay) {
   EXPECT_EQ(unit->Received(), (std::vector<Bytes>{kQueryTo5}));
 }
 
+TEST_F(ConfiguratorTest, AUnitSendsOfItsOwnAtTheTimeItChooses) {
+  auto unit = AddUnit(5, 39);
+  // Type 4 from unit 5: command 45, then the checksum.
+  const Bytes report = {4, 255, 5, 7, 0, 45, 0x3c};
+  unit->SendUnasked(report, 20);
+  EXPECT_EQ(Hex(pc.ReadFor(19)), "");
+  EXPECT_EQ(Hex(pc.ReadFor(1)), Hex(Concat({{5}, report})));
+
+  // Held by the handshake like an answer until the PC is ready.
+  cfg.SetReadyHandshake(true);
+  unit->SendUnasked(report);
+  EXPECT_EQ(Hex(pc.ReadFor(50)), Hex({4}));
+  pc.Write({2, 2});
+  EXPECT_EQ(Hex(pc.ReadNow()), Hex(Concat({{5}, report, {6}})));
+
+  unit->SetFault(SimBusUnit::Fault::Silent);
+  unit->SendUnasked(report);
+  EXPECT_EQ(Hex(pc.ReadFor(50)), "");
+}
+
 TEST_F(ConfiguratorTest, PacketsThatReachNoUnit) {
   auto unit = AddUnit(5, 39);
   const struct {
