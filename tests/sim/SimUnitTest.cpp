@@ -287,6 +287,62 @@ TEST(SimUnit, ShortCommand14AnswersTheCardPresentedLast) {
   EXPECT_EQ(answer[32], BusChecksum(answer.data(), 32));
 }
 
+TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
+  auto reader = MakeUnit(dtCteckaPN512, 42);
+  const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
+  EXPECT_TRUE(reader->Deliver(ask).empty()) << "no chip laid yet";
+
+  struct Case {
+    const char* name;
+    Pn512Chip chip;
+    Packet answer;
+  };
+  const Case cases[] = {
+      {"plain", {Pn512ChipReport::Plain, 4, {0xDE, 0xAD, 0xBE, 0xEF}},
+       {4, 255, 42, 14, 0, 7, 0x99, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF, 0x17}},
+      {"raw", {Pn512ChipReport::Raw, 9, {1, 2, 3}}, {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
+      {"key expired", {Pn512ChipReport::KeyExpired, 0, {}}, {3, 255, 42, 8, 0, 8, 3, 0x3F}},
+  };
+  for (const Case& c : cases) {
+    reader->LayPn512Chip(c.chip);
+    EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name;
+    EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name << " again";
+  }
+
+  reader->SetPn512ChipAnswer(4, {20, 0x99, 0, 1, 0xAA});
+  EXPECT_EQ(Hex(reader->Deliver(ask)),
+            Hex(std::vector<Packet>{{4, 255, 42, 11, 0, 20, 0x99, 0, 1, 0xAA, 0x90}}));
+}
+
+TEST(SimUnit, Pn512EncipheredChipMessagesCarryTheirKey) {
+  auto reader = MakeUnit(dtCteckaPN512, 42);
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(255 - i);
+  reader->SetCodeTable(table);
+  const SessionKeyArray session{9, 8, 7, 6, 5, 4, 3, 2};
+  reader->SetSessionKey(session);
+  const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
+  for (const bool twice : {false, true}) {
+    reader->LayPn512Chip({twice ? Pn512ChipReport::EncipheredTwice : Pn512ChipReport::Enciphered,
+                          0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}});
+    const Packet answer = reader->Deliver(ask).at(0);
+    ASSERT_EQ(answer.size(), 34u);
+    EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 9)),
+              Hex(Packet{4, 255, 42, 34, 0, 27, static_cast<std::uint8_t>(twice ? 0x98 : 0x97), 0,
+                         0}));
+    EXPECT_EQ(answer[33], BusChecksum(answer.data(), 33));
+    Packet block(answer.begin() + 9, answer.begin() + 25);
+    const CodeTableArray saved = CurrentCodeTable;
+    CurrentCodeTable = table;
+    DecryptBuffer(answer.data() + 25, block.data(), 8, 16, 48);
+    if (twice) DecryptBuffer(session.data(), block.data(), 8, 16, 48);
+    CurrentCodeTable = saved;
+    EXPECT_EQ(Hex(block), Hex(Packet{0x21, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0, 0, 0, 0,
+                                     0, 0, 0, 0}))
+        << (twice ? "twice" : "once");
+  }
+}
+
 }  // namespace
 }  // namespace sim
 
