@@ -358,6 +358,8 @@ std::vector<Packet> SimUnit::Keyed(const Packet& packet) {
     script = cmd12Script_(packet);
   } else if (DeviceType() == dtRozhraniCtecky) {
     script = ReaderInterfaceService(packet);
+  } else if (DeviceType() == dtCteckaPN512) {
+    script = Pn512ServiceAnswers(packet);
   } else {
     Cmd12Answer echo{packet[kPktByte4], {kBusCmdKeyed}};
     echo.body.insert(echo.body.end(), packet.begin() + kPktData, packet.end() - 1);
@@ -1105,6 +1107,16 @@ Packet SimUnit::LastCardAnswer() const {
 // zeros] enciphered (48 steps) under the 8-byte key that follows it, 0x98
 // the same block enciphered first under the session key; L counts from
 // byte 6. The key-expired notice is the short packet [.., 8, 3, sum].
+std::vector<Cmd12Answer> SimUnit::Pn512ServiceAnswers(const Packet& request) {
+  // The request's data lie between byte 6 and the checksum.
+  const std::vector<std::uint8_t> data(request.begin() + kPktData, request.end() - 1);
+  const auto answer = pn512Service_.Take(request[kPktByte4], data);
+  if (!answer) return {};
+  Cmd12Answer reply{answer->sequence, {kBusCmdKeyed}};
+  reply.body.insert(reply.body.end(), answer->data.begin(), answer->data.end());
+  return {reply};
+}
+
 std::vector<Packet> SimUnit::LastPn512ChipAnswer() const {
   constexpr std::size_t kCipherBytes = 16;
   constexpr int kSteps = 48;

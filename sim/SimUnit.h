@@ -21,6 +21,7 @@
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimMemory.h"
 #include "sim/SimPn512CardRead.h"
+#include "sim/SimPn512Service.h"
 
 namespace sim {
 
@@ -247,6 +248,10 @@ class SimUnit : public SimBusUnit {
   };
   void SetServiceResults(const ServiceResults& results) { service_ = results; }
 
+  // A PN512 reader's service exchanges, which answer its command-12
+  // requests while no script is set.
+  SimPn512Service& Pn512Service() { return pn512Service_; }
+
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
   unsigned ResetCount() const { return resets_; }
@@ -300,6 +305,7 @@ class SimUnit : public SimBusUnit {
   Packet LastCardAnswer() const;
   std::vector<Packet> LastBTDeviceAnswer() const;
   std::vector<Packet> LastPn512ChipAnswer() const;
+  std::vector<Cmd12Answer> Pn512ServiceAnswers(const Packet& request);
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
   std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
@@ -380,6 +386,7 @@ class SimUnit : public SimBusUnit {
   std::optional<CodeTableArray> reportedTable_;
   bool codeTableWriteRefused_ = false;
   ServiceResults service_;
+  SimPn512Service pn512Service_;
   std::vector<std::uint32_t> closingBlocks_;
   std::vector<std::uint8_t> serviceRequests_;
 };
