@@ -228,8 +228,8 @@ void TCteckaRFIDForm::ReadFromList(int index) {
     if (!VlastnostiForm) break;
     VlastnostiForm->SetCodeTableEnabled(false);
     if (VlastnostiForm->exec() != QDialog::Accepted) break;
+    // The typed password reaches the entry only through a read that succeeds.
     password = VlastnostiForm->Password();
-    entry.Heslo = password;
   }
   TDevMemory image;
   if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) return;

@@ -203,8 +203,7 @@ void THalvoForm::ReadFromList(int index) {
   UnpackImage(record, image);
   HalvoForm->session_.LoginPassword = record.Heslo;
   CurrentCodeTable = record.CodeTable;
-  entry.Heslo = record.Heslo;
-  entry.Popis = record.Popis;
+  TakeReaderIdentity(entry, record);
   entry.DataZarizeni = std::move(record);
 }
 
