@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/UnitListFile.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitListFile.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
