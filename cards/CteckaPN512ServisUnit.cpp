@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
