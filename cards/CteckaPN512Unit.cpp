@@ -460,7 +460,10 @@ void TCteckaPN512Form::HelpButtonClick() {
 }
 
 void TCteckaPN512Form::ServisBtnClick() {
-  if (!UnitEntry(SelectedUnitIndex()) || !CteckaPN512ServisForm) return;
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!entry || !CteckaPN512ServisForm) return;
+  CteckaPN512ServisForm->UnitAddress = entry->ID;
+  CteckaPN512ServisForm->PageControl1Change();
   CteckaPN512ServisForm->exec();
 }
 

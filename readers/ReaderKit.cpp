@@ -85,6 +85,10 @@ void RunAsDeviceCommand(const std::function<void()>& body) {
   body();
 }
 
+bool DeviceCommandBusy() {
+  return MainForm && MainForm->DeviceCommandRunning();
+}
+
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind) {
   const std::int32_t index = SelectedUnitIndex();
   const char* text = nullptr;

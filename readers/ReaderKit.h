@@ -61,6 +61,9 @@ bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
 bool StartConfigWithPassword(std::int32_t id, std::string& password);
 // `body` runs as one of the main window's device commands.
 void RunAsDeviceCommand(const std::function<void()>& body);
+// True while one of the main window's device commands runs (a poll tick
+// then does nothing).
+bool DeviceCommandBusy();
 
 // The selected entry when it is of `kind` and holds its record; otherwise
 // the matching "unexpected error" box (Abort) and `window` closes.

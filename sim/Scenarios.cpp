@@ -318,6 +318,7 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   pn512->Memory().Write(MemorySpace::Flash, 0,
                         Pn512Image(42, platform::DefaultPassword(),
                                    platform::DefaultCodeTableBytes(), "Vchod PN512"));
+  pn512->LayPn512Chip({Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
   configurator->AddUnit(pn512);
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
   SetUpBluetoothReader(*bluetooth);

@@ -20,6 +20,8 @@
 #include "sim/SimBusUnit.h"
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimMemory.h"
+#include "sim/SimPn512CardRead.h"
+#include "sim/SimPn512Service.h"
 
 namespace sim {
 
@@ -114,6 +116,19 @@ class SimUnit : public SimBusUnit {
   }
   // The answer's body (from byte 5) exactly as given, however malformed.
   void SetBTDeviceAnswer(std::vector<std::uint8_t> body) { btAnswer_ = std::move(body); }
+  // The chip laid on a PN512 reader last, which short command 14 reports as
+  // its card-read message (or the key-expired notice); enciphered messages
+  // use the session's code table and key. Until one is laid the reader
+  // answers nothing.
+  void LayPn512Chip(Pn512Chip chip) {
+    pn512Chip_ = std::move(chip);
+    pn512ChipAnswer_.reset();
+  }
+  // The packet of that type with the body (from byte 5) exactly as given,
+  // however malformed.
+  void SetPn512ChipAnswer(std::uint8_t type, std::vector<std::uint8_t> body) {
+    pn512ChipAnswer_ = std::make_pair(type, std::move(body));
+  }
   // The status byte of the last-card answer (0 plain, 4 enciphered) replaced.
   void SetLastCardStatus(std::optional<std::uint8_t> status) { lastCardStatus_ = status; }
   // Without a script the unit echoes the request: code 12, byte 4 and the data.
@@ -233,6 +248,10 @@ class SimUnit : public SimBusUnit {
   };
   void SetServiceResults(const ServiceResults& results) { service_ = results; }
 
+  // A PN512 reader's service exchanges, which answer its command-12
+  // requests while no script is set.
+  SimPn512Service& Pn512Service() { return pn512Service_; }
+
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
   unsigned ResetCount() const { return resets_; }
@@ -285,6 +304,8 @@ class SimUnit : public SimBusUnit {
   std::vector<Packet> ShortCommandAnswer(std::uint8_t command) const;
   Packet LastCardAnswer() const;
   std::vector<Packet> LastBTDeviceAnswer() const;
+  std::vector<Packet> LastPn512ChipAnswer() const;
+  std::vector<Cmd12Answer> Pn512ServiceAnswers(const Packet& request);
   Packet Answer(const std::vector<std::uint8_t>& body) const;
   std::vector<Packet> MemoryCommand(const Packet& packet);
   std::optional<Packet> MemoryAnswer(const Packet& packet, MemoryFault fault);
@@ -316,6 +337,8 @@ class SimUnit : public SimBusUnit {
   };
   std::optional<BTDevice> btDevice_;
   std::optional<std::vector<std::uint8_t>> btAnswer_;
+  std::optional<Pn512Chip> pn512Chip_;
+  std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> pn512ChipAnswer_;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;
   std::uint32_t lateMs_ = 0;
@@ -363,6 +386,7 @@ class SimUnit : public SimBusUnit {
   std::optional<CodeTableArray> reportedTable_;
   bool codeTableWriteRefused_ = false;
   ServiceResults service_;
+  SimPn512Service pn512Service_;
   std::vector<std::uint32_t> closingBlocks_;
   std::vector<std::uint8_t> serviceRequests_;
 };

@@ -287,6 +287,110 @@ TEST(SimUnit, ShortCommand14AnswersTheCardPresentedLast) {
   EXPECT_EQ(answer[32], BusChecksum(answer.data(), 32));
 }
 
+TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
+  auto reader = MakeUnit(dtCteckaPN512, 42);
+  const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
+  EXPECT_TRUE(reader->Deliver(ask).empty()) << "no chip laid yet";
+
+  struct Case {
+    const char* name;
+    Pn512Chip chip;
+    Packet answer;
+  };
+  const Case cases[] = {
+      {"plain", {Pn512ChipReport::Plain, 4, {0xDE, 0xAD, 0xBE, 0xEF}},
+       {4, 255, 42, 14, 0, 7, 0x99, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF, 0x17}},
+      {"raw", {Pn512ChipReport::Raw, 9, {1, 2, 3}}, {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
+      {"key expired", {Pn512ChipReport::KeyExpired, 0, {}}, {3, 255, 42, 8, 0, 8, 3, 0x3F}},
+  };
+  for (const Case& c : cases) {
+    reader->LayPn512Chip(c.chip);
+    EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name;
+    EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name << " again";
+  }
+
+  reader->SetPn512ChipAnswer(4, {20, 0x99, 0, 1, 0xAA});
+  EXPECT_EQ(Hex(reader->Deliver(ask)),
+            Hex(std::vector<Packet>{{4, 255, 42, 11, 0, 20, 0x99, 0, 1, 0xAA, 0x90}}));
+}
+
+TEST(SimUnit, Pn512EncipheredChipMessagesCarryTheirKey) {
+  auto reader = MakeUnit(dtCteckaPN512, 42);
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(255 - i);
+  reader->SetCodeTable(table);
+  const SessionKeyArray session{9, 8, 7, 6, 5, 4, 3, 2};
+  reader->SetSessionKey(session);
+  const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
+  for (const bool twice : {false, true}) {
+    reader->LayPn512Chip({twice ? Pn512ChipReport::EncipheredTwice : Pn512ChipReport::Enciphered,
+                          0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}});
+    const Packet answer = reader->Deliver(ask).at(0);
+    ASSERT_EQ(answer.size(), 34u);
+    EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 9)),
+              Hex(Packet{4, 255, 42, 34, 0, 27, static_cast<std::uint8_t>(twice ? 0x98 : 0x97), 0,
+                         0}));
+    EXPECT_EQ(answer[33], BusChecksum(answer.data(), 33));
+    Packet block(answer.begin() + 9, answer.begin() + 25);
+    const CodeTableArray saved = CurrentCodeTable;
+    CurrentCodeTable = table;
+    DecryptBuffer(answer.data() + 25, block.data(), 8, 16, 48);
+    if (twice) DecryptBuffer(session.data(), block.data(), 8, 16, 48);
+    CurrentCodeTable = saved;
+    EXPECT_EQ(Hex(block), Hex(Packet{0x21, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0, 0, 0, 0,
+                                     0, 0, 0, 0}))
+        << (twice ? "twice" : "once");
+  }
+}
+
+// A self-test's exchanges on a bench: D1 wired to BEEP, the red LED
+// connected to + after two polls and the green one after one.
+TEST(SimUnit, Pn512ServiceExchangesOnABench) {
+  auto reader = MakeUnit(dtCteckaPN512, 42);
+  SimPn512Service& bench = reader->Pn512Service();
+  bench.SetLines(0x05, 0x04);
+  EXPECT_EQ(Hex(reader->Deliver(ToUnit({1, 42, 255, 0, 0, 12, 2}))),
+            Hex(std::vector<Packet>{{7, 255, 42, 10, 0, 12, 2, 0x05, 0x04, 0x51}}));
+
+  bench.SetLines(0x00, 0x10);
+  bench.WireD1ToBeep(true);
+  bench.ConnectLedAfter(0, 2);
+  bench.ConnectLedAfter(1, 1);
+  bench.Silence(SimPn512Service::kIoState, 10);
+  struct Step {
+    const char* name;
+    Packet request;
+    std::vector<Packet> answers;
+  };
+  const Step steps[] = {
+      {"version", {1, 42, 255, 0, 1, 12, 4}, {{7, 255, 42, 11, 1, 12, 4, 0x82, 64, 0, 14}}},
+      {"beep", {1, 42, 255, 0, 2, 12, 3, 30, 50}, {{7, 255, 42, 8, 2, 12, 3, 0x49}}},
+      {"take over", {1, 42, 255, 0, 3, 12, 5, 81}, {{7, 255, 42, 8, 3, 12, 5, 0x4C}}},
+      {"outputs off", {1, 42, 255, 0, 4, 12, 1, 0}, {{7, 255, 42, 8, 4, 12, 1, 0x49}}},
+      {"D1 off: Beep set", {1, 42, 255, 0, 5, 12, 2}, {{7, 255, 42, 10, 5, 12, 2, 0, 0x14, 0x61}}},
+      {"D1 on", {1, 42, 255, 0, 6, 12, 1, 8}, {{7, 255, 42, 8, 6, 12, 1, 0x4B}}},
+      {"D1 on: Beep clear", {1, 42, 255, 0, 7, 12, 2}, {{7, 255, 42, 10, 7, 12, 2, 8, 0x10, 0x67}}},
+      {"release", {1, 42, 255, 0, 8, 12, 5, 0}, {{7, 255, 42, 8, 8, 12, 5, 0x51}}},
+      {"red at rest", {1, 42, 255, 0, 9, 12, 2}, {{7, 255, 42, 10, 9, 12, 2, 0, 0x10, 0x61}}},
+      {"red not yet", {1, 42, 255, 0, 9, 12, 2}, {{7, 255, 42, 10, 9, 12, 2, 0, 0x10, 0x61}}},
+      {"red connected", {1, 42, 255, 0, 9, 12, 2}, {{7, 255, 42, 10, 9, 12, 2, 1, 0x10, 0x62}}},
+      {"green at rest", {1, 42, 255, 0, 9, 12, 2}, {{7, 255, 42, 10, 9, 12, 2, 1, 0x10, 0x62}}},
+      {"green connected", {1, 42, 255, 0, 9, 12, 2}, {{7, 255, 42, 10, 9, 12, 2, 3, 0x10, 0x64}}},
+      {"silenced sequence", {1, 42, 255, 0, 10, 12, 2}, {}},
+      {"unknown sub-command", {1, 42, 255, 0, 11, 12, 9}, {}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(Hex(reader->Deliver(ToUnit(step.request))), Hex(step.answers)) << step.name;
+  }
+  EXPECT_EQ(bench.OutputsSet(), (std::vector<std::uint8_t>{0, 8}));
+  EXPECT_EQ(bench.Beeps(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{30, 50}}));
+  EXPECT_FALSE(bench.TakenOver());
+
+  // Outputs set without the take-over stay the firmware's.
+  reader->Deliver(ToUnit({1, 42, 255, 0, 0, 12, 1, 0xFF}));
+  EXPECT_EQ(bench.Outputs(), 0x03);
+}
+
 }  // namespace
 }  // namespace sim
 
