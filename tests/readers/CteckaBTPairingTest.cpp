@@ -220,9 +220,13 @@ TEST_F(CteckaBTPairingTest, ButtonsShowTheirStateAndSwitchTheRelay) {
 // while the box is open.
 class TickDuringInput : public platform::Dialogs {
  public:
-  // `meanwhile` runs as the box opens, before the tick.
-  TickDuringInput(platform::Dialogs& inner, TCteckaBTForm& editor, std::function<void()> meanwhile)
-      : inner_(inner), editor_(editor), meanwhile_(std::move(meanwhile)) {
+  // `meanwhile` runs as the box opens, before the tick, `afterTick` after it.
+  TickDuringInput(platform::Dialogs& inner, TCteckaBTForm& editor, std::function<void()> meanwhile,
+                  std::function<void()> afterTick)
+      : inner_(inner),
+        editor_(editor),
+        meanwhile_(std::move(meanwhile)),
+        afterTick_(std::move(afterTick)) {
     platform::SetDialogs(this);
   }
   ~TickDuringInput() override { platform::SetDialogs(&inner_); }
@@ -238,6 +242,7 @@ class TickDuringInput : public platform::Dialogs {
       ticked_ = true;
       meanwhile_();
       editor_.IdleTimer1Timer();
+      afterTick_();
     }
     return inner_.InputBox(caption, prompt, value);
   }
@@ -254,6 +259,7 @@ class TickDuringInput : public platform::Dialogs {
   platform::Dialogs& inner_;
   TCteckaBTForm& editor_;
   std::function<void()> meanwhile_;
+  std::function<void()> afterTick_;
   bool ticked_ = false;
 };
 
@@ -264,11 +270,21 @@ TEST_F(CteckaBTPairingTest, ATickWhileTheCodeIsAskedForWaitsForThePass) {
   dialogs.AnswerNextInput("22");
   const std::size_t before = configurator->BusPackets().size();
 
+  // A second request comes while the first one's box is open, and a tick
+  // then sends nothing at all.
+  std::size_t framesBefore = 0;
+  std::size_t framesAfter = 0;
   {
-    // A second request comes while the first one's box is open.
-    TickDuringInput ticking(dialogs, *editor, [&] { unit->AskBTPairingCode(1, 20); });
+    TickDuringInput ticking(
+        dialogs, *editor,
+        [&] {
+          unit->AskBTPairingCode(1, 20);
+          framesBefore = configurator->Frames().size();
+        },
+        [&] { framesAfter = configurator->Frames().size(); });
     editor->IdleTimer1Timer();
   }
+  EXPECT_EQ(framesAfter, framesBefore);
   clock->Advance(500);
   editor->IdleTimer1Timer();
 
