@@ -59,6 +59,12 @@ std::vector<Cmd12Answer> SimUnit::BTService(const Packet& request) {
     const auto first = request.begin() + kSubValueAt;
     const auto end = std::find(first, request.end() - 1, 0);
     btModuleCommands_.emplace_back(first, end);
+    // The module takes every command; while reports are on the reader tells
+    // what went to the module and what came back.
+    if (btReportsOn_) {
+      SendBTReport(kSubModuleText, btModuleCommands_.back(), kBTReportDelayMs);
+      SendBTReport(kSubReports, "OK", kBTReportDelayMs + kBTReportGapMs);
+    }
     return {{request[kPktByte4], {kBusCmdKeyed, kSubModuleText}}};
   }
   Cmd12Answer echo{request[kPktByte4], {kBusCmdKeyed}};

@@ -253,7 +253,8 @@ class SimUnit : public SimBusUnit {
   // between the reader and its Bluetooth module, with 0 stops them; both are
   // acknowledged [7, 255, unit, 8, 0, 12, 32, sum]. Sub-command 33 hands a
   // text (ended by a zero byte) to the module: recorded and acknowledged
-  // with 33 in byte 6.
+  // with 33 in byte 6; the module answers "OK", and while reports are on
+  // both texts are reported.
   // A report [4, 255, unit, L + 7, 0, L, direction, L - 1 text bytes, sum]:
   // direction 33 what the reader sent to its module, 32 what the module
   // answered. While reports are on it leaves kBTReportDelayMs after it was

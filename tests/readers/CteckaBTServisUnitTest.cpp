@@ -80,15 +80,25 @@ TEST_F(CteckaBTServisTest, StartShowsTheReportedTrafficOnColouredLines) {
   EXPECT_TRUE(Led()->Lit());
   EXPECT_EQ(Led()->Caption(), "OK");
 
+  // What the console sends goes on the monitor, and the reader reports it
+  // and the module's answer too.
+  TypeCommand("AT");
+  Press("OdeslatBTBtn");
+  clock->Advance(100);
+  servis->Timer1Timer();
+  const Line at{"AT", "#ff0000", true};
+  const Line ok{"OK", "#0000ff", true};
+  EXPECT_EQ(Lines(), (std::vector<Line>{red, blue, at, at, ok, {"", "", false}}));
+
+  Press("ClearDebugBtn");
   Press("StopBtn");
   EXPECT_BYTES((Bytes{1, 43, 255, 9, 0, 12, 32, 0, 0x60}), configurator->BusPackets().back().packet);
   EXPECT_FALSE(unit->BTReportsOn());
   unit->QueueBTReport(32, "ERROR");
   clock->Advance(100);
   servis->Timer1Timer();
-  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines(), (std::vector<Line>{{"", "", false}}));
 
-  Press("ClearDebugBtn");
   Press("StartBtn");
   clock->Advance(100);
   servis->Timer1Timer();
