@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
