@@ -10,6 +10,7 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/SuperMode.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -49,6 +50,22 @@ bool IsSessionValue(const Packet& packet) {
          packet[kPktLength] >= kChallengePacketLength;
 }
 
+// The session value within kSessionValueMs; the unit's other packets of its
+// kind, a bounded number of them, do not end the wait.
+bool AwaitSessionValue(std::int32_t address, const EncipheredCommand& command, Packet& packet) {
+  const std::uint32_t start = platform::TickCount();
+  for (std::int32_t foreign = 0; foreign <= kMaxForeignPackets; ++foreign) {
+    const auto spent = static_cast<std::int32_t>(platform::MillisecondsSince(start));
+    if (spent >= kSessionValueMs ||
+        !WaitBusReply(kPtDataBlock, address, kSessionValueMs - spent, packet.data())) {
+      return false;
+    }
+    if (IsSessionValue(packet)) return true;
+    if (command.otherPacket) command.otherPacket(packet.data());
+  }
+  return false;
+}
+
 // Asks for a fresh session value until it comes; false when the user gave up.
 bool FetchSessionValue(std::int32_t index, std::int32_t address, const EncipheredCommand& command) {
   for (;;) {
@@ -58,8 +75,7 @@ bool FetchSessionValue(std::int32_t index, std::int32_t address, const Enciphere
         if (AskRetry(command.askNotSent)) continue;
         return false;
       }
-      if (!WaitBusReply(kPtDataBlock, address, kSessionValueMs, packet.data()) ||
-          !IsSessionValue(packet)) {
+      if (!AwaitSessionValue(address, command, packet)) {
         if (AskRetry(command.askNoSessionValue)) continue;
         return false;
       }

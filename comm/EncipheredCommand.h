@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct EncipheredCommand {
   // A command not evaluated: the error box when no answer comes at all
   // (empty: nothing is said).
   std::string sayNoAnswer;
+  // Bus route: the unit's other packets that come before its session value
+  // (a reader's reports) are passed over and handed here when set.
+  std::function<void(const std::uint8_t* packet)> otherPacket;
 };
 
 // The extended open of both generations: the block carries the mark, the

@@ -80,6 +80,10 @@ inline constexpr FirmwareText kFwOpenExtendedText2015{"OpenExtendedText2015", "G
 inline constexpr FirmwareText kFwOpenDoorText2015{"OpenDoorText2015", "G2OpenDvr"};
 inline constexpr FirmwareText kFwSetReaderText2015{"SetReaderText2015", "G2SetRdrOK"};
 
+// The 9-byte text that leads the block of a Bluetooth reader's enciphered
+// open command (30). Left open by the unit's firmware documentation.
+inline constexpr FirmwareText kFwBTOpenText{"BTOpenText", "BtOpenRel"};
+
 // --- Implementation ---------------------------------------------------------
 
 namespace firmware_detail {

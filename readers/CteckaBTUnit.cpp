@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <variant>
@@ -46,6 +47,7 @@ constexpr ReaderImageSizes kReadImages{kBTEepromBytes, kBTEepromEncipheredBytes,
 constexpr char kMsgReadingDeviceList[] = "Čtu seznam kódů";
 constexpr std::int32_t kCipherSteps = 96;
 constexpr std::int32_t kLastDeviceWaitMs = 200;
+constexpr int kRelayIntervalMs = 500;
 
 // Answers to the last-device query (byte 6): the ID as plain bytes from
 // byte 7 (card, global card) or from byte 9 (data to confirm), or a card ID
@@ -233,27 +235,42 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
   for (int column = kColVstup; column < ui->KartySG->columnCount(); ++column) {
     ui->KartySG->resizeColumnToContents(column);
   }
+  // Commands that talk to the unit wait for a pass of the pairing relay.
+  const auto device = [this](void (TCteckaBTForm::*handler)()) {
+    return AfterRelayPass([this, handler] { (this->*handler)(); });
+  };
   connect(ui->ZmenitButton, &QPushButton::clicked, this, &TCteckaBTForm::ZmenitButtonClick);
-  connect(ui->ReadButton, &QPushButton::clicked, this, &TCteckaBTForm::ReadButtonClick);
-  connect(ui->WriteButton, &QPushButton::clicked, this, &TCteckaBTForm::WriteButtonClick);
-  connect(ui->HWIDButton, &QPushButton::clicked, this, &TCteckaBTForm::HWIDButtonClick);
-  connect(ui->ExistButton, &QPushButton::clicked, this, &TCteckaBTForm::ExistButtonClick);
-  connect(ui->ClrPristupBtn, &QPushButton::clicked, this, &TCteckaBTForm::ClrPristupBtnClick);
+  connect(ui->ReadButton, &QPushButton::clicked, this, device(&TCteckaBTForm::ReadButtonClick));
+  connect(ui->WriteButton, &QPushButton::clicked, this, device(&TCteckaBTForm::WriteButtonClick));
+  connect(ui->HWIDButton, &QPushButton::clicked, this, device(&TCteckaBTForm::HWIDButtonClick));
+  connect(ui->ExistButton, &QPushButton::clicked, this, device(&TCteckaBTForm::ExistButtonClick));
+  connect(ui->ClrPristupBtn, &QPushButton::clicked, this,
+          device(&TCteckaBTForm::ClrPristupBtnClick));
   connect(ui->LoadSTBtn, &QPushButton::clicked, this, &TCteckaBTForm::LoadSTBtnClick);
   connect(ui->SaveSTBtn, &QPushButton::clicked, this, &TCteckaBTForm::SaveSTBtnClick);
   connect(ui->OpenButton, &QPushButton::clicked, this, &TCteckaBTForm::OpenButtonClick);
   connect(ui->SaveButton, &QPushButton::clicked, this, &TCteckaBTForm::SaveButtonClick);
   connect(ui->HelpButton, &QPushButton::clicked, this, &TCteckaBTForm::HelpButtonClick);
-  connect(ui->ServisBtn, &QPushButton::clicked, this, &TCteckaBTForm::ServisBtnClick);
+  connect(ui->ServisBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::ServisBtnClick));
   connect(ui->PridatPosledniBtn, &QPushButton::clicked, this,
-          &TCteckaBTForm::PridatPosledniBtnClick);
-  connect(ui->NahraditBtn, &QPushButton::clicked, this, &TCteckaBTForm::NahraditBtnClick);
+          device(&TCteckaBTForm::PridatPosledniBtnClick));
+  connect(ui->NahraditBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::NahraditBtnClick));
   connect(ui->UpBtn, &QPushButton::clicked, this, &TCteckaBTForm::UpBtnClick);
   connect(ui->DownBtn, &QPushButton::clicked, this, &TCteckaBTForm::DownBtnClick);
   connect(ui->OdstranitBtn, &QPushButton::clicked, this, &TCteckaBTForm::OdstranitBtnClick);
   connect(ui->SmazatBtn, &QPushButton::clicked, this, &TCteckaBTForm::SmazatBtnClick);
-  // The list's own "Otevřít" and "Uložit" do nothing; the pairing relay of
-  // "Připojení" ("Reset", "Inicializovat", "Přístup") is not driven yet.
+  connect(ui->InitBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::InitBtnClick));
+  connect(ui->ResetBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::ResetBtnClick));
+  connect(ui->PristupBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::PristupBtnClick));
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+          AfterRelayPass([this] { PageControl1Change(ui->PageControl1->currentIndex()); }));
+  // The list's own "Otevřít" and "Uložit" do nothing.
+  IdleTimer1 = new QTimer(this);
+  IdleTimer1->setObjectName("IdleTimer1");
+  IdleTimer1->setInterval(kRelayIntervalMs);
+  connect(IdleTimer1, &QTimer::timeout, this, &TCteckaBTForm::IdleTimer1Timer);
+  // The first tick switches the relay off unless "Připojení" is shown.
+  IdleTimer1->start();
 }
 
 TCteckaBTForm::~TCteckaBTForm() {
@@ -601,8 +618,15 @@ void TCteckaBTForm::ServisBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry || !CteckaBTServisForm) return;
   const std::int32_t id = entry->ID;
+  CteckaBTServisForm->SetUnitAddress(id);
   if (CheckSelectedHardware(cmConfigurator)) RunAsDeviceCommand([id] { EnterConfigMode(id); });
+  // The relay would take the console's reports: it rests while the console polls.
+  const bool relayOn = IdleTimer1->isActive();
+  IdleTimer1->stop();
+  CteckaBTServisForm->Timer1->start();
   CteckaBTServisForm->exec();
+  CteckaBTServisForm->Timer1->stop();
+  if (relayOn) IdleTimer1->start();
 }
 
 void TCteckaBTForm::HelpButtonClick() {

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace Ui {
 class TCteckaBTForm;
 }
 class QTableWidget;
+class QTimer;
 
 inline constexpr char kBTFileFilter[] = "Soubory čtečky Bluetooth|*.CteckaBT";
 inline constexpr char kBTFileExt[] = "CteckaBT";
@@ -83,6 +85,16 @@ class TCteckaBTForm : public QWidget {
   void OdstranitBtnClick();
   void SmazatBtnClick();
 
+  // The pairing relay of tab "Připojení": the tab and its buttons switch it,
+  // each tick of IdleTimer1 is one pass over the unit's waiting packets.
+  void PageControl1Change(int tab);
+  void IdleTimer1Timer();
+  void InitBtnClick();
+  void ResetBtnClick();
+  void PristupBtnClick();
+  // Every 500 ms while the relay is on.
+  QTimer* IdleTimer1 = nullptr;
+
   // True when `id` already stands in the device list; that row is then
   // selected and the box shown.
   bool CheckDuplicateDeviceId(const std::string& id);
@@ -106,8 +118,23 @@ class TCteckaBTForm : public QWidget {
   // to take.
   std::string NewDeviceId();
 
+  // The relay's pieces: whether its tab is the active one, its switch, one
+  // packet of the unit (false ends the pass) and the answer to a request for
+  // the code (false ends the pass).
+  bool RelayTabActive() const;
+  void SetRelay(bool on);
+  void SetRelayLabel(const char* text);
+  bool RelayPacket(std::int32_t id, const std::uint8_t* packet);
+  bool AnswerCodeRequest(std::int32_t id, std::uint8_t mode);
+  // `handler` as a click runs it: at once, or after the relay's pass when one
+  // runs (its poll lets events through).
+  std::function<void()> AfterRelayPass(std::function<void()> handler);
+  void RunQueuedCommand();
+
   std::unique_ptr<Ui::TCteckaBTForm> ui;
   ReaderSession session_;
+  bool relayPassRunning_ = false;
+  std::function<void()> queuedCommand_;
 };
 
 // Created at start with the other windows.

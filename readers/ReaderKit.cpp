@@ -299,3 +299,7 @@ bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
   value = *number;
   return true;
 }
+
+bool MainDeviceCommandRunning() {
+  return MainForm && MainForm->DeviceCommandRunning();
+}

@@ -360,6 +360,8 @@ std::vector<Packet> SimUnit::Keyed(const Packet& packet) {
     script = ReaderInterfaceService(packet);
   } else if (DeviceType() == dtCteckaPN512) {
     script = Pn512ServiceAnswers(packet);
+  } else if (DeviceType() == dtCteckaBluetooth) {
+    script = BTService(packet);
   } else {
     Cmd12Answer echo{packet[kPktByte4], {kBusCmdKeyed}};
     echo.body.insert(echo.body.end(), packet.begin() + kPktData, packet.end() - 1);
@@ -426,21 +428,6 @@ SimUnit::MemoryFault SimUnit::FaultAt(unsigned request) const {
 }
 
 namespace {
-
-// The cipher works under the program's current code table; the unit lends
-// it its own for the moment.
-class BorrowedCodeTable {
- public:
-  explicit BorrowedCodeTable(const CodeTableArray& table) : saved_(CurrentCodeTable) {
-    CurrentCodeTable = table;
-  }
-  ~BorrowedCodeTable() { CurrentCodeTable = saved_; }
-  BorrowedCodeTable(const BorrowedCodeTable&) = delete;
-  BorrowedCodeTable& operator=(const BorrowedCodeTable&) = delete;
-
- private:
-  CodeTableArray saved_;
-};
 
 std::uint32_t ShortAddress(const Packet& packet) {
   return packet[kPktData] | packet[kPktData + 1] << 8;
@@ -777,6 +764,13 @@ std::vector<Packet> SimUnit::OpenDoor(const Packet& packet) {
 }
 
 std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
+  if (DeviceType() == dtCteckaBluetooth && packet.size() > kPktData + 1) {
+    if (packet[kPktData] == kBTPairingCode) {
+      TakeBTPairingAnswer(packet);
+      return {};
+    }
+    if (packet.size() == kAnswerPacketLength && packet[kPktData] == kBTOpen) return BTOpen(packet);
+  }
   if (packet.size() == kAnswerPacketLength &&
       ((IsGen1() && packet[kPktData] == kOpenGen1) ||
        (DeviceType() == dtGatel2015 && packet[kPktData] == kOpenExtended2015))) {

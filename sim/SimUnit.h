@@ -35,6 +35,21 @@ struct SimUnitClock {
   int year = 2024;  // 2000 to 2099
 };
 
+// The cipher works under the program's current code table; a unit lends it
+// its own for the moment.
+class BorrowedCodeTable {
+ public:
+  explicit BorrowedCodeTable(const CodeTableArray& table) : saved_(CurrentCodeTable) {
+    CurrentCodeTable = table;
+  }
+  ~BorrowedCodeTable() { CurrentCodeTable = saved_; }
+  BorrowedCodeTable(const BorrowedCodeTable&) = delete;
+  BorrowedCodeTable& operator=(const BorrowedCodeTable&) = delete;
+
+ private:
+  CodeTableArray saved_;
+};
+
 // One answer to command 12: packet byte 4, and the bytes from byte 5 on (the
 // answer code first).
 struct Cmd12Answer {
@@ -251,6 +266,43 @@ class SimUnit : public SimBusUnit {
   // A PN512 reader's service exchanges, which answer its command-12
   // requests while no script is set.
   SimPn512Service& Pn512Service() { return pn512Service_; }
+  // ---- A Bluetooth reader's module traffic and pairing (kind 58) ----
+  // Command 12 sub-command 32 with 189 starts the reports of the traffic
+  // between the reader and its Bluetooth module, with 0 stops them; both are
+  // acknowledged [7, 255, unit, 8, 0, 12, 32, sum]. Sub-command 33 hands a
+  // text (ended by a zero byte) to the module: recorded and acknowledged
+  // with 33 in byte 6; the module answers "OK", and while reports are on
+  // both texts are reported.
+  // A report [4, 255, unit, L + 7, 0, L, direction, L - 1 text bytes, sum]:
+  // direction 33 what the reader sent to its module, 32 what the module
+  // answered. While reports are on it leaves kBTReportDelayMs after it was
+  // queued; queued while they are off it waits for the start, and then the
+  // waiting ones leave in order, kBTReportDelayMs after the start and
+  // kBTReportGapMs apart.
+  static constexpr std::uint32_t kBTReportDelayMs = 30;
+  static constexpr std::uint32_t kBTReportGapMs = 5;
+  void QueueBTReport(std::uint8_t direction, const std::string& text);
+  bool BTReportsOn() const { return btReportsOn_; }
+  // The texts command 33 brought, without their zero byte.
+  const std::vector<std::string>& BTModuleCommands() const { return btModuleCommands_; }
+  // The reader shows a pairing code (command 45): mode 0 [4, 255, unit,
+  // n + 9, 0, n + 2, 45, 0, the n code bytes, sum]; modes 1 and 2 [4, 255,
+  // unit, 33, 0, n + 2, 45, mode, 16-byte block, 8-byte key, sum], the block
+  // (the code, then random bytes) enciphered under the key (48 steps), in
+  // mode 2 first under the session key. It leaves `delayMs` from now.
+  void ShowBTPairingCode(std::uint8_t mode, const std::string& code, std::uint32_t delayMs = 0);
+  // The reader asks for the code the phone shows (command 46):
+  // [4, 255, unit, 9, 0, 2, 46, mode, sum], `delayMs` from now.
+  void AskBTPairingCode(std::uint8_t mode, std::uint32_t delayMs = 0);
+  // The program's answers to a request (command 45 to the unit), deciphered
+  // as the request's mode says: the code and whether the check byte (byte 23,
+  // the sum of bytes 8 to 22) was right; a plain answer has no check byte.
+  struct BTPairingAnswer {
+    std::uint8_t mode;
+    std::string code;
+    bool checkOk;
+  };
+  const std::vector<BTPairingAnswer>& BTPairingAnswers() const { return btPairingAnswers_; }
 
   // What the unit has been through.
   bool InConfigMode() const { return configMode_; }
@@ -320,6 +372,12 @@ class SimUnit : public SimBusUnit {
   std::vector<Cmd12Answer> ReaderInterfaceService(const Packet& request) const;
   // Clearing the code table empties the password and erases the table.
   void ClearLoginImage();
+  // The Bluetooth reader's command 12 (sub-commands 32 and 33).
+  std::vector<Cmd12Answer> BTService(const Packet& request);
+  void SendBTReport(std::uint8_t direction, const std::string& text, std::uint32_t delayMs);
+  // Its pairing answer (type 4, command 45) and enciphered open (30).
+  void TakeBTPairingAnswer(const Packet& packet);
+  std::vector<Packet> BTOpen(const Packet& packet);
 
   std::optional<Date> firmware_;
   SimUnitClock clock_;
@@ -377,6 +435,9 @@ class SimUnit : public SimBusUnit {
   bool openRefused_ = false;
   static constexpr std::uint8_t kOpenGen1 = 17;
   static constexpr std::uint8_t kOpenExtended2015 = 30;
+  static constexpr std::uint8_t kBTOpen = 30;
+  static constexpr std::uint8_t kBTPairingCode = 45;
+  static constexpr std::uint8_t kBTPairingRequest = 46;
   bool loginRefused_ = false;
   LoginFault loginFault_ = LoginFault::None;
   unsigned loginFaultFrom_ = 0;
@@ -389,6 +450,10 @@ class SimUnit : public SimBusUnit {
   SimPn512Service pn512Service_;
   std::vector<std::uint32_t> closingBlocks_;
   std::vector<std::uint8_t> serviceRequests_;
+  bool btReportsOn_ = false;
+  std::vector<std::pair<std::uint8_t, std::string>> btQueuedReports_;
+  std::vector<std::string> btModuleCommands_;
+  std::vector<BTPairingAnswer> btPairingAnswers_;
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

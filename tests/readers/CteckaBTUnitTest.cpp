@@ -391,13 +391,10 @@ TEST_F(CteckaBTTest, TheKitsUnitCommands) {
   Click("ClrPristupBtn");
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
   EXPECT_EQ(dialogs.Boxes()[0].caption, "Zpřístupnit");
-  // The pairing relay is laid out but not driven yet.
+  // The list's own "Otevřít" and "Uložit" have no action.
   dialogs.Clear();
   const std::size_t packets = configurator->BusPackets().size();
-  for (const char* button :
-       {"ResetBtn", "InitBtn", "PristupBtn", "SeznamOtevritBtn", "SeznamUlozitBtn"}) {
-    Click(button);
-  }
+  for (const char* button : {"SeznamOtevritBtn", "SeznamUlozitBtn"}) Click(button);
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(configurator->BusPackets().size(), packets);
 }
