@@ -10,6 +10,7 @@
 #include "comm/D2XXUnit.h"
 #include "comm/FirmwareValues.h"
 #include "comm/Link.h"
+#include "data/UnitTexts.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
@@ -20,34 +21,6 @@ namespace {
 using platform::MsgKind;
 using Frame = std::array<std::uint8_t, kFrameBufferSize>;
 using Answer = std::array<std::uint8_t, kFrameBufferSize>;
-
-struct HandledKind {
-  std::int32_t code;
-  const char* id;
-  const char* name;
-};
-
-constexpr HandledKind kHandledKinds[] = {
-    {0, "0", "Neznámý"},
-    {dtGatel, "dtGatel", "Přístupový systém"},
-    {dtCteckaQuibo, "dtCteckaQuibo", "Čtečka Quibo"},
-    {dtGatel2015, "dtGatel2015", "Přístupový systém v.2"},
-    {dtRozhraniCtecky, "dtRozhraniCtecky", "Rozhraní čtečky"},
-    {dtCteckaPN512, "dtCteckaPN512", "Čtečka PN512"},
-    {dtCteckaBluetooth, "dtCteckaBluetooth", "Čtečka Bluetooth"},
-    {dtCteckaRFID, "dtCteckaRFID", "Čtečka RFID"},
-    {dtHalvo, "dtHalvo", "Halvo"},
-};
-
-// Kinds the program lists but does not handle get a neutral entry.
-std::array<std::string, kDeviceTypeCount> KindTable(bool names) {
-  std::array<std::string, kDeviceTypeCount> table;
-  for (std::int32_t code = 0; code < kDeviceTypeCount; ++code) {
-    table[code] = (names ? "Zařízení " : "dt") + std::to_string(code);
-  }
-  for (const HandledKind& kind : kHandledKinds) table[kind.code] = names ? kind.name : kind.id;
-  return table;
-}
 
 std::uint8_t Byte(std::int64_t value) {
   return static_cast<std::uint8_t>(value);
@@ -227,14 +200,6 @@ void ShowInformation(const std::string& text) {
 
 }  // namespace
 
-const std::array<std::string, kDeviceTypeCount> DeviceTypeIds = KindTable(false);
-const std::array<std::string, kDeviceTypeCount> DeviceTypeNames = KindTable(true);
-
-std::string DeviceTypeName(std::int32_t code) {
-  if (code >= 0 && code < kDeviceTypeCount) return DeviceTypeNames[code];
-  return platform::IntToHex(code, 4);
-}
-
 BusResult EnterConfigMode(std::int32_t unitId) {
   const auto guard = Firmware(kFwConfigGuard);
   return StartConfiguration(FrameFor({kPtCommand, Byte(unitId), kPcBusAddress, 9, 0,
@@ -319,15 +284,21 @@ UnitClock ReadUnitClock(std::int32_t unitId) {
         answer[kClockCount] < kClockByteCount) {
       continue;
     }
-    clock.seconds = BcdToByte(bcd[0]);
-    clock.minutes = BcdToByte(bcd[1]);
-    clock.hours = BcdToByte(bcd[2]);
-    clock.day = BcdToByte(bcd[3]);
-    clock.weekday = BcdToByte(bcd[4]);
-    clock.month = BcdToByte(bcd[5]);
-    clock.year = BcdToByte(bcd[6]) + kUnitYearBase;
+    clock = UnitClockFromBcd(bcd);
     break;
   }
+  return clock;
+}
+
+UnitClock UnitClockFromBcd(const std::uint8_t* bcd) {
+  UnitClock clock;
+  clock.seconds = BcdToByte(bcd[0]);
+  clock.minutes = BcdToByte(bcd[1]);
+  clock.hours = BcdToByte(bcd[2]);
+  clock.day = BcdToByte(bcd[3]);
+  clock.weekday = BcdToByte(bcd[4]);
+  clock.month = BcdToByte(bcd[5]);
+  clock.year = BcdToByte(bcd[6]) + kUnitYearBase;
   return clock;
 }
 
@@ -471,14 +442,6 @@ BusResult ClearUnitCodeTable(std::int32_t unitId) {
       FrameFor({kPtCommand, Byte(unitId), kPcBusAddress, 7, 0, kBusCmdClearCodeTable, 0},
                kFrameModeAnswer),
       unitId);
-}
-
-std::int32_t BcdToByte(std::uint8_t b) {
-  return (b / 16) * 10 + b % 16;
-}
-
-std::int32_t ByteToBcd(std::int32_t v) {
-  return (v / 10) * 16 + v % 10;
 }
 
 std::int32_t SumBytes(const std::uint8_t* buffer, std::size_t count) {

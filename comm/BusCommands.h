@@ -15,6 +15,7 @@
 #include "comm/BusPacket.h"
 #include "comm/BusResult.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "data/UnitKindCodes.h"
 
 // Mode byte of the kind-1 frame (byte 3), which tells the configurator what
 // the packet is waiting for.
@@ -47,26 +48,6 @@ constexpr std::size_t kMaxPasswordBytes = kMaxFramedPacketLength - 10;
 
 constexpr std::int32_t kUnitYearBase = 2000;
 
-// DeviceTypeCode: the 16-bit type a unit reports. The kinds the program handles.
-enum DeviceTypeCode : std::uint16_t {
-  dtGatel = 39,
-  dtCteckaQuibo = 47,
-  dtGatel2015 = 50,
-  dtRozhraniCtecky = 55,
-  dtCteckaPN512 = 57,
-  dtCteckaBluetooth = 58,
-  dtCteckaRFID = 60,
-  dtHalvo = 61,
-};
-
-constexpr std::int32_t kDeviceTypeCount = 63;
-// Identifiers and display names by code 0 to 62.
-extern const std::array<std::string, kDeviceTypeCount> DeviceTypeIds;
-extern const std::array<std::string, kDeviceTypeCount> DeviceTypeNames;
-
-// The display name of codes 0 to 62; any other code as four upper-case hex digits.
-std::string DeviceTypeName(std::int32_t code);
-
 // Start configuration mode: brOK, brPasswordRequired (after the first such
 // answer), brNoAnswer or brLineShort after 5 tries, brLinkClosed.
 BusResult EnterConfigMode(std::int32_t unitId);
@@ -98,6 +79,8 @@ struct UnitClock {
   std::int32_t year = 0;  // full year; 0 when the unit did not answer
 };
 UnitClock ReadUnitClock(std::int32_t unitId);
+// The seven BCD bytes of a clock answer, seconds first, the year past 2000.
+UnitClock UnitClockFromBcd(const std::uint8_t* bcd);
 
 // The "Existuje" check of the editors; shows its findings itself.
 bool CheckUnitTypeAndVersion(std::int32_t unitId, std::int32_t expectedType,
@@ -133,9 +116,6 @@ bool SendCmd39(std::int32_t unitId, std::uint32_t value);
 // The unit deletes its code table and returns to its default configuration.
 BusResult ClearUnitCodeTable(std::int32_t unitId);
 
-std::int32_t BcdToByte(std::uint8_t b);
-// For 0 to 99.
-std::int32_t ByteToBcd(std::int32_t v);
 // The plain sum of the first `count` bytes; callers keep the low byte.
 std::int32_t SumBytes(const std::uint8_t* buffer, std::size_t count);
 

@@ -2,8 +2,6 @@
 
 #include "platform/BuiltInDefaults.h"
 
-CodeTableArray CurrentCodeTable{};
-CodeTableArray DefaultCodeTable{};
 std::string AccessPassword;
 SessionKeyArray SessionKey{};
 

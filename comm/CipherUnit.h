@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::size_t kCodeTableSize = 256;
+#include "data/CodeTable.h"
+
 constexpr std::size_t kSessionKeySize = 8;
 
-using CodeTableArray = std::array<std::uint8_t, kCodeTableSize>;
 using SessionKeyArray = std::array<std::uint8_t, kSessionKeySize>;
 
 // Step counts of the enciphered exchanges (all with the 8-byte SessionKey).
@@ -18,8 +18,6 @@ constexpr std::int32_t kLoginAnswerSteps = 160;  // 16-byte login answers
 constexpr std::int32_t kBlock16Steps = 48;       // 16-byte card and check blocks
 constexpr std::int32_t kBlock32Steps = 96;       // 32-byte memory blocks
 
-extern CodeTableArray CurrentCodeTable;
-extern CodeTableArray DefaultCodeTable;
 extern std::string AccessPassword;
 extern SessionKeyArray SessionKey;
 

@@ -11,6 +11,7 @@
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
+#include "data/UnitTexts.h"
 
 namespace {
 
@@ -78,13 +79,7 @@ UnitClock ReadUnitClockDirect(std::int32_t id) {
     return clock;
   }
   const std::uint8_t* bcd = answer.data() + kClockFirst;
-  clock.seconds = BcdToByte(bcd[0]);
-  clock.minutes = BcdToByte(bcd[1]);
-  clock.hours = BcdToByte(bcd[2]);
-  clock.day = BcdToByte(bcd[3]);
-  clock.weekday = BcdToByte(bcd[4]);
-  clock.month = BcdToByte(bcd[5]);
-  clock.year = BcdToByte(bcd[6]) + kUnitYearBase;
+  clock = UnitClockFromBcd(bcd);
   return clock;
 }
 

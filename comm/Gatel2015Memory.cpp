@@ -12,7 +12,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Utf8.h"
@@ -21,7 +21,6 @@ namespace {
 
 using Packet = std::array<std::uint8_t, kPacketBufferSize>;
 
-constexpr std::int32_t kRecordsDefault = 2048;
 constexpr std::uint8_t kFirstCharacter = 32;
 constexpr std::size_t kCardIdDigits = 2 * kCardIdBytes;
 // Record and card addresses go out in 4 bytes: counts stay below what fits.
@@ -127,19 +126,6 @@ std::int32_t HexValue(char c) {
 }
 
 }  // namespace
-
-std::int32_t RecordCount2015(std::int32_t memSizeCode) {
-  switch (memSizeCode) {
-    case 1:
-      return 2 * kRecordsDefault;
-    case 2:
-      return 4 * kRecordsDefault;
-    case 3:
-      return 8 * kRecordsDefault;
-    default:
-      return kRecordsDefault;
-  }
-}
 
 std::int32_t ReadCards2015(const Gatel2015Entry& entry, std::int32_t count,
                            std::vector<TKarta>& cards) {

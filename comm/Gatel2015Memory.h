@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/CardRecords.h"
+#include "data/Konfigurace.h"
 
-constexpr std::int32_t kRecordBytes2015 = 32;  // a card record and an event record alike
 using Record2015 = std::array<std::uint8_t, kRecordBytes2015>;
 using RecordView2015 = std::span<const std::uint8_t, kRecordBytes2015>;
 
@@ -79,10 +79,6 @@ inline constexpr char kMsgCardReadFailed[] = "Chyba při čtení dat. Pokračova
 // The record question: the first part, the byte address in decimal, the second.
 inline constexpr char kMsgRecordReadFailed1[] = "Chyba při čtení na adrese ";
 inline constexpr char kMsgRecordReadFailed2[] = ". Pokračovat?";
-
-// Event records in the record memory for a memory-size code (MemSize of the
-// configuration): 1 4096, 2 8192, 3 16384, any other 2048.
-std::int32_t RecordCount2015(std::int32_t memSizeCode);
 
 // The unit-list entry a reader works on.
 struct Gatel2015Entry {

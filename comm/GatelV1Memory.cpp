@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "comm/CipherUnit.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "platform/Utf8.h"
 
 namespace {

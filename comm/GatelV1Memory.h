@@ -19,10 +19,8 @@ constexpr std::size_t kConfigTextBytesV1 = 16;
 constexpr std::size_t kConfigHesloV1 = 16;  // KHeslo
 constexpr std::size_t kConfigPopisV1 = 32;  // KPopis
 
-constexpr std::size_t kRecordBytesV1 = 32;
 using RecordV1 = std::array<std::uint8_t, kRecordBytesV1>;
 constexpr std::int32_t kCardsStartV1 = 256;
-constexpr std::int32_t kRecordMemoryV1 = 64 * 1024;
 constexpr std::uint8_t kCardEndMarkV1 = 0xFF;
 constexpr std::size_t kCardIdFieldV1 = 15;    // bytes 1-15
 constexpr std::size_t kCardNameV1 = 16;       // bytes 16-31

@@ -14,15 +14,10 @@
 #include <vector>
 
 #include "comm/BusResult.h"
+#include "data/DeviceMemory.h"
 
 // A growing byte list (the record-list reads append to it).
 using DPole = std::vector<std::uint8_t>;
-
-// A device memory image.
-struct TDevMemory {
-  std::vector<std::uint8_t> EEPROM;
-  std::vector<std::uint8_t> FLASH;
-};
 
 // Bus commands of the memory transfers.
 constexpr std::uint8_t kBusCmdWriteMemory = 3;   // 16-bit address

@@ -696,7 +696,7 @@ THexLine::THexLine(QWidget* parent) : QGroupBox(parent) {
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     edit->setAcceptDrops(false);
     edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] {
       const int caret = edit->cursorPosition();
       Refresh();
       edit->setCursorPosition(caret);

@@ -3,9 +3,16 @@
 // share these records; fields a generation does not use stay 0 or empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The bytes of one card or event record in a unit's memory, and the first
+// generation's record memory.
+constexpr std::size_t kRecordBytesV1 = 32;
+constexpr std::int32_t kRecordMemoryV1 = 64 * 1024;
+constexpr std::int32_t kRecordBytes2015 = 32;  // a card record and an event record alike
 
 // A validity time left open ("" or "-" in the card dialog).
 constexpr std::int32_t kTimeLeftOpen = -2;

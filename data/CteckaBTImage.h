@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/UnitMemory.h"
+#include "data/DeviceMemory.h"
 #include "data/FieldTable.h"
 #include "data/ReaderRecords.h"
 

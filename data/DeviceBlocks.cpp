@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "comm/BusCommands.h"
+#include "data/UnitKindCodes.h"
 #include "platform/BuiltInDefaults.h"
+#include "platform/Overloaded.h"
 #include "platform/PascalConv.h"
 #include "data/PN512Image.h"
 #include "data/CteckaBTImage.h"
@@ -83,11 +84,6 @@ Field Text(std::string key, std::string& field, std::string def) {
 std::string Numbered(const char* key, std::size_t n) {
   return key + std::to_string(n);
 }
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 void WriteFields(platform::TIniFile& ini, const std::string& section,
                  const std::vector<Field>& fields) {

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "data/PN512Record.h"
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
 #include "platform/IniFile.h"
 #include "data/ReaderRecords.h"
 

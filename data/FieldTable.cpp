@@ -1,17 +1,13 @@
 #include "data/FieldTable.h"
 
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
+#include "platform/Overloaded.h"
 
 namespace {
 
 std::int32_t SliceMask(BitSlice slice) {
   return slice.width >= 31 ? -1 : (1 << slice.width) - 1;
 }
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "comm/UnitMemory.h"
+#include "data/DeviceMemory.h"
 #include "data/ReaderImage.h"
 #include "data/ReaderLists.h"
 

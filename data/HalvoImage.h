@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "comm/UnitMemory.h"
+#include "data/DeviceMemory.h"
 #include "data/FieldTable.h"
 #include "data/ReaderRecords.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "data/CardRecords.h"
+
 std::int32_t RecordMemorySize(std::int32_t memSize) {
   switch (memSize) {
     case 1:
@@ -14,6 +16,10 @@ std::int32_t RecordMemorySize(std::int32_t memSize) {
     default:
       return 64 * 1024;
   }
+}
+
+std::int32_t RecordCount2015(std::int32_t memSizeCode) {
+  return RecordMemorySize(memSizeCode) / kRecordBytes2015;
 }
 
 std::int32_t KonfiguraceIntField::Get(const TKonfigurace& k) const {

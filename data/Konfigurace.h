@@ -94,6 +94,8 @@ constexpr std::uint8_t kOTZarizeniExitButton = 252;
 
 // Record-memory size in bytes for a `MemSize` code; codes other than 1..3 mean 64 KB.
 std::int32_t RecordMemorySize(std::int32_t memSize);
+// Gatel 2015 event records in that memory: 1 4096, 2 8192, 3 16384, any other 2048.
+std::int32_t RecordCount2015(std::int32_t memSizeCode);
 
 // ---- Fields by key -------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
 
 constexpr std::size_t kPN512UsporadaniCount = 8;
 constexpr std::size_t kPN512ZpravaBytes = 16;

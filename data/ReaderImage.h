@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
 #include "platform/IniFile.h"
 
 // The bytes of `text` cut to the field at a whole UTF-8 character, the rest

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
 
 constexpr std::size_t kRozhraniUsporadaniCount = 32;
 constexpr std::size_t kReaderUsporadaniCount = 8;

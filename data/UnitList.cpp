@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "comm/BusCommands.h"
+#include "data/UnitKindCodes.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/Dialogs.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/CipherUnit.h"
+#include "data/CodeTable.h"
 #include "data/CardRecords.h"
 #include "data/Konfigurace.h"
 #include "data/DeviceBlocks.h"

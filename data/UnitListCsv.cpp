@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "data/UnitListFile.h"
-#include "comm/BusCommands.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitKindCodes.h"
+#include "data/UnitTexts.h"
 #include "data/CsvFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"

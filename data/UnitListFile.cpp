@@ -9,9 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "comm/BusCommands.h"
-#include "comm/Gatel2015Memory.h"
-#include "comm/GatelV1Memory.h"
+#include "data/UnitKindCodes.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"

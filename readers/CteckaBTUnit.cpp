@@ -25,7 +25,7 @@
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
 #include "comm/SuperMode.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"

@@ -39,7 +39,10 @@ constexpr std::size_t kGatel2015FlashSize = 64 * 1024;
 constexpr std::uint32_t kGatelCardsAddress = 256;
 
 // Record memory in bytes for a Gatel 2015 memory-size code: 1 128 KB, 2 256 KB,
-// 3 512 KB, any other 64 KB.
+// 3 512 KB, any other 64 KB. The simulated unit keeps its own table rather than
+// the program's RecordMemorySize, as a real unit sizes its memory by itself: a
+// wrong entry in the program's table then shows as a transfer that does not
+// fit the unit.
 std::size_t RecordMemoryBytes(int memSizeCode);
 
 // The sizes of each kind the program handles (see sim/README.md); kinds the

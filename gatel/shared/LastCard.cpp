@@ -10,7 +10,7 @@
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "platform/Dialogs.h"
 
 namespace {

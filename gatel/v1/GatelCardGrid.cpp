@@ -25,7 +25,7 @@
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Link.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/KartaUnit.h"
 #include "platform/Dialogs.h"

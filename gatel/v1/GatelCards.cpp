@@ -17,7 +17,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/v1/GatelCardGrid.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/GatelUnit.h"

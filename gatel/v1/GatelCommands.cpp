@@ -24,6 +24,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
+#include "data/UnitTexts.h"
 #include "gatel/v2015/Gatel2015CardList.h"
 #include "gatel/shared/GatelCodeTable.h"
 #include "gatel/v1/GatelShared.h"

@@ -19,7 +19,7 @@
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/v1/GatelCardGrid.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/GatelUnit.h"

@@ -17,7 +17,7 @@
 #include <array>
 
 #include "data/UnitListCsv.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "data/CardRecords.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v2015/Karta2015Rules.h"

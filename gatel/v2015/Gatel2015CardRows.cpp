@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/v2015/Karta2015Rules.h"
 #include "platform/PascalConv.h"
 

@@ -19,7 +19,7 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "controls/RangeEdits.h"
 #include "data/Gatel2015Block.h"
 #include "gatel/v2015/Gatel2015Unit.h"
@@ -87,7 +87,7 @@ void TGatel2015Form::ConnectConfiguration() {
                                                       {ui->sndSAOB, ui->SoundAOEdit},
                                                       {ui->sndBadTimeSB, ui->SndBadTimeEdit}};
   for (const auto& [button, edit] : sounds) {
-    connect(button, &QToolButton::clicked, this, [this, edit] { SoundButtonClick(edit); });
+    connect(button, &QToolButton::clicked, this, [this, edit = edit] { SoundButtonClick(edit); });
   }
   connect(ui->NastavMaskuBtn, &QPushButton::clicked, this, [this] { NastavMaskuBtnClick(); });
   connect(ui->NastavOtevDnyBtn, &QPushButton::clicked, this, [this] { NastavOtevDnyBtnClick(); });

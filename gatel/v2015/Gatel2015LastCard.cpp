@@ -24,7 +24,7 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"

@@ -25,7 +25,7 @@
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "data/CsvFiles.h"
 #include "data/Gatel2015Block.h"

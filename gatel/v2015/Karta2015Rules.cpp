@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "data/CardRecords.h"
 #include "platform/PascalConv.h"
 

@@ -13,6 +13,7 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
+#include "data/UnitTexts.h"
 #include "sim/Scenarios.h"
 #include "sim/SimUnit.h"
 

@@ -17,7 +17,7 @@
 #include "comm/Gatel2015Memory.h"
 #include "comm/Link.h"
 #include "comm/UnitMemory.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"

@@ -7,7 +7,7 @@
 
 #include "comm/CipherUnit.h"
 #include "comm/GatelV1Memory.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "support/Hex.h"
 
 namespace {

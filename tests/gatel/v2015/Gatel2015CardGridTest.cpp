@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/NextDialog.h"
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "data/CardRecords.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
 #include "gatel/v2015/Gatel2015Unit.h"

@@ -1,12 +1,19 @@
-#include "UnitTexts.h"
+#include "data/UnitTexts.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "BusCommands.h"
 #include "platform/PascalConv.h"
+
+std::int32_t BcdToByte(std::uint8_t b) {
+  return (b / 16) * 10 + b % 16;
+}
+
+std::int32_t ByteToBcd(std::int32_t v) {
+  return (v / 10) * 16 + v % 10;
+}
 
 namespace {
 

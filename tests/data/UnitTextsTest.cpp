@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/UnitTexts.h"
+#include "data/UnitTexts.h"
 #include "platform/DateTime.h"
 
 namespace {

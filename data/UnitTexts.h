@@ -9,6 +9,11 @@
 
 #include "platform/DateTime.h"
 
+// The units' BCD bytes (clock, dates): 0x59 is 59.
+std::int32_t BcdToByte(std::uint8_t b);
+// For 0 to 99.
+std::int32_t ByteToBcd(std::int32_t v);
+
 // First-generation event types 0-15. The inverse knows codes 0-12 only.
 std::string EventTypeName(std::int32_t code);
 std::int32_t EventTypeFromName(const std::string& name);  // -1 when unknown

@@ -1,0 +1,4 @@
+#include "data/CodeTable.h"
+
+CodeTableArray CurrentCodeTable{};
+CodeTableArray DefaultCodeTable{};
