@@ -8,13 +8,6 @@
 
 namespace {
 
-// Block offsets of the numeric fields; 10 and 11 lie in the opposite order to
-// the fields of TKonfigurace.
-constexpr std::size_t kDevID = 0, kCasZamku = 1, kCasPriblizeni = 2, kPriblizeniOn = 3,
-                      kPriblizeniOff = 4, kCasPodsvetleni = 5, kConfig1 = 6, kConfig2 = 7,
-                      kOznamID = 8, kNesmazatelnych = 9, kAutoOpen = 10, kAutoOpenSound = 11,
-                      kMasterModeTimeout = 12;
-
 constexpr std::uint8_t kPad = 0xFF;
 
 void PutText(std::span<std::uint8_t> field, const std::string& text, ConfigTextForm form) {
@@ -66,38 +59,14 @@ std::uint8_t PairValue(char high, char low) {
 
 ConfigBlockV1 PackConfigurationV1(const TKonfigurace& k, ConfigTextForm form) {
   ConfigBlockV1 block{};
-  block[kDevID] = k.DevID;
-  block[kCasZamku] = static_cast<std::uint8_t>(k.CasZamku);
-  block[kCasPriblizeni] = k.CasPriblizeni;
-  block[kPriblizeniOn] = k.PriblizeniOn;
-  block[kPriblizeniOff] = k.PriblizeniOff;
-  block[kCasPodsvetleni] = k.CasPodsvetleni;
-  block[kConfig1] = static_cast<std::uint8_t>(k.Config1);
-  block[kConfig2] = static_cast<std::uint8_t>(k.Config2);
-  block[kOznamID] = k.OznamID;
-  block[kNesmazatelnych] = k.Nesmazatelnych;
-  block[kAutoOpen] = k.AutoOpen;
-  block[kAutoOpenSound] = k.AutoOpenSound;
-  block[kMasterModeTimeout] = k.MasterModeTimeout;
+  PackKonfiguraceFields(k, kGen1, block);
   PutText(std::span(block).subspan(kConfigHesloV1, kConfigTextBytesV1), k.KHeslo, form);
   PutText(std::span(block).subspan(kConfigPopisV1, kConfigTextBytesV1), k.KPopis, form);
   return block;
 }
 
 void UnpackConfigurationV1(std::span<const std::uint8_t, kConfigBlockV1> block, TKonfigurace& k) {
-  k.DevID = block[kDevID];
-  k.CasZamku = block[kCasZamku];
-  k.CasPriblizeni = block[kCasPriblizeni];
-  k.PriblizeniOn = block[kPriblizeniOn];
-  k.PriblizeniOff = block[kPriblizeniOff];
-  k.CasPodsvetleni = block[kCasPodsvetleni];
-  k.Config1 = block[kConfig1];
-  k.Config2 = block[kConfig2];
-  k.OznamID = block[kOznamID];
-  k.Nesmazatelnych = block[kNesmazatelnych];
-  k.AutoOpen = block[kAutoOpen];
-  k.AutoOpenSound = block[kAutoOpenSound];
-  k.MasterModeTimeout = block[kMasterModeTimeout];
+  UnpackKonfiguraceFields(block, kGen1, k);
 }
 
 std::string ConfiguratorTextV1(std::span<const std::uint8_t> field) {

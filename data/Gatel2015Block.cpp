@@ -19,10 +19,6 @@ void Put16(std::span<std::uint8_t> block, std::size_t at, std::int32_t value) {
   block[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void Put32(std::span<std::uint8_t> block, std::size_t at, std::int32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) block[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 void PutText(std::span<std::uint8_t> block, std::size_t at, std::size_t size,
              const std::string& text) {
   const std::string_view cut = platform::Utf8Prefix(text, size);
@@ -32,12 +28,6 @@ void PutText(std::span<std::uint8_t> block, std::size_t at, std::size_t size,
 
 std::int32_t Get16(std::span<const std::uint8_t> block, std::size_t at) {
   return block[at] | block[at + 1] << 8;
-}
-
-std::int32_t Get32(std::span<const std::uint8_t> block, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value << 8 | block[at + i];
-  return static_cast<std::int32_t>(value);
 }
 
 std::string PrintableText(std::span<const std::uint8_t> block, std::size_t at, std::size_t size) {
@@ -78,109 +68,26 @@ std::string HoursMinutes(std::int32_t minutes) {
 void EncodeConfigBlock2015(const TKonfigurace& k,
                            std::span<std::uint8_t, kConfigBlockBytes2015> block) {
   std::ranges::fill(block, 0);
-  block[kDevID] = k.DevID;
-  block[kOznamID] = k.OznamID;
-  Put16(block, kCasZamku, k.CasZamku);
-  block[kNesmazatelnych] = k.Nesmazatelnych;
-  block[kAutoOpen] = k.AutoOpen;
-  block[kOpenSound] = k.OpenSound;
-  block[kBadCardSound] = k.BadCardSound;
-  block[kAutoOpenSound] = k.AutoOpenSound;
-  block[kMasterModeTimeout] = k.MasterModeTimeout;
-  block[kHlasitost] = k.Hlasitost;
-  Put32(block, kConfig1, k.Config1);
-  Put32(block, kConfig2, k.Config2);
-  block[kPristup] = k.Pristup;
+  PackKonfiguraceFields(k, kGen2, block);
   PutText(block, kKHeslo, kKHesloBytes, k.KHeslo);
   PutText(block, kKPopis, kKPopisBytes2015, k.KPopis);
-  block[kTypCtecky1] = k.TypCtecky1;
-  block[kTypCtecky2] = k.TypCtecky2;
   // The PIN's ninth byte stays 0 whatever the text holds.
   PutText(block, kBTPin, kBTPinBytes - 1, k.BTPin);
-  block[kZvukZakazanehoCasu] = k.ZvukZakazanehoCasu;
-  block[kClockAdj] = static_cast<std::uint8_t>(k.ClockAdj);
-  Put16(block, kDisconnectBluetooth, k.DisconnectBluetooth);
-  block[kCompareCount] = static_cast<std::uint8_t>(k.CompareCount);
-  block[kOpenConfig] = static_cast<std::uint8_t>(k.OpenConfig);
-  Put16(block, kOpenFrom, k.OpenFrom);
-  Put16(block, kOpenTo, k.OpenTo);
-  block[kOpenDays] = static_cast<std::uint8_t>(k.OpenDays);
-  for (std::size_t i = 0; i < kUsporadaniCount; ++i) {
-    block[kUsporadani1 + i] = static_cast<std::uint8_t>(k.Usporadani1[i]);
-    block[kUsporadani2 + i] = static_cast<std::uint8_t>(k.Usporadani2[i]);
-  }
-  block[kMaska] = static_cast<std::uint8_t>(k.Maska);
-  block[kMemSize] = static_cast<std::uint8_t>(k.MemSize);
-  std::ranges::copy(k.ZpravaOtevreni, block.begin() + kZpravaOtevreni);
-  std::ranges::copy(k.ZpravaZavreni, block.begin() + kZpravaZavreni);
-  for (std::size_t i = 0; i < kOpenCommandCount; ++i) {
-    block[kOpenCommands + 2 * i] = k.OteviraniZarizeni[i];
-    block[kOpenCommands + 2 * i + 1] = k.OteviraniPrikazy[i];
-  }
-  block[kSifrovaneOtevreni] = static_cast<std::uint8_t>(k.SifrovaneOtevreni);
-  block[kOpenByteID] = static_cast<std::uint8_t>(k.OpenByteID);
-  block[kOpenByteValue] = static_cast<std::uint8_t>(k.OpenByteValue);
-  block[kZarizeniHavarie] = static_cast<std::uint8_t>(k.ZarizeniHavarie);
-  std::ranges::copy(k.OTZarizeni, block.begin() + kOTZarizeni);
   for (std::size_t i = 0; i < kSkupinaCount; ++i) {
     Put16(block, kSkupina + 2 * i, k.Skupina[i]);
     Put16(block, kSkupinaOd + 2 * i, k.SkupinaOd[i]);
     Put16(block, kSkupinaDo + 2 * i, k.SkupinaDo[i]);
   }
-  block[kInfoAccept] = static_cast<std::uint8_t>(k.InfoAccept);
-  block[kInfoDeny] = static_cast<std::uint8_t>(k.InfoDeny);
 }
 
 DecodedEntry2015 DecodeConfigBlock2015(std::span<const std::uint8_t, kConfigBlockBytes2015> block,
                                        TKonfigurace& k) {
-  k.DevID = block[kDevID];
-  k.OznamID = block[kOznamID];
-  k.CasZamku = static_cast<std::uint16_t>(Get16(block, kCasZamku));
-  k.Nesmazatelnych = block[kNesmazatelnych];
-  k.AutoOpen = block[kAutoOpen];
-  k.OpenSound = block[kOpenSound];
-  k.BadCardSound = block[kBadCardSound];
-  k.AutoOpenSound = block[kAutoOpenSound];
-  k.MasterModeTimeout = block[kMasterModeTimeout];
-  k.Hlasitost = block[kHlasitost];
-  k.Config1 = Get32(block, kConfig1);
-  k.Config2 = Get32(block, kConfig2);
-  k.Pristup = block[kPristup];
-  k.TypCtecky1 = block[kTypCtecky1];
-  k.TypCtecky2 = block[kTypCtecky2];
-  k.ZvukZakazanehoCasu = block[kZvukZakazanehoCasu];
-  k.ClockAdj = static_cast<std::int8_t>(block[kClockAdj]);
-  k.DisconnectBluetooth = Get16(block, kDisconnectBluetooth);
-  k.CompareCount = block[kCompareCount];
-  k.OpenConfig = block[kOpenConfig];
-  k.OpenFrom = Get16(block, kOpenFrom);
-  k.OpenTo = Get16(block, kOpenTo);
-  k.OpenDays = block[kOpenDays];
-  for (std::size_t i = 0; i < kUsporadaniCount; ++i) {
-    k.Usporadani1[i] = static_cast<std::int8_t>(block[kUsporadani1 + i]);
-    k.Usporadani2[i] = static_cast<std::int8_t>(block[kUsporadani2 + i]);
-  }
-  k.Maska = block[kMaska];
-  k.MemSize = block[kMemSize];
-  std::copy_n(block.begin() + kZpravaOtevreni, kZpravaBytes, k.ZpravaOtevreni.begin());
-  std::copy_n(block.begin() + kZpravaZavreni, kZpravaBytes, k.ZpravaZavreni.begin());
-  for (std::size_t i = 0; i < kOpenCommandCount; ++i) {
-    k.OteviraniZarizeni[i] = block[kOpenCommands + 2 * i];
-    k.OteviraniPrikazy[i] = block[kOpenCommands + 2 * i + 1];
-  }
-  k.SifrovaneOtevreni = block[kSifrovaneOtevreni];
-  k.OpenByteID = block[kOpenByteID];
-  k.OpenByteValue = block[kOpenByteValue];
-  k.ZarizeniHavarie = block[kZarizeniHavarie];
-  std::copy_n(block.begin() + kOTZarizeni, kOpenCommandCount, k.OTZarizeni.begin());
+  UnpackKonfiguraceFields(block, kGen2, k);
   for (std::size_t i = 0; i < kSkupinaCount; ++i) {
     k.Skupina[i] = Get16(block, kSkupina + 2 * i);
     k.SkupinaOd[i] = Get16(block, kSkupinaOd + 2 * i);
     k.SkupinaDo[i] = Get16(block, kSkupinaDo + 2 * i);
   }
-  k.InfoAccept = block[kInfoAccept];
-  k.InfoDeny = block[kInfoDeny];
-
   k.KHeslo = PrintableText(block, kKHeslo, kKHesloBytes);
   k.BTPin = TextToControlByte(block, kBTPin, kBTPinMaxDigits);
   DecodedEntry2015 entry{k.KHeslo, PrintableText(block, kKPopis, kKPopisBytes2015)};

@@ -20,52 +20,19 @@ constexpr std::int32_t kConfigAddress2015 = 256;
 constexpr std::int32_t kConfigAreaBytes2015 = 256;
 constexpr std::int32_t kConfigImageBytes2015 = 512;
 
-// Offsets in the block; numbers wider than a byte are little-endian.
+// Offsets in the block of the fields its codec writes itself; the numbers,
+// byte blocks and lists lie where the Konfigurace tables place them. Numbers
+// wider than a byte are little-endian.
 namespace block2015 {
-constexpr std::size_t kDevID = 0;
-constexpr std::size_t kOznamID = 1;
-constexpr std::size_t kCasZamku = 2;  // 16 bits
-constexpr std::size_t kNesmazatelnych = 4;
-constexpr std::size_t kAutoOpen = 5;
-constexpr std::size_t kOpenSound = 6;
-constexpr std::size_t kBadCardSound = 7;
-constexpr std::size_t kAutoOpenSound = 8;
-constexpr std::size_t kMasterModeTimeout = 9;
-constexpr std::size_t kHlasitost = 10;
-constexpr std::size_t kConfig1 = 11;  // 32 bits
-constexpr std::size_t kConfig2 = 15;  // 32 bits
-constexpr std::size_t kPristup = 19;
 constexpr std::size_t kKHeslo = 20;  // 16 bytes
 constexpr std::size_t kKPopis = 36;  // 32 bytes
-constexpr std::size_t kTypCtecky1 = 68;
-constexpr std::size_t kTypCtecky2 = 69;
 constexpr std::size_t kBTPin = 70;  // 9 bytes, the last always 0
 constexpr std::size_t kBTPinBytes = 9;
-constexpr std::size_t kZvukZakazanehoCasu = 79;
-constexpr std::size_t kClockAdj = 80;  // signed
-constexpr std::size_t kDisconnectBluetooth = 81;  // 16 bits
-constexpr std::size_t kCompareCount = 83;
-constexpr std::size_t kOpenConfig = 84;
-constexpr std::size_t kOpenFrom = 85;  // 16 bits
-constexpr std::size_t kOpenTo = 87;    // 16 bits
-constexpr std::size_t kOpenDays = 89;
-constexpr std::size_t kUsporadani1 = 90;  // 8 signed bytes
-constexpr std::size_t kUsporadani2 = 98;
-constexpr std::size_t kMaska = 106;
-constexpr std::size_t kMemSize = 107;
-constexpr std::size_t kZpravaOtevreni = 108;  // 16 bytes
-constexpr std::size_t kZpravaZavreni = 124;
-constexpr std::size_t kOpenCommands = 140;  // 8 pairs: device, command kind
-constexpr std::size_t kSifrovaneOtevreni = 156;
-constexpr std::size_t kOpenByteID = 157;
-constexpr std::size_t kOpenByteValue = 158;
-constexpr std::size_t kZarizeniHavarie = 159;
-constexpr std::size_t kOTZarizeni = 160;  // 8 bytes
 constexpr std::size_t kSkupina = 168;     // 4 × 16 bits
 constexpr std::size_t kSkupinaOd = 176;
 constexpr std::size_t kSkupinaDo = 184;
-constexpr std::size_t kInfoAccept = 192;
-constexpr std::size_t kInfoDeny = 193;
+// The memory-size byte, which a read of the records fetches on its own.
+constexpr std::size_t kMemSize = KonfiguraceIntFieldNamed("MemSize").gen2.offset;
 }  // namespace block2015
 
 using ConfigBlock2015 = std::array<std::uint8_t, kConfigBlockBytes2015>;

@@ -99,6 +99,56 @@ std::int32_t RecordCount2015(std::int32_t memSizeCode);
 
 // ---- Fields by key -------------------------------------------------------
 
+// Where a number lies in a generation's configuration block, low byte first;
+// width 0 when that block does not hold it.
+struct KonfiguracePlace {
+  std::uint8_t offset = 0;
+  std::uint8_t width = 0;
+  bool isSigned = false;  // read back with its sign
+};
+constexpr KonfiguracePlace kNotInBlock{};
+constexpr KonfiguracePlace BlockAt(std::uint8_t offset, std::uint8_t width = 1) {
+  return {offset, width, false};
+}
+constexpr KonfiguracePlace SignedByteAt(std::uint8_t offset) {
+  return {offset, 1, true};
+}
+
+// How the editors write a number in its control, and so its range in a message.
+enum class KonfiguraceNotation : std::uint8_t {
+  Decimal,
+  Tenths,  // seconds with one decimal: 255 is "25.5"
+  Hex,     // two hex digits
+};
+
+// What the editors accept for a number typed into its control. A bad value
+// shows `message` and, with `showsRange`, " (min - max)" in the notation. A
+// max of 0 is the largest the generation's place holds. A range edit checks
+// its own bounds and names `message` as its caption.
+struct KonfiguraceCheck {
+  std::string_view message;
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+  KonfiguraceNotation notation = KonfiguraceNotation::Decimal;
+  bool showsRange = true;
+};
+constexpr KonfiguraceCheck CheckWhole(std::string_view message, std::int32_t min = 0,
+                                      std::int32_t max = 0) {
+  return {message, min, max};
+}
+constexpr KonfiguraceCheck CheckTenths(std::string_view message, std::int32_t min = 0) {
+  return {message, min, 0, KonfiguraceNotation::Tenths};
+}
+constexpr KonfiguraceCheck CheckHex(std::string_view message) {
+  return {message, 0, 0, KonfiguraceNotation::Hex};
+}
+constexpr KonfiguraceCheck CheckWithoutRange(std::string_view message) {
+  return {message, 0, 0, KonfiguraceNotation::Decimal, false};
+}
+constexpr KonfiguraceCheck RangeEditCaption(std::string_view caption) {
+  return {caption, 0, 0, KonfiguraceNotation::Decimal, false};
+}
+
 // A whole-number field. Set keeps only the bits the field holds, as the
 // files store a value into the field's own width.
 struct KonfiguraceIntField {
@@ -108,9 +158,20 @@ struct KonfiguraceIntField {
   std::variant<std::uint8_t TKonfigurace::*, std::uint16_t TKonfigurace::*,
                std::int32_t TKonfigurace::*>
       member;
+  KonfiguracePlace gen1{};  // in the 48-byte block
+  KonfiguracePlace gen2{};  // in the 194-byte block
+  // objectName of its control in either editor; empty when the field has none.
+  std::string_view control{};
+  KonfiguraceCheck check{};
 
   std::int32_t Get(const TKonfigurace& k) const;
   void Set(TKonfigurace& k, std::int32_t value) const;
+  constexpr const KonfiguracePlace& Place(GatelGeneration generation) const {
+    return generation == kGen1 ? gen1 : gen2;
+  }
+  // The check's max, or the largest the place holds.
+  std::int32_t Max(GatelGeneration generation) const;
+  std::string BadValueMessage(GatelGeneration generation) const;
 };
 
 struct KonfiguraceTextField {
@@ -128,6 +189,9 @@ struct KonfiguraceBytesField {
   std::variant<std::array<std::uint8_t, kZpravaBytes> TKonfigurace::*,
                std::array<std::uint8_t, kOpenCommandCount> TKonfigurace::*>
       member;
+  // In the 2015 block, byte i at offset + i × stride; no first-generation place.
+  std::uint8_t offset2 = 0;
+  std::uint8_t stride2 = 1;
 
   std::span<std::uint8_t> Bytes(TKonfigurace& k) const;
   std::span<const std::uint8_t> Bytes(const TKonfigurace& k) const;
@@ -139,6 +203,7 @@ struct KonfiguraceSignedListField {
   std::string_view key;
   std::uint8_t generations;
   std::array<std::int8_t, kUsporadaniCount> TKonfigurace::*member;
+  std::uint8_t offset2 = 0;  // in the 2015 block
 };
 
 // Keys of time-permission group n are element n - 1.
@@ -148,44 +213,85 @@ struct SkupinaKeys {
   std::string_view skupinaDo;
 };
 
-// In field order.
+// In field order. The proximity and backlight times of the first
+// generation check against each other (gatel1::CheckProximity); DevID's
+// control shows the entry's bus address.
 inline constexpr auto kKonfiguraceIntFields = std::to_array<KonfiguraceIntField>({
-    {"DevID", "DevID", kGenBoth, &TKonfigurace::DevID},
-    {"CasPriblizeni", "Cas priblizeni", kGen1, &TKonfigurace::CasPriblizeni},
-    {"PriblizeniOn", "Priblizeni on", kGen1, &TKonfigurace::PriblizeniOn},
-    {"PriblizeniOff", "Priblizeni off", kGen1, &TKonfigurace::PriblizeniOff},
-    {"CasPodsvetleni", "Cas podsvetleni", kGen1, &TKonfigurace::CasPodsvetleni},
-    {"CasZamku", "Cas zamku", kGenBoth, &TKonfigurace::CasZamku},
-    {"Config1", "Config1", kGenBoth, &TKonfigurace::Config1},
-    {"Config2", "Config2", kGenBoth, &TKonfigurace::Config2},
-    {"OznamID", "OznamID", kGenBoth, &TKonfigurace::OznamID},
-    {"Nesmazatelnych", "Nesmazatelnych", kGenBoth, &TKonfigurace::Nesmazatelnych},
-    {"AutoOpenSound", "AutoOpenSound", kGenBoth, &TKonfigurace::AutoOpenSound},
-    {"OpenSound", "OpenSound", kGen2, &TKonfigurace::OpenSound},
-    {"BadCardSound", "BadCardSound", kGen2, &TKonfigurace::BadCardSound},
-    {"ZvukZakazanehoCasu", "ZvukZakazanehoCasu", kGen2, &TKonfigurace::ZvukZakazanehoCasu},
-    {"AutoOpen", "AutoOpen", kGenBoth, &TKonfigurace::AutoOpen},
-    {"MasterModeTimeout", "MasterModeTimeout", kGenBoth, &TKonfigurace::MasterModeTimeout},
-    {"Hlasitost", "Hlasitost", kGen2, &TKonfigurace::Hlasitost},
-    {"Pristup", "Pristup", kGen2, &TKonfigurace::Pristup},
-    {"TypCtecky1", "TypCtecky1", kGen2, &TKonfigurace::TypCtecky1},
-    {"TypCtecky2", "TypCtecky2", kGen2, &TKonfigurace::TypCtecky2},
-    {"ClockAdj", "", kGen2, &TKonfigurace::ClockAdj},
-    {"DisconnectBluetooth", "DisconnectBluetooth", kGen2, &TKonfigurace::DisconnectBluetooth},
-    {"CompareCount", "CompareCount", kGen2, &TKonfigurace::CompareCount},
-    {"OpenConfig", "OpenConfig", kGen2, &TKonfigurace::OpenConfig},
-    {"OpenFrom", "OpenFrom", kGen2, &TKonfigurace::OpenFrom},
-    {"OpenTo", "OpenTo", kGen2, &TKonfigurace::OpenTo},
-    {"OpenDays", "OpenDays", kGen2, &TKonfigurace::OpenDays},
-    {"Maska", "Maska", kGen2, &TKonfigurace::Maska},
-    {"MemSize", "MemSize", kGen2, &TKonfigurace::MemSize},
-    {"SifrovaneOtevreni", "SifrovaneOtevreni", kGen2, &TKonfigurace::SifrovaneOtevreni},
-    {"OpenByteID", "OpenByteID", kGen2, &TKonfigurace::OpenByteID},
-    {"OpenByteValue", "OpenByteValue", kGen2, &TKonfigurace::OpenByteValue},
-    {"ZarizeniHavarie", "ZarizeniHavarie", kGen2, &TKonfigurace::ZarizeniHavarie},
-    {"InfoAccept", "InfoAccept", kGen2, &TKonfigurace::InfoAccept},
-    {"InfoDeny", "InfoDeny", kGen2, &TKonfigurace::InfoDeny},
+    {"DevID", "DevID", kGenBoth, &TKonfigurace::DevID, BlockAt(0), BlockAt(0), "DevIDEdit",
+     CheckWhole("Nesprávně zadané DevID", 1, 254)},
+    {"CasPriblizeni", "Cas priblizeni", kGen1, &TKonfigurace::CasPriblizeni, BlockAt(2),
+     kNotInBlock, "PriblizeniEdit"},
+    {"PriblizeniOn", "Priblizeni on", kGen1, &TKonfigurace::PriblizeniOn, BlockAt(3), kNotInBlock,
+     "PriblizeniOnEdit"},
+    {"PriblizeniOff", "Priblizeni off", kGen1, &TKonfigurace::PriblizeniOff, BlockAt(4),
+     kNotInBlock, "PriblizeniOffEdit"},
+    {"CasPodsvetleni", "Cas podsvetleni", kGen1, &TKonfigurace::CasPodsvetleni, BlockAt(5),
+     kNotInBlock, "PodsvetleniEdit"},
+    {"CasZamku", "Cas zamku", kGenBoth, &TKonfigurace::CasZamku, BlockAt(1), BlockAt(2, 2),
+     "CasZamkuEdit", CheckTenths("Nesprávně zadaný čas zámku", 1)},
+    // The first generation's low byte carries bits of its own (its editor's);
+    // the 2015 bits are kConfig1Flags.
+    {"Config1", "Config1", kGenBoth, &TKonfigurace::Config1, BlockAt(6), BlockAt(11, 4)},
+    {"Config2", "Config2", kGenBoth, &TKonfigurace::Config2, BlockAt(7), BlockAt(15, 4)},
+    {"OznamID", "OznamID", kGenBoth, &TKonfigurace::OznamID, BlockAt(8), BlockAt(1), "OznamEdit",
+     CheckWhole("Nesprávně zadané oznamování")},
+    {"Nesmazatelnych", "Nesmazatelnych", kGenBoth, &TKonfigurace::Nesmazatelnych, BlockAt(9),
+     BlockAt(4), "NesmazEdit", CheckWhole("Nesprávně zadaný počet nesmazatelných karet")},
+    // A line edit on the first generation, a spin box of its own bounds on the 2015.
+    {"AutoOpenSound", "AutoOpenSound", kGenBoth, &TKonfigurace::AutoOpenSound, BlockAt(11),
+     BlockAt(8), "SoundAOEdit", CheckWhole("Nesprávně zadaný zvuk pro nouzové otevření")},
+    {"OpenSound", "OpenSound", kGen2, &TKonfigurace::OpenSound, kNotInBlock, BlockAt(6),
+     "SndOpenEdit"},
+    {"BadCardSound", "BadCardSound", kGen2, &TKonfigurace::BadCardSound, kNotInBlock, BlockAt(7),
+     "SndBadCardEdit"},
+    {"ZvukZakazanehoCasu", "ZvukZakazanehoCasu", kGen2, &TKonfigurace::ZvukZakazanehoCasu,
+     kNotInBlock, BlockAt(79), "SndBadTimeEdit"},
+    {"AutoOpen", "AutoOpen", kGenBoth, &TKonfigurace::AutoOpen, BlockAt(10), BlockAt(5),
+     "AutoOpenEdit", CheckTenths("Nesprávně zadaná doba nouzového otevření")},
+    {"MasterModeTimeout", "MasterModeTimeout", kGenBoth, &TKonfigurace::MasterModeTimeout,
+     BlockAt(12), BlockAt(9), "MasterModeEdit",
+     CheckWhole("Nesprávně zadaný čas konce master módu")},
+    {"Hlasitost", "Hlasitost", kGen2, &TKonfigurace::Hlasitost, kNotInBlock, BlockAt(10),
+     "HlasitostEdit", CheckWhole("Nesprávně zadaná hlasitost")},
+    // The 2015 combo boxes below without a control here keep a value no item
+    // stands for, which their editor does by hand.
+    {"Pristup", "Pristup", kGen2, &TKonfigurace::Pristup, kNotInBlock, BlockAt(19)},
+    {"TypCtecky1", "TypCtecky1", kGen2, &TKonfigurace::TypCtecky1, kNotInBlock, BlockAt(68)},
+    {"TypCtecky2", "TypCtecky2", kGen2, &TKonfigurace::TypCtecky2, kNotInBlock, BlockAt(69)},
+    {"ClockAdj", "", kGen2, &TKonfigurace::ClockAdj, kNotInBlock, SignedByteAt(80), "ClockAdjEdit"},
+    {"DisconnectBluetooth", "DisconnectBluetooth", kGen2, &TKonfigurace::DisconnectBluetooth,
+     kNotInBlock, BlockAt(81, 2), "DisconnectBluetoothEdit",
+     CheckWhole("Nesprávně zadaný čas odpojení Bluetooth")},
+    // Shown as an item or a number, stored from an item's name.
+    {"CompareCount", "CompareCount", kGen2, &TKonfigurace::CompareCount, kNotInBlock, BlockAt(83)},
+    {"OpenConfig", "OpenConfig", kGen2, &TKonfigurace::OpenConfig, kNotInBlock, BlockAt(84),
+     "OpenConfigCB", CheckWithoutRange("Nesprávně zadané otevření bez přístupu")},
+    // Time and day texts.
+    {"OpenFrom", "OpenFrom", kGen2, &TKonfigurace::OpenFrom, kNotInBlock, BlockAt(85, 2)},
+    {"OpenTo", "OpenTo", kGen2, &TKonfigurace::OpenTo, kNotInBlock, BlockAt(87, 2)},
+    {"OpenDays", "OpenDays", kGen2, &TKonfigurace::OpenDays, kNotInBlock, BlockAt(89)},
+    {"Maska", "Maska", kGen2, &TKonfigurace::Maska, kNotInBlock, BlockAt(106), "MaskaEdit",
+     CheckHex("Nesprávně zadaná maska")},
+    {"MemSize", "MemSize", kGen2, &TKonfigurace::MemSize, kNotInBlock, BlockAt(107)},
+    {"SifrovaneOtevreni", "SifrovaneOtevreni", kGen2, &TKonfigurace::SifrovaneOtevreni, kNotInBlock,
+     BlockAt(156), "SifrovaneOtevreniEdit", RangeEditCaption("Cíl šifrovaného otevření")},
+    {"OpenByteID", "OpenByteID", kGen2, &TKonfigurace::OpenByteID, kNotInBlock, BlockAt(157),
+     "OpenByteIDEdit", RangeEditCaption("Byte ID pro otevření (hex)")},
+    {"OpenByteValue", "OpenByteValue", kGen2, &TKonfigurace::OpenByteValue, kNotInBlock,
+     BlockAt(158), "OpenByteValueEdit", RangeEditCaption("Byte parametr pro otevření (hex)")},
+    {"ZarizeniHavarie", "ZarizeniHavarie", kGen2, &TKonfigurace::ZarizeniHavarie, kNotInBlock,
+     BlockAt(159), "ZarizeniHavarieEdit", RangeEditCaption("Zařízení havárie")},
+    {"InfoAccept", "InfoAccept", kGen2, &TKonfigurace::InfoAccept, kNotInBlock, BlockAt(192)},
+    {"InfoDeny", "InfoDeny", kGen2, &TKonfigurace::InfoDeny, kNotInBlock, BlockAt(193)},
 });
+
+// The row of that name; the name must be one of the table's.
+constexpr const KonfiguraceIntField& KonfiguraceIntFieldNamed(std::string_view name) {
+  for (const KonfiguraceIntField& field : kKonfiguraceIntFields) {
+    if (field.name == name) return field;
+  }
+  throw "no such configuration field";
+}
 
 inline constexpr auto kKonfiguraceTextFields = std::to_array<KonfiguraceTextField>({
     {"KPopis", "KPopis", kGenBoth, &TKonfigurace::KPopis},
@@ -194,16 +300,17 @@ inline constexpr auto kKonfiguraceTextFields = std::to_array<KonfiguraceTextFiel
 });
 
 inline constexpr auto kKonfiguraceBytesFields = std::to_array<KonfiguraceBytesField>({
-    {"ZpravaOtevreni", "ZpravaOtevreni", kGen2, &TKonfigurace::ZpravaOtevreni},
-    {"ZpravaZavreni", "ZpravaZavreni", kGen2, &TKonfigurace::ZpravaZavreni},
-    {"OteviraniZarizeni", "OteviraniZarizeni", kGen2, &TKonfigurace::OteviraniZarizeni},
-    {"OteviraniPrikazy", "OteviraniPrikazy", kGen2, &TKonfigurace::OteviraniPrikazy},
-    {"OTZarizeni", "OTZarizeni", kGen2, &TKonfigurace::OTZarizeni},
+    {"ZpravaOtevreni", "ZpravaOtevreni", kGen2, &TKonfigurace::ZpravaOtevreni, 108},
+    {"ZpravaZavreni", "ZpravaZavreni", kGen2, &TKonfigurace::ZpravaZavreni, 124},
+    // The open commands lie in pairs: device, command kind.
+    {"OteviraniZarizeni", "OteviraniZarizeni", kGen2, &TKonfigurace::OteviraniZarizeni, 140, 2},
+    {"OteviraniPrikazy", "OteviraniPrikazy", kGen2, &TKonfigurace::OteviraniPrikazy, 141, 2},
+    {"OTZarizeni", "OTZarizeni", kGen2, &TKonfigurace::OTZarizeni, 160},
 });
 
 inline constexpr auto kKonfiguraceSignedListFields = std::to_array<KonfiguraceSignedListField>({
-    {"Usporadani1", "Usporadani1", kGen2, &TKonfigurace::Usporadani1},
-    {"Usporadani2", "Usporadani2", kGen2, &TKonfigurace::Usporadani2},
+    {"Usporadani1", "Usporadani1", kGen2, &TKonfigurace::Usporadani1, 90},
+    {"Usporadani2", "Usporadani2", kGen2, &TKonfigurace::Usporadani2, 98},
 });
 
 inline constexpr std::array<SkupinaKeys, kSkupinaCount> kSkupinaKeys{{
@@ -215,6 +322,15 @@ inline constexpr std::array<SkupinaKeys, kSkupinaCount> kSkupinaKeys{{
 
 // Exact key as in kKonfiguraceIntFields; nullptr for an unknown or empty key.
 const KonfiguraceIntField* FindKonfiguraceIntField(std::string_view key);
+
+// Every field of the tables above that the generation's block holds, into
+// the block and out of it; the block's other bytes (its texts and the 2015
+// time-permission groups, which each generation's codec writes itself) are
+// left as they are.
+void PackKonfiguraceFields(const TKonfigurace& k, GatelGeneration generation,
+                           std::span<std::uint8_t> block);
+void UnpackKonfiguraceFields(std::span<const std::uint8_t> block, GatelGeneration generation,
+                             TKonfigurace& k);
 
 // ---- Config1 flag bits of the 2015 generation ----------------------------
 // (The first generation's Config1 and Config2 bits belong to its editor.)

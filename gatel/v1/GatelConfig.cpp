@@ -24,6 +24,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
+#include "gatel/shared/KonfiguraceForm.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/GatelUnit.h"
 #include "platform/Clock.h"
@@ -76,24 +77,14 @@ constexpr FlagBox kConfig2Boxes[] = {
 constexpr int kAccessShift = 4;
 constexpr int kAccessMask = 3;
 
+// The tab's number fields the table checks, in the order the tab checks them,
+// around the proximity times (which check against each other) and the texts.
+constexpr std::string_view kLockToSound[] = {"CasZamku", "OznamID", "Nesmazatelnych", "AutoOpen",
+                                             "AutoOpenSound"};
+constexpr std::string_view kMasterMode[] = {"MasterModeTimeout"};
+
 std::optional<std::int64_t> UnsignedNumber(const QLineEdit* edit) {
-  const std::string text = edit->text().toStdString();
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    return std::nullopt;
-  }
-  return std::stoll(text);
-}
-
-// Seconds with a decimal point, in tenths; an exact half to the even neighbour.
-std::optional<std::int64_t> Tenths(const QLineEdit* edit) {
-  const auto value = platform::TryStrToFloat(edit->text().toStdString(), '.');
-  if (!value || *value < 0 || *value > 1e6) return std::nullopt;
-  return platform::Round(*value * 10);
-}
-
-std::string TenthsText(int tenths) {
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  return KonfiguraceNumber(edit->text().toStdString(), kGen1, KonfiguraceNotation::Decimal);
 }
 
 bool InRange(const std::optional<std::int64_t>& value, std::int64_t low, std::int64_t high) {
@@ -362,50 +353,19 @@ bool TGatelForm::StoreConfiguration() {
   TKonfigurace& k = EditedConfiguration;
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
 
-  const auto devId = UnsignedNumber(ui->DevIDEdit);
-  if (!InRange(devId, 1, 254)) {
-    ValidationError("Nesprávně zadané DevID (1 - 254)");
-    return false;
-  }
-  if (*devId != entry.ID) {
+  // The address must also be free in the unit list.
+  std::int32_t devId = k.DevID;
+  if (!ReadKonfiguraceField(this, kGen1, KonfiguraceIntFieldNamed("DevID"), devId)) return false;
+  if (devId != entry.ID) {
     for (std::size_t i = 0; i < UnitList.size(); ++i) {
-      if (static_cast<int>(i) != index && UnitList[i].ID == *devId) {
-        ValidationError("DevID " + std::to_string(*devId) + " již v systému existuje");
+      if (static_cast<int>(i) != index && UnitList[i].ID == devId) {
+        ValidationError("DevID " + std::to_string(devId) + " již v systému existuje");
         return false;
       }
     }
   }
-  k.DevID = Byte(*devId);
-  const auto casZamku = Tenths(ui->CasZamkuEdit);
-  if (!InRange(casZamku, 1, 255)) {
-    ValidationError("Nesprávně zadaný čas zámku (0.1 - 25.5)");
-    return false;
-  }
-  k.CasZamku = static_cast<std::uint16_t>(*casZamku);
-  const auto oznam = UnsignedNumber(ui->OznamEdit);
-  if (!InRange(oznam, 0, 255)) {
-    ValidationError("Nesprávně zadané oznamování (0 - 255)");
-    return false;
-  }
-  k.OznamID = Byte(*oznam);
-  const auto nesmaz = UnsignedNumber(ui->NesmazEdit);
-  if (!InRange(nesmaz, 0, 255)) {
-    ValidationError("Nesprávně zadaný počet nesmazatelných karet (0 - 255)");
-    return false;
-  }
-  k.Nesmazatelnych = Byte(*nesmaz);
-  const auto autoOpen = Tenths(ui->AutoOpenEdit);
-  if (!InRange(autoOpen, 0, 255)) {
-    ValidationError("Nesprávně zadaná doba nouzového otevření (0 - 25.5)");
-    return false;
-  }
-  k.AutoOpen = Byte(*autoOpen);
-  const auto sound = UnsignedNumber(ui->SoundAOEdit);
-  if (!InRange(sound, 0, 255)) {
-    ValidationError("Nesprávně zadaný zvuk pro nouzové otevření (0 - 255)");
-    return false;
-  }
-  k.AutoOpenSound = Byte(*sound);
+  k.DevID = Byte(devId);
+  if (!StoreKonfiguraceFields(this, kGen1, kLockToSound, k)) return false;
   // The unit keeps 16 bytes of the password and the description: the entry
   // and the files keep the same.
   k.KHeslo = std::string(platform::Utf8Prefix(ui->HesloEdit->text().toStdString(), kConfigTextBytesV1));
@@ -418,12 +378,7 @@ bool TGatelForm::StoreConfiguration() {
   k.PriblizeniOn = Byte(*on);
   k.PriblizeniOff = Byte(*off);
   k.CasPodsvetleni = Byte(*podsvetleni);
-  const auto master = UnsignedNumber(ui->MasterModeEdit);
-  if (!InRange(master, 0, 255)) {
-    ValidationError("Nesprávně zadaný čas konce master módu (0 - 255)");
-    return false;
-  }
-  k.MasterModeTimeout = Byte(*master);
+  if (!StoreKonfiguraceFields(this, kGen1, kMasterMode, k)) return false;
   k.KPopis = std::string(platform::Utf8Prefix(ui->PopisEdit->text().toStdString(), kConfigTextBytesV1));
   // An empty box (a file's bad number) must not become "Úplný přístup".
   const int access = ui->AccessSelect->currentIndex();
@@ -439,22 +394,14 @@ bool TGatelForm::StoreConfiguration() {
   k.Config1 = config1;
   k.Config2 = config2;
 
+  // Every field of this generation goes into the entry; the 2015 ones stay.
   TKonfigurace& target = UnitList[static_cast<std::size_t>(index)].Konfigurace;
-  target.DevID = k.DevID;
-  target.CasZamku = k.CasZamku;
-  target.OznamID = k.OznamID;
-  target.Nesmazatelnych = k.Nesmazatelnych;
-  target.AutoOpen = k.AutoOpen;
-  target.AutoOpenSound = k.AutoOpenSound;
-  target.KHeslo = k.KHeslo;
-  target.CasPriblizeni = k.CasPriblizeni;
-  target.PriblizeniOn = k.PriblizeniOn;
-  target.PriblizeniOff = k.PriblizeniOff;
-  target.CasPodsvetleni = k.CasPodsvetleni;
-  target.KPopis = k.KPopis;
-  target.Config1 = k.Config1;
-  target.Config2 = k.Config2;
-  target.MasterModeTimeout = k.MasterModeTimeout;
+  for (const KonfiguraceIntField& field : kKonfiguraceIntFields) {
+    if (field.generations & kGen1) field.Set(target, field.Get(k));
+  }
+  for (const KonfiguraceTextField& field : kKonfiguraceTextFields) {
+    if (field.generations & kGen1) target.*field.member = k.*field.member;
+  }
   return true;
 }
 
@@ -462,20 +409,10 @@ void TGatelForm::ShowConfiguration(int index) {
   if (!ValidEntry(index)) return;
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
   const TKonfigurace& k = entry.Konfigurace;
-  const auto number = [](QLineEdit* edit, int value) { edit->setText(QString::number(value)); };
-  number(ui->DevIDEdit, entry.ID);
-  ui->CasZamkuEdit->setText(QString::fromStdString(TenthsText(k.CasZamku)));
-  number(ui->OznamEdit, k.OznamID);
-  number(ui->NesmazEdit, k.Nesmazatelnych);
-  number(ui->PriblizeniEdit, k.CasPriblizeni);
-  number(ui->PriblizeniOnEdit, k.PriblizeniOn);
-  number(ui->PriblizeniOffEdit, k.PriblizeniOff);
-  number(ui->PodsvetleniEdit, k.CasPodsvetleni);
+  ShowKonfiguraceFields(this, kGen1, k);
+  ui->DevIDEdit->setText(QString::number(entry.ID));
   ui->HesloEdit->setText(QString::fromStdString(entry.Heslo));
   ui->PopisEdit->setText(QString::fromStdString(entry.Popis));
-  ui->AutoOpenEdit->setText(QString::fromStdString(TenthsText(k.AutoOpen)));
-  number(ui->SoundAOEdit, k.AutoOpenSound);
-  number(ui->MasterModeEdit, k.MasterModeTimeout);
   for (const FlagBox& flag : kConfig1Boxes) {
     (ui.get()->*flag.box)->setChecked((k.Config1 >> flag.bit & 1) != 0);
   }

@@ -22,6 +22,7 @@
 #include "data/UnitTexts.h"
 #include "controls/RangeEdits.h"
 #include "data/Gatel2015Block.h"
+#include "gatel/shared/KonfiguraceForm.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
@@ -39,10 +40,6 @@ constexpr char kMsgPattern[] =
     "Dojde k přepsání konfigurace ve všech zařízení. Pokračovat ?\r\nZměna je pouze v programu "
     "pro PC, pro fyzickou změnu je třeba zápis";
 
-constexpr std::int32_t kMinLockTenths = 1;
-constexpr std::int32_t kMaxLockTenths = 65535;
-constexpr std::int32_t kMaxAutoOpenTenths = 255;
-constexpr std::int32_t kMaxDisconnectBluetooth = 65535;
 constexpr std::int32_t kMaxOpenHours = 24;
 constexpr std::int32_t kCompareCountNotNumber = -1;
 
@@ -59,12 +56,17 @@ bool Fail(const std::string& text) {
   return false;
 }
 
-// A whole number as the editors read them; nullopt when it is none or out of range.
-std::optional<std::int32_t> Whole(const QLineEdit* edit, std::int32_t min, std::int32_t max) {
-  const auto value = platform::TryStrToInt(S(edit->text()));
-  if (!value || *value < min || *value > max) return std::nullopt;
-  return value;
-}
+// The tab's number fields the table checks, in the order the tab checks
+// them among its other controls.
+constexpr std::string_view kLockToVolume[] = {
+    "CasZamku",           "OznamID",  "Nesmazatelnych", "OpenSound",         "BadCardSound",
+    "ZvukZakazanehoCasu", "AutoOpen", "AutoOpenSound",  "MasterModeTimeout", "Hlasitost"};
+constexpr std::string_view kDisconnect[] = {"DisconnectBluetooth"};
+constexpr std::string_view kClockAdj[] = {"ClockAdj"};
+constexpr std::string_view kOpenConfig[] = {"OpenConfig"};
+constexpr std::string_view kMaska[] = {"Maska"};
+constexpr std::string_view kZarizeniHavarie[] = {"ZarizeniHavarie"};
+constexpr std::string_view kOpenBytes[] = {"OpenByteID", "OpenByteValue", "SifrovaneOtevreni"};
 
 int ComboIndexOfCode(std::span<const CodeName> list, std::int32_t code) {
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -102,17 +104,8 @@ void TGatel2015Form::ShowConfiguration(int index) {
   const TSeznamZarizeni& entry = UnitList[index];
   const TKonfigurace& k = entry.Konfigurace;
 
+  ShowKonfiguraceFields(this, kGen2, k);
   ui->DevIDEdit->setText(QString::number(entry.ID));
-  ui->CasZamkuEdit->setText(Q(TenthsText(k.CasZamku)));
-  ui->OznamEdit->setText(QString::number(k.OznamID));
-  ui->NesmazEdit->setText(QString::number(k.Nesmazatelnych));
-  ui->SndOpenEdit->setValue(k.OpenSound);
-  ui->SndBadCardEdit->setValue(k.BadCardSound);
-  ui->SoundAOEdit->setValue(k.AutoOpenSound);
-  ui->SndBadTimeEdit->setValue(k.ZvukZakazanehoCasu);
-  ui->AutoOpenEdit->setText(Q(TenthsText(k.AutoOpen)));
-  ui->MasterModeEdit->setText(QString::number(k.MasterModeTimeout));
-  ui->HlasitostEdit->setText(QString::number(k.Hlasitost));
   for (const Config1Flag& flag : kConfig1Flags) {
     findChild<QCheckBox*>(QString::fromUtf8(flag.checkBox.data(), flag.checkBox.size()))
         ->setChecked((k.Config1 >> flag.bit) & 1);
@@ -126,22 +119,17 @@ void TGatel2015Form::ShowConfiguration(int index) {
   ui->BTPinEdit->setText(Q(k.BTPin));
   ui->TypCtecky1CB->setCurrentIndex(itemOrNone(k.TypCtecky1 - 1, ui->TypCtecky1CB->count()));
   ui->TypCtecky2CB->setCurrentIndex(itemOrNone(k.TypCtecky2 - 1, ui->TypCtecky2CB->count()));
-  ui->ClockAdjEdit->setValue(k.ClockAdj);
-  ui->DisconnectBluetoothEdit->setText(QString::number(k.DisconnectBluetooth));
   const int compareItem = ComboIndexOfCode(kCompareCountCodes, k.CompareCount);
   ui->CompareCountCB->setCurrentIndex(compareItem);
   if (compareItem < 0) ui->CompareCountCB->setEditText(QString::number(k.CompareCount));
-  SelectComboItemOrNumber(ui->OpenConfigCB, k.OpenConfig);
   ui->OpenFromEdit->setText(Q(OpenTimeText(k.OpenFrom)));
   ui->OpenToEdit->setText(Q(OpenTimeText(k.OpenTo)));
   ui->OpenDaysEdit->setText(Q(DayMaskToText(k.OpenDays)));
   ui->Usporadani1Edit->setText(Q(SignedListText(k.Usporadani1)));
   ui->Usporadani2Edit->setText(Q(SignedListText(k.Usporadani2)));
-  ui->MaskaEdit->setText(Q(platform::IntToHex(k.Maska, 2)));
   const int lastMemSize = ui->MemSizeCB->count() - 1;
   ui->MemSizeCB->setCurrentIndex(k.MemSize >= 0 && k.MemSize <= lastMemSize ? k.MemSize
                                                                              : lastMemSize);
-  ui->ZarizeniHavarieEdit->SetValue(k.ZarizeniHavarie);
   for (std::size_t n = 0; n < kSkupinaCount; ++n) {
     const QString suffix = QString::number(n + 1);
     findChild<QLineEdit*>("Skupina" + suffix + "Edit")
@@ -161,9 +149,6 @@ void TGatel2015Form::ShowConfiguration(int index) {
     SelectComboItemOrNumber(findChild<QComboBox*>("PrikazCB" + suffix), k.OteviraniPrikazy[n]);
     findChild<TRangeEdit*>("OTZarizeniEdit" + suffix)->SetValue(k.OTZarizeni[n]);
   }
-  ui->OpenByteIDEdit->SetValue(k.OpenByteID);
-  ui->OpenByteValueEdit->SetValue(k.OpenByteValue);
-  ui->SifrovaneOtevreniEdit->SetValue(k.SifrovaneOtevreni);
 
   // A value no item stands for stays as it is unless the user picks an item.
   shownEntry_ = index;
@@ -191,47 +176,18 @@ bool TGatel2015Form::StoreConfiguration() {
   Konfigurace = entry.Konfigurace;
   TKonfigurace& k = Konfigurace;
 
-  const auto devId = Whole(ui->DevIDEdit, 1, 254);
-  if (!devId) return Fail("Nesprávně zadané DevID (1 - 254)");
-  if (*devId != entry.ID) {
+  // The address must also be free in the unit list.
+  std::int32_t devId = k.DevID;
+  if (!ReadKonfiguraceField(this, kGen2, KonfiguraceIntFieldNamed("DevID"), devId)) return false;
+  if (devId != entry.ID) {
     for (std::size_t i = 0; i < UnitList.size(); ++i) {
-      if (static_cast<int>(i) != index && UnitList[i].ID == *devId) {
-        return Fail("DevID " + std::to_string(*devId) + " již v systému existuje");
+      if (static_cast<int>(i) != index && UnitList[i].ID == devId) {
+        return Fail("DevID " + std::to_string(devId) + " již v systému existuje");
       }
     }
   }
-  k.DevID = static_cast<std::uint8_t>(*devId);
-
-  const auto lock = ParseTenths(S(ui->CasZamkuEdit->text()));
-  if (!lock || *lock < kMinLockTenths || *lock > kMaxLockTenths) {
-    return Fail("Nesprávně zadaný čas zámku (0.1 - 6553.5)");
-  }
-  k.CasZamku = static_cast<std::uint16_t>(*lock);
-
-  const auto oznam = Whole(ui->OznamEdit, 0, 255);
-  if (!oznam) return Fail("Nesprávně zadané oznamování (0 - 255)");
-  k.OznamID = static_cast<std::uint8_t>(*oznam);
-  const auto nesmaz = Whole(ui->NesmazEdit, 0, 255);
-  if (!nesmaz) return Fail("Nesprávně zadaný počet nesmazatelných karet (0 - 255)");
-  k.Nesmazatelnych = static_cast<std::uint8_t>(*nesmaz);
-
-  k.OpenSound = static_cast<std::uint8_t>(ui->SndOpenEdit->value());
-  k.BadCardSound = static_cast<std::uint8_t>(ui->SndBadCardEdit->value());
-  k.ZvukZakazanehoCasu = static_cast<std::uint8_t>(ui->SndBadTimeEdit->value());
-
-  const auto autoOpen = ParseTenths(S(ui->AutoOpenEdit->text()));
-  if (!autoOpen || *autoOpen > kMaxAutoOpenTenths) {
-    return Fail("Nesprávně zadaná doba nouzového otevření (0 - 25.5)");
-  }
-  k.AutoOpen = static_cast<std::uint8_t>(*autoOpen);
-  k.AutoOpenSound = static_cast<std::uint8_t>(ui->SoundAOEdit->value());
-
-  const auto master = Whole(ui->MasterModeEdit, 0, 255);
-  if (!master) return Fail("Nesprávně zadaný čas konce master módu (0 - 255)");
-  k.MasterModeTimeout = static_cast<std::uint8_t>(*master);
-  const auto volume = Whole(ui->HlasitostEdit, 0, 255);
-  if (!volume) return Fail("Nesprávně zadaná hlasitost (0 - 255)");
-  k.Hlasitost = static_cast<std::uint8_t>(*volume);
+  k.DevID = static_cast<std::uint8_t>(devId);
+  if (!StoreKonfiguraceFields(this, kGen2, kLockToVolume, k)) return false;
 
   const std::string pin = S(ui->BTPinEdit->text());
   if (pin.size() > kBTPinMaxDigits) return Fail("Bluetooth PIN může být maximálně 8 znaků dlouhý");
@@ -240,9 +196,7 @@ bool TGatel2015Form::StoreConfiguration() {
   }
   k.BTPin = pin;
 
-  const auto disconnect = Whole(ui->DisconnectBluetoothEdit, 0, kMaxDisconnectBluetooth);
-  if (!disconnect) return Fail("Nesprávně zadaný čas odpojení Bluetooth (0 - 65535)");
-  k.DisconnectBluetooth = *disconnect;
+  if (!StoreKonfiguraceFields(this, kGen2, kDisconnect, k)) return false;
 
   const std::string compare = S(ui->CompareCountCB->currentText());
   std::int32_t compareCode = CodeFromName(kCompareCountCodes, compare);
@@ -261,21 +215,12 @@ bool TGatel2015Form::StoreConfiguration() {
   if (!KeepsShownValue(ui->TypCtecky2CB, index)) {
     k.TypCtecky2 = static_cast<std::uint8_t>(ui->TypCtecky2CB->currentIndex() + 1);
   }
-  k.ClockAdj = ui->ClockAdjEdit->value();
+  if (!StoreKonfiguraceFields(this, kGen2, kClockAdj, k)) return false;
   // The block keeps 16 and 32 bytes: what is stored is what the unit will hold.
   k.KHeslo = std::string(platform::Utf8Prefix(S(ui->HesloEdit->text()), kKHesloBytes));
   k.KPopis = std::string(platform::Utf8Prefix(S(ui->PopisEdit->text()), kKPopisBytes2015));
 
-  const int openItem = ComboItemIndex(ui->OpenConfigCB);
-  if (openItem >= 0) {
-    k.OpenConfig = openItem;
-  } else {
-    const auto number = platform::TryStrToInt(S(ui->OpenConfigCB->currentText()));
-    if (!number || *number < 0 || *number > 255) {
-      return Fail("Nesprávně zadané otevření bez přístupu");
-    }
-    k.OpenConfig = *number;
-  }
+  if (!StoreKonfiguraceFields(this, kGen2, kOpenConfig, k)) return false;
 
   const auto from = ParseHoursMinutes(S(ui->OpenFromEdit->text()), kMaxOpenHours, 59);
   if (!from) return Fail("Nesprávně zadané otevření bez přístupu OD");
@@ -298,16 +243,10 @@ bool TGatel2015Form::StoreConfiguration() {
   }
   k.Usporadani2 = *order2;
 
-  const std::string maska = S(ui->MaskaEdit->text());
-  const auto mask = maska.empty() || maska[0] == '$' ? std::nullopt
-                                                    : platform::TryStrToInt("$" + maska);
-  if (!mask || *mask < 0 || *mask > 0xFF) return Fail("Nesprávně zadaná maska (00 - FF)");
-  k.Maska = *mask;
+  if (!StoreKonfiguraceFields(this, kGen2, kMaska, k)) return false;
   if (!KeepsShownValue(ui->MemSizeCB, index)) k.MemSize = ui->MemSizeCB->currentIndex();
 
-  if (!GetRangeEditValue(ui->ZarizeniHavarieEdit, "Zařízení havárie", k.ZarizeniHavarie)) {
-    return false;
-  }
+  if (!StoreKonfiguraceFields(this, kGen2, kZarizeniHavarie, k)) return false;
 
   for (std::size_t i = 0; i < kSkupinaCount; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -355,11 +294,7 @@ bool TGatel2015Form::StoreConfiguration() {
   }
   if (!ParseHexBytes(ui->ZpravaOtevreniEdit, "Zpráva pro otevření", k.ZpravaOtevreni) ||
       !ParseHexBytes(ui->ZpravaZavreniEdit, "Zpráva pro zavření", k.ZpravaZavreni) ||
-      !GetRangeEditValue(ui->OpenByteIDEdit, "Byte ID pro otevření (hex)", k.OpenByteID) ||
-      !GetRangeEditValue(ui->OpenByteValueEdit, "Byte parametr pro otevření (hex)",
-                         k.OpenByteValue) ||
-      !GetRangeEditValue(ui->SifrovaneOtevreniEdit, "Cíl šifrovaného otevření",
-                         k.SifrovaneOtevreni)) {
+      !StoreKonfiguraceFields(this, kGen2, kOpenBytes, k)) {
     return false;
   }
 

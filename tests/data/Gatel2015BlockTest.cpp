@@ -153,8 +153,8 @@ TEST(Gatel2015Block, SignedAndWideValuesTravelAsTheirLowBits) {
     k.CasZamku = 65535;
     ConfigBlock2015 block;
     EncodeConfigBlock2015(k, block);
-    EXPECT_EQ(block[block2015::kCasZamku], 0xFF);
-    EXPECT_EQ(block[block2015::kCasZamku + 1], 0xFF);
+    EXPECT_EQ(block[2], 0xFF);  // CasZamku, low byte first
+    EXPECT_EQ(block[3], 0xFF);
     TKonfigurace back;
     DecodeConfigBlock2015(block, back);
     EXPECT_EQ(back.ClockAdj, adj);

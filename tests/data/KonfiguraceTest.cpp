@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/Konfigurace.h"
 
@@ -125,6 +126,80 @@ TEST(KonfiguraceBytesField, EachEntryReachesItsOwnBlockOnly) {
   std::ranges::find(kKonfiguraceBytesFields, "OTZarizeni", &KonfiguraceBytesField::key)
       ->Bytes(k)[7] = kOTZarizeniExitButton;
   EXPECT_EQ(k.OTZarizeni[7], kOTZarizeniExitButton);
+}
+
+// The message of a bad value carries the range the generation's editor
+// accepts, written as its control shows a value.
+TEST(KonfiguraceIntField, BadValueMessagesNameEachGenerationsRange) {
+  struct Case {
+    const char* field;
+    GatelGeneration generation;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DevID", kGen1, "Nesprávně zadané DevID (1 - 254)"},
+      {"DevID", kGen2, "Nesprávně zadané DevID (1 - 254)"},
+      {"CasZamku", kGen1, "Nesprávně zadaný čas zámku (0.1 - 25.5)"},
+      {"CasZamku", kGen2, "Nesprávně zadaný čas zámku (0.1 - 6553.5)"},
+      {"AutoOpen", kGen1, "Nesprávně zadaná doba nouzového otevření (0 - 25.5)"},
+      {"AutoOpenSound", kGen1, "Nesprávně zadaný zvuk pro nouzové otevření (0 - 255)"},
+      {"MasterModeTimeout", kGen2, "Nesprávně zadaný čas konce master módu (0 - 255)"},
+      {"DisconnectBluetooth", kGen2, "Nesprávně zadaný čas odpojení Bluetooth (0 - 65535)"},
+      {"Maska", kGen2, "Nesprávně zadaná maska (00 - FF)"},
+      {"OpenConfig", kGen2, "Nesprávně zadané otevření bez přístupu"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IntField(c.field).BadValueMessage(c.generation), c.message) << c.field;
+  }
+  EXPECT_EQ(IntField("CasZamku").Max(kGen1), 255);
+  EXPECT_EQ(IntField("CasZamku").Max(kGen2), 65535);
+  EXPECT_EQ(IntField("OpenConfig").Max(kGen2), 255);
+}
+
+// Every byte of a block belongs to one field at most, and a field lies in the
+// blocks of the generations it belongs to. The texts and the 2015 groups are
+// placed by hand: 48-byte block 16-31 and 32-47; 2015 block 20-35, 36-67,
+// 70-78 and 168-191.
+TEST(KonfiguracePlaces, FieldsFillTheirBlocksWithoutOverlapping) {
+  struct Block {
+    GatelGeneration generation;
+    std::size_t size;
+    std::vector<std::pair<std::size_t, std::size_t>> byHand;  // from, to inclusive
+    std::size_t unused;
+  };
+  const Block blocks[] = {
+      {kGen1, 48, {{16, 47}}, 3},  // bytes 13-15 are written as 0
+      {kGen2, 194, {{20, 67}, {70, 78}, {168, 191}}, 0},
+  };
+  for (const Block& block : blocks) {
+    std::vector<std::string> owner(block.size);
+    const auto claim = [&](std::size_t at, std::string_view name) {
+      ASSERT_LT(at, block.size) << name;
+      EXPECT_EQ(owner[at], "") << name << " on " << owner[at] << " at " << at;
+      owner[at] = name;
+    };
+    for (const auto& [from, to] : block.byHand) {
+      for (std::size_t at = from; at <= to; ++at) claim(at, "text or group");
+    }
+    for (const auto& f : kKonfiguraceIntFields) {
+      const KonfiguracePlace& place = f.Place(block.generation);
+      EXPECT_EQ(place.width > 0, (f.generations & block.generation) != 0) << f.name;
+      for (std::size_t i = 0; i < place.width; ++i) claim(place.offset + i, f.name);
+    }
+    if (block.generation == kGen2) {
+      for (const auto& f : kKonfiguraceBytesFields) {
+        const TKonfigurace k;
+        for (std::size_t i = 0; i < f.Bytes(k).size(); ++i) {
+          claim(f.offset2 + i * f.stride2, f.name);
+        }
+      }
+      for (const auto& f : kKonfiguraceSignedListFields) {
+        for (std::size_t i = 0; i < kUsporadaniCount; ++i) claim(f.offset2 + i, f.name);
+      }
+    }
+    EXPECT_EQ(std::ranges::count(owner, ""), static_cast<std::ptrdiff_t>(block.unused))
+        << block.generation;
+  }
 }
 
 TEST(RecordMemorySize, OnlyCodesOneToThreeLeave64KB) {

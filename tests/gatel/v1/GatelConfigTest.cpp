@@ -7,6 +7,7 @@
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/UnitMemory.h"
 #include "comm/CipherUnit.h"
+#include "gatel/shared/KonfiguraceForm.h"
 #include "support/Hex.h"
 
 namespace {
@@ -292,6 +293,15 @@ TEST_F(GatelConfigTest, ValidationRefusesWithTheFieldsMessageAndLeavesTheEntry) 
       EXPECT_TRUE(dialogs.Boxes().empty()) << c.edit << " " << c.text;
       EXPECT_EQ(UnitList[1].Konfigurace.DevID, 3);
     }
+  }
+}
+
+// The configuration table finds its controls by name and passes over one the
+// window lacks, so a renamed control would go unshown and unchecked.
+TEST_F(GatelConfigTest, EveryConfigurationFieldOfTheTableHasItsControl) {
+  for (const KonfiguraceIntField& field : kKonfiguraceIntFields) {
+    if ((field.generations & kGen1) == 0 || field.control.empty()) continue;
+    EXPECT_NE(KonfiguraceControl(editor.get(), field), nullptr) << field.name;
   }
 }
 

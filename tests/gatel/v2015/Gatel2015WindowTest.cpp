@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QTabWidget>
-#include <QTimer>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/UnitMemory.h"
+#include "gatel/shared/KonfiguraceForm.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "platform/SafeFile.h"
 #include "data/ReaderImage.h"
@@ -392,6 +393,16 @@ TEST_F(Gatel2015WindowTest, InvalidFieldsShowTheirMessageAndLeaveTheEntry) {
   Click("PotvrditCfgBtn");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"DevID 40 již v systému existuje"});
   EXPECT_EQ(UnitList[0], before);
+}
+
+// The configuration table finds its controls by name and passes over one the
+// window lacks, so a renamed control would go unshown and unchecked.
+TEST_F(Gatel2015WindowTest, EveryConfigurationFieldOfTheTableHasItsControl) {
+  OpenOn(kConfigurator);
+  for (const KonfiguraceIntField& field : kKonfiguraceIntFields) {
+    if ((field.generations & kGen2) == 0 || field.control.empty()) continue;
+    EXPECT_NE(KonfiguraceControl(editor.get(), field), nullptr) << field.name;
+  }
 }
 
 TEST_F(Gatel2015WindowTest, ConfirmStoresTheControlsAndKeepsValuesNoItemStandsFor) {
