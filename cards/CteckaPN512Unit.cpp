@@ -15,7 +15,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "cards/CteckaPN512ServisUnit.h"

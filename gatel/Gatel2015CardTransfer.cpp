@@ -7,7 +7,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
@@ -70,12 +70,12 @@ bool TGatel2015Form::ReadCards(int index) {
 }
 
 bool TGatel2015Form::ReadCardsBus(int index) {
-  MainForm->ObtainAccess(index, kCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kCardLevel);
   if ((AccessStatus & kBusLevelBits) < kCardLevel) {
     Error(kMsgNoCardPermission);
     return false;
   }
-  std::int32_t count = MainForm->ReadCardCount(index);
+  std::int32_t count = CurrentEditorServices()->ReadCardCount(index);
   // A unit that reports no cards is read up to its capacity, asked for here:
   // an entry from a list file has none stored.
   if (count == 0) count = ReadCardCapacity(index);
@@ -86,9 +86,9 @@ bool TGatel2015Form::ReadCardsBus(int index) {
   CurrentProgress().SetText("Čtu karty");
   CardReadAccess access;
   access.accessStatus = AccessStatus;
-  access.stopOnError = MainForm->StopCB->isChecked();
+  access.stopOnError = CurrentEditorServices()->StopOnError();
   access.obtainAccess = [index] {
-    MainForm->ObtainAccess(index, kCardLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCardLevel);
     return AccessStatus;
   };
   std::vector<TKarta> cards;
@@ -102,7 +102,7 @@ bool TGatel2015Form::ReadCardsBus(int index) {
 
 bool TGatel2015Form::ReadCardsDirect(int index) {
   SuperModeLogin(index);  // the read goes on whatever it brings
-  const std::int32_t count = MainForm->ReadCardCount(index);
+  const std::int32_t count = CurrentEditorServices()->ReadCardCount(index);
   if (count < 0) {
     Error(kMsgNoCardPermission);
     return false;
@@ -122,7 +122,7 @@ bool TGatel2015Form::ReadCardsDirect(int index) {
 }
 
 std::int32_t TGatel2015Form::ReadCardCapacity(int index) {
-  const std::int32_t capacity = MainForm->ReadUnitMemorySize(index) / kRecordBytes2015;
+  const std::int32_t capacity = CurrentEditorServices()->ReadUnitMemorySize(index) / kRecordBytes2015;
   UnitList[index].Kapacita = capacity;
   if (index == SelectedIndex()) {
     ui->MaxKaret->setText(QString::fromStdString("Maximum:" + std::to_string(capacity)));
@@ -168,7 +168,7 @@ bool TGatel2015Form::WriteCards(int index) {
 
 bool TGatel2015Form::WriteCardsBus(int index, std::vector<std::uint8_t>& image) {
   if (!SuperModeLogin(index)) {
-    MainForm->ObtainAccess(index, kCardLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCardLevel);
     if ((AccessStatus & kBusLevelBits) < kCardLevel) return false;
   }
   const std::int32_t id = UnitList[index].ID;
@@ -227,7 +227,7 @@ void TGatel2015Form::PrecistKartyBtnClick() {
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
   ReconnectBluetooth(index);
-  MainForm->ReadUnitCards(index);
+  CurrentEditorServices()->ReadUnitCards(index);
   ShowCardList(index);
   progress.Hide();
 }
@@ -248,7 +248,7 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
   WriteCards(index);
   if (holdOpen) OpenExtended(index, kCloseAction, 0);
   if (!OperationSucceeded) Error(kMsgCardWriteFailed);
-  if (MainForm->AutoKonecCB->isChecked()) ZapomenoutBtnClick();
+  if (CurrentEditorServices()->AutoEndConfiguration()) ZapomenoutBtnClick();
   progress.Hide();
 }
 

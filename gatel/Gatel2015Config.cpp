@@ -11,7 +11,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/FormValues.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/MaskaUnit.h"
 #include "app/UnitList.h"
 #include "app/VyberDnuUnit.h"
@@ -399,7 +399,7 @@ void TGatel2015Form::PrecistButtonClick() {
   platform::ProcessMessages();
   OperationSucceeded = false;
   WaitUnitReady(index);
-  MainForm->ReadUnitConfiguration(index);
+  CurrentEditorServices()->ReadUnitConfiguration(index);
   AutoEndConfiguration(index);
   progress.Hide();
   if (OperationSucceeded) {
@@ -433,11 +433,11 @@ void TGatel2015Form::ZapsatButtonClick() {
     entry.Popis = Konfigurace.KPopis;
     entry.ID = Konfigurace.DevID;
   }
-  MainForm->RefreshUnitList();
+  CurrentEditorServices()->RefreshUnitList();
   // Back at once: the end of configuration below works on the selected line.
-  MainForm->Vypis->setCurrentRow(index);
+  CurrentEditorServices()->SelectLine(index);
   RefreshCaption(index);
-  if (MainForm->AutoKonecCB->isChecked()) ZapomenoutBtnClick();
+  if (CurrentEditorServices()->AutoEndConfiguration()) ZapomenoutBtnClick();
   progress.Hide();
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -178,7 +178,7 @@ void TGatel2015Form::PlaceTakenCard(const TakenCard2015& card, int replaceRow) {
 // Bus command 14 to the unit through the configurator.
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int index) {
   const std::int32_t id = UnitList[index].ID;
-  MainForm->ObtainAccess(index, kLastCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kLastCardLevel);
   if ((AccessStatus & kLevelBits) < kLastCardLevel) {
     AutoEndConfiguration(index);
     return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeLastCard(int in
 
 void TGatel2015Form::PridatPosledniBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   const auto card = TakeLastCard(index, false);
@@ -260,7 +260,7 @@ void TGatel2015Form::PridatPosledniBtnClick() {
 void TGatel2015Form::NahraditBtnClick() {
   const int index = SelectedIndex();
   const int row = Cards->CurrentCardRow();
-  if (index < 0 || !MainForm || row < 1) return;
+  if (index < 0 || !CurrentEditorServices() || row < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   const auto card = TakeLastCard(index, true);
@@ -277,7 +277,7 @@ void TGatel2015Form::Timer1Timer() {
   if (!AutoIButtonTickMayRun()) return;
   const int index = SelectedIndex();
   if (!MenuDataAutoiButton->isChecked() || ConnectionMode != cmConfigurator || index < 0) return;
-  TMainForm::DeviceCommand command(*MainForm);
+  const auto command = HoldEditorDeviceCommand();
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
     LastCardError(kMsgCardNotAdded);
@@ -342,8 +342,8 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
 
 void TGatel2015Form::PridatZUSBClick() {
   const int index = SelectedIndex();
-  if (!MainForm || index < 0) return;
-  TMainForm::DeviceCommand command(*MainForm);
+  if (!CurrentEditorServices() || index < 0) return;
+  const auto command = HoldEditorDeviceCommand();
   bool opened = false;
   if (GetFTDeviceCount() == platform::kFtOk) {
     for (std::int32_t device = 0; device < FTDeviceCount; ++device) {

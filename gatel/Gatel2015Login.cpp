@@ -10,7 +10,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
@@ -64,7 +64,7 @@ void Error(const std::string& text) {
 }
 
 bool StopOnError() {
-  return MainForm && MainForm->StopCB->isChecked();
+  return CurrentEditorServices() && CurrentEditorServices()->StopOnError();
 }
 
 bool AskRetry(std::int32_t id, const char* ending) {
@@ -75,7 +75,7 @@ bool AskRetry(std::int32_t id, const char* ending) {
 }
 
 void ShowAccess() {
-  if (MainForm) MainForm->ShowAccessLevel();
+  if (CurrentEditorServices()) CurrentEditorServices()->ShowAccessLevel();
 }
 
 // A packet of `type` whose byte 5 is `code` (any code when negative); other
@@ -120,8 +120,8 @@ void TGatel2015Form::ConnectCommands() {
 // ---- The direct login ---------------------------------------------------------------------
 
 void TGatel2015Form::ObtainAccess(int index, int level) {
-  if (index < 0 || index >= static_cast<int>(UnitList.size()) || !MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
+  if (index < 0 || index >= static_cast<int>(UnitList.size()) || !CurrentEditorServices()) return;
+  const auto command = HoldEditorDeviceCommand();
   ProgressChannel& progress = CurrentProgress();
   if (!ReopenLink()) {
     progress.Hide();
@@ -180,10 +180,10 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
 
 void TGatel2015Form::PristupBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   ReconnectBluetooth(index);
   if (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) {
-    MainForm->ObtainAccess(index, kTableLevel);
+    CurrentEditorServices()->ObtainAccess(index, kTableLevel);
   } else if (ConnectionMode == cmGatel2015Usb ||
              (ConnectionMode == cmBluetooth && UnitList[index].Typ == dtGatel2015)) {
     ObtainAccess(index, kTableLevel);
@@ -192,7 +192,7 @@ void TGatel2015Form::PristupBtnClick() {
 
 void TGatel2015Form::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm || !ReopenLink()) return;
+  if (index < 0 || !CurrentEditorServices() || !ReopenLink()) return;
   const EditorCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
@@ -209,7 +209,7 @@ void TGatel2015Form::ZapomenoutBtnClick() {
 void TGatel2015Form::UnlockButtonClick() {
   if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   if (!DirectLink(index)) {
     Error(kMsgUsbOnly);
     return;
@@ -239,7 +239,7 @@ void TGatel2015Form::UnlockButtonClick() {
 void TGatel2015Form::SuperModeBtnClick() {
   if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   const EditorCommand command(*this);
   if (ConnectionMode == cmConfigurator) {
     if (SuperModeLogin(index)) return;
@@ -255,7 +255,7 @@ void TGatel2015Form::SuperModeBtnClick() {
 
 void TGatel2015Form::PrecistKClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   LeaveAutoIButton();
   const EditorCommand command(*this);
   ProgressChannel& progress = CurrentProgress();
@@ -263,7 +263,7 @@ void TGatel2015Form::PrecistKClick() {
   CodeTableArray table{};
   if (ConnectionMode == cmConfigurator) {
     for (;;) {
-      MainForm->ObtainAccess(index, kTableLevel);
+      CurrentEditorServices()->ObtainAccess(index, kTableLevel);
       if ((AccessStatus & kBusLevelBits) < kTableLevel) {
         AutoEndConfiguration(index);
         return;
@@ -343,13 +343,13 @@ bool TGatel2015Form::ReadCodeTable(int index) {
 
 void TGatel2015Form::ZapsatKClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   LeaveAutoIButton();
   const EditorCommand command(*this);
   if (ConnectionMode == cmConfigurator) {
     const CodeTableArray kept = UnitList[index].CodeTable;
     for (;;) {
-      MainForm->ObtainAccess(index, kTableLevel);
+      CurrentEditorServices()->ObtainAccess(index, kTableLevel);
       if ((AccessStatus & kBusLevelBits) < kTableLevel) {
         Error(kMsgNoCardPermission);
         AutoEndConfiguration(index);
@@ -436,7 +436,7 @@ bool TGatel2015Form::WriteCodeTable(int index) {
 }
 
 void TGatel2015Form::VytvoritKClick() {
-  if (SelectedIndex() >= 0 && MainForm) MainForm->GenerateCodeTable();
+  if (SelectedIndex() >= 0 && CurrentEditorServices()) CurrentEditorServices()->GenerateCodeTable();
 }
 
 void TGatel2015Form::UlozitKClick() {

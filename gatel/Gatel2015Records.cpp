@@ -12,7 +12,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "app/UnitListCsv.h"
 #include "comm/BusCommands.h"
@@ -107,11 +107,11 @@ std::vector<Row> FromFileOrder(const std::vector<Row>& file) {
 class MainWindowDisabled {
  public:
   MainWindowDisabled() {
-    if (MainForm) MainForm->setEnabled(false);
+    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(false);
     platform::ProcessMessages();
   }
   ~MainWindowDisabled() {
-    if (MainForm) MainForm->setEnabled(true);
+    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(true);
   }
   MainWindowDisabled(const MainWindowDisabled&) = delete;
   MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
@@ -243,7 +243,7 @@ std::optional<std::int32_t> TGatel2015Form::RecordMemorySize(int index) {
   std::array<std::uint8_t, kMemSizeBlock> block{};
   const std::size_t at = block2015::kMemSize % kMemSizeBlock;
   if (ConnectionMode == cmConfigurator) {
-    MainForm->ObtainAccess(index, kConfigLevel);
+    CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
     if ((AccessStatus & kBusLevelBits) < kConfigLevel) return std::nullopt;
     const std::int32_t mode = (AccessStatus & kAccessEncipheredBit) != 0 ? kCipherModeEnciphered : 0;
     if (ReadUnitBlockCmd27(entry.ID, kMemSizeBlockStart, kMemSizeBlock, kMemSizeBlock, mode, block) <
@@ -261,7 +261,7 @@ std::optional<std::int32_t> TGatel2015Form::RecordMemorySize(int index) {
 }
 
 bool TGatel2015Form::ReadRecordsBus(int index) {
-  MainForm->ObtainAccess(index, kRecordsLevel);
+  CurrentEditorServices()->ObtainAccess(index, kRecordsLevel);
   if ((AccessStatus & kBusLevelBits) < kRecordsLevel) {
     Error(kMsgNoRecordPermission);
     return false;
@@ -324,7 +324,7 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
-  MainForm->ReadUnitRecords(index);
+  CurrentEditorServices()->ReadUnitRecords(index);
   ShowRecordList(index);
   progress.Hide();
 }

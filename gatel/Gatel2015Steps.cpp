@@ -1,7 +1,7 @@
 // The steps the unit commands of the Gatel 2015 editor (the "Příkazy" and
 // "Servis" tabs, the clock) take before they talk to the unit.
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Link.h"
@@ -26,8 +26,8 @@ bool TGatel2015Form::ReopenLinkOr(const char* failureMessage) {
 }
 
 bool TGatel2015Form::BusLogin(int index, bool silent) {
-  if (!MainForm) return false;
-  MainForm->ObtainAccess(index, kCommandLevel);
+  if (!CurrentEditorServices()) return false;
+  CurrentEditorServices()->ObtainAccess(index, kCommandLevel);
   if ((AccessStatus & kBusLoginLevelBits) >= kCommandLevel) return true;
   if (!silent) ErrorBox(kMsgCommandNoPermission);
   return false;

@@ -10,7 +10,7 @@
 
 #include "app/EditorCommand.h"
 #include "app/KvalitaBTUnit.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -167,9 +167,9 @@ void TGatel2015Form::ExistujeButtonClick() {
 
 void TGatel2015Form::HWIDButtonClick() {
   const std::optional<std::int32_t> newId = platform::TryStrToInt(ui->DevIDEdit->text().toStdString());
-  if (!newId || !MainForm) return;
+  if (!newId || !CurrentEditorServices()) return;
   LeaveAutoIButton();
-  MainForm->ChangeUnitID(*newId);
+  CurrentEditorServices()->ChangeUnitID(*newId);
 }
 
 void TGatel2015Form::ResetBtnClick() {

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -137,7 +137,7 @@ void TGatelForm::LeaveAutoIButton() {
 // Bus command 14 to the unit; the end of configuration follows whatever came.
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
   const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-  MainForm->ObtainAccess(index, kLastCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kLastCardLevel);
   std::optional<TakenCard> card;
   if (AccessLevel() >= kLastCardLevel) {
     std::array<std::uint8_t, kFrameBufferSize> packet{};
@@ -231,7 +231,7 @@ void TGatelForm::AppendTakenCard(const TakenCard& card) {
 }
 
 void TGatelForm::PridatPosledniBtnClick() {
-  if (!IsLinkOpen() || !MainForm) return;
+  if (!IsLinkOpen() || !CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   bool endAfter = false;
@@ -243,7 +243,7 @@ void TGatelForm::PridatPosledniBtnClick() {
 
 void TGatelForm::NahraditBtnClick() {
   const int r = cardGrid_->CurrentRow();
-  if (!IsLinkOpen() || !MainForm || r < 1) return;
+  if (!IsLinkOpen() || !CurrentEditorServices() || r < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   bool endAfter = false;
@@ -269,7 +269,7 @@ void TGatelForm::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  TMainForm::DeviceCommand command(*MainForm);
+  const auto command = HoldEditorDeviceCommand();
   const auto card = TakeConfiguratorCard(true);
   if (!card || card->id == LastAutoCardId) return;
   LastAutoCardId = card->id;

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "comm/BusResult.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"
@@ -76,8 +76,8 @@ ConfiguratorCard ReadPresentedConfiguratorCard() {
 }
 
 bool UsbRfidReaderSelected() {
-  return MainForm && MainForm->DeviceSelect &&
-         MainForm->DeviceSelect->currentText().startsWith(QLatin1String(kUsbRfidReaderName));
+  const EditorServices* services = CurrentEditorServices();
+  return services && services->SelectedHardware().starts_with(kUsbRfidReaderName);
 }
 
 std::optional<std::string> TakeUsbRfidLinkCard() {
@@ -112,11 +112,11 @@ std::string OwnerName2015(const std::string& prefix, platform::TDateTime now) {
 }
 
 platform::TDateTime LastCardNow() {
-  return MainForm && MainForm->CurrentTime ? MainForm->CurrentTime() : platform::Now();
+  return CurrentEditorServices() ? CurrentEditorServices()->LocalTime() : platform::Now();
 }
 
 bool AutoIButtonTickMayRun() {
-  return MainForm && !MainForm->DeviceCommandRunning();
+  return CurrentEditorServices() && !CurrentEditorServices()->DeviceCommandRunning();
 }
 
 void LastCardError(const std::string& text) {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"

@@ -8,7 +8,7 @@
 #include "app/EditorCommand.h"
 #include "app/FormValues.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "comm/BusCommands.h"
