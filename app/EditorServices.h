@@ -64,8 +64,8 @@ class EditorServices {
   virtual void ShowAccessLevel() = 0;
   virtual bool StartConfigWithPassword(std::int32_t id, std::string& password) = 0;
   // On true the progress window stays shown and `window` disabled.
-  virtual bool StartUnitConfiguration(QWidget* window, std::int32_t id,
-                                      std::int32_t expectedType, std::string& password) = 0;
+  virtual bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t expectedType,
+                                      std::string& password) = 0;
 
   // ---- The selected unit's address and code table ----
   virtual void ChangeUnitID(std::int32_t newId) = 0;
@@ -112,6 +112,6 @@ void CloseEditorForms();
 // The warning for a unit whose firmware (day.month.year) predates the
 // protocol this program speaks; `firstLine` names the unit. Nothing for newer
 // firmware. True when the warning was shown.
-bool WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
-                                std::int32_t month, std::int32_t year,
+bool WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day, std::int32_t month,
+                                std::int32_t year,
                                 platform::MsgButtons buttons = platform::mbAbort);

@@ -73,9 +73,7 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 // "d.m.yyyy" as the units give it; 0 when it is not such a date.
 std::int32_t PackedDateOf(const std::string& text) {

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "app/EditorCommand.h"
-#include "app/FormValues.h"
 #include "app/EditorServices.h"
+#include "app/FormValues.h"
 #include "app/MaskaUnit.h"
 #include "app/UnitList.h"
 #include "app/VyberDnuUnit.h"
@@ -23,9 +23,9 @@
 #include "controls/RangeEdits.h"
 #include "gatel/Gatel2015Block.h"
 #include "gatel/Gatel2015Unit.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "platform/Clock.h"
 #include "platform/Utf8.h"
 #include "ui_Gatel2015Unit.h"
 

@@ -9,8 +9,8 @@
 #include <array>
 
 #include "app/EditorCommand.h"
-#include "app/Login.h"
 #include "app/EditorServices.h"
+#include "app/Login.h"
 #include "app/UnitList.h"
 #include "app/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
@@ -24,8 +24,8 @@
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
 #include "gatel/Gatel2015Block.h"
-#include "gatel/GatelCodeTable.h"
 #include "gatel/Gatel2015Unit.h"
+#include "gatel/GatelCodeTable.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Utf8.h"
@@ -59,9 +59,7 @@ constexpr char kMsgTableWriteFailed3[] = "Zápis šifrovací tabulky selhal (3)"
 
 using Packet = std::array<std::uint8_t, kPacketBufferSize>;
 
-void Error(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 bool StopOnError() {
   return CurrentEditorServices() && CurrentEditorServices()->StopOnError();
@@ -196,7 +194,7 @@ void TGatel2015Form::ZapomenoutBtnClick() {
   const EditorCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
-    if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) Error(kMsgLeaveFailed);
+    if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) ShowError(kMsgLeaveFailed);
   } else if (DirectLink(index)) {
     ReconnectBluetooth(index);
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
@@ -211,7 +209,7 @@ void TGatel2015Form::UnlockButtonClick() {
   const int index = SelectedIndex();
   if (index < 0 || !CurrentEditorServices()) return;
   if (!DirectLink(index)) {
-    Error(kMsgUsbOnly);
+    ShowError(kMsgUsbOnly);
     return;
   }
   const EditorCommand command(*this);
@@ -222,7 +220,7 @@ void TGatel2015Form::UnlockButtonClick() {
     Packet packet{};
     for (;;) {
       if (!WaitAnswer(kPtShortCommand, -1, kPasswordAnswerMs, packet)) {
-        Error(kMsgUnlockFailed);
+        ShowError(kMsgUnlockFailed);
         return;
       }
       if (packet[kAccessCode] == kAccessGranted) return;
@@ -248,7 +246,7 @@ void TGatel2015Form::SuperModeBtnClick() {
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     if (SuperModeLogin(index)) return;
   }
-  Error(kMsgCommandNoPermission);
+  ShowError(kMsgCommandNoPermission);
 }
 
 // ---- The code table -----------------------------------------------------------------------
@@ -283,7 +281,7 @@ void TGatel2015Form::PrecistKClick() {
       if (!OperationSucceeded) return;
     }
   } else if (!DirectLink(index)) {
-    Error(kMsgIncompatible);
+    ShowError(kMsgIncompatible);
     return;
   }
   progress.SetBarVisible(ProgressBar::Gauge2, false);
@@ -351,7 +349,7 @@ void TGatel2015Form::ZapsatKClick() {
     for (;;) {
       CurrentEditorServices()->ObtainAccess(index, kTableLevel);
       if ((AccessStatus & kBusLevelBits) < kTableLevel) {
-        Error(kMsgNoCardPermission);
+        ShowError(kMsgNoCardPermission);
         AutoEndConfiguration(index);
         return;
       }
@@ -397,7 +395,7 @@ bool TGatel2015Form::WriteCodeTable(int index) {
   std::array<std::uint8_t, kConfigImageBytes2015> image{};
   const auto fail = [&](const char* text) {
     progress.Hide();
-    Error(text);
+    ShowError(text);
     return false;
   };
   if (ConnectionMode == cmConfigurator) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Login.h"
 #include "app/EditorServices.h"
+#include "app/Login.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

@@ -1,11 +1,9 @@
-#include "gatel/CardGridSearch.h"
 #include "gatel/GatelCardGrid.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QListWidget>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "comm/BusCommands.h"
 #include "comm/Link.h"
 #include "comm/UnitTexts.h"
+#include "gatel/CardGridSearch.h"
 #include "gatel/GatelShared.h"
 #include "gatel/KartaUnit.h"
 #include "platform/Dialogs.h"

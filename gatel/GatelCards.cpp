@@ -55,7 +55,8 @@ std::int32_t ExpectedCards(int index) {
 
 void ReadCapacity(int index) {
   UnitList[static_cast<std::size_t>(index)].Kapacita =
-      CurrentEditorServices()->ReadUnitMemorySize(index) / static_cast<std::int32_t>(kRecordBytesV1);
+      CurrentEditorServices()->ReadUnitMemorySize(index) /
+      static_cast<std::int32_t>(kRecordBytesV1);
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ void TGatelForm::NastavitCasBtn1Click() {
   if (index < 0 || !IsLinkOpen()) return;
   LeaveAutoIButton();
   EditorCommand command(*this);
-  const platform::DateTimeParts now = platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
+  const platform::DateTimeParts now =
+      platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
                                                     Bcd(now.hour),   Bcd(now.day),
                                                     Bcd(now.month),  Bcd(now.year % 100)};

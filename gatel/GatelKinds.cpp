@@ -1,8 +1,8 @@
 // What the main window does with the entries of the two Gatel kinds.
 #include "gatel/GatelKinds.h"
 
-#include "app/Login.h"
 #include "app/EditorServices.h"
+#include "app/Login.h"
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"

@@ -152,11 +152,11 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
       packet[kStatus] = kStatusPlain;
     }
     if (packet[kStatus] != kStatusPlain || length <= kIdFirst + kIButtonIdBytes) {
-      LastCardError(kMsgCardNotAdded);
+      platform::ShowError(kMsgCardNotAdded);
     } else if (auto taken = UnitCard(packet[kKind], packet.data() + kIdFirst)) {
       card = TakenCard{taken->first, taken->second, false};
     } else {
-      LastCardError(kMsgNoCardYet);
+      platform::ShowError(kMsgNoCardYet);
     }
   }
   if (AutoKonec()) SendBusCommand(id, kEndConfigModeCommand, kEndConfigModeLevel);
@@ -166,11 +166,11 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeConfiguratorCard(bool quietWithoutCard) {
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
-    LastCardError(kMsgCardNotAdded);
+    platform::ShowError(kMsgCardNotAdded);
     return std::nullopt;
   }
   if (card.type == 0) {
-    if (!quietWithoutCard) LastCardError(kMsgNoCardYet);
+    if (!quietWithoutCard) platform::ShowError(kMsgNoCardYet);
     return std::nullopt;
   }
   return TakenCard{CardTypeName(card.type), card.id, false};
@@ -181,7 +181,7 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter)
   std::array<std::uint8_t, kV1LastCardLength> answer{};
   V1Exchange(V1Request(kV1LastCard), answer, kV1ShortMs);
   if (answer[0] == kV1Refused) {
-    LastCardError(kMsgNotAllowedMaster);
+    platform::ShowError(kMsgNotAllowedMaster);
     return std::nullopt;
   }
   if (answer[0] != kV1LastCard || answer[kUsbKind] == kUsbNoCard) return std::nullopt;
@@ -194,7 +194,7 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter)
     return TakenCard{taken->first, taken->second, false};
   }
   if (AutoKonec()) EndConfiguration();
-  LastCardError(kMsgNoCardYet);
+  platform::ShowError(kMsgNoCardYet);
   return std::nullopt;
 }
 

@@ -9,7 +9,6 @@
 #include "app/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Configurator.h"
-#include "comm/BusCommands.h"
 #include "comm/D2XXUnit.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/GatelV1Memory.h"

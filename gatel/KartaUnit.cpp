@@ -54,6 +54,7 @@ void TKartaForm::Edit1Change() {
 }
 
 void TKartaForm::showEvent(QShowEvent* event) {
-  if (CurrentEditorServices()) CurrentEditorServices()->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  if (CurrentEditorServices())
+    CurrentEditorServices()->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
   QDialog::showEvent(event);
 }

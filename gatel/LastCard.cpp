@@ -27,10 +27,6 @@ int StrictHexDigit(std::uint8_t c) {
   return -1;
 }
 
-void ReaderError(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-}
-
 }  // namespace
 
 std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received) {
@@ -82,22 +78,22 @@ bool UsbRfidReaderSelected() {
 
 std::optional<std::string> TakeUsbRfidLinkCard() {
   if (ConnectionMode != cmRfidReader) {
-    ReaderError(kMsgReaderNotReady);
+    platform::ShowError(kMsgReaderNotReady, platform::mbOK);
     return std::nullopt;
   }
   const std::uint32_t waiting = std::min(GetFTRxQueueCount(FTHandle), kUsbRfidReadMax);
   std::vector<std::uint8_t> received(waiting);
   if (waiting > 0) received.resize(ReadFTDevice(FTHandle, waiting, received.data(), waiting));
   if (received.empty()) {
-    ReaderError(kMsgPresentCardFirst);
+    platform::ShowError(kMsgPresentCardFirst, platform::mbOK);
     return std::nullopt;
   }
   if (received.size() < kUsbRfidMessageChars) {
-    ReaderError(kMsgTooLittleData);
+    platform::ShowError(kMsgTooLittleData, platform::mbOK);
     return std::nullopt;
   }
   const auto id = UsbRfidId(received);
-  if (!id) ReaderError(kMsgBadReaderData);
+  if (!id) platform::ShowError(kMsgBadReaderData, platform::mbOK);
   return id;
 }
 
@@ -117,8 +113,4 @@ platform::TDateTime LastCardNow() {
 
 bool AutoIButtonTickMayRun() {
   return CurrentEditorServices() && !CurrentEditorServices()->DeviceCommandRunning();
-}
-
-void LastCardError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
 }

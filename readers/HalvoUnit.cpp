@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/Login.h"
 #include "app/EditorServices.h"
+#include "app/Login.h"
 #include "app/UnitList.h"
 #include "app/WindowPlacement.h"
 #include "comm/EncipheredCommand.h"

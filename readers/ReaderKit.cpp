@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/FormValues.h"
 #include "app/EditorServices.h"
+#include "app/FormValues.h"
 #include "app/UnitList.h"
 #include "app/VlastnostiUnit.h"
 #include "app/VyberZvukuUnit.h"

@@ -161,8 +161,8 @@ TEST_F(MainWindowServicesTest, TheyAnswerWithTheWindowsBoxesAndList) {
   struct Boxes {
     bool stop, autoEnd, records, cards, configuration;
   };
-  for (const Boxes boxes : {Boxes{true, false, true, false, true},
-                            Boxes{false, true, false, true, false}}) {
+  for (const Boxes boxes :
+       {Boxes{true, false, true, false, true}, Boxes{false, true, false, true, false}}) {
     form->StopCB->setChecked(boxes.stop);
     form->AutoKonecCB->setChecked(boxes.autoEnd);
     form->RecordCB->setChecked(boxes.records);
