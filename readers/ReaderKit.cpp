@@ -9,17 +9,17 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
+#include "editing/FormValues.h"
 #include "app/EditorServices.h"
-#include "app/FormValues.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
-#include "app/VyberZvukuUnit.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/Progress.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/DeviceBlocks.h"
-#include "readers/ReaderImage.h"
+#include "data/DeviceBlocks.h"
+#include "data/ReaderImage.h"
 
 namespace {
 
