@@ -2,8 +2,8 @@
 
 #include "comm/Progress.h"
 
-EditorCommand::EditorCommand(QWidget& window) : window_(&window) {
-  if (MainForm) command_.emplace(*MainForm, &window);
+EditorCommand::EditorCommand(QWidget& window)
+    : command_(HoldEditorDeviceCommand(&window)), window_(&window) {
   windowWasEnabled_ = window.isEnabled();
   progressWasShown_ = CurrentProgress().Visible();
   window.setEnabled(false);

@@ -3,11 +3,11 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <optional>
+#include <memory>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 
-// Held for the whole of an editor command: the main window's DeviceCommand
+// Held for the whole of an editor command: the main window's device command
 // (device-list timer off, the other device commands refused), the window the
 // command runs from disabled, and the progress window shown. Leaving the scope
 // by any road puts both back as they were when it began: the window enabled
@@ -26,7 +26,7 @@ class EditorCommand {
   void Restore();
 
  private:
-  std::optional<TMainForm::DeviceCommand> command_;
+  std::unique_ptr<EditorServices::DeviceCommandScope> command_;
   QPointer<QWidget> window_;
   bool windowWasEnabled_ = true;
   bool progressWasShown_ = false;

@@ -46,9 +46,7 @@ bool FileExists(const char* name) {
   return std::filesystem::exists(name, error);
 }
 
-void ShowError(const std::string& text, platform::MsgButtons buttons = platform::mbAbort) {
-  platform::ShowMessage(text, MsgKind::Error, buttons);
-}
+using platform::ShowError;
 
 // Opens the device at `location` with the upload's own line settings.
 bool OpenForUpload(std::uint32_t location, std::uint32_t baud, std::uint32_t readTimeoutMs) {

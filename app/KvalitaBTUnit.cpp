@@ -1,11 +1,10 @@
 #include "app/KvalitaBTUnit.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BluetoothLink.h"
@@ -45,8 +44,9 @@ void TKvalitaBTForm::FormCreate() {
 }
 
 void TKvalitaBTForm::OpenForSelectedUnit() {
-  if (!MainForm) return;
-  UnitIndex = MainForm->Vypis->currentRow();
+  const EditorServices* services = CurrentEditorServices();
+  if (!services) return;
+  UnitIndex = services->SelectedLine();
   if (UnitIndex < 0) return;
   Busy = false;
   Timer1->start();
@@ -85,13 +85,14 @@ void TKvalitaBTForm::Timer1Timer() {
     return;
   }
   // The unit may have left the list under the window.
-  if (!MainForm || MainForm->DeviceCommandRunning() || UnitIndex < 0 ||
+  EditorServices* services = CurrentEditorServices();
+  if (!services || services->DeviceCommandRunning() || UnitIndex < 0 ||
       UnitIndex >= static_cast<std::int32_t>(UnitList.size())) {
     return;
   }
   Busy = true;
   {
-    const TMainForm::DeviceCommand command(*MainForm);
+    const auto command = services->HoldDeviceCommand();
     const TSeznamZarizeni& entry = UnitList[UnitIndex];
     const std::int32_t id = entry.ID;
     const std::int32_t typ = entry.Typ;

@@ -384,7 +384,7 @@ bool SuperModeLogin(std::int32_t index) {
   }
   if (granted) {
     AccessStatus = kSuperModeLevel;
-    if (MainForm) MainForm->ShowAccessLevel();
+    if (EditorServices* services = CurrentEditorServices()) services->ShowAccessLevel();
   }
   return granted;
 }

@@ -25,6 +25,7 @@
 #include "data/UnitListCsv.h"
 #include "data/UnitListFile.h"
 #include "editing/WindowPlacement.h"
+#include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
@@ -32,7 +33,6 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -73,9 +73,7 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 // "d.m.yyyy" as the units give it; 0 when it is not such a date.
 std::int32_t PackedDateOf(const std::string& text) {
@@ -199,6 +197,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
   ConnectUnitManagement();
 
   MainForm = this;
+  InstallEditorServices(this);
   FormCreate();
   DeviceListTimer->start();
 }
@@ -206,6 +205,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 TMainForm::~TMainForm() {
   FormDestroy();
   if (MainForm == this) MainForm = nullptr;
+  if (CurrentEditorServices() == this) InstallEditorServices(nullptr);
 }
 
 void TMainForm::FormCreate() {
@@ -291,6 +291,50 @@ void TMainForm::RefreshUnitList() {
 
 void TMainForm::PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y) {
   ::PlaceFormOnMainFormMonitor(form, QPoint(x, y));
+}
+
+// ---- What the editors ask of this window --------------------------------------------
+
+namespace {
+
+class HeldDeviceCommand : public EditorServices::DeviceCommandScope {
+ public:
+  HeldDeviceCommand(TMainForm& form, QWidget* origin) : command_(form, origin) {}
+
+ private:
+  TMainForm::DeviceCommand command_;
+};
+
+}  // namespace
+
+std::unique_ptr<EditorServices::DeviceCommandScope> TMainForm::HoldDeviceCommand(QWidget* origin) {
+  return std::make_unique<HeldDeviceCommand>(*this, origin);
+}
+
+std::int32_t TMainForm::SelectedLine() const {
+  return Vypis->currentRow();
+}
+
+void TMainForm::SelectLine(std::int32_t index) {
+  Vypis->setCurrentRow(index);
+}
+
+bool TMainForm::StopOnError() const {
+  return StopCB->isChecked();
+}
+
+bool TMainForm::AutoEndConfiguration() const {
+  return AutoKonecCB->isChecked();
+}
+
+EditorServices::ReadRunParts TMainForm::ReadParts() const {
+  return {.records = RecordCB->isChecked(),
+          .cards = CardCB->isChecked(),
+          .configuration = ConfigCB->isChecked()};
+}
+
+std::string TMainForm::SelectedHardware() const {
+  return DeviceSelect->currentText().toStdString();
 }
 
 bool TMainForm::IsDateBefore(std::int32_t day, std::int32_t month, std::int32_t packedDate,
@@ -402,7 +446,9 @@ void TMainForm::WaitForUsbEnumeration() {
   {
     DeviceCommand command(*this);
     setEnabled(false);
-    if (GatelForm) GatelForm->setEnabled(false);
+    // The first generation's editor works the USB device directly.
+    const UnitKind* gatel = FindUnitKind(dtGatel);
+    if (QWidget* editor = gatel->editor()) editor->setEnabled(false);
     progress.SetBarVisible(ProgressBar::Gauge2, false);
     progress.SetMax(ProgressBar::Gauge1, kEnumerationSteps);
     progress.SetPosition(ProgressBar::Gauge1, 0);
@@ -414,7 +460,7 @@ void TMainForm::WaitForUsbEnumeration() {
       platform::ProcessMessages();
     }
     setEnabled(true);
-    if (GatelForm) GatelForm->setEnabled(true);
+    if (QWidget* editor = gatel->editor()) editor->setEnabled(true);
   }
   progress.Hide();
 }

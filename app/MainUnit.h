@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/EditorServices.h"
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
 #include "platform/DateTime.h"
@@ -48,28 +49,12 @@ extern int BuildDay;
 // The sound library loaded at start: the system's PortAudio.
 extern std::string AudioLibraryName;
 
-// Opens a help file with the desktop's viewer. Back-slashes in the name become
-// slashes; relative names are taken from the working folder. A missing file
-// gives "Není soubor s nápovědou:" and the name.
-void OpenHelpFile(QWidget* window, const std::string& fileName);
-
-// Hides the editor window of every unit kind, so that none goes on showing an
-// entry of a list that was replaced.
-void CloseEditorForms();
-
 // Firmware dates packed as the units and the configurator compare them.
 constexpr std::int32_t PackDate(std::int32_t day, std::int32_t month, std::int32_t year) {
   return year * 384 + month * 32 + day;
 }
 
-// The warning for a unit whose firmware (day.month.year) predates the
-// protocol this program speaks; `firstLine` names the unit. Nothing for newer
-// firmware. True when the warning was shown.
-bool WarnIfFirmwareIncompatible(const std::string& firstLine, std::int32_t day,
-                                std::int32_t month, std::int32_t year,
-                                platform::MsgButtons buttons = platform::mbAbort);
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public EditorServices {
   Q_OBJECT
 
  public:
@@ -93,19 +78,32 @@ class TMainForm : public QMainWindow {
    private:
     TMainForm& form_;
   };
-  bool DeviceCommandRunning() const { return deviceCommandDepth_ > 0; }
+  bool DeviceCommandRunning() const override { return deviceCommandDepth_ > 0; }
+
+  // ---- What the editors ask of this window (EditorServices) ----
+  QWidget* MainWindow() override { return this; }
+  std::int32_t SelectedLine() const override;
+  void SelectLine(std::int32_t index) override;
+  bool StopOnError() const override;
+  bool AutoEndConfiguration() const override;
+  ReadRunParts ReadParts() const override;
+  std::string SelectedHardware() const override;
+  platform::TDateTime LocalTime() const override {
+    return CurrentTime ? CurrentTime() : platform::Now();
+  }
+  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget* origin = nullptr) override;
 
   // Opens the USB device selected in DeviceSelect and sets ConnectionMode;
   // true when it is open and answered.
-  bool OpenSelectedHardware();
+  bool OpenSelectedHardware() override;
   // packedDate < PackDate(day, month, year).
   static bool IsDateBefore(std::int32_t day, std::int32_t month, std::int32_t packedDate,
                            std::int32_t year);
   // Rebuilds Vypis from UnitList, one line per entry. The selection is lost;
   // a caller that keeps working on the selected unit selects its line again.
-  void RefreshUnitList();
+  void RefreshUnitList() override;
   // Places a window at its designed place on the monitor showing this window.
-  void PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y);
+  void PlaceFormOnMainFormMonitor(QWidget* form, std::int32_t x, std::int32_t y) override;
 
   void DeviceListTimerTimer();
   void DeviceSelectChange();
@@ -130,16 +128,16 @@ class TMainForm : public QMainWindow {
   void ReadAllUnits(bool prepare);
   void ReadUnit(std::int32_t index);
   // Send a Gatel unit's read to the editor of its kind and connection.
-  void ReadUnitRecords(std::int32_t index);
-  void ReadUnitCards(std::int32_t index);
-  void ReadUnitConfiguration(std::int32_t index);
-  void ReadUnitCodeTable(std::int32_t index);
+  void ReadUnitRecords(std::int32_t index) override;
+  void ReadUnitCards(std::int32_t index) override;
+  void ReadUnitConfiguration(std::int32_t index) override;
+  void ReadUnitCodeTable(std::int32_t index) override;
   // Empty when the unit does not answer.
   std::string ReadUnitName(std::int32_t id);
   // Record memory in bytes; 0 when unknown.
-  std::int32_t ReadUnitMemorySize(std::int32_t index);
+  std::int32_t ReadUnitMemorySize(std::int32_t index) override;
   // Cards stored in the unit; -1 when unknown.
-  std::int32_t ReadCardCount(std::int32_t index);
+  std::int32_t ReadCardCount(std::int32_t index) override;
   void AddFoundUnit(std::int32_t id, std::int32_t typ);
   // Connects the commands above to their button and menu items.
   void ConnectSearchRuns();
@@ -160,12 +158,12 @@ class TMainForm : public QMainWindow {
   // ---- Login (Login.cpp) ----
   // Configuration mode and access `level` for UnitList[index]; the caller
   // reads AccessStatus afterwards (0: no access).
-  void ObtainAccess(std::int32_t index, std::int32_t level);
+  void ObtainAccess(std::int32_t index, std::int32_t level) override;
   // True when the unit at `id` is in configuration mode; `password` then holds
   // the password that worked.
-  bool StartConfigWithPassword(std::int32_t id, std::string& password);
+  bool StartConfigWithPassword(std::int32_t id, std::string& password) override;
   // PristupLabel from AccessStatus.
-  void ShowAccessLevel();
+  void ShowAccessLevel() override;
   void PristupBtnClick();
 
   // ---- Unit management and the editors (UnitManagement.cpp) ----
@@ -174,18 +172,18 @@ class TMainForm : public QMainWindow {
   // Opens the editor of the unit on the selected line; nothing is read.
   void VypisClick();
   // Gives the selected unit bus address newId through the configurator.
-  void ChangeUnitID(std::int32_t newId);
+  void ChangeUnitID(std::int32_t newId) override;
   // Gives the selected unit bus address newId and offers to list it; true
   // when it was listed, as the last entry (the caller selects it).
-  bool AssignNewUnitID(std::int32_t newId, std::int32_t kind);
+  bool AssignNewUnitID(std::int32_t newId, std::int32_t kind) override;
   // A new random code table for the selected entry.
-  void GenerateCodeTable();
+  void GenerateCodeTable() override;
   // Resets the configurator and puts the unit at `id` into configuration
   // mode, expecting device type `expectedType`; a password asked for on the
   // way is left in `password`. On true the progress window stays shown and
   // `window` disabled: the caller gives both back.
   bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t expectedType,
-                              std::string& password);
+                              std::string& password) override;
 
   // ---- Write and end-of-configuration runs (WriteRuns.cpp) ----
   void ZapsatBtnClick();

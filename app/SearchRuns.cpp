@@ -56,9 +56,7 @@ constexpr std::int32_t kFirstCompatible[] = {13, 8, 2012};  // day, month, year
 
 constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to znovu";
 
-void ShowError(const std::string& text, const std::string& caption = {}) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort, caption);
-}
+using platform::ShowError;
 
 // The configurator is the selected hardware and its link works; otherwise says why.
 bool ConfiguratorUsable() {
@@ -262,7 +260,7 @@ bool TMainForm::SearchBus(std::int32_t first, std::int32_t last) {
       LineShortFlag = true;
       progress.Hide();
       Vypis->setCurrentRow(-1);
-      ShowError("Zkrat na lince D", "Chyba");
+      ShowError("Zkrat na lince D", platform::mbAbort, "Chyba");
       return false;
     }
     if (code != kReplyBusFree && code >= 0) LineShortFlag = false;

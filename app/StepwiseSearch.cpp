@@ -42,9 +42,7 @@ constexpr std::int32_t kV1DateAnswerMs = 50;
 constexpr char kSearchingText[] = "Prohledávám systém";
 constexpr char kReadingBluetoothText[] = "Čtu zařízení bluetooth";
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 bool IsCodeTableUnknown(const TSeznamZarizeni& entry) {
   return entry.CodeTable == CodeTableArray{};

@@ -38,9 +38,7 @@ constexpr char kMsgNoConfigurator[] = "USB konfigurátor neodpovídá, zkuste to
 constexpr char kMsgNoConfirmation[] = "Žádné zařízení nepotvrdilo změnu ID";
 constexpr char kMsgBadId[] = "Chybně zadané ID (1-254)";
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 bool ValidIndex(std::int32_t index) {
   return index >= 0 && index < static_cast<std::int32_t>(UnitList.size());

@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "cards/CteckaPN512ServisUnit.h"
@@ -60,9 +60,7 @@ constexpr char kBitKey[] = "BitPovoleni";
 // A bad or taken address moves no focus.
 constexpr UnitIdRule kIdRule{.focus = false};
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 TCteckaPN512* RecordOf(std::int32_t index) {
   return UnitRecord<TCteckaPN512>(index);
@@ -418,18 +416,18 @@ void TCteckaPN512Form::ReadFromList(int index) {
     table.Granted();
     std::string password = AccessPassword;
     if (!StartConfigWithPassword(id, password)) {
-      ShowReadError("Chyba při inicializaci, data nebudou načtena");
+      ShowError("Chyba při inicializaci, data nebudou načtena");
     } else {
       entry.Heslo = record.Heslo = password;
       CurrentProgress().SetText("Čtu FLASH");
       read = ReadUnitBlocksCmd15(kPcBusAddress, id, kFlashBytes, 0, kReaderImageBlock, flash);
       if (!read) {
-        ShowReadError("Chyba při načítání dat z FLASH, data nebudou načtena");
+        ShowError("Chyba při načítání dat z FLASH, data nebudou načtena");
         std::fill(flash.begin(), flash.end(), 0);
       } else if (access == kReaderEncipheredLevel) {
         CipherImageBlocks(flash, false);
         if (!std::equal(CurrentCodeTable.begin(), CurrentCodeTable.end(), flash.begin())) {
-          ShowReadError("Chyba při dešifrování dat z FLASH");
+          ShowError("Chyba při dešifrování dat z FLASH");
           std::fill(flash.begin(), flash.end(), 0);
           read = false;
         }

@@ -190,9 +190,7 @@ bool KeyMatches(const std::uint8_t* answer, std::int32_t key, bool zeroIsAny) {
   return Holds(answer, kPktData) && answer[kPktData] == key;
 }
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 void ShowInformation(const std::string& text) {
   platform::ShowMessage(text, MsgKind::Information, platform::mbOK);

@@ -256,9 +256,7 @@ bool RunBusWait(const BusWait& w, std::int32_t timeoutMs, bool readySent, std::u
   return false;
 }
 
-void ShowError(const char* text) {
-  platform::ShowMessage(text, MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 // The configurator commands that need a usable link say so themselves.
 bool ConfiguratorUsable() {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CipherUnit.h"
 #include "platform/Dialogs.h"
@@ -93,6 +93,9 @@ void TVlastnostiForm::SetCodeTableEnabled(bool enabled) {
 }
 
 TVlastnostiForm& LoginDialog() {
-  if (!VlastnostiForm) VlastnostiForm = new TVlastnostiForm(MainForm);
+  if (!VlastnostiForm) {
+    EditorServices* services = CurrentEditorServices();
+    VlastnostiForm = new TVlastnostiForm(services ? services->MainWindow() : nullptr);
+  }
   return *VlastnostiForm;
 }

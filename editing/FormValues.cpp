@@ -17,10 +17,6 @@
 
 namespace {
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-}
-
 std::string RangeMessage(const std::string& caption, const std::string& min,
                          const std::string& max) {
   return "Chyba - " + caption + " (" + min + "-" + max + ")";
@@ -55,7 +51,7 @@ bool GetCodedComboValue(QComboBox* combo, const std::string& caption, std::int32
   const auto number = platform::TryStrToInt(combo->currentText().toStdString());
   value = number.value_or(0);
   if (!number || *number < 0 || *number > 255) {
-    ShowError(RangeMessage(caption, "0", "255"));
+    platform::ShowError(RangeMessage(caption, "0", "255"), platform::mbOK);
     FocusInvalidControl(combo);
     return false;
   }
@@ -65,9 +61,10 @@ bool GetCodedComboValue(QComboBox* combo, const std::string& caption, std::int32
 bool ParseList(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer,
                bool isSigned, ByteListRules rules) {
   if (ReadByteListText(ControlText(control), buffer, isSigned, rules)) return true;
-  ShowError("Chyba " + caption + " (max " + std::to_string(buffer.size()) +
-            (isSigned ? " hodnot -127 až 127 oddělených čárkami)"
-                      : " hodnot 0 až 255 oddělených čárkami)"));
+  platform::ShowError("Chyba " + caption + " (max " + std::to_string(buffer.size()) +
+                          (isSigned ? " hodnot -127 až 127 oddělených čárkami)"
+                                    : " hodnot 0 až 255 oddělených čárkami)"),
+                      platform::mbOK);
   FocusInvalidControl(control);
   return false;
 }
@@ -114,8 +111,9 @@ bool GetRangeEditValue(TRangeEdit* edit, const std::string& caption, std::int32_
     value = edit->Value();
     return true;
   }
-  ShowError(
-      RangeMessage(caption, std::to_string(edit->MinRange()), std::to_string(edit->MaxRange())));
+  platform::ShowError(
+      RangeMessage(caption, std::to_string(edit->MinRange()), std::to_string(edit->MaxRange())),
+      platform::mbOK);
   FocusInvalidControl(edit);
   return false;
 }
@@ -124,8 +122,9 @@ bool GetFloatRangeEditIntValue(TFloatRangeEdit* edit, const std::string& caption
                                std::int32_t& value) {
   value = edit->IntValue();
   if (edit->IsOK()) return true;
-  ShowError(RangeMessage(caption, edit->FormatNumber(edit->MinRange()),
-                         edit->FormatNumber(edit->MaxRange())));
+  platform::ShowError(RangeMessage(caption, edit->FormatNumber(edit->MinRange()),
+                                   edit->FormatNumber(edit->MaxRange())),
+                      platform::mbOK);
   FocusInvalidControl(edit);
   return false;
 }
@@ -153,7 +152,8 @@ bool GetComboValueInRange(QComboBox* combo, int min, int max, std::int32_t& valu
   const auto number = platform::TryStrToInt(combo->currentText().toStdString());
   value = number.value_or(0);
   if (!number || *number < min || *number > max) {
-    ShowError(RangeMessage(caption, std::to_string(min), std::to_string(max)));
+    platform::ShowError(RangeMessage(caption, std::to_string(min), std::to_string(max)),
+                        platform::mbOK);
     FocusInvalidControl(combo);
     return false;
   }
@@ -215,7 +215,7 @@ bool ParseHexBytes(QWidget* control, const std::string& hexMessage,
   for (std::size_t at = 0; at < text.size(); at += 2, ++pieces) {
     const auto byte = platform::TryStrToInt("$" + text.substr(at, 2));
     if (!byte) {
-      ShowError(hexMessage);
+      platform::ShowError(hexMessage, platform::mbOK);
       FocusInvalidControl(control);
       return false;
     }
@@ -223,7 +223,7 @@ bool ParseHexBytes(QWidget* control, const std::string& hexMessage,
   }
   const std::size_t length = buffer.size() > 3 ? buffer[3] : 0;
   if (length < 6 || length > buffer.size() || pieces != length) {
-    ShowError(lengthMessage);
+    platform::ShowError(lengthMessage, platform::mbOK);
     FocusInvalidControl(control);
     return false;
   }
@@ -233,7 +233,8 @@ bool ParseHexBytes(QWidget* control, const std::string& hexMessage,
 int ParseDigitString(QWidget* control, const std::string& caption, std::span<std::uint8_t> buffer) {
   const std::string text = ControlText(control);
   if (text.size() != buffer.size()) {
-    ShowError(caption + " musí mít " + std::to_string(buffer.size()) + " znaků");
+    platform::ShowError(caption + " musí mít " + std::to_string(buffer.size()) + " znaků",
+                        platform::mbOK);
     return kDigitsWrongLength;
   }
   int result = kDigitsOK;

@@ -51,11 +51,6 @@ inline bool EndAccessOnBus(std::int32_t id) {
   return SendBusCommandChecked(id, kBusCmdAccess, 0);
 }
 
-// An error box of the read run.
-inline void ShowReadError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
-
 // A reader's fresh record: the password and code table of the login that
 // has just succeeded and the entry's description. It replaces the entry's
 // record only once the unit was read; a failed login or read leaves the

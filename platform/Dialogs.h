@@ -62,4 +62,10 @@ inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons
   return CurrentDialogs().MessageBox(text, kind, buttons, caption);
 }
 
+// The error box that most failures show; Abort unless told otherwise.
+inline void ShowError(const std::string& text, MsgButtons buttons = mbAbort,
+                      const std::string& caption = {}) {
+  ShowMessage(text, MsgKind::Error, buttons, caption);
+}
+
 }  // namespace platform

@@ -95,9 +95,7 @@ constexpr char kCodeTableKey[] = "CodeTable";
 constexpr char kFirstTabSection[] = "Konfigurace";
 constexpr int kMaxFileRows = 65534;
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 void ShowCheckError(const std::string& text, QWidget* control) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);

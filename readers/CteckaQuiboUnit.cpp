@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
@@ -27,9 +27,7 @@ namespace {
 
 constexpr std::int32_t kEepromBlock = 8;
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 TCteckaQuibo* RecordOf(std::int32_t index) {
   return UnitRecord<TCteckaQuibo>(index);
@@ -164,7 +162,7 @@ void TCteckaQuiboForm::ReadFromList(int index) {
   const std::int32_t id = entry.ID;
   QuiboImage eeprom{};
   if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, eeprom) < kQuiboEepromBytes) {
-    ShowReadError(kMsgEepromReadFailed);
+    ShowError(kMsgEepromReadFailed);
     return;  // the entry keeps its record
   }
   TCteckaQuibo record = NewCteckaQuibo();

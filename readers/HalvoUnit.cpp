@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/EncipheredCommand.h"

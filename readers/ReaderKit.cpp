@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QWidget>
 #include <array>
 #include <cctype>
@@ -11,7 +10,7 @@
 
 #include "app/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"
@@ -39,14 +38,15 @@ std::string RangeText(const std::string& caption, const std::string& min, const 
 }  // namespace
 
 std::int32_t SelectedUnitIndex() {
-  if (!MainForm || !MainForm->Vypis) return -1;
-  const int row = MainForm->Vypis->currentRow();
+  const EditorServices* services = CurrentEditorServices();
+  if (!services) return -1;
+  const std::int32_t row = services->SelectedLine();
   if (row < 0 || static_cast<std::size_t>(row) >= UnitList.size()) return -1;
   return row;
 }
 
 void SelectUnitLine(std::int32_t index) {
-  if (MainForm && MainForm->Vypis) MainForm->Vypis->setCurrentRow(index);
+  if (EditorServices* services = CurrentEditorServices()) services->SelectLine(index);
 }
 
 TSeznamZarizeni* UnitEntry(std::int32_t index) {
@@ -55,7 +55,7 @@ TSeznamZarizeni* UnitEntry(std::int32_t index) {
 }
 
 void RefreshUnitLine(std::int32_t index) {
-  if (MainForm) MainForm->RefreshUnitList();
+  if (EditorServices* services = CurrentEditorServices()) services->RefreshUnitList();
   SelectUnitLine(index);
 }
 
@@ -67,21 +67,24 @@ void KeepUnmovedAddress(std::int32_t index, std::int32_t startId, bool moved) {
 }
 
 QWidget* MainWindow() {
-  return MainForm;
+  EditorServices* services = CurrentEditorServices();
+  return services ? services->MainWindow() : nullptr;
 }
 
 bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
                             std::string& password) {
-  return MainForm && MainForm->StartUnitConfiguration(window, id, kind, password);
+  EditorServices* services = CurrentEditorServices();
+  return services && services->StartUnitConfiguration(window, id, kind, password);
 }
 
 bool StartConfigWithPassword(std::int32_t id, std::string& password) {
-  return MainForm && MainForm->StartConfigWithPassword(id, password);
+  EditorServices* services = CurrentEditorServices();
+  return services && services->StartConfigWithPassword(id, password);
 }
 
 void RunAsDeviceCommand(const std::function<void()>& body) {
-  if (!MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
+  if (!CurrentEditorServices()) return;
+  const auto command = HoldEditorDeviceCommand();
   body();
 }
 
@@ -242,15 +245,16 @@ void SaveCodeTableFile(const std::string& title) {
 
 void CheckSelectedUnitExists(std::int32_t kind) {
   const std::int32_t index = SelectedUnitIndex();
-  if (index < 0 || !MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
+  if (index < 0 || !CurrentEditorServices()) return;
+  const auto command = HoldEditorDeviceCommand();
   CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, kind, DeviceTypeName(kind));
 }
 
 void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
                        const std::function<void()>& change) {
   const std::int32_t id = platform::StrToIntDef(idEdit->text().toStdString(), 0);
-  if (!MainForm || !MainForm->AssignNewUnitID(id, kind)) return;
+  EditorServices* services = CurrentEditorServices();
+  if (!services || !services->AssignNewUnitID(id, kind)) return;
   // The unit that took the address is the entry just appended.
   if (UnitList.empty()) return;
   const auto last = static_cast<std::int32_t>(UnitList.size()) - 1;
@@ -264,7 +268,8 @@ void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
 
 void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {
   const std::int32_t index = SelectedUnitIndex();
-  if (index < 0 || !MainForm) return;
+  EditorServices* services = CurrentEditorServices();
+  if (index < 0 || !services) return;
   if (platform::ShowMessage("Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit "
                             "zařízení?\r\nSpojte pomocí jumperu na programovacím konektoru J1 "
                             "vývody 3 a 4, když jsou spojeny, klikněte na ANO",
@@ -276,7 +281,7 @@ void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {
   std::string password = UnitList[static_cast<std::size_t>(index)].Heslo;
   EditorCommand command(*window);
   CurrentProgress().SetText("Inicializuji");
-  if (!MainForm->StartUnitConfiguration(window, id, kind, password)) return;
+  if (!services->StartUnitConfiguration(window, id, kind, password)) return;
   CurrentProgress().SetText("Odstraňuji");
   if (ClearUnitCodeTable(id) != brOK) {
     command.Restore();

@@ -8,7 +8,7 @@
 #include "app/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
@@ -57,9 +57,7 @@ constexpr ReaderImageSizes kListImages{kRozhraniEepromBytes, kRozhraniEepromByte
 constexpr UnitIdRule kIdRule{.focus = false};
 constexpr char kCodeTableKey[] = "CodeTable";
 
-void ShowError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 TRozhraniCtecky* RecordOf(std::int32_t index) {
   return UnitRecord<TRozhraniCtecky>(index);

@@ -1,10 +1,8 @@
 // What the main window does with the entries of the two Gatel kinds.
 #include "gatel/shared/GatelKinds.h"
 
-#include <QCheckBox>
-
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"
@@ -24,8 +22,8 @@ constexpr std::int32_t kRecordBytes = 32;
 
 // The read run's read of a Gatel unit of either kind.
 void ReadFromList(std::int32_t index) {
-  if (!MainForm) return;
-  TMainForm& form = *MainForm;
+  if (!CurrentEditorServices()) return;
+  EditorServices& services = *CurrentEditorServices();
   const std::int32_t id = UnitList[index].ID;
   const std::int32_t typ = UnitList[index].Typ;
   std::int32_t day = 0, month = 0, year = 0;
@@ -38,12 +36,12 @@ void ReadFromList(std::int32_t index) {
     WarnIfFirmwareIncompatible(
         "Nekompatibilní verze firmware zařízení č." + std::to_string(id) + "!", day, month, year);
   }
-  UnitList[index].Kapacita = form.ReadUnitMemorySize(index) / kRecordBytes;
+  UnitList[index].Kapacita = services.ReadUnitMemorySize(index) / kRecordBytes;
   SuperModeLogin(index);  // nothing without the key file
-  if (form.RecordCB->isChecked()) form.ReadUnitRecords(index);
-  if (form.CardCB->isChecked()) form.ReadUnitCards(index);
-  if (form.ConfigCB->isChecked()) {
-    form.ReadUnitConfiguration(index);
+  if (services.ReadParts().records) services.ReadUnitRecords(index);
+  if (services.ReadParts().cards) services.ReadUnitCards(index);
+  if (services.ReadParts().configuration) {
+    services.ReadUnitConfiguration(index);
     // An entry whose table is not known yet keeps it empty, so that the
     // unit's own table is read below; the table the read enciphered with
     // (the default one) is no knowledge of the unit's.
@@ -51,9 +49,9 @@ void ReadFromList(std::int32_t index) {
       Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
     }
     const CodeTableArray empty{};
-    if (UnitList[index].CodeTable == empty) form.ReadUnitCodeTable(index);
+    if (UnitList[index].CodeTable == empty) services.ReadUnitCodeTable(index);
   }
-  if (form.AutoKonecCB->isChecked()) SendBusCommand(id, kBusCmdAccess, 0);
+  if (services.AutoEndConfiguration()) SendBusCommand(id, kBusCmdAccess, 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "comm/BusResult.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"
@@ -25,10 +25,6 @@ int StrictHexDigit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void ReaderError(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
 }
 
 }  // namespace
@@ -76,28 +72,28 @@ ConfiguratorCard ReadPresentedConfiguratorCard() {
 }
 
 bool UsbRfidReaderSelected() {
-  return MainForm && MainForm->DeviceSelect &&
-         MainForm->DeviceSelect->currentText().startsWith(QLatin1String(kUsbRfidReaderName));
+  const EditorServices* services = CurrentEditorServices();
+  return services && services->SelectedHardware().starts_with(kUsbRfidReaderName);
 }
 
 std::optional<std::string> TakeUsbRfidLinkCard() {
   if (ConnectionMode != cmRfidReader) {
-    ReaderError(kMsgReaderNotReady);
+    platform::ShowError(kMsgReaderNotReady, platform::mbOK);
     return std::nullopt;
   }
   const std::uint32_t waiting = std::min(GetFTRxQueueCount(FTHandle), kUsbRfidReadMax);
   std::vector<std::uint8_t> received(waiting);
   if (waiting > 0) received.resize(ReadFTDevice(FTHandle, waiting, received.data(), waiting));
   if (received.empty()) {
-    ReaderError(kMsgPresentCardFirst);
+    platform::ShowError(kMsgPresentCardFirst, platform::mbOK);
     return std::nullopt;
   }
   if (received.size() < kUsbRfidMessageChars) {
-    ReaderError(kMsgTooLittleData);
+    platform::ShowError(kMsgTooLittleData, platform::mbOK);
     return std::nullopt;
   }
   const auto id = UsbRfidId(received);
-  if (!id) ReaderError(kMsgBadReaderData);
+  if (!id) platform::ShowError(kMsgBadReaderData, platform::mbOK);
   return id;
 }
 
@@ -112,13 +108,9 @@ std::string OwnerName2015(const std::string& prefix, platform::TDateTime now) {
 }
 
 platform::TDateTime LastCardNow() {
-  return MainForm && MainForm->CurrentTime ? MainForm->CurrentTime() : platform::Now();
+  return CurrentEditorServices() ? CurrentEditorServices()->LocalTime() : platform::Now();
 }
 
 bool AutoIButtonTickMayRun() {
-  return MainForm && !MainForm->DeviceCommandRunning();
-}
-
-void LastCardError(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
+  return CurrentEditorServices() && !CurrentEditorServices()->DeviceCommandRunning();
 }

@@ -62,6 +62,3 @@ platform::TDateTime LastCardNow();
 // An Auto iButton tick may talk to the unit only while no other device
 // command runs: its frames would fall between that command's.
 bool AutoIButtonTickMayRun();
-
-// Error boxes of the card commands.
-void LastCardError(const std::string& text);

@@ -2,10 +2,9 @@
 #include "gatel/v1/GatelCardGrid.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QListWidget>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Link.h"
@@ -88,7 +88,7 @@ class RoleDelegate : public QStyledItemDelegate {
 };
 
 int SelectedUnit() {
-  return MainForm && MainForm->Vypis ? MainForm->Vypis->currentRow() : -1;
+  return CurrentEditorServices() ? CurrentEditorServices()->SelectedLine() : -1;
 }
 
 }  // namespace
@@ -471,7 +471,7 @@ void TGatelCardGrid::VlozitRadekMIClick() {
   const std::string& id = fields[3];
   if (const int existing = FindId(id); existing > 0) {
     Select(existing, 1);
-    if (MainForm->AutoKonecCB->isChecked() && ConnectionMode == cmConfigurator &&
+    if (CurrentEditorServices()->AutoEndConfiguration() && ConnectionMode == cmConfigurator &&
         static_cast<std::size_t>(unit) < UnitList.size()) {
       SendBusCommand(UnitList[static_cast<std::size_t>(unit)].ID, gatel1::kEndConfigModeCommand,
                      gatel1::kEndConfigModeLevel);

@@ -8,7 +8,7 @@
 #include <QTableView>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/D2XXUnit.h"
@@ -48,14 +48,15 @@ std::int32_t KnownCapacity(std::int32_t capacity) {
 }
 
 std::int32_t ExpectedCards(int index) {
-  const std::int32_t count = MainForm->ReadCardCount(index);
+  const std::int32_t count = CurrentEditorServices()->ReadCardCount(index);
   if (count >= 0) return count;
   return KnownCapacity(UnitList[static_cast<std::size_t>(index)].Kapacita);
 }
 
 void ReadCapacity(int index) {
   UnitList[static_cast<std::size_t>(index)].Kapacita =
-      MainForm->ReadUnitMemorySize(index) / static_cast<std::int32_t>(kRecordBytesV1);
+      CurrentEditorServices()->ReadUnitMemorySize(index) /
+      static_cast<std::int32_t>(kRecordBytesV1);
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ bool TGatelForm::ReadCards(int index) {
 
 bool TGatelForm::ReadCardsBus(int index) {
   ReadCapacity(index);
-  MainForm->ObtainAccess(index, kCardsLevel);
+  CurrentEditorServices()->ObtainAccess(index, kCardsLevel);
   if (AccessLevel() < kCardsLevel) return false;
   ProgressChannel& progress = CurrentProgress();
   progress.SetText("Čtu karty");
@@ -92,8 +93,8 @@ bool TGatelForm::ReadCardsBus(int index) {
       platform::ProcessMessages();
     }
     if (!read) {
-      if (!MainForm->StopCB->isChecked()) return false;
-      MainForm->ObtainAccess(index, kCardsLevel);
+      if (!CurrentEditorServices()->StopOnError()) return false;
+      CurrentEditorServices()->ObtainAccess(index, kCardsLevel);
       if (AccessLevel() < kCardsLevel) return false;
       continue;
     }
@@ -123,7 +124,7 @@ bool TGatelForm::ReadCardsUsb(int index) {
     const std::int32_t n =
         V1Exchange(V1OffsetRequest(kV1ReadCard, offset), answer, kV1TransferMs, kV1TransferPauseMs);
     if (n >= 1 && answer[0] == kV1Refused) {
-      MainForm->setEnabled(true);
+      CurrentEditorServices()->MainWindow()->setEnabled(true);
       progress.Hide();
       ErrorBox(kMsgNotAllowedMaster);
       return false;
@@ -176,7 +177,7 @@ bool TGatelForm::WriteCardsBus(int index) {
   }
   image.insert(image.end(), kRecordBytesV1, kCardEndMarkV1);
 
-  MainForm->ObtainAccess(index, kCardsLevel);
+  CurrentEditorServices()->ObtainAccess(index, kCardsLevel);
   if (AccessLevel() < kCardsLevel) return false;
   ProgressChannel& progress = CurrentProgress();
   progress.SetText("Zapisuji karty");
@@ -302,7 +303,7 @@ void TGatelForm::PrecistKartyBtnClick() {
   progress.SetText("Přečíst karty");
   progress.Show();
   ReadCapacity(index);
-  MainForm->ReadUnitCards(index);
+  CurrentEditorServices()->ReadUnitCards(index);
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
   cardGrid_->Fill(entry.Karty);
   ui->MaxKaret->setText(QString::fromUtf8("Maximum:") + QString::number(entry.Kapacita));

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -208,12 +208,13 @@ void TGatelForm::NastavitCasBtn1Click() {
   if (index < 0 || !IsLinkOpen()) return;
   LeaveAutoIButton();
   EditorCommand command(*this);
-  const platform::DateTimeParts now = platform::DecodeDateTime(MainForm->CurrentTime());
+  const platform::DateTimeParts now =
+      platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
                                                     Bcd(now.hour),   Bcd(now.day),
                                                     Bcd(now.month),  Bcd(now.year % 100)};
   if (ConnectionMode == cmConfigurator) {
-    MainForm->ObtainAccess(index, kCommandLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCommandLevel);
     if (AccessLevel() < kCommandLevel) return;
     const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
     std::array<std::uint8_t, kFrameHeaderBusPacket + kClockPacketLength> frame{};
@@ -416,7 +417,7 @@ void TGatelForm::ExistujeButtonClick() {
       // The list is emptied: no line may stay without its entry, and no
       // editor may go on showing one.
       UnitList.clear();
-      MainForm->RefreshUnitList();
+      CurrentEditorServices()->RefreshUnitList();
       CloseEditorForms();
       return;
     }
@@ -437,7 +438,7 @@ void TGatelForm::HWIDButtonClick() {
   const int id = ui->DevIDEdit->text().toInt(&number);
   if (!number) return;
   LeaveAutoIButton();
-  MainForm->ChangeUnitID(id);
+  CurrentEditorServices()->ChangeUnitID(id);
 }
 
 // ---- The code table ----------------------------------------------------------
@@ -505,7 +506,7 @@ void TGatelForm::PrecistKClick() {
   const int index = ConfiguratorCommandStart();
   if (index < 0) return;
   EditorCommand command(*this);
-  MainForm->ObtainAccess(index, kCommandLevel);
+  CurrentEditorServices()->ObtainAccess(index, kCommandLevel);
   bool read = AccessLevel() >= kCommandLevel;
   while (read && Enciphered()) {
     if (!AskYesNo(kMsgDropCipherForRead, platform::MsgKind::Confirmation)) {
@@ -514,7 +515,7 @@ void TGatelForm::PrecistKClick() {
     }
     ui->CodedCB->setChecked(false);
     ZapsatButtonClick();
-    MainForm->ObtainAccess(index, kCommandLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCommandLevel);
     read = AccessLevel() >= kCommandLevel;
   }
   if (read) {
@@ -547,7 +548,7 @@ bool TGatelForm::WriteCodeTableToUnit(int index) {
   const CodeTableArray kept = UnitList[static_cast<std::size_t>(index)].CodeTable;
   bool written = false;
   for (;;) {
-    MainForm->ObtainAccess(index, kCommandLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCommandLevel);
     if (AccessLevel() < kCommandLevel) {
       ErrorBox(kMsgNoRights);
       break;
@@ -571,7 +572,7 @@ bool TGatelForm::WriteCodeTableToUnit(int index) {
 }
 
 void TGatelForm::VytvoritKClick() {
-  if (SelectedIndex() >= 0) MainForm->GenerateCodeTable();
+  if (SelectedIndex() >= 0) CurrentEditorServices()->GenerateCodeTable();
 }
 
 void TGatelForm::OtevritKClick() {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"
@@ -140,7 +140,7 @@ bool TGatelForm::ReadConfiguration(int index) {
 bool TGatelForm::ReadConfigurationBus(int index) {
   ConfigBlockV1 block{};
   for (;;) {
-    MainForm->ObtainAccess(index, kConfigLevel);
+    CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
     if (AccessLevel() < kConfigLevel) return false;
     CurrentProgress().SetText("Čtu konfiguraci");
     const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
@@ -242,7 +242,7 @@ bool TGatelForm::WriteConfiguration(int index) {
 }
 
 bool TGatelForm::WriteConfigurationBus(int index) {
-  MainForm->ObtainAccess(index, kConfigLevel);
+  CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
   if (AccessLevel() < kConfigLevel) {
     PlainMessage(kMsgInsufficientRights);
     return false;
@@ -438,7 +438,7 @@ void TGatelForm::PrecistButtonClick() {
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
   platform::ProcessMessages();
-  MainForm->ReadUnitConfiguration(index);
+  CurrentEditorServices()->ReadUnitConfiguration(index);
   if (ConnectionMode == cmConfigurator) AutoEndOnBus(index);
   ShowConfiguration(index);
 }
@@ -454,9 +454,9 @@ void TGatelForm::ZapsatButtonClick() {
     if (WriteConfiguration(index)) {
       UnitList[static_cast<std::size_t>(index)].Heslo = EditedConfiguration.KHeslo;
     }
-    MainForm->RefreshUnitList();
+    CurrentEditorServices()->RefreshUnitList();
     // Back at once: the end of configuration below works on the selected line.
-    MainForm->Vypis->setCurrentRow(index);
+    CurrentEditorServices()->SelectLine(index);
     SetCaption(index);
     if (AutoKonec()) ZapomenoutBtnClick();
   }

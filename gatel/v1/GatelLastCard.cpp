@@ -10,7 +10,7 @@
 #include <array>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -137,7 +137,7 @@ void TGatelForm::LeaveAutoIButton() {
 // Bus command 14 to the unit; the end of configuration follows whatever came.
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
   const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
-  MainForm->ObtainAccess(index, kLastCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kLastCardLevel);
   std::optional<TakenCard> card;
   if (AccessLevel() >= kLastCardLevel) {
     std::array<std::uint8_t, kFrameBufferSize> packet{};
@@ -152,11 +152,11 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
       packet[kStatus] = kStatusPlain;
     }
     if (packet[kStatus] != kStatusPlain || length <= kIdFirst + kIButtonIdBytes) {
-      LastCardError(kMsgCardNotAdded);
+      platform::ShowError(kMsgCardNotAdded);
     } else if (auto taken = UnitCard(packet[kKind], packet.data() + kIdFirst)) {
       card = TakenCard{taken->first, taken->second, false};
     } else {
-      LastCardError(kMsgNoCardYet);
+      platform::ShowError(kMsgNoCardYet);
     }
   }
   if (AutoKonec()) SendBusCommand(id, kEndConfigModeCommand, kEndConfigModeLevel);
@@ -166,11 +166,11 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitBusCard(int index) {
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeConfiguratorCard(bool quietWithoutCard) {
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
-    LastCardError(kMsgCardNotAdded);
+    platform::ShowError(kMsgCardNotAdded);
     return std::nullopt;
   }
   if (card.type == 0) {
-    if (!quietWithoutCard) LastCardError(kMsgNoCardYet);
+    if (!quietWithoutCard) platform::ShowError(kMsgNoCardYet);
     return std::nullopt;
   }
   return TakenCard{CardTypeName(card.type), card.id, false};
@@ -181,7 +181,7 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter)
   std::array<std::uint8_t, kV1LastCardLength> answer{};
   V1Exchange(V1Request(kV1LastCard), answer, kV1ShortMs);
   if (answer[0] == kV1Refused) {
-    LastCardError(kMsgNotAllowedMaster);
+    platform::ShowError(kMsgNotAllowedMaster);
     return std::nullopt;
   }
   if (answer[0] != kV1LastCard || answer[kUsbKind] == kUsbNoCard) return std::nullopt;
@@ -194,7 +194,7 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter)
     return TakenCard{taken->first, taken->second, false};
   }
   if (AutoKonec()) EndConfiguration();
-  LastCardError(kMsgNoCardYet);
+  platform::ShowError(kMsgNoCardYet);
   return std::nullopt;
 }
 
@@ -231,7 +231,7 @@ void TGatelForm::AppendTakenCard(const TakenCard& card) {
 }
 
 void TGatelForm::PridatPosledniBtnClick() {
-  if (!IsLinkOpen() || !MainForm) return;
+  if (!IsLinkOpen() || !CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   bool endAfter = false;
@@ -243,7 +243,7 @@ void TGatelForm::PridatPosledniBtnClick() {
 
 void TGatelForm::NahraditBtnClick() {
   const int r = cardGrid_->CurrentRow();
-  if (!IsLinkOpen() || !MainForm || r < 1) return;
+  if (!IsLinkOpen() || !CurrentEditorServices() || r < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   bool endAfter = false;
@@ -269,7 +269,7 @@ void TGatelForm::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  TMainForm::DeviceCommand command(*MainForm);
+  const auto command = HoldEditorDeviceCommand();
   const auto card = TakeConfiguratorCard(true);
   if (!card || card->id == LastAutoCardId) return;
   LastAutoCardId = card->id;

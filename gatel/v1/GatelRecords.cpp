@@ -5,11 +5,10 @@
 #include <filesystem>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Configurator.h"
-#include "comm/BusCommands.h"
 #include "comm/D2XXUnit.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/GatelV1Memory.h"
@@ -64,7 +63,7 @@ bool TGatelForm::ReadRecords(int index) {
 }
 
 bool TGatelForm::ReadRecordsBus(int index) {
-  MainForm->ObtainAccess(index, kRecordsLevel);
+  CurrentEditorServices()->ObtainAccess(index, kRecordsLevel);
   if (AccessLevel() == 0) return false;
   CurrentProgress().SetText("Čtu přístupy");
   std::vector<std::uint8_t> memory(kRecordMemoryV1);
@@ -131,7 +130,7 @@ void TGatelForm::PrecistZaznamyBtnClick() {
   EditorCommand command(*this);
   CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);
   CurrentProgress().Show();
-  MainForm->ReadUnitRecords(index);
+  CurrentEditorServices()->ReadUnitRecords(index);
   ShowRecords(index);
   if (AutoKonec()) ZapomenoutBtnClick();
 }
@@ -181,7 +180,7 @@ void TGatelForm::EraseRecordsUsb() {
     for (std::int32_t polls = 0; got < 2; ++polls) {
       if (ProgressCancelled()) return;
       if (polls >= kV1ErasePolls) {
-        MainForm->setEnabled(true);
+        CurrentEditorServices()->MainWindow()->setEnabled(true);
         progress.Hide();
         ErrorBox(kMsgNoAnswer);
         return;

@@ -12,7 +12,7 @@
 #include <array>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
@@ -45,11 +45,12 @@ bool ValidEntry(int index) {
 }
 
 bool AutoKonec() {
-  return MainForm && MainForm->AutoKonecCB && MainForm->AutoKonecCB->isChecked();
+  const EditorServices* services = CurrentEditorServices();
+  return services && services->AutoEndConfiguration();
 }
 
 bool OpenLinkOrTell(EditorCommand& command) {
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
+  if (!IsLinkOpen()) CurrentEditorServices()->OpenSelectedHardware();
   if (IsLinkOpen()) return true;
   command.Restore();
   ErrorBox(kMsgUsbInterface);
@@ -120,8 +121,9 @@ TGatelForm::~TGatelForm() {
 }
 
 int TGatelForm::SelectedIndex() const {
-  if (!MainForm || !MainForm->Vypis) return -1;
-  const int row = MainForm->Vypis->currentRow();
+  const EditorServices* services = CurrentEditorServices();
+  if (!services) return -1;
+  const int row = services->SelectedLine();
   return ValidEntry(row) ? row : -1;
 }
 
@@ -157,7 +159,9 @@ void TGatelForm::ShowRecords(int index) {
 }
 
 void TGatelForm::showEvent(QShowEvent* event) {
-  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  if (EditorServices* services = CurrentEditorServices()) {
+    services->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  }
   QWidget::showEvent(event);
 }
 
@@ -168,8 +172,9 @@ void TGatelForm::closeEvent(QCloseEvent* event) {
 
 void TGatelForm::FormClose() {
   const int index = SelectedIndex();
-  if (!AutoKonec() || index < 0 || !MainForm || MainForm->DeviceCommandRunning()) return;
-  TMainForm::DeviceCommand command(*MainForm);
+  EditorServices* services = CurrentEditorServices();
+  if (!AutoKonec() || index < 0 || !services || services->DeviceCommandRunning()) return;
+  const auto command = services->HoldDeviceCommand();
   EndConfigurationMode(index);
 }
 
@@ -187,7 +192,7 @@ void TGatelForm::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!IsLinkOpen()) MainForm->OpenSelectedHardware();
+  if (!IsLinkOpen()) CurrentEditorServices()->OpenSelectedHardware();
   if (!IsLinkOpen()) return;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,

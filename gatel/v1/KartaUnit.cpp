@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "ui_KartaUnit.h"
 
 TKartaForm* KartaForm = nullptr;
@@ -54,6 +54,7 @@ void TKartaForm::Edit1Change() {
 }
 
 void TKartaForm::showEvent(QShowEvent* event) {
-  if (MainForm) MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  if (CurrentEditorServices())
+    CurrentEditorServices()->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
   QDialog::showEvent(event);
 }

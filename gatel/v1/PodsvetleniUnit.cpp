@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/EditorCommand.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
 #include "controls/Gauges.h"
@@ -127,11 +127,11 @@ void TPodsvetleniForm::hideEvent(QHideEvent* event) {
 }
 
 void TPodsvetleniForm::FormShow() {
-  if (!MainForm) return;
-  MainForm->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
-  if (!IsLinkOpen() && !MainForm->DeviceCommandRunning()) {
-    const TMainForm::DeviceCommand command(*MainForm);
-    MainForm->OpenSelectedHardware();
+  if (!CurrentEditorServices()) return;
+  CurrentEditorServices()->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
+  if (!IsLinkOpen() && !CurrentEditorServices()->DeviceCommandRunning()) {
+    const auto command = HoldEditorDeviceCommand();
+    CurrentEditorServices()->OpenSelectedHardware();
   }
   if (IsLinkOpen()) {
     Timer1->start();
@@ -188,11 +188,11 @@ void TPodsvetleniForm::ShowIdle() {
 
 void TPodsvetleniForm::Timer1Timer() {
   // A tick never runs inside another exchange, its own or a command's.
-  if (busy_ || !MainForm || MainForm->DeviceCommandRunning()) return;
+  if (busy_ || !CurrentEditorServices() || CurrentEditorServices()->DeviceCommandRunning()) return;
   busy_ = true;
   std::array<std::uint8_t, kV1ProximityLength> answer{};
   {
-    const TMainForm::DeviceCommand command(*MainForm);
+    const auto command = HoldEditorDeviceCommand();
     if (IsLinkOpen()) V1Exchange(V1Request(kV1Proximity), answer, kReadMs);
   }
   if (answer[0] == kV1Proximity) {
@@ -204,7 +204,7 @@ void TPodsvetleniForm::Timer1Timer() {
 }
 
 void TPodsvetleniForm::NastavitBtnClick() {
-  if (busy_ || !MainForm || MainForm->DeviceCommandRunning()) return;
+  if (busy_ || !CurrentEditorServices() || CurrentEditorServices()->DeviceCommandRunning()) return;
   const int measuring = DobaEdit->value();
   const int on = ThresholdForUnit(measuring, ZapnutiTB->value());
   const int off = ThresholdForUnit(measuring, VypnutiTB->value());

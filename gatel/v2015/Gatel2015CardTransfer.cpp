@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
@@ -40,9 +40,7 @@ constexpr std::uint32_t kBeforePrepareMs = 300;
 constexpr int kOpenAction = 1;
 constexpr int kCloseAction = 8;
 
-void Error(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 bool ValidIndex(int index) {
   return index >= 0 && index < static_cast<int>(UnitList.size());
@@ -70,30 +68,30 @@ bool TGatel2015Form::ReadCards(int index) {
 }
 
 bool TGatel2015Form::ReadCardsBus(int index) {
-  MainForm->ObtainAccess(index, kCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kCardLevel);
   if ((AccessStatus & kBusLevelBits) < kCardLevel) {
-    Error(kMsgNoCardPermission);
+    ShowError(kMsgNoCardPermission);
     return false;
   }
-  std::int32_t count = MainForm->ReadCardCount(index);
+  std::int32_t count = CurrentEditorServices()->ReadCardCount(index);
   // A unit that reports no cards is read up to its capacity, asked for here:
   // an entry from a list file has none stored.
   if (count == 0) count = ReadCardCapacity(index);
   if (count <= 0) {
-    Error(kMsgReadInitFailed);
+    ShowError(kMsgReadInitFailed);
     return false;
   }
   CurrentProgress().SetText("Čtu karty");
   CardReadAccess access;
   access.accessStatus = AccessStatus;
-  access.stopOnError = MainForm->StopCB->isChecked();
+  access.stopOnError = CurrentEditorServices()->StopOnError();
   access.obtainAccess = [index] {
-    MainForm->ObtainAccess(index, kCardLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCardLevel);
     return AccessStatus;
   };
   std::vector<TKarta> cards;
   if (!ReadCardsViaConfigurator(EntryOf(index), count, cards, access)) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   UnitList[index].Karty = std::move(cards);
@@ -102,19 +100,19 @@ bool TGatel2015Form::ReadCardsBus(int index) {
 
 bool TGatel2015Form::ReadCardsDirect(int index) {
   SuperModeLogin(index);  // the read goes on whatever it brings
-  const std::int32_t count = MainForm->ReadCardCount(index);
+  const std::int32_t count = CurrentEditorServices()->ReadCardCount(index);
   if (count < 0) {
-    Error(kMsgNoCardPermission);
+    ShowError(kMsgNoCardPermission);
     return false;
   }
   if (OpenUnit(UnitList[index].ID) != 0) {
-    Error(kMsgReadInitFailed);
+    ShowError(kMsgReadInitFailed);
     return false;
   }
   CurrentProgress().SetText("Čtu karty");
   std::vector<TKarta> cards;
   if (ReadCards2015(EntryOf(index), count, cards) == kReadCardsStopped) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   UnitList[index].Karty = std::move(cards);
@@ -122,7 +120,8 @@ bool TGatel2015Form::ReadCardsDirect(int index) {
 }
 
 std::int32_t TGatel2015Form::ReadCardCapacity(int index) {
-  const std::int32_t capacity = MainForm->ReadUnitMemorySize(index) / kRecordBytes2015;
+  const std::int32_t capacity =
+      CurrentEditorServices()->ReadUnitMemorySize(index) / kRecordBytes2015;
   UnitList[index].Kapacita = capacity;
   if (index == SelectedIndex()) {
     ui->MaxKaret->setText(QString::fromStdString("Maximum:" + std::to_string(capacity)));
@@ -133,11 +132,11 @@ std::int32_t TGatel2015Form::ReadCardCapacity(int index) {
 bool TGatel2015Form::CardsFitUnit(int index, std::size_t cards) {
   const std::int32_t capacity = ReadCardCapacity(index);
   if (capacity <= 0) {
-    Error(kMsgNoAnswer);
+    ShowError(kMsgNoAnswer);
     return false;
   }
   if (cards > static_cast<std::size_t>(capacity)) {
-    Error(kMsgTooManyCards);
+    ShowError(kMsgTooManyCards);
     return false;
   }
   return true;
@@ -168,7 +167,7 @@ bool TGatel2015Form::WriteCards(int index) {
 
 bool TGatel2015Form::WriteCardsBus(int index, std::vector<std::uint8_t>& image) {
   if (!SuperModeLogin(index)) {
-    MainForm->ObtainAccess(index, kCardLevel);
+    CurrentEditorServices()->ObtainAccess(index, kCardLevel);
     if ((AccessStatus & kBusLevelBits) < kCardLevel) return false;
   }
   const std::int32_t id = UnitList[index].ID;
@@ -177,11 +176,11 @@ bool TGatel2015Form::WriteCardsBus(int index, std::vector<std::uint8_t>& image) 
   progress.SetText("Příprava paměti");
   platform::ProcessMessages();
   if (EnterConfigMode(id) != brOK) {
-    Error(kMsgConfigModeEntryFailed);
+    ShowError(kMsgConfigModeEntryFailed);
     return false;
   }
   if (!WaitUnitOperation(id)) {
-    Error(kMsgPrepareFailed);
+    ShowError(kMsgPrepareFailed);
     return false;
   }
   progress.SetText("Zapisuji karty");
@@ -227,7 +226,7 @@ void TGatel2015Form::PrecistKartyBtnClick() {
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
   ReconnectBluetooth(index);
-  MainForm->ReadUnitCards(index);
+  CurrentEditorServices()->ReadUnitCards(index);
   ShowCardList(index);
   progress.Hide();
 }
@@ -247,8 +246,8 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
   if (holdOpen) OpenExtended(index, kOpenAction, 0);
   WriteCards(index);
   if (holdOpen) OpenExtended(index, kCloseAction, 0);
-  if (!OperationSucceeded) Error(kMsgCardWriteFailed);
-  if (MainForm->AutoKonecCB->isChecked()) ZapomenoutBtnClick();
+  if (!OperationSucceeded) ShowError(kMsgCardWriteFailed);
+  if (CurrentEditorServices()->AutoEndConfiguration()) ZapomenoutBtnClick();
   progress.Hide();
 }
 

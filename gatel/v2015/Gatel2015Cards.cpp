@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/SuperMode.h"
 #include "gatel/shared/CsvFileDialogs.h"

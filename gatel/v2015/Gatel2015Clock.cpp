@@ -52,9 +52,7 @@ constexpr std::uint16_t kSignBit = 0x8000;
 constexpr std::int64_t kMinutesPerYear = 525600;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 
-void Error(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 void Information(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Information, platform::mbOK);
@@ -196,7 +194,7 @@ void TGatel2015Form::ShowUnitTime(bool difference) {
   command.Restore();
   if (unit.year == 0) {
     // The direct link says nothing when the unit does not answer.
-    if (route.bus) Error(kMsgClockReadFailed);
+    if (route.bus) ShowError(kMsgClockReadFailed);
     return;
   }
   const std::string text =
@@ -227,7 +225,7 @@ void TGatel2015Form::NastavitCasBtnClick() {
   if (set) {
     Information(kMsgClockSet);
   } else {
-    Error(kMsgClockSetFailed);
+    ShowError(kMsgClockSetFailed);
   }
 }
 
@@ -241,14 +239,14 @@ void TGatel2015Form::SerizeniHodinBtnClick() {
   const std::int32_t id = UnitList[route.index].ID;
   if (!StartClockCalibration(id)) {
     command.Restore();
-    Error(kMsgCalibrationFailed1);
+    ShowError(kMsgCalibrationFailed1);
     return;
   }
   WaitTheMinute(kCalibrationText, kCalibrationMs);
   const std::optional<std::int16_t> pulses = StopClockCalibration(id);
   command.Restore();
   if (!pulses) {
-    Error(kMsgCalibrationFailed2);
+    ShowError(kMsgCalibrationFailed2);
     return;
   }
   const int p = *pulses;
@@ -274,13 +272,13 @@ void TGatel2015Form::ChybaHodinBtnClick() {
   EditorCommand command(*this);
   if (!ClockAccess(route)) return;
   const std::int32_t id = UnitList[route.index].ID;
-  if (!SendClockService(id, kSubClockError)) Error(kMsgClockErrorFailed1);
+  if (!SendClockService(id, kSubClockError)) ShowError(kMsgClockErrorFailed1);
   WaitTheMinute(kClockErrorText, kClockErrorMs);
   CurrentProgress().Hide();
   const std::optional<std::uint16_t> answer = ReceiveClockError(id);
   command.Restore();
   if (!answer) {
-    Error(kMsgClockErrorFailed2);
+    ShowError(kMsgClockErrorFailed2);
     return;
   }
   // The unit's sign is not shown: the magnitude only.
@@ -305,5 +303,5 @@ void TGatel2015Form::OscillatorTest(std::uint8_t subCommand) {
   if (!ClockAccess(route)) return;
   if (SendClockService(UnitList[route.index].ID, subCommand)) return;
   command.Restore();
-  Error(kMsgOscillatorFailed);
+  ShowError(kMsgOscillatorFailed);
 }

@@ -11,7 +11,7 @@
 
 #include "app/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "dialogs/MaskaUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VyberDnuUnit.h"
@@ -24,9 +24,9 @@
 #include "data/Gatel2015Block.h"
 #include "gatel/shared/KonfiguraceForm.h"
 #include "gatel/v2015/Gatel2015Unit.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "platform/Clock.h"
 #include "platform/Utf8.h"
 #include "ui_Gatel2015Unit.h"
 
@@ -334,7 +334,7 @@ void TGatel2015Form::PrecistButtonClick() {
   platform::ProcessMessages();
   OperationSucceeded = false;
   WaitUnitReady(index);
-  MainForm->ReadUnitConfiguration(index);
+  CurrentEditorServices()->ReadUnitConfiguration(index);
   AutoEndConfiguration(index);
   progress.Hide();
   if (OperationSucceeded) {
@@ -368,11 +368,11 @@ void TGatel2015Form::ZapsatButtonClick() {
     entry.Popis = Konfigurace.KPopis;
     entry.ID = Konfigurace.DevID;
   }
-  MainForm->RefreshUnitList();
+  CurrentEditorServices()->RefreshUnitList();
   // Back at once: the end of configuration below works on the selected line.
-  MainForm->Vypis->setCurrentRow(index);
+  CurrentEditorServices()->SelectLine(index);
   RefreshCaption(index);
-  if (MainForm->AutoKonecCB->isChecked()) ZapomenoutBtnClick();
+  if (CurrentEditorServices()->AutoEndConfiguration()) ZapomenoutBtnClick();
   progress.Hide();
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -73,10 +73,6 @@ constexpr std::int32_t kPn512DoneParameter = 5;
 constexpr std::size_t kPn512Type = 10;
 constexpr std::size_t kPn512Count = 11;
 constexpr std::size_t kPn512IdFirst = 12;
-
-void ReaderBox(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-}
 
 // The progress window while a USB reader waits for a card.
 ProgressChannel& ShowReaderWait() {
@@ -178,7 +174,7 @@ void TGatel2015Form::PlaceTakenCard(const TakenCard2015& card, int replaceRow) {
 // Bus command 14 to the unit through the configurator.
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int index) {
   const std::int32_t id = UnitList[index].ID;
-  MainForm->ObtainAccess(index, kLastCardLevel);
+  CurrentEditorServices()->ObtainAccess(index, kLastCardLevel);
   if ((AccessStatus & kLevelBits) < kLastCardLevel) {
     AutoEndConfiguration(index);
     return std::nullopt;
@@ -188,7 +184,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int
       !WaitBusReply(kPtDataBlock, id, kLastCardWaitMs, packet.data()) ||
       packet[kPktLength] < kLastCardPacketLength) {
     AutoEndConfiguration(index);
-    LastCardError(kMsgCardNotAdded);
+    platform::ShowError(kMsgCardNotAdded);
     return std::nullopt;
   }
   if (packet[kStatus] == kStatusEnciphered) {
@@ -198,7 +194,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int
   }
   if (packet[kStatus] != kStatusPlain) {
     AutoEndConfiguration(index);
-    LastCardError(kMsgCardNotAdded);
+    platform::ShowError(kMsgCardNotAdded);
     return std::nullopt;
   }
   const std::span<const std::uint8_t> card(packet.data() + kCardFirst,
@@ -214,7 +210,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitDirectCard(
   SendCommandNoAnswer(id, kShortCmdLastCard, 0);
   std::array<std::uint8_t, kFrameBufferSize> packet{};
   if (!WaitPacket(kPtDataBlock, kLastCardWaitMs, packet.data())) {
-    LastCardError(kMsgNotAllowedMaster);
+    platform::ShowError(kMsgNotAllowedMaster);
     return std::nullopt;
   }
   const std::size_t length = std::min<std::size_t>(packet[kPktLength], packet.size());
@@ -229,7 +225,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeLastCard(int in
     if (!MenuDataiButton->isChecked()) return std::nullopt;
     const ConfiguratorCard card = ReadPresentedConfiguratorCard();
     if (!card.read) {
-      LastCardError(kMsgCardNotAdded);
+      platform::ShowError(kMsgCardNotAdded);
       return std::nullopt;
     }
     return TakenCard2015{CardTypeName(card.type), card.id, "I", false};
@@ -248,7 +244,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeLastCard(int in
 
 void TGatel2015Form::PridatPosledniBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   const auto card = TakeLastCard(index, false);
@@ -260,7 +256,7 @@ void TGatel2015Form::PridatPosledniBtnClick() {
 void TGatel2015Form::NahraditBtnClick() {
   const int index = SelectedIndex();
   const int row = Cards->CurrentCardRow();
-  if (index < 0 || !MainForm || row < 1) return;
+  if (index < 0 || !CurrentEditorServices() || row < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
   const auto card = TakeLastCard(index, true);
@@ -277,10 +273,10 @@ void TGatel2015Form::Timer1Timer() {
   if (!AutoIButtonTickMayRun()) return;
   const int index = SelectedIndex();
   if (!MenuDataAutoiButton->isChecked() || ConnectionMode != cmConfigurator || index < 0) return;
-  TMainForm::DeviceCommand command(*MainForm);
+  const auto command = HoldEditorDeviceCommand();
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
-    LastCardError(kMsgCardNotAdded);
+    platform::ShowError(kMsgCardNotAdded);
     return;
   }
   if (card.type == 0 || card.id == LastAutoCardId) return;
@@ -302,7 +298,7 @@ std::string TGatel2015Form::ReadUsbRfidCard(platform::FtHandle handle) {
   }
   if (received.size() < kUsbRfidMessageChars) return {};
   const auto id = UsbRfidId(received);
-  if (!id) ReaderBox(kMsgBadReaderData);
+  if (!id) platform::ShowError(kMsgBadReaderData, platform::mbOK);
   return id.value_or("");
 }
 
@@ -311,12 +307,12 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
   BorrowedLink link(handle);
   if (ReadUnitType(kPn512Address) != dtCteckaPN512) {
     wait.Finish();
-    ReaderBox(kMsgHardwareMissing);
+    platform::ShowError(kMsgHardwareMissing, platform::mbOK);
     return {0, {}};
   }
   if (!SendBusCommandChecked(kPn512Address, kPn512ReadCommand, kPn512ReadParameter)) {
     wait.Finish();
-    ReaderBox(kMsgInitFailed);
+    platform::ShowError(kMsgInitFailed, platform::mbOK);
     return {0, {}};
   }
   std::array<std::uint8_t, kFrameBufferSize> packet{};
@@ -342,8 +338,8 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
 
 void TGatel2015Form::PridatZUSBClick() {
   const int index = SelectedIndex();
-  if (!MainForm || index < 0) return;
-  TMainForm::DeviceCommand command(*MainForm);
+  if (!CurrentEditorServices() || index < 0) return;
+  const auto command = HoldEditorDeviceCommand();
   bool opened = false;
   if (GetFTDeviceCount() == platform::kFtOk) {
     for (std::int32_t device = 0; device < FTDeviceCount; ++device) {

@@ -9,8 +9,8 @@
 #include <array>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
@@ -59,12 +59,10 @@ constexpr char kMsgTableWriteFailed3[] = "Zápis šifrovací tabulky selhal (3)"
 
 using Packet = std::array<std::uint8_t, kPacketBufferSize>;
 
-void Error(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 bool StopOnError() {
-  return MainForm && MainForm->StopCB->isChecked();
+  return CurrentEditorServices() && CurrentEditorServices()->StopOnError();
 }
 
 bool AskRetry(std::int32_t id, const char* ending) {
@@ -75,7 +73,7 @@ bool AskRetry(std::int32_t id, const char* ending) {
 }
 
 void ShowAccess() {
-  if (MainForm) MainForm->ShowAccessLevel();
+  if (CurrentEditorServices()) CurrentEditorServices()->ShowAccessLevel();
 }
 
 // A packet of `type` whose byte 5 is `code` (any code when negative); other
@@ -120,8 +118,8 @@ void TGatel2015Form::ConnectCommands() {
 // ---- The direct login ---------------------------------------------------------------------
 
 void TGatel2015Form::ObtainAccess(int index, int level) {
-  if (index < 0 || index >= static_cast<int>(UnitList.size()) || !MainForm) return;
-  const TMainForm::DeviceCommand command(*MainForm);
+  if (index < 0 || index >= static_cast<int>(UnitList.size()) || !CurrentEditorServices()) return;
+  const auto command = HoldEditorDeviceCommand();
   ProgressChannel& progress = CurrentProgress();
   if (!ReopenLink()) {
     progress.Hide();
@@ -180,10 +178,10 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
 
 void TGatel2015Form::PristupBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   ReconnectBluetooth(index);
   if (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) {
-    MainForm->ObtainAccess(index, kTableLevel);
+    CurrentEditorServices()->ObtainAccess(index, kTableLevel);
   } else if (ConnectionMode == cmGatel2015Usb ||
              (ConnectionMode == cmBluetooth && UnitList[index].Typ == dtGatel2015)) {
     ObtainAccess(index, kTableLevel);
@@ -192,11 +190,11 @@ void TGatel2015Form::PristupBtnClick() {
 
 void TGatel2015Form::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm || !ReopenLink()) return;
+  if (index < 0 || !CurrentEditorServices() || !ReopenLink()) return;
   const EditorCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
-    if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) Error(kMsgLeaveFailed);
+    if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) ShowError(kMsgLeaveFailed);
   } else if (DirectLink(index)) {
     ReconnectBluetooth(index);
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
@@ -209,9 +207,9 @@ void TGatel2015Form::ZapomenoutBtnClick() {
 void TGatel2015Form::UnlockButtonClick() {
   if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   if (!DirectLink(index)) {
-    Error(kMsgUsbOnly);
+    ShowError(kMsgUsbOnly);
     return;
   }
   const EditorCommand command(*this);
@@ -222,7 +220,7 @@ void TGatel2015Form::UnlockButtonClick() {
     Packet packet{};
     for (;;) {
       if (!WaitAnswer(kPtShortCommand, -1, kPasswordAnswerMs, packet)) {
-        Error(kMsgUnlockFailed);
+        ShowError(kMsgUnlockFailed);
         return;
       }
       if (packet[kAccessCode] == kAccessGranted) return;
@@ -239,7 +237,7 @@ void TGatel2015Form::UnlockButtonClick() {
 void TGatel2015Form::SuperModeBtnClick() {
   if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   const EditorCommand command(*this);
   if (ConnectionMode == cmConfigurator) {
     if (SuperModeLogin(index)) return;
@@ -248,14 +246,14 @@ void TGatel2015Form::SuperModeBtnClick() {
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     if (SuperModeLogin(index)) return;
   }
-  Error(kMsgCommandNoPermission);
+  ShowError(kMsgCommandNoPermission);
 }
 
 // ---- The code table -----------------------------------------------------------------------
 
 void TGatel2015Form::PrecistKClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   LeaveAutoIButton();
   const EditorCommand command(*this);
   ProgressChannel& progress = CurrentProgress();
@@ -263,7 +261,7 @@ void TGatel2015Form::PrecistKClick() {
   CodeTableArray table{};
   if (ConnectionMode == cmConfigurator) {
     for (;;) {
-      MainForm->ObtainAccess(index, kTableLevel);
+      CurrentEditorServices()->ObtainAccess(index, kTableLevel);
       if ((AccessStatus & kBusLevelBits) < kTableLevel) {
         AutoEndConfiguration(index);
         return;
@@ -283,7 +281,7 @@ void TGatel2015Form::PrecistKClick() {
       if (!OperationSucceeded) return;
     }
   } else if (!DirectLink(index)) {
-    Error(kMsgIncompatible);
+    ShowError(kMsgIncompatible);
     return;
   }
   progress.SetBarVisible(ProgressBar::Gauge2, false);
@@ -343,15 +341,15 @@ bool TGatel2015Form::ReadCodeTable(int index) {
 
 void TGatel2015Form::ZapsatKClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !MainForm) return;
+  if (index < 0 || !CurrentEditorServices()) return;
   LeaveAutoIButton();
   const EditorCommand command(*this);
   if (ConnectionMode == cmConfigurator) {
     const CodeTableArray kept = UnitList[index].CodeTable;
     for (;;) {
-      MainForm->ObtainAccess(index, kTableLevel);
+      CurrentEditorServices()->ObtainAccess(index, kTableLevel);
       if ((AccessStatus & kBusLevelBits) < kTableLevel) {
-        Error(kMsgNoCardPermission);
+        ShowError(kMsgNoCardPermission);
         AutoEndConfiguration(index);
         return;
       }
@@ -397,7 +395,7 @@ bool TGatel2015Form::WriteCodeTable(int index) {
   std::array<std::uint8_t, kConfigImageBytes2015> image{};
   const auto fail = [&](const char* text) {
     progress.Hide();
-    Error(text);
+    ShowError(text);
     return false;
   };
   if (ConnectionMode == cmConfigurator) {
@@ -436,7 +434,7 @@ bool TGatel2015Form::WriteCodeTable(int index) {
 }
 
 void TGatel2015Form::VytvoritKClick() {
-  if (SelectedIndex() >= 0 && MainForm) MainForm->GenerateCodeTable();
+  if (SelectedIndex() >= 0 && CurrentEditorServices()) CurrentEditorServices()->GenerateCodeTable();
 }
 
 void TGatel2015Form::UlozitKClick() {

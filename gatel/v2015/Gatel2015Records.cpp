@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "comm/BusCommands.h"
@@ -80,9 +80,7 @@ constexpr std::int32_t kMemSizeBlock = 32;
 constexpr std::int32_t kMemSizeBlockStart =
     kConfigAddress2015 + static_cast<std::int32_t>(block2015::kMemSize) / kMemSizeBlock * kMemSizeBlock;
 
-void Error(const char* text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 // The records file holds a row as date; type; ID; name; reader.
 constexpr std::array<std::size_t, 5> kFileField = {0, 1, 4, 2, 3};
@@ -107,11 +105,11 @@ std::vector<Row> FromFileOrder(const std::vector<Row>& file) {
 class MainWindowDisabled {
  public:
   MainWindowDisabled() {
-    if (MainForm) MainForm->setEnabled(false);
+    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(false);
     platform::ProcessMessages();
   }
   ~MainWindowDisabled() {
-    if (MainForm) MainForm->setEnabled(true);
+    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(true);
   }
   MainWindowDisabled(const MainWindowDisabled&) = delete;
   MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
@@ -243,7 +241,7 @@ std::optional<std::int32_t> TGatel2015Form::RecordMemorySize(int index) {
   std::array<std::uint8_t, kMemSizeBlock> block{};
   const std::size_t at = block2015::kMemSize % kMemSizeBlock;
   if (ConnectionMode == cmConfigurator) {
-    MainForm->ObtainAccess(index, kConfigLevel);
+    CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
     if ((AccessStatus & kBusLevelBits) < kConfigLevel) return std::nullopt;
     const std::int32_t mode = (AccessStatus & kAccessEncipheredBit) != 0 ? kCipherModeEnciphered : 0;
     if (ReadUnitBlockCmd27(entry.ID, kMemSizeBlockStart, kMemSizeBlock, kMemSizeBlock, mode, block) <
@@ -261,14 +259,14 @@ std::optional<std::int32_t> TGatel2015Form::RecordMemorySize(int index) {
 }
 
 bool TGatel2015Form::ReadRecordsBus(int index) {
-  MainForm->ObtainAccess(index, kRecordsLevel);
+  CurrentEditorServices()->ObtainAccess(index, kRecordsLevel);
   if ((AccessStatus & kBusLevelBits) < kRecordsLevel) {
-    Error(kMsgNoRecordPermission);
+    ShowError(kMsgNoRecordPermission);
     return false;
   }
   const std::optional<std::int32_t> memSize = RecordMemorySize(index);
   if (!memSize) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   CurrentProgress().SetText("Čtu záznamy");
@@ -277,7 +275,7 @@ bool TGatel2015Form::ReadRecordsBus(int index) {
   const std::int32_t id = UnitList[index].ID;
   // Only the whole memory replaces the list.
   if (ReadUnitBlocksCmd23(id, 0, size, kRecordBytes2015, kRecordTries, memory) < size) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   const bool enciphered = (AccessStatus & kAccessEncipheredBit) != 0;
@@ -297,19 +295,19 @@ bool TGatel2015Form::ReadRecordsDirect(int index) {
   SuperModeLogin(index);  // the read goes on whatever it brings
   const std::optional<std::int32_t> memSize = RecordMemorySize(index);
   if (!memSize) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   const TSeznamZarizeni& entry = UnitList[index];
   if (OpenUnit(entry.ID) != 0) {
     CurrentProgress().Hide();
-    Error(kMsgReadInitFailed);
+    ShowError(kMsgReadInitFailed);
     return false;
   }
   CurrentProgress().SetText("Čtu záznamy");
   std::vector<TPristup> records;
   if (!ReadRecords2015({index, entry.ID, entry.Nazev}, *memSize, records)) {
-    Error(kMsgDataReadFailed);
+    ShowError(kMsgDataReadFailed);
     return false;
   }
   UnitList[index].Pristupy = std::move(records);
@@ -324,7 +322,7 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
-  MainForm->ReadUnitRecords(index);
+  CurrentEditorServices()->ReadUnitRecords(index);
   ShowRecordList(index);
   progress.Hide();
 }
@@ -359,7 +357,7 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
   } else if (DirectLink(index)) {
     if (!std::filesystem::exists(kSuperModeKeyFileName)) return;
     if (!SuperModeLogin(index)) {
-      Error(kMsgNoRights);
+      ShowError(kMsgNoRights);
       return;
     }
     if (ConnectionMode == cmGatel2015Usb) {
@@ -378,12 +376,12 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
 
 void TGatel2015Form::EraseRecordsBus(int index) {
   if (!SuperModeLogin(index)) {
-    Error(kMsgNoRights);
+    ShowError(kMsgNoRights);
     return;
   }
   const std::int32_t id = UnitList[index].ID;
   if (!EraseUnitRecords(id, kPtAnswer)) {
-    Error(kMsgEraseFailed);
+    ShowError(kMsgEraseFailed);
     return;
   }
   // Larger record memories take longer; the time step allows for that.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/EditorServices.h"
 #include "app/Login.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -51,7 +51,7 @@ std::int32_t CipherMode() {
 }
 
 bool StopOnError() {
-  return MainForm && MainForm->StopCB->isChecked();
+  return CurrentEditorServices() && CurrentEditorServices()->StopOnError();
 }
 
 // A fresh session value for the enciphered write: bus command 3 answered by
@@ -106,7 +106,7 @@ bool TGatel2015Form::ReadConfiguration(int index) {
 bool TGatel2015Form::ReadConfigurationBus(int index) {
   for (;;) {
     OperationSucceeded = false;
-    MainForm->ObtainAccess(index, kConfigLevel);
+    CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
     if ((AccessStatus & kBusLevelBits) < kConfigLevel) {
       Error(kMsgNoReadPermission);
       return false;
@@ -158,7 +158,7 @@ bool TGatel2015Form::WriteConfiguration(int index) {
 }
 
 bool TGatel2015Form::WriteConfigurationBus(int index) {
-  MainForm->ObtainAccess(index, kConfigLevel);
+  CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
   if ((AccessStatus & kBusLevelBits) < kConfigLevel) {
     platform::ShowMessage(kMsgNotEnoughPermission, platform::MsgKind::None, platform::mbOK);
     return false;

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "app/MainUnit.h"
+#include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
@@ -17,6 +17,7 @@
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
+#include "comm/SuperMode.h"
 #include "platform/Dialogs.h"
 #include "ui_Gatel2015Unit.h"
 
@@ -125,8 +126,8 @@ void TGatel2015Form::hideEvent(QHideEvent* event) {
 }
 
 int TGatel2015Form::SelectedIndex() const {
-  if (!MainForm) return -1;
-  const int row = MainForm->Vypis->currentRow();
+  if (!CurrentEditorServices()) return -1;
+  const int row = CurrentEditorServices()->SelectedLine();
   return row >= 0 && row < static_cast<int>(UnitList.size()) ? row : -1;
 }
 
@@ -161,7 +162,7 @@ bool TGatel2015Form::ReopenLink() {
   if (!usb || IsLinkOpen()) return true;
   // OpenSelectedHardware runs as a device command: the device-list timer is
   // off and the pause taken while it runs.
-  if (MainForm) MainForm->OpenSelectedHardware();
+  if (CurrentEditorServices()) CurrentEditorServices()->OpenSelectedHardware();
   return IsLinkOpen();
 }
 
@@ -173,7 +174,7 @@ void TGatel2015Form::ReconnectBluetooth(int index) {
 }
 
 void TGatel2015Form::AutoEndConfiguration(int index) {
-  if (!MainForm || !MainForm->AutoKonecCB->isChecked()) return;
+  if (!CurrentEditorServices() || !CurrentEditorServices()->AutoEndConfiguration()) return;
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
     SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter);

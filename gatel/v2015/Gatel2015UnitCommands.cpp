@@ -1,16 +1,16 @@
 // The single commands of the Gatel 2015 editor: the existence check, the bus
 // address, the door, the reader for adding cards, ping, reset, the Bluetooth
 // module, the link test and the help pages.
-#include <QPushButton>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QComboBox>
 #include <array>
 
 #include "app/EditorCommand.h"
+#include "app/EditorServices.h"
 #include "app/KvalitaBTUnit.h"
-#include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -73,9 +73,7 @@ constexpr std::int32_t kDoorAnswerMs = 100;
 
 using Packet = std::array<std::uint8_t, kPacketBufferSize>;
 
-void ErrorBox(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
+using platform::ShowError;
 
 void InformationBox(const std::string& text) {
   platform::ShowMessage(text, platform::MsgKind::Information, platform::mbOK);
@@ -158,7 +156,7 @@ void TGatel2015Form::ExistujeButtonClick() {
     std::string date;
     ReadFirmwareDate(kGenerationGatel2015, date);
     if (date.empty()) {
-      ErrorBox(kMsgDataReadFailed);
+      ShowError(kMsgDataReadFailed);
     } else {
       InformationBox(kVersionPrefix + date);
     }
@@ -167,9 +165,9 @@ void TGatel2015Form::ExistujeButtonClick() {
 
 void TGatel2015Form::HWIDButtonClick() {
   const std::optional<std::int32_t> newId = platform::TryStrToInt(ui->DevIDEdit->text().toStdString());
-  if (!newId || !MainForm) return;
+  if (!newId || !CurrentEditorServices()) return;
   LeaveAutoIButton();
-  MainForm->ChangeUnitID(*newId);
+  CurrentEditorServices()->ChangeUnitID(*newId);
 }
 
 void TGatel2015Form::ResetBtnClick() {
@@ -242,25 +240,25 @@ void TGatel2015Form::PingBtnClick() {
   if (bus) {
     SendDataFrame(std::span(packet.data(), kPingPacketLength), kFrameModeShort);
     if (!WaitBusReply(kPtAnswer, id, kPingAnswerMs, answer.data())) {
-      ErrorBox(kMsgGatelNoAnswer);
+      ShowError(kMsgGatelNoAnswer);
       return;
     }
   } else {
     SetPacketChecksum(packet.data());
     SendPacket(packet.data(), kPingPacketLength);
     if (!WaitPacket(kPtAnswer, kPingAnswerMs, answer.data())) {
-      ErrorBox(kMsgGatelNoAnswerDirect);
+      ShowError(kMsgGatelNoAnswerDirect);
       return;
     }
   }
   // An answer too short to carry the type is a wrong one too.
   if (answer[kPktCommand] != kPingAnswerCode || !PacketHolds(answer.data(), kPingTypeHigh)) {
-    ErrorBox("Chybná odpověď (0x" + platform::IntToHex(answer[kPktCommand], 2) + ")");
+    ShowError("Chybná odpověď (0x" + platform::IntToHex(answer[kPktCommand], 2) + ")");
     return;
   }
   const std::int32_t type = answer[kPingTypeLow] | answer[kPingTypeHigh] << 8;
   if (type == 0) {
-    ErrorBox(kMsgUnreachable);
+    ShowError(kMsgUnreachable);
     return;
   }
   platform::ShowMessage("Odpověď od zařízení " + std::to_string(answer[kPktSource]) +
@@ -272,7 +270,7 @@ void TGatel2015Form::ConfigBTBntClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   if (!IsBluetoothName(ui->PopisEdit->text().toStdString())) {
-    ErrorBox(kMsgBadBluetoothName);
+    ShowError(kMsgBadBluetoothName);
     return;
   }
   if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
@@ -292,7 +290,7 @@ void TGatel2015Form::ConfigBTBntClick() {
     ReconnectBluetooth(index);
     ObtainAccess(index, kCommandLevel);
     if ((AccessStatus & 0x0F) < kCommandLevel) {
-      ErrorBox(kMsgCommandNoPermission);
+      ShowError(kMsgCommandNoPermission);
       return;
     }
     Packet packet{};

@@ -1,0 +1,21 @@
+#include "app/EditorServices.h"
+
+namespace {
+
+EditorServices* installed = nullptr;
+
+}  // namespace
+
+EditorServices* CurrentEditorServices() {
+  return installed;
+}
+
+EditorServices* InstallEditorServices(EditorServices* services) {
+  EditorServices* previous = installed;
+  installed = services;
+  return previous;
+}
+
+std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(QWidget* origin) {
+  return installed ? installed->HoldDeviceCommand(origin) : nullptr;
+}
