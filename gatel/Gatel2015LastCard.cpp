@@ -25,7 +25,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/UnitTexts.h"
-#include "gatel/Gatel2015CardGrid.h"
+#include "gatel/CardGrid.h"
 #include "gatel/Gatel2015CardRows.h"
 #include "gatel/Gatel2015Unit.h"
 #include "gatel/Karta2015Rules.h"
@@ -259,7 +259,7 @@ void TGatel2015Form::PridatPosledniBtnClick() {
 
 void TGatel2015Form::NahraditBtnClick() {
   const int index = SelectedIndex();
-  const int row = Cards->CurrentCardRow();
+  const int row = Cards->CurrentRow();
   if (index < 0 || !MainForm || row < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
