@@ -456,6 +456,33 @@ TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
+TEST_F(CardGridTest, TextsNoCardFieldHoldsAreShownSavedAndRefusedAsTheyAre) {
+  testing_support::TempFolder folder("cardfiles");
+  const std::string path = folder.PathOf("karty.csv");
+  cards.ShowRows({{"Uživatel", "Data", "8:5", "24:00", "7531", "Eva", "0A0B0C0D"}});
+  EXPECT_EQ(Text(0, kColType), QStringLiteral("Data"));
+  EXPECT_EQ(Text(0, kColFrom), QStringLiteral("8:5")) << "a time stays as typed";
+  EXPECT_EQ(Text(0, kColDays), QStringLiteral("7531"));
+  dialogs.AnswerNextFile(path);
+  editor.SaveButtonClick();
+  EXPECT_EQ(platform::ReadWholeFile(path),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
+            "Data;0A0B0C0D;Eva;8:5;24:00;7531\r\n");
+
+  dialogs.AnswerNext(ModalResult::mrOK);
+  EXPECT_FALSE(cards.CheckCardRows());
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatný typ"}));
+  EXPECT_EQ(CurrentColumn(), kColType);
+
+  // A typed time and days are stored by their values.
+  cards.SetRow(1, {"Uživatel", "MiFare 1k", "8:5", "24:00", "7531", "Eva", "0A0B0C0D"});
+  EXPECT_TRUE(cards.CheckCardRows());
+  const TKarta card = cards.Cards()[0];
+  EXPECT_EQ(card.PlatnostOd, 8 * 60 + 5);
+  EXPECT_EQ(card.Dny, 0x55);
+}
+
 TEST_F(CardGridTest, AFileOfTheWrongKindSaysSoAndLeavesTheGrid) {
   testing_support::TempFolder folder("cardfiles");
   const std::string records = folder.Write(
