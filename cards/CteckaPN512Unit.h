@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/PN512Record.h"
+#include "data/PN512Record.h"
 #include "readers/ReaderSession.h"
 
 namespace Ui {
