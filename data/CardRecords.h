@@ -49,7 +49,3 @@ struct TPristup {
 
   friend bool operator==(const TPristup&, const TPristup&) = default;
 };
-
-// Plain hex ID of the card in row i + 1 of whichever Gatel editor's card grid
-// is shown (row 0 is the title row); the cell itself shows the display form.
-extern std::vector<std::string> CardGridIds;

@@ -133,7 +133,7 @@ void TCteckaBTForm::IdleTimer1Timer() {
   }
   // An input box or a login of the pass before is still open, or another
   // command holds the bus.
-  if (relayPassRunning_ || MainDeviceCommandRunning()) return;
+  if (relayPassRunning_ || DeviceCommandBusy()) return;
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t id = entry->ID;

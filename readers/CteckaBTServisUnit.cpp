@@ -224,7 +224,7 @@ void TCteckaBTServisForm::Timer1Timer() {
     SetStatus(false);
     return;
   }
-  if (MainDeviceCommandRunning()) return;
+  if (DeviceCommandBusy()) return;
   if (!MonitorIdle || exchangeRunning_) {
     SetStatus(false);
     return;

@@ -89,7 +89,7 @@ void RunAsDeviceCommand(const std::function<void()>& body) {
 }
 
 bool DeviceCommandBusy() {
-  return MainForm && MainForm->DeviceCommandRunning();
+  return CurrentEditorServices() && CurrentEditorServices()->DeviceCommandRunning();
 }
 
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind) {
@@ -305,6 +305,3 @@ bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
   return true;
 }
 
-bool MainDeviceCommandRunning() {
-  return MainForm && MainForm->DeviceCommandRunning();
-}

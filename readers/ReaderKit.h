@@ -147,6 +147,3 @@ void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind);
 bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
                      const std::string& caption, std::int32_t& value);
 
-// True while one of the main window's device commands runs; a window's own
-// timer tick then leaves the bus alone.
-bool MainDeviceCommandRunning();

@@ -1,7 +1,10 @@
 // The first-generation editor's cards: reading and writing the card list on
 // both links, and the buttons that move it between the grid, the entry and
 // the unit.
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QMenu>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,9 +21,12 @@
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
 #include "data/UnitTexts.h"
+#include "data/CsvFiles.h"
 #include "gatel/v1/GatelCardGrid.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/GatelUnit.h"
+#include "gatel/v1/KartaUnit.h"
+#include "platform/PascalConv.h"
 #include "platform/Clock.h"
 #include "ui_GatelUnit.h"
 
@@ -37,7 +43,6 @@ constexpr std::uint32_t kPumpEveryCards = 16;
 inline constexpr char kMsgPrepareFailed[] = "Chyba při přípravě čipu";
 inline constexpr char kMsgCardWriteFailed[] = "Chyba při zápisu karet";
 inline constexpr char kMsgBadRole[] = "Neplatný typ karty";
-inline constexpr char kMsgBadId[] = "Neplatné ID karty";
 inline constexpr char kMsgPatternCards[] =
     "Dojde k přepsání karet ve všech zařízení. Pokračovat ?\r\nZměna je pouze v programu pro PC, "
     "pro fyzickou změnu je třeba zápis";
@@ -265,28 +270,14 @@ bool TGatelForm::WriteCardsUsb(int index) {
 // ---- Buttons ---------------------------------------------------------------------
 
 bool TGatelForm::StoreCardRows(int index) {
+  if (!cardGrid_->CheckCardRows()) return false;
   std::vector<TKarta> cards;
-  cards.reserve(static_cast<std::size_t>(cardGrid_->RowCount()));
-  for (int r = 1; r <= cardGrid_->RowCount(); ++r) {
-    const std::int32_t role = EventTypeFromName(cardGrid_->Cell(r, 0));
-    if (role < 0) {
-      cardGrid_->Select(r, 0);
-      PlainMessage(kMsgBadRole);
-      cardGrid_->Grid()->setFocus();
-      return false;
-    }
-    const std::string& id = CardGridIds[static_cast<std::size_t>(r - 1)];
-    if (!IsHexByteText(id)) {
-      cardGrid_->ZHardwaroveIDClick();
-      cardGrid_->Select(r, 1);
-      PlainMessage(kMsgBadId);
-      cardGrid_->Grid()->setFocus();
-      return false;
-    }
+  for (const TKarta& row : cardGrid_->Cards()) {
+    // The first generation keeps the role, the ID and the owner's name.
     TKarta card;
-    card.Role = role;
-    card.ID = id;
-    card.Jmeno = cardGrid_->Cell(r, 2);
+    card.Role = row.Role;
+    card.ID = row.ID;
+    card.Jmeno = row.Jmeno;
     cards.push_back(std::move(card));
   }
   UnitList[static_cast<std::size_t>(index)].Karty = std::move(cards);
@@ -350,4 +341,80 @@ void TGatelForm::VzorBtnClick() {
   for (std::size_t i = 0; i < UnitList.size(); ++i) {
     if (static_cast<int>(i) != index && UnitList[i].Typ == dtGatel) UnitList[i].Karty = pattern;
   }
+}
+
+// ---- The grid ---------------------------------------------------------------------
+
+void TGatelForm::BuildCardGrid() {
+  PopupMenu1 = new QMenu(ui->KartySG);
+  PopupMenu1->setObjectName("PopupMenu1");
+  const auto item = [](QMenu* menu, const char* name, const char* text) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(name);
+    return action;
+  };
+  connect(item(PopupMenu1, "Upravit", "Upravit"), &QAction::triggered, this,
+          &TGatelForm::UpravitClick);
+  connect(item(PopupMenu1, "Pridat", "Přidat"), &QAction::triggered, this,
+          &TGatelForm::PridatClick);
+  item(PopupMenu1, "Odstranit", "Odstranit");
+  item(PopupMenu1, "Vymazat", "Vymazat seznam");
+  PopupMenu1->addSeparator();
+  item(PopupMenu1, "KopirovatRadekMI", "Kopírovat řádek");
+  item(PopupMenu1, "VlozitRadekMI", "Vložit řádek na konec");
+  QMenu* views = PopupMenu1->addMenu(QString::fromUtf8("Zobrazit jako"));
+  views->setObjectName("ZobrazitJako");
+  auto* group = new QActionGroup(views);
+  for (QAction* view : {item(views, "ZHardwaroveID", "Hardwarové ID"),
+                        item(views, "ZDveCisla", "Dvě čísla (3 byty)"),
+                        item(views, "ZDesitkoveCislo", "Desítkové číslo (4 byty)")}) {
+    view->setCheckable(true);
+    group->addAction(view);
+  }
+  group->actions().front()->setChecked(true);
+
+  cardGrid_ = new TCardGrid(GatelCardGridPolicy(), ui->KartySG, ui->PocetLabel, ui->SearchEdit,
+                            PopupMenu1, this);
+  cardGrid_->undeletableCount = [this]() -> std::optional<int> {
+    const auto value = platform::TryStrToInt(ui->NesmazEdit->text().toStdString());
+    return value ? std::optional<int>(*value) : std::nullopt;
+  };
+  cardGrid_->listCleared = [] { LastAutoCardId.clear(); };
+  cardGrid_->pasteAllowed = [this] { return SelectedIndex() >= 0; };
+  cardGrid_->endConfiguration = [this] {
+    const int index = SelectedIndex();
+    if (index >= 0 && AutoKonec() && ConnectionMode == cmConfigurator) {
+      SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
+                     kEndConfigModeLevel);
+    }
+  };
+  connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, [this] { cardGrid_->UpBtnClick(); });
+  connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, [this] { cardGrid_->DownBtnClick(); });
+  connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TCardGrid::SumBtnClick);
+}
+
+void TGatelForm::UpravitClick() {
+  const int r = cardGrid_->CurrentRow();
+  if (r < 1 || !KartaForm) return;
+  const auto& names = KartaForm->RoleItems();
+  const auto it = std::find(names.begin(), names.end(), cardGrid_->Cell(r, 0));
+  if (it != names.end()) KartaForm->VyberKarty->setCurrentIndex(static_cast<int>(it - names.begin()));
+  KartaForm->Edit1->setText(QString::fromStdString(cardGrid_->Id(r)));
+  KartaForm->Edit1Change();
+  if (KartaForm->exec() != QDialog::Accepted) return;
+  // The ID is kept as typed and shown in upper case.
+  const std::string typed = KartaForm->Edit1->text().toStdString();
+  cardGrid_->SetId(r, typed, cardGrid_->FormatIdForView(platform::UpperCase(typed)));
+  cardGrid_->SetCell(r, 0, KartaForm->VyberKarty->currentText().toStdString());
+}
+
+void TGatelForm::PridatClick() {
+  if (!KartaForm) return;
+  KartaForm->Edit1->clear();
+  KartaForm->Edit1Change();
+  if (KartaForm->exec() != QDialog::Accepted) return;
+  CardRow row;
+  row.role = KartaForm->VyberKarty->currentText().toStdString();
+  row.id = platform::UpperCase(KartaForm->Edit1->text().toStdString());
+  if (cardGrid_->AddDialogRow(row)) cardGrid_->Grid()->setFocus();
 }

@@ -43,6 +43,13 @@ constexpr auto kGatelCfgKeys = std::to_array<CfgKey>({
     {"Vzdaleny pristup povolen", "EnableAccessCB", kCfgBool},
 });
 
+// The grid's cards as the card file writes them.
+std::vector<CardFileRowV1> CardFileRowsOf(const TCardGrid& grid) {
+  std::vector<CardFileRowV1> rows;
+  for (const CardRow& row : grid.Rows()) rows.push_back({row.role, row.id, row.name});
+  return rows;
+}
+
 }  // namespace
 
 void TGatelForm::UlozitButtonClick() {
@@ -56,17 +63,20 @@ void TGatelForm::OtevritButtonClick() {
 void TGatelForm::SaveButtonClick() {
   std::string path;
   if (!ChooseCsvFileToSave(path)) return;
-  SaveCsvFile(path, CardFileTextV1(cardGrid_->FileRows()));
+  SaveCsvFile(path, CardFileTextV1(CardFileRowsOf(*cardGrid_)));
 }
 
 void TGatelForm::OpenButtonClick() {
   std::string text;
   int mode = 0;
   if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
-  std::vector<CardFileRowV1> rows = cardGrid_->FileRows();
+  std::vector<CardFileRowV1> rows = CardFileRowsOf(*cardGrid_);
   const CardFileRead read = ReadCardFileV1(text, mode, CardFileCapacity(SelectedIndex()), rows);
   if (read != CardFileRead::kRead) return ShowCardFileFault(read, false);
-  cardGrid_->ShowFileRows(rows);
+  std::vector<CardRow> shown;
+  shown.reserve(rows.size());
+  for (const CardFileRowV1& row : rows) shown.push_back({row.role, "", "", "", "", row.name, row.id});
+  cardGrid_->ShowRows(shown);
 }
 
 void TGatelForm::SaveButton1Click() {

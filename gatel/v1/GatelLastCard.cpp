@@ -89,7 +89,7 @@ void TGatelForm::BuildLastCardCommands() {
   Timer1->setInterval(kAutoIButtonMs);
   connect(Timer1, &QTimer::timeout, this, &TGatelForm::Timer1Timer);
 
-  QMenu* menu = cardGrid_->PopupMenu1();
+  QMenu* menu = PopupMenu1;
   auto* pridatPosledni = new QAction(QString::fromUtf8("Přidat poslední"), menu);
   pridatPosledni->setObjectName("PridatPosledni");
   QAction* before = menu->findChild<QAction*>("Odstranit");
@@ -225,8 +225,11 @@ bool TGatelForm::RefuseListedCard(const std::string& id) {
 }
 
 void TGatelForm::AppendTakenCard(const TakenCard& card) {
-  cardGrid_->AppendRow(card.kind, FormatCardIdV1(card.id, cardGrid_->IdForm()),
-                       OwnerNameV1(card.usbReader ? "U" : "I", LastCardNow()), card.id);
+  CardRow row;
+  row.role = card.kind;
+  row.name = OwnerNameV1(card.usbReader ? "U" : "I", LastCardNow());
+  row.id = card.id;
+  cardGrid_->AppendRow(row);
   cardGrid_->UpdateCount();
 }
 
@@ -250,8 +253,7 @@ void TGatelForm::NahraditBtnClick() {
   const auto card = TakeLastCard(SelectedIndex(), endAfter);
   if (!card) return;
   if (!RefuseListedCard(card->id) && r <= cardGrid_->RowCount()) {
-    cardGrid_->SetCell(r, 1, FormatCardIdV1(card->id, cardGrid_->IdForm()));
-    CardGridIds[static_cast<std::size_t>(r - 1)] = card->id;
+    cardGrid_->SetId(r, card->id);
     cardGrid_->SetCell(r, 0, ReplacedRoleV1(cardGrid_->Cell(r, 0), card->kind));
   }
   if (endAfter) EndConfiguration();

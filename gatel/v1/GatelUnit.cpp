@@ -78,7 +78,7 @@ TGatelForm::TGatelForm(QWidget* parent)
   setWindowTitle(QString::fromUtf8(kCaption));
   ui->PageControl1->setCurrentWidget(ui->KartySht);
 
-  cardGrid_ = new TGatelCardGrid(ui->KartySG, ui->SearchEdit, ui->PocetLabel, ui->NesmazEdit, this);
+  BuildCardGrid();
   records_ = new TGatelRecordsModel(this);
   ui->PristupSG->setModel(records_);
   ui->PristupSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -110,9 +110,6 @@ TGatelForm::TGatelForm(QWidget* parent)
   on(ui->OpenButton, &TGatelForm::OpenButtonClick);
   on(ui->SaveButton1, &TGatelForm::SaveButton1Click);
   on(ui->OpenButton1, &TGatelForm::OpenButton1Click);
-  connect(ui->UpBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::UpBtnClick);
-  connect(ui->DownBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::DownBtnClick);
-  connect(ui->SumBtn, &QPushButton::clicked, cardGrid_, &TGatelCardGrid::SumBtnClick);
   ConnectCommands();
 }
 

@@ -14,7 +14,8 @@
 class QAction;
 class QTableView;
 class QTimer;
-class TGatelCardGrid;
+class TCardGrid;
+class QMenu;
 class TGatelRecordsModel;
 
 namespace Ui {
@@ -122,7 +123,12 @@ class TGatelForm : public QWidget {
   bool HasMasterOrAccessCard(int index) const;
 
   TKonfigurace EditedConfiguration;
-  TGatelCardGrid* CardGrid() const { return cardGrid_; }
+  TCardGrid* CardGrid() const { return cardGrid_; }
+  // The card grid's pop-up menu.
+  QMenu* PopupMenu1 = nullptr;
+  // "Upravit" and "Přidat" of the card grid: the card dialog.
+  void UpravitClick();
+  void PridatClick();
 
   // The "Auto iButton" poll, 500 ms, on only in that mode.
   QTimer* Timer1 = nullptr;
@@ -188,7 +194,8 @@ class TGatelForm : public QWidget {
   void EndConfigurationMode(int index);
 
   std::unique_ptr<Ui::TGatelForm> ui;
-  TGatelCardGrid* cardGrid_ = nullptr;
+  TCardGrid* cardGrid_ = nullptr;
+  void BuildCardGrid();
   TGatelRecordsModel* records_ = nullptr;
   int DesignLeft = 0;
   int DesignTop = 0;

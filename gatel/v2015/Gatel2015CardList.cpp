@@ -23,25 +23,21 @@ bool SameCard(const TKarta& a, const TKarta& b) {
 
 }  // namespace
 
-void StoreCardRows(TSeznamZarizeni& entry, const std::vector<CardRow>& rows) {
-  std::vector<TKarta> cards;
-  cards.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    TKarta card = KartaFromCardRow(rows[i]);
-    if (i < entry.Karty.size()) {
-      card.Volba1 = entry.Karty[i].Volba1;
-      card.Volba2 = entry.Karty[i].Volba2;
-    }
-    cards.push_back(std::move(card));
+void StoreCardRows(TSeznamZarizeni& entry, const std::vector<TKarta>& rows) {
+  std::vector<TKarta> cards = rows;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const bool held = i < entry.Karty.size();
+    cards[i].Volba1 = held ? entry.Karty[i].Volba1 : 0;
+    cards[i].Volba2 = held ? entry.Karty[i].Volba2 : 0;
   }
   entry.Karty = std::move(cards);
 }
 
-bool UndeletableCardsChanged(const TSeznamZarizeni& entry, const std::vector<CardRow>& rows) {
+bool UndeletableCardsChanged(const TSeznamZarizeni& entry, const std::vector<TKarta>& rows) {
   const std::size_t n = std::min<std::size_t>(
       {entry.Konfigurace.Nesmazatelnych, rows.size(), entry.Karty.size()});
   for (std::size_t i = 0; i < n; ++i) {
-    if (!SameCard(KartaFromCardRow(rows[i]), entry.Karty[i])) return true;
+    if (!SameCard(rows[i], entry.Karty[i])) return true;
   }
   return false;
 }

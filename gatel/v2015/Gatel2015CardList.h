@@ -9,14 +9,15 @@
 #include "data/UnitList.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
 
-// Replaces the entry's cards by the rows, in their order; card i keeps the
-// option bytes the entry's card i held. The rows must have passed the row check.
-void StoreCardRows(TSeznamZarizeni& entry, const std::vector<CardRow>& rows);
+// Replaces the entry's cards by the grid's cards, in their order; card i keeps
+// the option bytes the entry's card i held. The rows must have passed the row
+// check.
+void StoreCardRows(TSeznamZarizeni& entry, const std::vector<TKarta>& rows);
 
 // True when one of the first `Nesmazatelnych` rows differs from the stored card
 // at its place (role, type, ID, from, to, days, name). Only rows and stored
 // cards that both exist are compared.
-bool UndeletableCardsChanged(const TSeznamZarizeni& entry, const std::vector<CardRow>& rows);
+bool UndeletableCardsChanged(const TSeznamZarizeni& entry, const std::vector<TKarta>& rows);
 
 // "Vzor": every other Gatel 2015 entry gets a copy of list[index]'s cards.
 // Entries of other kinds keep theirs.

@@ -94,6 +94,36 @@ CardRow CardRowFromKarta(const TKarta& card) {
           card.ID};
 }
 
+bool SetCardField(TKarta& card, CardField field, const std::string& text) {
+  std::int32_t value = 0;
+  switch (field) {
+    case CardField::Role:
+      value = RecordTypeFromName(text);
+      if (value >= 0) card.Role = value;
+      return value >= 0;
+    case CardField::Type:
+      value = CardTypeFromName(text);
+      if (value >= 0) card.TypKarty = value;
+      return value >= 0;
+    case CardField::From:
+    case CardField::To:
+      value = TimeTextToMinutes(text);
+      if (value != -1) (field == CardField::From ? card.PlatnostOd : card.PlatnostDo) = value;
+      return value != -1;
+    case CardField::Days:
+      value = DayTextToMask(text);
+      if (value != -1) card.Dny = static_cast<std::uint8_t>(value);
+      return value != -1;
+    case CardField::Id:
+      card.ID = text;
+      return true;
+    case CardField::Name:
+      card.Jmeno = text;
+      return true;
+  }
+  return false;
+}
+
 TKarta KartaFromCardRow(const CardRow& row) {
   TKarta card;
   card.Role = RecordTypeFromName(row.role);

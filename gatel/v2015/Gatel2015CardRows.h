@@ -8,21 +8,8 @@
 #include <vector>
 
 #include "data/CardRecords.h"
+#include "gatel/shared/CardRow.h"
 #include "data/CsvFiles.h"
-
-// One card row. `id` is the plain hex ID (the grid's CardGridIds element);
-// the grid's ID column shows it in the chosen display form.
-struct CardRow {
-  std::string role;  // column 0
-  std::string type;  // column 1
-  std::string from;  // column 3, h:mm
-  std::string to;    // column 4
-  std::string days;  // column 5, day digits
-  std::string name;  // column 6
-  std::string id;
-
-  friend bool operator==(const CardRow&, const CardRow&) = default;
-};
 
 // Grid columns.
 enum CardColumn : int {
@@ -48,6 +35,9 @@ bool SameCardId(const std::string& a, const std::string& b);
 CardRow CardRowFromKarta(const TKarta& card);
 // The card a checked row stores; the option bytes are the caller's.
 TKarta KartaFromCardRow(const CardRow& row);
+// Sets the card's field from its text; false (the card unchanged) when the text
+// holds no value of the field.
+bool SetCardField(TKarta& card, CardField field, const std::string& text);
 
 // What is wrong with a row, in the order the row check looks.
 struct CardRowFault {

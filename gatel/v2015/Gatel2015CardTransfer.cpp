@@ -19,7 +19,8 @@
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
-#include "gatel/v2015/Gatel2015CardGrid.h"
+#include "gatel/shared/CardGrid.h"
+#include "data/CsvFiles.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -236,7 +237,7 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
   if (index < 0) return;
   const EditorCommand command(*this);
   ReconnectBluetooth(index);
-  if (!CardsFitUnit(index, Cards->Rows().size())) return;
+  if (!CardsFitUnit(index, static_cast<std::size_t>(Cards->RowCount()))) return;
   if (!CheckCardRows() || !CheckUndeletableCards(index)) return;
   StoreCardRows(index);
   ProgressChannel& progress = CurrentProgress();

@@ -1,6 +1,8 @@
 // The "Karty" tab of the Gatel 2015 editor: the card grid and what the
 // window's routines and buttons do with it and with the unit list.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,9 +10,12 @@
 
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
+#include "data/UnitListCsv.h"
 #include "comm/SuperMode.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
+#include "gatel/v2015/Gatel2015CardRows.h"
+#include "gatel/v2015/Karta2015Rules.h"
 #include "gatel/v2015/Gatel2015CardList.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Unit.h"
@@ -44,13 +49,18 @@ TKarta2015Form* TGatel2015Form::CardDialog() {
 }
 
 void TGatel2015Form::ConnectCards() {
-  Cards = new TGatel2015CardGrid(ui->KartySG, ui->PocetLabel, ui->SearchEdit,
-                                 [this] { return CardDialog(); }, PopupMenu1, this);
+  Cards = new TCardGrid(Gatel2015CardGridPolicy(), ui->KartySG, ui->PocetLabel, ui->SearchEdit,
+                        PopupMenu1, this);
+  for (const auto& [name, handler] :
+       {std::pair{"Pridat", &TGatel2015Form::PridatMIClick}, {"Upravit", &TGatel2015Form::UpravitMIClick}}) {
+    if (QAction* action = PopupMenu1->findChild<QAction*>(QString::fromUtf8(name))) {
+      connect(action, &QAction::triggered, this, handler);
+    }
+  }
   Cards->endConfiguration = [this] {
     const int index = SelectedIndex();
     if (index >= 0) AutoEndConfiguration(index);
   };
-  Cards->cardCapacity = [this] { return CardFileCapacity(SelectedIndex()); };
   Cards->undeletableCount = [this]() -> std::optional<int> {
     const auto value = platform::TryStrToInt(ui->NesmazEdit->text().toStdString());
     return value ? std::optional<int>(*value) : std::nullopt;
@@ -60,9 +70,9 @@ void TGatel2015Form::ConnectCards() {
   connect(ui->UpBtn, &QPushButton::clicked, this, [this, ctrlOnly] { Cards->UpBtnClick(ctrlOnly()); });
   connect(ui->DownBtn, &QPushButton::clicked, this,
           [this, ctrlOnly] { Cards->DownBtnClick(ctrlOnly()); });
-  connect(ui->SumBtn, &QPushButton::clicked, Cards, &TGatel2015CardGrid::SumBtnClick);
-  connect(ui->SaveButton, &QPushButton::clicked, Cards, &TGatel2015CardGrid::SaveButtonClick);
-  connect(ui->OpenButton, &QPushButton::clicked, Cards, &TGatel2015CardGrid::OpenButtonClick);
+  connect(ui->SumBtn, &QPushButton::clicked, Cards, &TCardGrid::SumBtnClick);
+  connect(ui->SaveButton, &QPushButton::clicked, this, &TGatel2015Form::SaveButtonClick);
+  connect(ui->OpenButton, &QPushButton::clicked, this, &TGatel2015Form::OpenButtonClick);
   connect(ui->PotvrditBtn, &QPushButton::clicked, this, &TGatel2015Form::PotvrditBtnClick);
   connect(ui->VzorBtn, &QPushButton::clicked, this, &TGatel2015Form::VzorBtnClick);
   connect(ui->NapovedaR3, &QPushButton::clicked, this, [this] { OpenHelpFile(this, kCardsHelpFile); });
@@ -70,10 +80,7 @@ void TGatel2015Form::ConnectCards() {
 
 void TGatel2015Form::ShowCardList(int index) {
   if (!ValidIndex(index)) return;
-  std::vector<CardRow> rows;
-  rows.reserve(UnitList[index].Karty.size());
-  for (const TKarta& card : UnitList[index].Karty) rows.push_back(CardRowFromKarta(card));
-  Cards->ShowRows(rows);
+  Cards->Fill(UnitList[index].Karty);
 }
 
 bool TGatel2015Form::AddCardRow(int /*index*/, const std::string& role, const std::string& name,
@@ -87,7 +94,7 @@ bool TGatel2015Form::ReplaceCardRow(int /*index*/, int row, const std::string& r
                                     const std::string& name, const std::string& days,
                                     const std::string& to, const std::string& from,
                                     const std::string& id, const std::string& type) {
-  return Cards->ReplaceCardRow(row - 1, {role, type, from, to, days, name, id});
+  return Cards->ReplaceCardRow(row, {role, type, from, to, days, name, id});
 }
 
 bool TGatel2015Form::CheckCardRows() {
@@ -95,7 +102,7 @@ bool TGatel2015Form::CheckCardRows() {
 }
 
 void TGatel2015Form::StoreCardRows(int index) {
-  if (ValidIndex(index)) ::StoreCardRows(UnitList[index], Cards->Rows());
+  if (ValidIndex(index)) ::StoreCardRows(UnitList[index], Cards->Cards());
 }
 
 bool TGatel2015Form::CheckUndeletableCards(int index) {
@@ -104,7 +111,7 @@ bool TGatel2015Form::CheckUndeletableCards(int index) {
   if (entry.Konfigurace.Nesmazatelnych == 0 || (AccessStatus & kLevelBits) == kSuperModeLevel) {
     return true;
   }
-  if (!UndeletableCardsChanged(entry, Cards->Rows())) return true;
+  if (!UndeletableCardsChanged(entry, Cards->Cards())) return true;
   return platform::ShowMessage(kMsgUndeletableChanged, platform::MsgKind::Warning,
                                platform::mbAbort | platform::mbIgnore) ==
          platform::ModalResult::mrIgnore;
@@ -139,4 +146,37 @@ void TGatel2015Form::VzorBtnClick() {
   if (!CheckCardRows()) return;
   StoreCardRows(index);
   CopyCardsToGatel2015Units(UnitList, static_cast<std::size_t>(index));
+}
+
+void TGatel2015Form::PridatMIClick() {
+  TKarta2015Form* dialog = CardDialog();
+  dialog->SetEntries({kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
+  if (dialog->exec() != QDialog::Accepted) return;
+  Cards->AddDialogRow(dialog->Entries());
+}
+
+void TGatel2015Form::UpravitMIClick() {
+  const int row = Cards->CurrentRow();
+  if (row < 1) return;
+  TKarta2015Form* dialog = CardDialog();
+  dialog->SetIdForm(kIdFormHardware);
+  dialog->SetEntries(Cards->RowAt(row));
+  if (dialog->exec() != QDialog::Accepted) return;
+  Cards->SetRow(row, dialog->Entries());
+}
+
+void TGatel2015Form::SaveButtonClick() {
+  std::string path;
+  if (!ChooseCsvFileToSave(path)) return;
+  SaveCsvFile(path, CardFileText(Cards->Rows()));
+}
+
+void TGatel2015Form::OpenButtonClick() {
+  std::string text;
+  int mode = 0;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileFromRecords, text, mode)) return;
+  std::vector<CardRow> rows = Cards->Rows();
+  const CardFileRead read = ReadCardFile(text, mode, CardFileCapacity(SelectedIndex()), rows);
+  if (read != CardFileRead::kRead) return ShowCardFileFault(read, mode == kCardFileFromRecords);
+  Cards->ShowRows(rows);
 }

@@ -25,7 +25,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "data/UnitTexts.h"
-#include "gatel/v2015/Gatel2015CardGrid.h"
+#include "gatel/shared/CardGrid.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Rules.h"
@@ -255,7 +255,7 @@ void TGatel2015Form::PridatPosledniBtnClick() {
 
 void TGatel2015Form::NahraditBtnClick() {
   const int index = SelectedIndex();
-  const int row = Cards->CurrentCardRow();
+  const int row = Cards->CurrentRow();
   if (index < 0 || !CurrentEditorServices() || row < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);

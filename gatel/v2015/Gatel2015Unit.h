@@ -26,7 +26,7 @@
 
 class QAction;
 struct EncipheredCommand;
-class TGatel2015CardGrid;
+class TCardGrid;
 class TGatel2015RecordsModel;
 class TKarta2015Form;
 class QComboBox;
@@ -131,8 +131,14 @@ class TGatel2015Form : public QWidget {
   bool HasMasterOrAccessCard(int index) const;
   std::string FormatIdForView(const std::string& plainId) const;
   void RefreshIdColumn();
-  TGatel2015CardGrid* CardGrid() const { return Cards; }
+  TCardGrid* CardGrid() const { return Cards; }
   void PotvrditBtnClick();
+  // The card grid's "Přidat" and "Upravit" (the card dialog), and the card file's
+  // "Uložit" and "Otevřít" (its open mode is the filter item chosen).
+  void PridatMIClick();
+  void UpravitMIClick();
+  void SaveButtonClick();
+  void OpenButtonClick();
   void VzorBtnClick();
 
   // ---- The "Záznamy" tab (Gatel2015Records.cpp) ----
@@ -305,7 +311,7 @@ class TGatel2015Form : public QWidget {
 
   std::unique_ptr<Ui::TGatel2015Form> ui;
   TKonfigurace Konfigurace;
-  TGatel2015CardGrid* Cards = nullptr;
+  TCardGrid* Cards = nullptr;
   TGatel2015RecordsModel* Records = nullptr;
   TKarta2015Form* ownCardDialog_ = nullptr;
   int shownEntry_ = -1;

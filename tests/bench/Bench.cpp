@@ -389,7 +389,7 @@ void Grids() {
           cardGrid2015, [&] { cardGrid2015->setCurrentIndex(cardGrid2015->model()->index(0, 0)); },
           [&] { Gatel2015Form->CardGrid()->SearchFor(lastName); }),
       "s", limit, target);
-  Expect(Gatel2015Form->CardGrid()->CurrentCardRow() == kCards2015,
+  Expect(Gatel2015Form->CardGrid()->CurrentRow() == kCards2015,
          "the 2015 search missed the card");
   editor2015->hide();
 

@@ -36,7 +36,7 @@ class GatelCardsTest : public GatelEditorTest {
       ASSERT_TRUE(dialog->OKButton->isEnabled());
       dialog->OKButton->click();
     });
-    Grid().PridatClick();
+    editor->PridatClick();
     EXPECT_TRUE(answer.Seen());
   }
 };
@@ -66,7 +66,7 @@ TEST_F(GatelCardsTest, ACardAddedThroughTheDialogIsWrittenWithTheEndRecord) {
   Click("PrecistKartyBtn");
   AddCard(7, "a1b2c3d4e5f6");  // "Read iButton"
   ASSERT_EQ(Grid().RowCount(), 5);
-  EXPECT_EQ(CardGridIds.back(), "A1B2C3D4E5F6");
+  EXPECT_EQ(Ids().back(), "A1B2C3D4E5F6");
   Grid().SetCell(5, 2, "Nový");
   Click("ZapsatKartyBtn");
   ASSERT_TRUE(OperationSucceeded);
@@ -166,17 +166,17 @@ TEST_F(GatelCardsTest, RowsAreCheckedBeforeTheyReachTheEntry) {
 
   dialogs.Clear();
   Grid().SetCell(2, 0, "Master iButton");
-  CardGridIds[1] = "0102X3";
-  Grid().ZDesitkoveCisloClick();
+  Grid().SetId(2, "0102X3");
+  View("ZDesitkoveCislo");
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("PotvrditBtn");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Neplatné ID karty"});
-  EXPECT_EQ(Grid().IdForm(), CardIdForm::HardwareId);
+  EXPECT_EQ(Grid().CardIdView(), static_cast<int>(CardIdForm::HardwareId));
   EXPECT_EQ(Grid().CurrentColumn(), 1);
   EXPECT_EQ(UnitList[0].Karty, cards);
 
   dialogs.Clear();
-  CardGridIds[1] = "0102030405";
+  Grid().SetId(2, "0102030405");
   Click("PotvrditBtn");
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(UnitList[0].Karty[1].Role, 3);
@@ -229,9 +229,9 @@ TEST_F(GatelGridTest, IdDisplayForms) {
   EXPECT_EQ(FormatCardIdV1("010203", CardIdForm::TwoNumbers), "3,0");
   EXPECT_EQ(FormatCardIdV1("0102", CardIdForm::Decimal), "0000000002");
   EXPECT_EQ(FormatCardIdV1("01XY030405", CardIdForm::Decimal), "0000000000");
-  Grid().ZDveCislaClick();
+  View("ZDveCisla");
   EXPECT_EQ(Rows("KartySG")[0][1], "0,1");
-  EXPECT_EQ(CardGridIds[0], "0000000001");
+  EXPECT_EQ(Ids()[0], "0000000001");
 }
 
 TEST_F(GatelGridTest, AddingAKnownCardSelectsItsRow) {
@@ -262,21 +262,21 @@ TEST_F(GatelGridTest, TheDialogsOkRule) {
 TEST_F(GatelGridTest, DeletingInsideTheUndeletableCardsAsksFirst) {
   SetText("NesmazEdit", "1");
   SelectRows(2, 3);
-  Grid().OdstranitClick();
+  Grid().OdstranitMIClick();
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Karta 1", "Karta 4", "Karta 5"}));
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0000000001", "0000000004", "0000000005"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0000000001", "0000000004", "0000000005"}));
   EXPECT_EQ(Find<QLabel>("PocetLabel")->text().toStdString(), "Počet:3");
 
   SetText("NesmazEdit", "2");
   SelectRows(2, 3);
   dialogs.AnswerNext(platform::ModalResult::mrNo);
-  Grid().OdstranitClick();
+  Grid().OdstranitMIClick();
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
   EXPECT_EQ(Grid().RowCount(), 3);
   dialogs.AnswerNext(platform::ModalResult::mrYes);
-  Grid().OdstranitClick();
+  Grid().OdstranitMIClick();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Karta 1"}));
 }
 
@@ -284,7 +284,7 @@ TEST_F(GatelGridTest, BlocksMoveWithTheirIds) {
   SelectRows(2, 3);
   Grid().UpBtnClick();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Karta 2", "Karta 3", "Karta 1", "Karta 4", "Karta 5"}));
-  EXPECT_EQ(CardGridIds[0], "0000000002");
+  EXPECT_EQ(Ids()[0], "0000000002");
   Grid().UpBtnClick();  // the block is at the top: nothing
   EXPECT_EQ(Names()[0], "Karta 2");
   SelectRows(4, 5);
@@ -292,7 +292,7 @@ TEST_F(GatelGridTest, BlocksMoveWithTheirIds) {
   EXPECT_EQ(Names()[4], "Karta 5");
   Grid().UpBtnClick();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Karta 2", "Karta 3", "Karta 4", "Karta 5", "Karta 1"}));
-  EXPECT_EQ(CardGridIds[4], "0000000001");
+  EXPECT_EQ(Ids()[4], "0000000001");
 }
 
 TEST_F(GatelGridTest, CopyAndPasteARow) {
@@ -311,7 +311,7 @@ TEST_F(GatelGridTest, CopyAndPasteARow) {
   Grid().VlozitRadekMIClick();
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(Rows("KartySG").back(), (std::vector<std::string>{"iButton", "X", "Nová"}));
-  EXPECT_EQ(CardGridIds.back(), "A1B2C3D4E5F6");
+  EXPECT_EQ(Ids().back(), "A1B2C3D4E5F6");
 
   QApplication::clipboard()->setText(QString::fromUtf8("iButton\tX\tA1B2C3D4E5F7"));
   dialogs.AnswerNext(platform::ModalResult::mrOK);
@@ -352,12 +352,12 @@ TEST_F(GatelGridTest, TheCountBox) {
 TEST_F(GatelGridTest, ClearingWithUndeletableCardsAsks) {
   SetText("NesmazEdit", "1");
   dialogs.AnswerNext(platform::ModalResult::mrNo);
-  Grid().VymazatClick();
+  Grid().VymazatMIClick();
   EXPECT_EQ(Grid().RowCount(), 5);
   dialogs.AnswerNext(platform::ModalResult::mrYes);
-  Grid().VymazatClick();
+  Grid().VymazatMIClick();
   EXPECT_EQ(Grid().RowCount(), 0);
-  EXPECT_TRUE(CardGridIds.empty());
+  EXPECT_TRUE(Ids().empty());
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QMenu>
 #include <QTableView>
 #include <memory>
 #include <string>
@@ -54,7 +56,6 @@ class GatelEditorTest : public MainFormTest {
   void TearDown() override {
     editor.reset();
     karta.reset();
-    CardGridIds.clear();
     MainFormTest::TearDown();
   }
 
@@ -112,7 +113,15 @@ class GatelEditorTest : public MainFormTest {
     }
     return rows;
   }
-  TGatelCardGrid& Grid() { return *editor->CardGrid(); }
+  TCardGrid& Grid() { return *editor->CardGrid(); }
+  // The plain IDs of the card grid's rows.
+  std::vector<std::string> Ids() {
+    std::vector<std::string> ids;
+    for (const CardRow& row : Grid().Rows()) ids.push_back(row.id);
+    return ids;
+  }
+  // Marks an item of the card grid's "Zobrazit jako".
+  void View(const char* item) { editor->PopupMenu1->findChild<QAction*>(item)->trigger(); }
 
   std::shared_ptr<sim::SimConfigurator> configurator;
   std::shared_ptr<sim::SimUnit> plain = sim::MakeUnit(dtGatel, 3);

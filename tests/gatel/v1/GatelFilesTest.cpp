@@ -5,6 +5,7 @@
 
 #include "GatelEditorFixture.h"
 #include "gatel/shared/CfgFile.h"
+#include "gatel/v1/GatelCardFile.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
 
@@ -181,7 +182,8 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
             "Karta;0102030405;Novák Jan\r\nMaster iButton;0A0B0C0D0E0F;Eva\r\n");
 
   // Mode 3 over a grid that holds one of the cards under another name.
-  Grid().ShowFileRows({{"Karta", "0a0b0c0d0e0f", "Stary"}, {"Karta", "1122334455", "Ivo"}});
+  Grid().ShowRows({{"Karta", "", "", "", "", "Stary", "0a0b0c0d0e0f"},
+                   {"Karta", "", "", "", "", "Ivo", "1122334455"}});
   dialogs.Clear();
   dialogs.AnswerNextFile(path, kCardFileAddOverwrite);
   Click("OpenButton");
@@ -194,17 +196,17 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
                                  {"Master iButton", "0A0B0C0D0E0F", "Eva"},
                                  {"Karta", "1122334455", "Ivo"},
                                  {"Karta", "0102030405", "Novák Jan"}}));
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0A0B0C0D0E0F", "1122334455", "0102030405"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0A0B0C0D0E0F", "1122334455", "0102030405"}));
   EXPECT_EQ(Find<QLabel>("PocetLabel")->text().toStdString(), "Počet:3");
 
   // Mode 1 in the display form "Dvě čísla": the file's cards alone.
-  Grid().ZDveCislaClick();
+  View("ZDveCisla");
   dialogs.AnswerNextFile(path, kCardFileReplace);
   Click("OpenButton");
   EXPECT_EQ(Rows("KartySG"), (std::vector<std::vector<std::string>>{
                                  {"Karta", "3,1029", "Novák Jan"},
                                  {"Master iButton", "12,3342", "Eva"}}));
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
   EXPECT_EQ(Find<QLabel>("PocetLabel")->text().toStdString(), "Počet:2");
   // Only the grid changed.
   EXPECT_EQ(UnitList[static_cast<std::size_t>(index)].Karty, entry.Karty);
@@ -216,7 +218,7 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje seznam karet"});
-  EXPECT_EQ(CardGridIds.size(), 2u);
+  EXPECT_EQ(Ids().size(), 2u);
 
   // More cards than the unit holds: said, and the grid stays.
   UnitList[static_cast<std::size_t>(index)].Kapacita = 1;
@@ -225,7 +227,7 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
 }
 
 TEST_F(GatelFilesTest, RecordsFileFillsOnlyTheGrid) {

@@ -37,7 +37,7 @@ class GatelLastCardTest : public GatelEditorTest {
     return Show(NewFoundUnit(3, dtGatel));
   }
   void AddRow(const std::string& role, const std::string& id, const std::string& name) {
-    Grid().AppendRow(role, id, name, id);
+    Grid().AppendRow({role, "", "", "", "", name, id});
     Grid().UpdateCount();
   }
   // Bus packets of short command 14 and configurator card queries so far.
@@ -197,7 +197,7 @@ TEST_F(GatelLastCardTest, EachSourceAddsItsCardOrSaysWhyNot) {
     EXPECT_EQ(dialogs.Texts(), c.message.empty() ? std::vector<std::string>{}
                                                  : std::vector<std::string>{c.message});
     if (!c.rows.empty()) {
-      EXPECT_EQ(CardGridIds.back(), c.rows.back()[1]);
+      EXPECT_EQ(Ids().back(), c.rows.back()[1]);
     }
     plain->PresentCard(0xFF, {});
     plain->SetLastCardStatus(std::nullopt);
@@ -215,7 +215,7 @@ TEST_F(GatelLastCardTest, TheMenuItemAddsLikeTheButtonAndAListedCardIsNotAddedTw
   AddRow("iButton", "123456789ABC", "Petr");
   plain->PresentCard(0, kCardId);
   dialogs.AnswerNext(ModalResult::mrAbort);
-  Grid().PopupMenu1()->findChild<QAction*>("PridatPosledni")->trigger();
+  editor->PopupMenu1->findChild<QAction*>("PridatPosledni")->trigger();
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCardAlreadyListed});
   EXPECT_EQ(Grid().RowCount(), 2);
   EXPECT_EQ(Grid().CurrentRow(), 1);
@@ -280,7 +280,7 @@ TEST_F(GatelLastCardTest, NahraditTakesTheMatchingRoleForTheNewKind) {
     Click("NahraditBtn");
     EXPECT_EQ(Rows("KartySG"),
               (GridRows{{"Karta", "1111111111", "Jan"}, {c.newRole, c.newId, "Správce"}}));
-    EXPECT_EQ(CardGridIds, (std::vector<std::string>{"1111111111", c.newId}));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1111111111", c.newId}));
     EXPECT_TRUE(dialogs.Boxes().empty());
   }
 }
@@ -334,7 +334,7 @@ TEST_F(GatelLastCardTest, ChoosingAutoIButtonAgainOrClearingTheListTakesTheCardA
   configurator->SetLastCard(64, kIButtonId);
   editor->MenuDataAutoiButton->trigger();
   editor->Timer1Timer();
-  Grid().VymazatClick();
+  Grid().VymazatMIClick();
   EXPECT_TRUE(LastAutoCardId.empty());
   editor->Timer1Timer();
   EXPECT_EQ(Grid().RowCount(), 1);

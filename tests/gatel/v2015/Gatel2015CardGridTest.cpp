@@ -8,13 +8,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 #include "app/NextDialog.h"
 #include "data/UnitTexts.h"
 #include "data/CardRecords.h"
-#include "gatel/v2015/Gatel2015CardGrid.h"
+#include "gatel/shared/CardGrid.h"
+#include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Rules.h"
 #include "gatel/v2015/Karta2015Unit.h"
@@ -54,7 +55,7 @@ std::vector<std::string> Names(const std::vector<CardRow>& rows) {
 class CardGridTest : public ::testing::Test {
  protected:
   CardGridTest()
-      : grid(editor.findChild<QTableWidget*>(QStringLiteral("KartySG"))),
+      : grid(editor.findChild<QTableView*>(QStringLiteral("KartySG"))),
         count(editor.findChild<QLabel*>(QStringLiteral("PocetLabel"))),
         search(editor.findChild<QLineEdit*>(QStringLiteral("SearchEdit"))),
         undeletable(editor.findChild<QLineEdit*>(QStringLiteral("NesmazEdit"))),
@@ -63,13 +64,12 @@ class CardGridTest : public ::testing::Test {
     undeletable->clear();
   }
 
-  // The plain IDs of the rows, CardGridIds and the ID column agree.
+  // The ID column shows each row's plain ID in the current view.
   void ExpectIdsInStep() {
     const std::vector<CardRow> rows = cards.Rows();
-    ASSERT_EQ(CardGridIds.size(), rows.size());
+    ASSERT_EQ(grid->model()->rowCount(), static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(CardGridIds[i], rows[i].id) << i;
-      EXPECT_EQ(grid->item(static_cast<int>(i), kColId)->text().toStdString(),
+      EXPECT_EQ(Text(static_cast<int>(i), kColId).toStdString(),
                 cards.FormatIdForView(rows[i].id))
           << i;
     }
@@ -80,10 +80,21 @@ class CardGridTest : public ::testing::Test {
     const std::vector<std::string> order = Order();
     return {order.begin(), order.begin() + 5};
   }
+  // Cells, the current cell and the selection by model rows (0 is the first card).
+  QString Text(int row, int column) { return grid->model()->index(row, column).data().toString(); }
+  void Type(int row, int column, const char* text) {
+    grid->model()->setData(grid->model()->index(row, column), QString::fromUtf8(text));
+  }
+  void SetCurrentCell(int row, int column) {
+    grid->setCurrentIndex(grid->model()->index(row, column));
+  }
+  int CurrentRow() { return grid->currentIndex().row(); }
+  int CurrentColumn() { return grid->currentIndex().column(); }
   void Select(int top, int bottom, int column = kColName) {
-    grid->setCurrentCell(top, column);
-    grid->clearSelection();
-    grid->setRangeSelected(QTableWidgetSelectionRange(top, column, bottom, column), true);
+    SetCurrentCell(top, column);
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(top, column), grid->model()->index(bottom, column)),
+        QItemSelectionModel::ClearAndSelect);
   }
   QAction* Action(const char* name) {
     QAction* action = editor.PopupMenu1->findChild<QAction*>(QString::fromUtf8(name));
@@ -93,23 +104,23 @@ class CardGridTest : public ::testing::Test {
 
   ScriptedDialogs dialogs;
   TGatel2015Form editor;
-  QTableWidget* grid;
+  QTableView* grid;
   QLabel* count;
   QLineEdit* search;
   QLineEdit* undeletable;
-  TGatel2015CardGrid& cards;
+  TCardGrid& cards;
 };
 
 TEST_F(CardGridTest, ShownRowsKeepTheirPlainIdsUnderEveryView) {
   cards.ShowRows({Row("000C0159", "A"), Row("0a1b2c3d", "B"), Row("0102030405", "C", "Master",
                                                                   "RFID 125 kHz")});
   ExpectIdsInStep();
-  EXPECT_EQ(grid->item(1, kColId)->text(), QStringLiteral("0a1b2c3d")) << "typed case is kept";
+  EXPECT_EQ(Text(1, kColId), QStringLiteral("0a1b2c3d")) << "typed case is kept";
 
   Action("ZDveCisla")->trigger();
   EXPECT_EQ(cards.CardIdView(), kCardIdTwoNumbers);
-  EXPECT_EQ(grid->item(0, kColId)->text(), QStringLiteral("12,345"));
-  EXPECT_EQ(CardGridIds[0], "000C0159");
+  EXPECT_EQ(Text(0, kColId), QStringLiteral("12,345"));
+  EXPECT_EQ(cards.Id(1), "000C0159");
   ExpectIdsInStep();
   EXPECT_TRUE(Action("ZDveCisla")->isChecked());
   EXPECT_FALSE(Action("ZHardwaroveID")->isChecked());
@@ -117,7 +128,7 @@ TEST_F(CardGridTest, ShownRowsKeepTheirPlainIdsUnderEveryView) {
 
 TEST_F(CardGridTest, MovesCarryTheRowsAndTheirIds) {
   cards.ShowRows(Numbered(14));
-  grid->setCurrentCell(0, kColName);
+  SetCurrentCell(0, kColName);
   cards.UpBtnClick(false);
   cards.PresunoutNaZacatekMIClick();
   EXPECT_EQ(Order()[0], "K1") << "row 1 stays where it is";
@@ -126,11 +137,11 @@ TEST_F(CardGridTest, MovesCarryTheRowsAndTheirIds) {
   cards.UpBtnClick(false);
   EXPECT_EQ(FirstFive(),
             (std::vector<std::string>{"K1", "K3", "K4", "K2", "K5"}));
-  EXPECT_EQ(grid->currentRow(), 1);
-  const QList<QTableWidgetSelectionRange> ranges = grid->selectedRanges();
+  EXPECT_EQ(CurrentRow(), 1);
+  const QItemSelection ranges = grid->selectionModel()->selection();
   ASSERT_EQ(ranges.size(), 1);
-  EXPECT_EQ(ranges[0].topRow(), 1);
-  EXPECT_EQ(ranges[0].bottomRow(), 2);
+  EXPECT_EQ(ranges[0].top(), 1);
+  EXPECT_EQ(ranges[0].bottom(), 2);
   ExpectIdsInStep();
 
   cards.DownBtnClick(false);
@@ -140,10 +151,10 @@ TEST_F(CardGridTest, MovesCarryTheRowsAndTheirIds) {
   Select(3, 3);
   cards.UpBtnClick(true);
   EXPECT_EQ(Order()[0], "K4") << "Ctrl: row 4 goes to row 1";
-  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(CurrentRow(), 0);
   cards.DownBtnClick(true);
   EXPECT_EQ(Order()[10], "K4") << "and 10 rows down";
-  EXPECT_EQ(grid->currentRow(), 10);
+  EXPECT_EQ(CurrentRow(), 10);
   cards.PresunoutNaKonecMIClick();
   EXPECT_EQ(Order().back(), "K4");
   cards.DownBtnClick(false);
@@ -153,7 +164,7 @@ TEST_F(CardGridTest, MovesCarryTheRowsAndTheirIds) {
   dialogs.AnswerNextInput("2");
   cards.PresunoutNaPoziciMIClick();
   EXPECT_EQ(Order()[1], "K4");
-  EXPECT_EQ(grid->currentRow(), 1);
+  EXPECT_EQ(CurrentRow(), 1);
   const std::vector<std::string> before = Order();
   for (const char* answer : {"0", "15", "x", "2"}) {
     dialogs.AnswerNextInput(std::string(answer));
@@ -178,7 +189,7 @@ TEST_F(CardGridTest, DeletingAsksOnlyWithinTheUndeletable) {
   cards.OdstranitMIClick();
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(Order(), (std::vector<std::string>{"K1", "K2", "K5", "K6"}));
-  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_EQ(CurrentRow(), 2);
   ExpectIdsInStep();
 
   Select(1, 2);
@@ -210,7 +221,7 @@ TEST_F(CardGridTest, DeletingAsksOnlyWithinTheUndeletable) {
 
 TEST_F(CardGridTest, SettingAColumnFillsTheSelectionOrTheWholeColumn) {
   cards.ShowRows(Numbered(6));
-  grid->item(2, kColFrom)->setText("6:00");
+  Type(2, kColFrom, "6:00");
   Select(2, 4, kColFrom);
   cards.NastavitSloupecMIClick();
   std::vector<std::string> from;
@@ -218,13 +229,13 @@ TEST_F(CardGridTest, SettingAColumnFillsTheSelectionOrTheWholeColumn) {
   EXPECT_EQ(from, (std::vector<std::string>{"0:00", "0:00", "6:00", "6:00", "6:00", "0:00"}));
 
   Select(3, 3, kColFrom);
-  grid->item(3, kColFrom)->setText("7:00");
+  Type(3, kColFrom, "7:00");
   cards.NastavitSloupecMIClick();
   for (const CardRow& row : cards.Rows()) EXPECT_EQ(row.from, "7:00");
 
-  grid->item(1, kColRole)->setText("Master");
-  grid->item(4, kColRole)->setText("Master");
-  grid->item(4, kColDays)->setText("12");
+  Type(1, kColRole, "Master");
+  Type(4, kColRole, "Master");
+  Type(4, kColDays, "12");
   Select(4, 4, kColDays);
   cards.NastavitSloupecSPristupemMIClick();
   std::vector<std::string> days;
@@ -245,28 +256,28 @@ TEST_F(CardGridTest, SettingAColumnFillsTheSelectionOrTheWholeColumn) {
 TEST_F(CardGridTest, SearchGoesOnFromTheCurrentCellAndWrapsToTheTop) {
   cards.ShowRows({Row("01010101", "Jana"), Row("02020202", "Petr"), Row("03030303", "Jana"),
                   Row("04040404", "Eva")});
-  grid->setCurrentCell(1, kColName);
+  SetCurrentCell(1, kColName);
   cards.SearchFor("Jana");
-  EXPECT_EQ(grid->currentRow(), 2);
-  EXPECT_EQ(grid->currentColumn(), kColName);
+  EXPECT_EQ(CurrentRow(), 2);
+  EXPECT_EQ(CurrentColumn(), kColName);
   cards.SearchFor("Jan");
-  EXPECT_EQ(grid->currentRow(), 2) << "the current cell itself still matches";
-  grid->setCurrentCell(3, kColType);
+  EXPECT_EQ(CurrentRow(), 2) << "the current cell itself still matches";
+  SetCurrentCell(3, kColType);
   cards.SearchFor("Jana");
-  EXPECT_EQ(grid->currentRow(), 0) << "wraps to the first row";
+  EXPECT_EQ(CurrentRow(), 0) << "wraps to the first row";
   cards.SearchFor("jana");
-  EXPECT_EQ(grid->currentRow(), 0) << "case counts; nothing found leaves the cell";
-  grid->setCurrentCell(3, kColRole);
+  EXPECT_EQ(CurrentRow(), 0) << "case counts; nothing found leaves the cell";
+  SetCurrentCell(3, kColRole);
   cards.SearchFor("Uživatel");
-  EXPECT_EQ(grid->currentRow(), 0) << "from column 0 the search starts at the top";
-  EXPECT_EQ(grid->currentColumn(), kColRole);
+  EXPECT_EQ(CurrentRow(), 0) << "from column 0 the search starts at the top";
+  EXPECT_EQ(CurrentColumn(), kColRole);
 
   grid->setFocus();
   QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
   QApplication::sendEvent(grid, &ctrlF);
   EXPECT_TRUE(search->isVisible());
   search->setText("Eva");
-  EXPECT_EQ(grid->currentRow(), 3);
+  EXPECT_EQ(CurrentRow(), 3);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(search, &escape);
   EXPECT_FALSE(search->isVisible());
@@ -300,7 +311,7 @@ TEST_F(CardGridTest, PresentedCardsAreRefusedOnlyWhenIdAndTypeAreListed) {
   EXPECT_TRUE(cards.AddCardRow(Row("0a0b 0c0d", "B", "Uživatel", "MiFare 4k")))
       << "the same ID with another type is another card";
   EXPECT_FALSE(cards.AddCardRow(Row("0a0b0c0d", "C")));
-  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(CurrentRow(), 0);
   EXPECT_FALSE(cards.AddCardRow(Row("", "", "Uživatel", CardTypeName(0))));
   EXPECT_EQ(ended, 2);
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Karta již v systému existuje, nebyla přidána",
@@ -309,9 +320,9 @@ TEST_F(CardGridTest, PresentedCardsAreRefusedOnlyWhenIdAndTypeAreListed) {
 
   dialogs.Clear();
   dialogs.AnswerNext(ModalResult::mrOK);
-  EXPECT_FALSE(cards.ReplaceCardRow(1, Row("0A0B0C0D", "D", "Uživatel", "iButton")))
+  EXPECT_FALSE(cards.ReplaceCardRow(2, Row("0A0B0C0D", "D", "Uživatel", "iButton")))
       << "a replacement's ID may be in no row, its own included";
-  EXPECT_TRUE(cards.ReplaceCardRow(1, Row("11223344", "E")));
+  EXPECT_TRUE(cards.ReplaceCardRow(2, Row("11223344", "E")));
   EXPECT_EQ(Order(), (std::vector<std::string>{"A", "E"}));
   EXPECT_EQ(dialogs.Texts().size(), 1u);
   ExpectIdsInStep();
@@ -320,7 +331,7 @@ TEST_F(CardGridTest, PresentedCardsAreRefusedOnlyWhenIdAndTypeAreListed) {
 TEST_F(CardGridTest, CopiedRowsPasteAsPresentedCards) {
   cards.ShowRows({Row("0A0B0C0D", "Jana")});
   cards.SetCardIdView(kCardIdDecimalLast);
-  grid->setCurrentCell(0, kColName);
+  SetCurrentCell(0, kColName);
   cards.KopirovatRadekMIClick();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "Uživatel\tMiFare 1k\t0168496141\t0:00\t24:00\t1234567\tJana\t0A0B0C0D");
@@ -349,13 +360,13 @@ TEST_F(CardGridTest, RowCheckStopsAtTheFirstBadRowAndShowsTheHardwareId) {
   EXPECT_FALSE(cards.CheckCardRows());
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatné ID karty"}));
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::None);
-  EXPECT_EQ(grid->currentRow(), 1);
-  EXPECT_EQ(grid->currentColumn(), kColId);
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_EQ(CurrentColumn(), kColId);
   EXPECT_EQ(cards.CardIdView(), kCardIdHardware);
-  EXPECT_EQ(grid->item(0, kColId)->text(), QStringLiteral("0A0B0C0D"));
+  EXPECT_EQ(Text(0, kColId), QStringLiteral("0A0B0C0D"));
 
-  grid->item(1, kColId)->setData(Qt::UserRole, QStringLiteral("0A0B0C0D0E0F01"));
-  grid->item(2, kColRole)->setText("Delete");
+  cards.SetId(2, "0A0B0C0D0E0F01");
+  Type(2, kColRole, "Delete");
   EXPECT_TRUE(cards.CheckCardRows()) << "\"Start\" is a record-type name too";
 }
 
@@ -372,26 +383,26 @@ TEST_F(CardGridTest, AddingAndEditingGoThroughTheCardDialog) {
       name->setText(QStringLiteral("Petr"));
       d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
     });
-    cards.PridatMIClick();
+    editor.PridatMIClick();
     EXPECT_TRUE(answer.Seen());
   }
   EXPECT_EQ(cards.Rows().back(), Row("0000000C", "Petr"));
-  EXPECT_EQ(grid->currentRow(), 1);
-  EXPECT_EQ(grid->currentColumn(), kColId);
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_EQ(CurrentColumn(), kColId);
   dialogs.AnswerNext(ModalResult::mrAbort);
   {
     NextDialog<TKarta2015Form> answer([](TKarta2015Form* d) {
       d->findChild<QLineEdit*>(QStringLiteral("IDEdit"))->setText(QStringLiteral("12, 345"));
       d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
     });
-    cards.PridatMIClick();
+    editor.PridatMIClick();
   }
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Karta již existuje"}));
-  EXPECT_EQ(grid->currentRow(), 0);
-  EXPECT_EQ(grid->currentColumn(), kColType);
-  EXPECT_EQ(cards.CardRowCount(), 2);
+  EXPECT_EQ(CurrentRow(), 0);
+  EXPECT_EQ(CurrentColumn(), kColType);
+  EXPECT_EQ(cards.RowCount(), 2);
 
-  grid->setCurrentCell(1, kColName);
+  SetCurrentCell(1, kColName);
   {
     NextDialog<TKarta2015Form> answer([](TKarta2015Form* d) {
       auto* id = d->findChild<QLineEdit*>(QStringLiteral("IDEdit"));
@@ -399,7 +410,7 @@ TEST_F(CardGridTest, AddingAndEditingGoThroughTheCardDialog) {
       id->setText(QStringLiteral("000c0159"));
       d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
     });
-    cards.UpravitMIClick();
+    editor.UpravitMIClick();
     EXPECT_TRUE(answer.Seen());
   }
   EXPECT_EQ(cards.Rows()[1], Row("000c0159", "Petr")) << "editing makes no duplicate test";
@@ -412,7 +423,7 @@ TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
   cards.ShowRows({Row("0A0B0C0D", "Novák; Jan"), Row("0102030405", "", "Master", "RFID 125 kHz")});
   cards.SetCardIdView(kCardIdDecimalLast);
   dialogs.AnswerNextFile(path);
-  cards.SaveButtonClick();
+  editor.SaveButtonClick();
   ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
   EXPECT_EQ(dialogs.FileDialogs()[0].title, "Uložit soubor");
   EXPECT_EQ(dialogs.FileDialogs()[0].filter, "Soubor oddělený středníky|*.csv");
@@ -425,7 +436,7 @@ TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
 
   cards.ShowRows({Row("11111111", "Jiný")});
   dialogs.AnswerNextFile(path, kCardFileAddKeep);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   EXPECT_EQ(Order(), (std::vector<std::string>{"Jiný", "Novák Jan", ""}));
   EXPECT_EQ(dialogs.FileDialogs()[1].title, "Otevřít soubor");
   EXPECT_EQ(dialogs.FileDialogs()[1].filter,
@@ -435,14 +446,41 @@ TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
   ExpectIdsInStep();
 
   dialogs.AnswerNextFile(path, kCardFileReplace);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   EXPECT_EQ(Order(), (std::vector<std::string>{"Novák Jan", ""}));
   ExpectIdsInStep();
 
   dialogs.AnswerNextFile(std::nullopt, kCardFileReplace);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   EXPECT_EQ(Order().size(), 2u);
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(CardGridTest, TextsNoCardFieldHoldsAreShownSavedAndRefusedAsTheyAre) {
+  testing_support::TempFolder folder("cardfiles");
+  const std::string path = folder.PathOf("karty.csv");
+  cards.ShowRows({{"Uživatel", "Data", "8:5", "24:00", "7531", "Eva", "0A0B0C0D"}});
+  EXPECT_EQ(Text(0, kColType), QStringLiteral("Data"));
+  EXPECT_EQ(Text(0, kColFrom), QStringLiteral("8:5")) << "a time stays as typed";
+  EXPECT_EQ(Text(0, kColDays), QStringLiteral("7531"));
+  dialogs.AnswerNextFile(path);
+  editor.SaveButtonClick();
+  EXPECT_EQ(platform::ReadWholeFile(path),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
+            "Data;0A0B0C0D;Eva;8:5;24:00;7531\r\n");
+
+  dialogs.AnswerNext(ModalResult::mrOK);
+  EXPECT_FALSE(cards.CheckCardRows());
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatný typ"}));
+  EXPECT_EQ(CurrentColumn(), kColType);
+
+  // A typed time and days are stored by their values.
+  cards.SetRow(1, {"Uživatel", "MiFare 1k", "8:5", "24:00", "7531", "Eva", "0A0B0C0D"});
+  EXPECT_TRUE(cards.CheckCardRows());
+  const TKarta card = cards.Cards()[0];
+  EXPECT_EQ(card.PlatnostOd, 8 * 60 + 5);
+  EXPECT_EQ(card.Dny, 0x55);
 }
 
 TEST_F(CardGridTest, AFileOfTheWrongKindSaysSoAndLeavesTheGrid) {
@@ -455,16 +493,16 @@ TEST_F(CardGridTest, AFileOfTheWrongKindSaysSoAndLeavesTheGrid) {
 
   dialogs.AnswerNextFile(records, kCardFileReplace);
   dialogs.AnswerNext(ModalResult::mrOK);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   dialogs.AnswerNextFile(cardFile, kCardFileFromRecords);
   dialogs.AnswerNext(ModalResult::mrOK);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Soubor neobsahuje seznam karet",
                                                         "Soubor neobsahuje záznamy"}));
   EXPECT_EQ(Order(), (std::vector<std::string>{"Jiný"}));
 
   dialogs.AnswerNextFile(records, kCardFileFromRecords);
-  cards.OpenButtonClick();
+  editor.OpenButtonClick();
   EXPECT_EQ(cards.Rows(), (std::vector<CardRow>{Row("21436587", "Jana", "Čtení")}));
   ExpectIdsInStep();
 }

@@ -4,6 +4,7 @@
 
 #include "data/UnitList.h"
 #include "gatel/v2015/Gatel2015CardList.h"
+#include "gatel/v2015/Gatel2015CardRows.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ CardRow Row(std::string role, std::string type, std::string id, std::string name
           std::move(id)};
 }
 
+// The grid's cards for rows of texts.
+std::vector<TKarta> Cards(const std::vector<CardRow>& rows) {
+  std::vector<TKarta> cards;
+  for (const CardRow& row : rows) cards.push_back(KartaFromCardRow(row));
+  return cards;
+}
+
 TSeznamZarizeni Entry(std::int32_t typ, std::vector<TKarta> cards, std::uint8_t undeletable = 0) {
   TSeznamZarizeni entry;
   entry.Typ = typ;
@@ -38,8 +46,8 @@ TEST(Gatel2015CardList, StoringRowsGivesTheExactListAndKeepsOptionBytesByPlace) 
   withOptions.Volba2 = 0x34;
   TSeznamZarizeni entry = Entry(50, {withOptions, Card(1, 1, "05060708"), Card(0, 1, "0A0B0C0D")});
 
-  StoreCardRows(entry, {Row("Přístup", "iButton", "0a0b0c0d0e0f", "Eva"),
-                        {"Master", "WiegandRaw", "-", "7:30", "135", "", "ABCDEF01"}});
+  StoreCardRows(entry, Cards({Row("Přístup", "iButton", "0a0b0c0d0e0f", "Eva"),
+                              {"Master", "WiegandRaw", "-", "7:30", "135", "", "ABCDEF01"}}));
   TKarta first = Card(9, 64, "0a0b0c0d0e0f", "Eva");
   first.Volba1 = 0x12;
   first.Volba2 = 0x34;
@@ -85,18 +93,18 @@ TEST(Gatel2015CardList, UndeletableCardsChangedComparesTheProtectedRows) {
   const std::vector<CardRow> same = {Row("Uživatel", "MiFare 1k", "0a0b 0c0d", "Eva"),
                                      Row("Master", "WiegandRaw", "ABCDEF01", "Sklad"),
                                      Row("Uživatel", "iButton", "FFFFFFFFFFFF")};
-  EXPECT_FALSE(UndeletableCardsChanged(entry, same))
+  EXPECT_FALSE(UndeletableCardsChanged(entry, Cards(same)))
       << "a raw Wiegand card read back and an ID in another case are the same card";
 
   std::vector<CardRow> renamed = same;
   renamed[1].name = "Jiný";
-  EXPECT_TRUE(UndeletableCardsChanged(entry, renamed));
+  EXPECT_TRUE(UndeletableCardsChanged(entry, Cards(renamed)));
   std::vector<CardRow> moved = {same[1], same[0]};
-  EXPECT_TRUE(UndeletableCardsChanged(entry, moved));
+  EXPECT_TRUE(UndeletableCardsChanged(entry, Cards(moved)));
   std::vector<CardRow> pastTheProtected = same;
   pastTheProtected[2].name = "Nový";
-  EXPECT_FALSE(UndeletableCardsChanged(entry, pastTheProtected));
-  EXPECT_FALSE(UndeletableCardsChanged(entry, {same[0]})) << "only rows that exist are compared";
+  EXPECT_FALSE(UndeletableCardsChanged(entry, Cards(pastTheProtected)));
+  EXPECT_FALSE(UndeletableCardsChanged(entry, Cards({same[0]}))) << "only rows that exist are compared";
 }
 
 }  // namespace

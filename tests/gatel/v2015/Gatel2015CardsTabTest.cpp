@@ -5,12 +5,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "app/MainFormFixture.h"
 #include "comm/BusCommands.h"
 #include "data/CardRecords.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
+#include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "support/TempFolder.h"
 
@@ -62,8 +63,19 @@ class CardsTabTest : public MainFormTest {
     AccessStatus = 0;
     MainFormTest::TearDown();
   }
-  QTableWidget* Grid() { return editor.findChild<QTableWidget*>(QStringLiteral("KartySG")); }
-  QString CellText(int row, int column) { return Grid()->item(row, column)->text(); }
+  QTableView* Grid() { return editor.findChild<QTableView*>(QStringLiteral("KartySG")); }
+  // Cells by model rows (0 is the first card).
+  QString CellText(int row, int column) {
+    return Grid()->model()->index(row, column).data().toString();
+  }
+  void Type(int row, int column, const char* text) {
+    Grid()->model()->setData(Grid()->model()->index(row, column), QString::fromUtf8(text));
+  }
+  std::vector<std::string> Ids() {
+    std::vector<std::string> ids;
+    for (const CardRow& row : editor.CardGrid()->Rows()) ids.push_back(row.id);
+    return ids;
+  }
   void Click(const char* name) { editor.findChild<QPushButton*>(QString::fromUtf8(name))->click(); }
 
   std::vector<TKarta> stored;
@@ -71,14 +83,14 @@ class CardsTabTest : public MainFormTest {
 };
 
 TEST_F(CardsTabTest, AUnitsCardsAreShownWithTheirPlainIds) {
-  ASSERT_EQ(Grid()->rowCount(), 3);
+  ASSERT_EQ(Grid()->model()->rowCount(), 3);
   EXPECT_EQ(CellText(1, kColRole), QStringLiteral("Uživatel"));
   EXPECT_EQ(CellText(1, kColType), QStringLiteral("iButton"));
   EXPECT_EQ(CellText(1, kColFrom), QStringLiteral("-")) << "a time left open";
   EXPECT_EQ(CellText(1, kColTo), QStringLiteral("17:00"));
   EXPECT_EQ(CellText(1, kColDays), QStringLiteral("12345"));
   EXPECT_EQ(CellText(2, kColType), QStringLiteral("WiegandRaw"));
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0A0B0C0D", "0102030405ab", "ABCDEF01"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0A0B0C0D", "0102030405ab", "ABCDEF01"}));
   EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("PocetLabel"))->text(), QStringLiteral("Počet:3"));
 }
 
@@ -89,9 +101,9 @@ TEST_F(CardsTabTest, ConfirmingStoresTheExactCardList) {
   expected[2].TypKarty = 48;  // the writer gives a raw Wiegand card its ID's bytes again
   EXPECT_EQ(UnitList[0].Karty, expected) << "open times and option bytes survive";
 
-  Grid()->setCurrentCell(2, kColName);
+  Grid()->setCurrentIndex(Grid()->model()->index(2, kColName));
   editor.CardGrid()->UpBtnClick(false);
-  Grid()->item(2, kColName)->setText("Petr");
+  Type(2, kColName, "Petr");
   Click("PotvrditBtn");
   ASSERT_EQ(UnitList[0].Karty.size(), 3u);
   EXPECT_EQ(UnitList[0].Karty[1].ID, "ABCDEF01");
@@ -111,23 +123,23 @@ TEST_F(CardsTabTest, ACardFileThatWouldOverfillTheUnitLeavesTheGrid) {
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
-  EXPECT_EQ(Grid()->rowCount(), 3);
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"0A0B0C0D", "0102030405ab", "ABCDEF01"}));
+  EXPECT_EQ(Grid()->model()->rowCount(), 3);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0A0B0C0D", "0102030405ab", "ABCDEF01"}));
 
   // Replacing the rows they fit; an unknown capacity refuses nothing a list keeps.
   dialogs.Clear();
   dialogs.AnswerNextFile(file, kCardFileReplace);
   Click("OpenButton");
-  EXPECT_EQ(Grid()->rowCount(), 2);
+  EXPECT_EQ(Grid()->model()->rowCount(), 2);
   UnitList[0].Kapacita = 0;
   dialogs.AnswerNextFile(file, kCardFileAddKeep);
   Click("OpenButton");
-  EXPECT_EQ(Grid()->rowCount(), 2) << "both listed already";
+  EXPECT_EQ(Grid()->model()->rowCount(), 2) << "both listed already";
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
 TEST_F(CardsTabTest, AnInvalidRowStoresNothing) {
-  Grid()->item(1, kColDays)->setText("8");
+  Type(1, kColDays, "8");
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("PotvrditBtn");
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatné dny"}));
@@ -140,12 +152,12 @@ TEST_F(CardsTabTest, ChangedUndeletableCardsNeedIgnoreExceptInSuperMode) {
       "nepřepíšou.\r\nNastavte počet nesmazatelných na 0 a zapište konfiguraci.\r\nPotom můžete "
       "uložit karty včetně nesmazatelých.";
   UnitList[0].Konfigurace.Nesmazatelnych = 1;
-  Grid()->item(2, kColName)->setText("Mimo");
+  Type(2, kColName, "Mimo");
   Click("PotvrditBtn");
   EXPECT_TRUE(dialogs.Boxes().empty()) << "only the first card is protected";
   EXPECT_EQ(UnitList[0].Karty[2].Jmeno, "Mimo");
 
-  Grid()->item(0, kColName)->setText("Jiný");
+  Type(0, kColName, "Jiný");
   dialogs.AnswerNext(ModalResult::mrAbort);
   Click("PotvrditBtn");
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
@@ -156,7 +168,7 @@ TEST_F(CardsTabTest, ChangedUndeletableCardsNeedIgnoreExceptInSuperMode) {
   Click("PotvrditBtn");
   EXPECT_EQ(UnitList[0].Karty[0].Jmeno, "Jiný");
 
-  Grid()->item(0, kColName)->setText("Super");
+  Type(0, kColName, "Super");
   AccessStatus = 90;
   Click("PotvrditBtn");
   EXPECT_EQ(dialogs.Boxes().size(), 2u) << "super mode never asks";
@@ -164,7 +176,7 @@ TEST_F(CardsTabTest, ChangedUndeletableCardsNeedIgnoreExceptInSuperMode) {
 }
 
 TEST_F(CardsTabTest, PatternChangesOnlyGatel2015Entries) {
-  Grid()->item(0, kColName)->setText("Vzor");
+  Type(0, kColName, "Vzor");
   dialogs.AnswerNext(ModalResult::mrNo);
   Click("VzorBtn");
   EXPECT_TRUE(UnitList[1].Karty.empty());

@@ -7,7 +7,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <functional>
 
@@ -75,7 +75,6 @@ class Gatel2015LastCardTest : public MainFormTest {
   void TearDown() override {
     Gatel2015Form = nullptr;
     editor.reset();
-    CardGridIds.clear();
     MainFormTest::TearDown();
   }
 
@@ -102,16 +101,16 @@ class Gatel2015LastCardTest : public MainFormTest {
     ShowOn(sim::kUsbRfidReaderDescription, NewFoundUnit(12, dtGatel2015));
   }
 
-  QTableWidget* Grid() { return editor->findChild<QTableWidget*>("KartySG"); }
+  QTableView* Grid() { return editor->findChild<QTableView*>("KartySG"); }
+  std::string Cell(int row, int column) {
+    return Grid()->model()->index(row, column).data().toString().toStdString();
+  }
   void Click(const char* name) { editor->findChild<QPushButton*>(name)->click(); }
   // Role, type, ID, owner name of each row.
   GridRows Rows() {
     GridRows rows;
-    for (int r = 0; r < Grid()->rowCount(); ++r) {
-      rows.push_back({Grid()->item(r, kColRole)->text().toStdString(),
-                      Grid()->item(r, kColType)->text().toStdString(),
-                      Grid()->item(r, kColId)->text().toStdString(),
-                      Grid()->item(r, kColName)->text().toStdString()});
+    for (int r = 0; r < Grid()->model()->rowCount(); ++r) {
+      rows.push_back({Cell(r, kColRole), Cell(r, kColType), Cell(r, kColId), Cell(r, kColName)});
     }
     return rows;
   }
@@ -224,7 +223,7 @@ TEST_F(Gatel2015LastCardTest, AutoKonecEndsConfigurationAfterTheUnitsCard) {
   form->AutoKonecCB->setChecked(true);
   busUnit->PresentCard(1, kMifareId);
   Click("PridatPosledniBtn");
-  ASSERT_EQ(Grid()->rowCount(), 1);
+  ASSERT_EQ(Grid()->model()->rowCount(), 1);
   const auto& commands = busUnit->ShortCommands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back().command, 5);  // end of configuration, parameter 0
@@ -235,18 +234,20 @@ TEST_F(Gatel2015LastCardTest, NahraditPutsTheCardIntoTheCurrentRow) {
   ShowBus();
   Present({"Master", "MiFare 1k", "0:00", "24:00", "1234567", "Vrátný", "01020304"});
   Present({"Uživatel", "MiFare 1k", "7:00", "17:00", "12345", "Jana", "05060708"});
-  Grid()->setCurrentCell(1, kColName);
+  Grid()->setCurrentIndex(Grid()->model()->index(1, kColName));
   busUnit->PresentCard(64, kIButtonId);
   Click("NahraditBtn");
   EXPECT_EQ(Rows(), (GridRows{{"Master", "MiFare 1k", "01020304", "Vrátný"},
                               {"Uživatel", "iButton", "123456789ABC", "I 3.4 9:05.07"}}));
-  EXPECT_EQ(CardGridIds, (std::vector<std::string>{"01020304", "123456789ABC"}));
+  std::vector<std::string> ids;
+  for (const CardRow& row : editor->CardGrid()->Rows()) ids.push_back(row.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"01020304", "123456789ABC"}));
 
   // A listed card is refused, also for its own row.
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("NahraditBtn");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCardAlreadyListed});
-  EXPECT_EQ(Grid()->rowCount(), 2);
+  EXPECT_EQ(Grid()->model()->rowCount(), 2);
 }
 
 TEST_F(Gatel2015LastCardTest, AutoIButtonTakesAPresentedCardOnceAndWaitsForOtherCommands) {
@@ -267,19 +268,19 @@ TEST_F(Gatel2015LastCardTest, AutoIButtonTakesAPresentedCardOnceAndWaitsForOther
   }
   EXPECT_EQ(configurator->FramesReceived(kFrameLastCard), asked);
   editor->Timer1Timer();
-  EXPECT_EQ(Grid()->rowCount(), 2);
+  EXPECT_EQ(Grid()->model()->rowCount(), 2);
 
   // Emptying the list lets the same card in again.
   editor->CardGrid()->VymazatMIClick();
   EXPECT_TRUE(editor->LastAutoCardId.empty());
   editor->Timer1Timer();
-  EXPECT_EQ(Grid()->rowCount(), 1);
+  EXPECT_EQ(Grid()->model()->rowCount(), 1);
 
   // "iButton" keeps the timer but takes nothing.
   editor->MenuDataiButton->trigger();
   configurator->SetLastCard(64, kIButtonId);
   editor->Timer1Timer();
-  EXPECT_EQ(Grid()->rowCount(), 1);
+  EXPECT_EQ(Grid()->model()->rowCount(), 1);
   editor->hide();
   editor->Timer1Timer();
   EXPECT_FALSE(editor->Timer1->isActive());
@@ -353,7 +354,7 @@ TEST_F(Gatel2015LastCardTest, PridatZUsbFailures) {
     const auto handle = FTHandle;
     if (!c.message.empty()) dialogs.AnswerNext(ModalResult::mrOK);
     Click("PridatZUSB");
-    EXPECT_EQ(Grid()->rowCount(), 0);
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
     EXPECT_EQ(dialogs.Texts(), c.message.empty() ? std::vector<std::string>{}
                                                  : std::vector<std::string>{c.message});
     EXPECT_EQ(FTHandle, handle);

@@ -1,3 +1,0 @@
-#include "data/CardRecords.h"
-
-std::vector<std::string> CardGridIds;
