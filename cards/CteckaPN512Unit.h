@@ -75,7 +75,12 @@ class TCteckaPN512Form : public QWidget {
   // The grid the pop-up menu was last opened on; none for anything else.
   QTableWidget* PopupComponent = nullptr;
 
+  // The card tools: the chip list and the card wizard.
+  void SeznamCipuBtnClick();
+  void Pruvodce2BtnClick();
+
  private:
+  void ConnectCardTools();
   void FormCreate();
   void ShowPermissions(const TCteckaPN512& record);
   void SetAllPermissions(const char* value);
