@@ -89,6 +89,7 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   ui->setupUi(this);
   PlaceFormWhenShown(this);
   FormCreate();
+  ConnectCardControls();
 
   const std::pair<QPushButton*, void (TCteckaPN512Form::*)()> buttons[] = {
       {ui->ZmenitButton, &TCteckaPN512Form::ZmenitButtonClick},

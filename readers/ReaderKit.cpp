@@ -295,3 +295,7 @@ bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
   value = *number;
   return true;
 }
+
+bool DeviceCommandRunning() {
+  return MainForm && MainForm->DeviceCommandRunning();
+}

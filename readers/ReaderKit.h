@@ -143,3 +143,6 @@ void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind);
 // range message as GetEditValue's.
 bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
                      const std::string& caption, std::int32_t& value);
+
+// True while one of the main window's device commands runs.
+bool DeviceCommandRunning();
