@@ -182,6 +182,26 @@ std::optional<ChipIdentity> ParseChipIdentity(std::span<const std::uint8_t> pack
   return ChipIdentity{packet[kChipType], HexBytes(id.data(), id.size())};
 }
 
+std::optional<ChipIdentity> ResultChipIdentity(const OperationResult& result,
+                                               const SessionKeyArray& sessionKey) {
+  constexpr std::size_t kType = kChipType - kResultData;
+  constexpr std::size_t kCount = kChipIdLength - kResultData;
+  constexpr std::size_t kId = kChipId - kResultData;
+  const std::vector<std::uint8_t>& data = result.data;
+  if (data.size() <= kCount) return std::nullopt;
+  const std::size_t count = data[kCount];
+  if (count == 0 || kId + count > data.size()) return std::nullopt;
+  std::vector<std::uint8_t> id(data.begin() + kId, data.begin() + kId + count);
+  if (result.enciphered) {
+    if (count > kChipCipherBytes || kId + kChipCipherBytes > data.size()) return std::nullopt;
+    std::array<std::uint8_t, kChipCipherBytes> block{};
+    std::copy_n(data.begin() + kId, kChipCipherBytes, block.begin());
+    DecryptBuffer(sessionKey.data(), block.data(), kSessionKeySize, kChipCipherBytes, kBlock16Steps);
+    id.assign(block.begin(), block.begin() + count);
+  }
+  return ChipIdentity{data[kType], HexBytes(id.data(), id.size())};
+}
+
 std::optional<CardReadMessage> DecodeCardReadMessage(std::span<const std::uint8_t> packet,
                                                      const SessionKeyArray& sessionKey) {
   if (!LongPacket(packet)) return std::nullopt;

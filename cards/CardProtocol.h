@@ -114,6 +114,11 @@ struct ChipIdentity {
 std::optional<ChipIdentity> ParseChipIdentity(std::span<const std::uint8_t> packet,
                                               const SessionKeyArray& sessionKey);
 
+// The same chip from the data of a parsed operation-1 result (data byte 0
+// its type, byte 1 the ID length, the ID from byte 2).
+std::optional<ChipIdentity> ResultChipIdentity(const OperationResult& result,
+                                               const SessionKeyArray& sessionKey);
+
 // The reader's report of a presented card (long packets of kind 0x99, 0x88,
 // 0x97, 0x98 in byte 6); none for other packets and for messages too short
 // for their kind.

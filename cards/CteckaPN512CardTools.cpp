@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
@@ -69,11 +70,23 @@ void TCteckaPN512Form::ConnectCardTools() {
   for (QPushButton* button : {ui->Pruvodce2Btn, ui->PruvodceBtn}) {
     connect(button, &QPushButton::clicked, this, &TCteckaPN512Form::Pruvodce2BtnClick);
   }
+  connect(ui->JednoduchyBtn, &QPushButton::clicked, this, &TCteckaPN512Form::JednoduchyBtnClick);
+  connect(ui->OveritCipBtn, &QPushButton::clicked, this, &TCteckaPN512Form::OveritCipBtnClick);
+  ui->ZaznamVytvorenLabel->hide();
+  SimpleChipResult = [this](const OperationResult& result) { return SimpleChipStep(result); };
+}
+
+int TCteckaPN512Form::CardToolsLogin(std::int32_t address, bool showErrors) {
+  return RequestAccess(address, ui->HesloEdit->text().toStdString(), showErrors);
 }
 
 void TCteckaPN512Form::SeznamCipuBtnClick() {
+  Timer2->stop();
   ui->ZaznamVytvorenLabel->hide();
-  if (SeznamCipuForm) SeznamCipuForm->exec();
+  if (!SeznamCipuForm || !BuildCardRecord(cpRead)) return;
+  // The chip list uploads this block itself and reads the names with it.
+  ApplyNameLocation();
+  SeznamCipuForm->exec();
 }
 
 void TCteckaPN512Form::Pruvodce2BtnClick() {

@@ -174,6 +174,16 @@ class TCteckaPN512Form : public QWidget {
   // The card tools: the chip list and the card wizard.
   void SeznamCipuBtnClick();
   void Pruvodce2BtnClick();
+  // The login of the card tools to the reader at `address` with the password
+  // typed in "Heslo"; it lands in this window's session.
+  int CardToolsLogin(std::int32_t address, bool showErrors);
+
+  // The simple chip: "Vytvořit čip" and "Ověřit čip" (CteckaPN512SimpleChip.cpp).
+  void JednoduchyBtnClick();
+  void OveritCipBtnClick();
+  // What the probe of the simple chip reported.
+  std::int32_t ChipType = 0;
+  std::string ChipId;
 
  protected:
   // The simple-chip name entered and the simple-chip tab clicked hide "Záznam vytvořen".
@@ -181,6 +191,14 @@ class TCteckaPN512Form : public QWidget {
 
  private:
   void ConnectCardTools();
+  // Timer2's success step of the simple chip; true when it ended the operation.
+  bool SimpleChipStep(const OperationResult& result);
+  bool SimpleChipProbed(const OperationResult& result);
+  bool SimpleChipKeyChanged();
+  bool SimpleChipCreated();
+  bool SimpleChipVerified(const OperationResult& result);
+  // The comparison tab's key, or the red field and its message when it is empty.
+  bool ReadSimpleChipKey(CardKeyBlock& key);
   void FormCreate();
   void ShowPermissions(const TCteckaPN512& record);
   void SetAllPermissions(const char* value);

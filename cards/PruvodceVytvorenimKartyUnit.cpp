@@ -12,8 +12,18 @@
 #include <algorithm>
 
 #include "app/WindowPlacement.h"
+#include "cards/CardProtocol.h"
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
+#include "cards/SeznamCipuUnit.h"
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Configurator.h"
+#include "comm/Link.h"
+#include "comm/Progress.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Utf8.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/KeyFields.h"
 #include "cards/PN512Image.h"
@@ -27,6 +37,27 @@ namespace {
 using Form = TPruvodceVytvorenimKartyForm;
 
 constexpr int kDetectionMs = 1000;
+constexpr int kWaitTickMs = 200;
+constexpr std::int32_t kListenMs = 100;
+constexpr std::uint32_t kCardMessageMs = 500;
+constexpr std::int32_t kOperationWindowMs = 10000;
+// The chip list keeps one byte less of the holder name than the chip.
+constexpr std::size_t kListNameBytes = 23;
+constexpr std::uint8_t kMifareNameSector = 4;
+constexpr std::uint8_t kDesKeyType = 1;
+constexpr std::uint8_t kAesKeyType = 4;
+// Parameter byte 14: the record options, plus the key change.
+constexpr std::uint8_t kRecordOptions = 3;
+constexpr std::uint8_t kChangeKeyOption = 4;
+constexpr std::uint8_t kSchemes[] = {kAuthBasic, kAuthIso, kAuthAes};
+
+constexpr char kMsgPresentChip[] = "Přiložte čip";
+constexpr char kMsgKeyExpired[] = "Vypršela platnost klíče";
+constexpr char kMsgNoChipAnswer[] = "Nepřišla odpověď čipu";
+constexpr char kMsgUnasked[] = "Nevyžádaná odpověď ";
+constexpr char kCaptionCardError[] = "Chyba při práci s kartou";
+constexpr char kMsgMaskLength[] = "nevhodná délka masky";
+constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr std::size_t kMifareKeyBytes = 6;
 constexpr std::uint8_t kTransportKeyByte = 0xFF;
 constexpr std::int32_t kMaxAppNumber = 16777215;
@@ -66,6 +97,10 @@ bool ReadKeyInto(QPlainTextEdit* memo, QGroupBox* choice, const char* caption, F
   return true;
 }
 
+void ErrorBox(const std::string& text, const std::string& caption = {}) {
+  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort, caption);
+}
+
 bool IsEmptyText(const QPlainTextEdit* memo, const QGroupBox* choice) {
   return KeyChoiceIndex(choice) == 0 && memo->toPlainText().isEmpty();
 }
@@ -85,6 +120,7 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget* parent)
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
+  connect(Timer1, &QTimer::timeout, this, &Form::Timer1Timer);
 
   const std::pair<QPushButton*, void (Form::*)()> buttons[] = {
       {ui->DalsiBtn, &Form::DalsiBtnClick},
@@ -96,6 +132,8 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget* parent)
       {ui->StejneJakoVeCtecceBtn, &Form::StejneJakoVeCtecceBtnClick},
       {ui->StejneJakoVeCtecceBtn1, &Form::StejneJakoVeCtecceBtn1Click},
       {ui->NastavOtevDnyBtn, &Form::NastavOtevDnyBtnClick},
+      {ui->VytvoritZaznamBtn, &Form::VytvoritZaznamBtnClick},
+      {ui->ZmenitKlicKartyBtn, &Form::ZmenitKlicKartyBtnClick},
   };
   for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
   connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -317,4 +355,269 @@ void TPruvodceVytvorenimKartyForm::StejneJakoVeCtecceBtn1Click() {
 
 void TPruvodceVytvorenimKartyForm::NastavOtevDnyBtnClick() {
   ChooseDaysFor(ui->PovoleneDnyEdit);
+}
+
+// ---- Operations ------------------------------------------------------------------------------
+
+bool TPruvodceVytvorenimKartyForm::ReadPathPages() {
+  if (!IsMifare() && !IsDesfire()) return false;
+  const std::vector<int> mifare{kKlicAplikace, kNovyKlicApp, kPevnaCast, kOmezeni};
+  const std::vector<int> desfire{kKlicCipu,  kKlicAplikace, kNovyKlicApp,
+                                 kPevnaCast, kOmezeni,      kNovyKlicKarty};
+  for (const int page : IsMifare() ? mifare : desfire) {
+    ShowPage(page);
+    if (!ReadPage(page)) return false;
+  }
+  ShowPage(kVytvoreni);
+  return true;
+}
+
+void TPruvodceVytvorenimKartyForm::StartParamBlock() {
+  ParamBlock.fill(0);
+  const int scheme = ui->AuthenticationSchemeCipCB->currentIndex();
+  if (scheme >= 0 && scheme < static_cast<int>(std::size(kSchemes))) {
+    ParamBlock[kParamAuthentication] = kSchemes[scheme];
+  }
+  ParamBlock[kParamCardKeyType] = static_cast<std::uint8_t>(ui->AuthenticationKeyCipCB->currentIndex() + 1);
+  ParamBlock[kParamFile] = 1;
+  ParamBlock[kParamKeySettings] = 9;
+  ParamBlock[kParamKeyCount] = 1;
+  ParamBlock[kParamFileCommunication] = kRecordFileCommunication;
+  ParamBlock[kParamOptions] = static_cast<std::uint8_t>(
+      kRecordOptions + (ui->ZmenitKlicCB->isChecked() ? kChangeKeyOption : 0));
+}
+
+bool TPruvodceVytvorenimKartyForm::RunOperation(
+    const std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>>& blocks,
+    std::uint8_t code, const char* startFailed) {
+  bool started = false;
+  RunAsDeviceCommand([&] {
+    const auto address = static_cast<std::uint8_t>(ReaderAddress);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      // The record goes in two halves, the second at offset 32.
+      const bool secondHalf = i > 0 && blocks[i].first == blocks[i - 1].first;
+      const auto offset = static_cast<std::uint8_t>(secondHalf ? kRecordHalfBytes : 0);
+      if (!CteckaPN512Form->SendReaderBlock(address, blocks[i].first, offset, blocks[i].second)) {
+        return;
+      }
+    }
+    if (!SendBusCommand(ReaderAddress, kCmdStartOperation, code)) {
+      ErrorBox(startFailed);
+      return;
+    }
+    AwaitAddr = ReaderAddress;
+    AwaitOp = code;
+    StartTime = platform::TickCount();
+    ProgressChannel& progress = CurrentProgress();
+    progress.SetText(kMsgPresentChip);
+    progress.SetBarVisible(ProgressBar::Gauge2, false);
+    progress.SetPosition(ProgressBar::Gauge1, 0);
+    progress.SetMax(ProgressBar::Gauge1, kOperationWindowMs);
+    progress.Show();
+    Timer1->start(kWaitTickMs);
+    setEnabled(false);
+    started = true;
+  });
+  return started;
+}
+
+void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
+  if (!CteckaPN512Form || !ReadPathPages() || !CheckSelectedHardware(cmConfigurator)) return;
+  if (CteckaPN512Form->CardToolsLogin(ReaderAddress, true) == 0) return;
+  StartParamBlock();
+  const std::int32_t application = AppNumber;
+  ParamBlock[kParamApplication] = static_cast<std::uint8_t>(application >> 16);
+  ParamBlock[kParamApplication + 1] = static_cast<std::uint8_t>(application >> 8);
+  ParamBlock[kParamApplication + 2] = static_cast<std::uint8_t>(application);
+  // Copies: a repeat sends the same blocks.
+  KeyBlock authKey = CardKey;
+  KeyBlock appKey = AppKey;
+  KeyBlock newKey = NewAppKey;
+  if (IsMifare()) {
+    MakeSectorTrailer(newKey);
+    ParamBlock[kParamCardKeyType] = 0;
+    ParamBlock[kParamAddress] = kMifareNameSector;
+  }
+  // The card key was changed: it authenticates with the new one.
+  if (!ui->KlicZmenenLabel->isHidden()) {
+    const auto newType = static_cast<std::uint8_t>(ui->AuthenticationKeyNewCB->currentIndex() + 1);
+    ParamBlock[kParamCardKeyType] = newType;
+    ParamBlock[kParamAuthentication] = newType == kAesKeyType ? kAuthAes : kAuthIso;
+    authKey = NewCardKey;
+  }
+  if (ParamBlock[kParamAuthentication] == kAuthBasic && ParamBlock[kParamCardKeyType] == kDesKeyType) {
+    DoubleDesKey(appKey);
+    DoubleDesKey(newKey);
+  }
+  CardRecordValues values;
+  values.fixed = FixedPart;
+  for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
+    if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
+      platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
+                            kCaptionProgrammer);
+      break;
+    }
+    if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
+      values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
+    }
+  }
+  values.days = static_cast<std::uint8_t>(DaysMask);
+  values.fromHour = static_cast<std::uint8_t>(FromHour);
+  values.fromMinute = static_cast<std::uint8_t>(FromMinute);
+  values.toHour = static_cast<std::uint8_t>(ToHour);
+  values.toMinute = static_cast<std::uint8_t>(ToMinute);
+  values.rangeFrom = static_cast<std::uint16_t>(RangeFrom);
+  values.rangeTo = static_cast<std::uint16_t>(RangeTo);
+  const RecordBlockArray record = PackCardRecord(values);
+  HolderName.fill(0);
+  const std::string name = ui->JmenoEdit->text().toStdString();
+  const std::string_view cut = platform::Utf8Prefix(name, HolderName.size());
+  std::copy(cut.begin(), cut.end(), HolderName.begin());
+  const std::span<const std::uint8_t> whole(record);
+  RunOperation({{kBlockAccessKey, authKey},
+                {kBlockParameters, ParamBlock},
+                {kBlockRecord, whole.first(kRecordHalfBytes)},
+                {kBlockRecord, whole.subspan(kRecordHalfBytes, kRecordHalfBytes)},
+                {kBlockAppKey, appKey},
+                {kBlockNewKey, newKey},
+                {kBlockName, HolderName}},
+               kOpCreateRecord, "Nepotvrzen příkaz pro vytvoření záznamu");
+}
+
+void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
+  if (!CteckaPN512Form || !ReadPathPages() || !CheckSelectedHardware(cmConfigurator)) return;
+  if (CteckaPN512Form->CardToolsLogin(ReaderAddress, true) == 0) return;
+  StartParamBlock();
+  const int newType = ui->AuthenticationKeyNewCB->currentIndex() + 1;
+  ParamBlock[kParamNewKeyType] = static_cast<std::uint8_t>(newType);
+  if (IsMifare()) ParamBlock[kParamCardKeyType] = 0;
+  KeyBlock cardKey = CardKey;
+  KeyBlock newKey = NewCardKey;
+  if (ParamBlock[kParamAuthentication] == kAuthBasic && ParamBlock[kParamCardKeyType] == kDesKeyType) {
+    DoubleDesKey(cardKey);
+  }
+  if (newType == kDesKeyType) DoubleDesKey(newKey);
+  RunOperation({{kBlockAccessKey, cardKey}, {kBlockParameters, ParamBlock}, {kBlockNewKey, newKey}},
+               kOpChangeCardKey, "Nepotvrzen příkaz pro změnu klíče karty");
+}
+
+void TPruvodceVytvorenimKartyForm::Timer1Timer() {
+  if (!isVisible()) {
+    Timer1->stop();
+    return;
+  }
+  // Its exchange would fall between another command's frames.
+  if (DeviceCommandRunning()) return;
+  if (CurrentPage() == kTypCipu && AwaitOp == 0) {
+    DetectChipType();
+  } else if (AwaitOp != 0) {
+    WaitForResult();
+  }
+}
+
+void TPruvodceVytvorenimKartyForm::DetectChipType() {
+  Timer1->setInterval(kDetectionMs);
+  if (!ui->NevimTypRB->isChecked() || !CteckaPN512Form) {
+    Timer1->stop();
+    return;
+  }
+  // No tick may start while a box of this one is open.
+  Timer1->stop();
+  std::optional<std::int32_t> type;
+  RunAsDeviceCommand([&] {
+    if (!CheckSelectedHardware(cmConfigurator)) return;
+    if (CteckaPN512Form->CardToolsLogin(ReaderAddress, false) == 0) return;
+    if (!SendBusCommand(ReaderAddress, kCmdLastChip, 0)) return;
+    const std::uint32_t start = platform::TickCount();
+    while (platform::MillisecondsSince(start) <= kCardMessageMs) {
+      std::array<std::uint8_t, kFrameBufferSize> packet{};
+      if (!WaitBusReply(0, ReaderAddress, kListenMs, packet.data())) continue;
+      if (IsKeyExpiredNotice(packet)) {
+        ErrorBox(kMsgKeyExpired);
+        return;
+      }
+      if (const auto message = DecodeCardReadMessage(packet, CteckaPN512Form->Session.LoginSessionKey)) {
+        type = message->type;
+        return;
+      }
+    }
+    ErrorBox(kMsgNoChipAnswer);
+  });
+  if (type) {
+    switch (*type) {
+      case 1: case 2: case 3: case 4: case 5: case 7: case 8:
+        ui->TypMifareRB->setChecked(true);
+        break;
+      case 6:
+        ui->TypDesfireRB->setChecked(true);
+        break;
+      case 10: case 32: case 33: case 34: case 35: case 64: case 65: case 255:
+        // The user chooses: no type is checked.
+        ui->NevimTypRB->setAutoExclusive(false);
+        ui->NevimTypRB->setChecked(false);
+        ui->NevimTypRB->setAutoExclusive(true);
+        break;
+      default:
+        break;
+    }
+  }
+  if (ui->NevimTypRB->isChecked() && isVisible()) Timer1->start(kDetectionMs);
+}
+
+void TPruvodceVytvorenimKartyForm::EndWait() {
+  AwaitAddr = 0;
+  AwaitOp = 0;
+  Timer1->stop();
+  setEnabled(true);
+}
+
+void TPruvodceVytvorenimKartyForm::WaitForResult() {
+  Timer1->setInterval(kWaitTickMs);
+  RunAsDeviceCommand([this] {
+    ProgressChannel& progress = CurrentProgress();
+    if (!progress.Visible()) {
+      if (!SendBusCommand(AwaitAddr, kCmdStopOperation, 0)) {
+        progress.Show();
+        return;
+      }
+      EndWait();
+    }
+    std::array<std::uint8_t, kFrameBufferSize> packet{};
+    if (WaitBusReply(kPtDataBlock, AwaitAddr, kListenMs, packet.data())) {
+      if (const auto result = ParseOperationResult(packet)) {
+        const std::int32_t awaited = AwaitOp;
+        if (result->operation != awaited) {
+          EndWait();
+          progress.Hide();
+          ErrorBox(kMsgUnasked + std::to_string(result->operation));
+          return;
+        }
+        EndWait();
+        progress.Hide();
+        if (result->code != 0) {
+          ErrorBox(CardErrorText(result->code), kCaptionCardError);
+        } else if (awaited == kOpCreateRecord) {
+          ui->ZaznamVytvorenLabel->show();
+          std::int32_t type = 0;
+          std::string hwid;
+          if (ui->PridatDoSeznamuCB->isChecked() && SeznamCipuForm &&
+              SeznamCipuForm->ReadCardMessage(type, hwid)) {
+            const std::string name = ui->JmenoEdit->text().toStdString();
+            SeznamCipuForm->AddCardRow(type, hwid, std::string(platform::Utf8Prefix(name, kListNameBytes)));
+          }
+        } else {
+          ui->KlicZmenenLabel->show();
+        }
+        return;
+      }
+    }
+    if (AwaitOp == 0) return;
+    const std::uint32_t elapsed = platform::MillisecondsSince(StartTime);
+    if (elapsed > static_cast<std::uint32_t>(progress.Max(ProgressBar::Gauge1))) {
+      EndWait();
+      progress.Hide();
+      return;
+    }
+    progress.SetPosition(ProgressBar::Gauge1, static_cast<std::int32_t>(elapsed));
+  });
 }

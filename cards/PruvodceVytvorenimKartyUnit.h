@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -50,6 +53,9 @@ class TPruvodceVytvorenimKartyForm : public QDialog {
   void StejneJakoVeCtecceBtnClick();
   void StejneJakoVeCtecceBtn1Click();
   void NastavOtevDnyBtnClick();
+  void VytvoritZaznamBtnClick();
+  void ZmenitKlicKartyBtnClick();
+  void Timer1Timer();
 
   using KeyBlock = std::array<std::uint8_t, 24>;
   std::int32_t ReaderAddress = 0;
@@ -88,6 +94,19 @@ class TPruvodceVytvorenimKartyForm : public QDialog {
   int PreviousPage(int page) const;
   // The byte limit of the colour check of the chip and application key fields.
   void CheckTypedKeyFields();
+  // The pages on the checked chip type's path read again, so that an
+  // operation sends what the pages show; false (that page shown) when one
+  // does not read or no type is checked.
+  bool ReadPathPages();
+  // The parameter bytes both operations share.
+  void StartParamBlock();
+  // The login, the blocks uploaded in order and the operation started and
+  // awaited; false when one of them failed (it was reported).
+  bool RunOperation(const std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>>& blocks,
+                    std::uint8_t code, const char* startFailed);
+  void DetectChipType();
+  void WaitForResult();
+  void EndWait();
 
   std::unique_ptr<Ui::TPruvodceVytvorenimKartyForm> ui;
   bool pageByCode_ = false;

@@ -6,11 +6,20 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <array>
+#include <optional>
 #include <vector>
 
+#include "app/Login.h"
 #include "app/WindowPlacement.h"
+#include "cards/CardProtocol.h"
 #include "cards/ChipListFile.h"
+#include "cards/CteckaPN512Unit.h"
 #include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Configurator.h"
+#include "comm/Link.h"
+#include "platform/Clock.h"
 #include "comm/UnitTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
@@ -24,7 +33,15 @@ namespace {
 enum Column { kTypeColumn, kIdColumn, kNameColumn, kHwidColumn, kColumnCount };
 
 constexpr int kTickMs = 200;
-constexpr std::int32_t kStopOperationCommand = 46;
+constexpr std::int32_t kListenMs = 100;
+constexpr std::uint32_t kCardMessageMs = 500;
+// The read-name operation is started again after this many ticks, and a
+// chip added starts the count from kTicksAfterChip.
+constexpr std::int32_t kRestartTicks = 10;
+constexpr std::int32_t kTicksAfterChip = 5;
+// Sent after a chip whose name could not be read.
+constexpr std::int32_t kNameFailedCommand = 132;
+constexpr std::int32_t kNameFailedParameter = 5;
 constexpr char kFileFilter[] = "Soubory CSV|*.csv";
 constexpr char kFileExt[] = "csv";
 
@@ -97,6 +114,8 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
       {ui->ZastavitBtn, &TSeznamCipuForm::ZastavitBtnClick},
   };
   for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
+  connect(ui->PridavatBtn, &QPushButton::clicked, this, &TSeznamCipuForm::PridavatBtnClick);
+  connect(Timer1, &QTimer::timeout, this, &TSeznamCipuForm::Timer1Timer);
   connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -183,7 +202,7 @@ bool TSeznamCipuForm::StopAdding() {
   AwaitedOperation = 0;
   if (AwaitedAddress == 0) return false;
   bool stopped = false;
-  RunAsDeviceCommand([&] { stopped = SendBusCommand(AwaitedAddress, kStopOperationCommand, 0); });
+  RunAsDeviceCommand([&] { stopped = SendBusCommand(AwaitedAddress, kCmdStopOperation, 0); });
   return stopped;
 }
 
@@ -199,4 +218,98 @@ void TSeznamCipuForm::FormClose() {
 void TSeznamCipuForm::done(int result) {
   FormClose();
   QDialog::done(result);
+}
+
+namespace {
+
+// The reader of the entry selected in the main window, logged in to through
+// the PN512 editor's session; the accepted password becomes AccessPassword.
+std::optional<std::int32_t> LoggedInReader() {
+  if (!CteckaPN512Form || !CheckSelectedHardware(cmConfigurator)) return std::nullopt;
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!entry) return std::nullopt;
+  if (CteckaPN512Form->CardToolsLogin(entry->ID, true) == 0) return std::nullopt;
+  AccessPassword = CteckaPN512Form->Session.LoginPassword;
+  return entry->ID;
+}
+
+}  // namespace
+
+void TSeznamCipuForm::PridavatBtnClick() {
+  RunAsDeviceCommand([this] {
+    const auto address = LoggedInReader();
+    if (!address) return;
+    if (!CteckaPN512Form->SendReaderBlock(static_cast<std::uint8_t>(*address), kBlockParameters, 0,
+                                          CteckaPN512Form->ParamBlock)) {
+      return;
+    }
+    if (!SendBusCommand(*address, kCmdStartOperation, kOpReadName)) return;
+    AwaitedAddress = *address;
+    AwaitedOperation = kOpReadName;
+    PollTicks = 0;
+    Timer1->start(kTickMs);
+  });
+}
+
+void TSeznamCipuForm::Timer1Timer() {
+  // Its exchange would fall between another command's frames.
+  if (DeviceCommandRunning()) return;
+  if (AwaitedOperation != kOpReadName) {
+    Timer1->stop();
+    return;
+  }
+  Timer1->stop();
+  RunAsDeviceCommand([this] {
+    // One box, and adding ends; the stop is sent again at "Zastavit" or closing.
+    if (!CheckSelectedHardware(cmConfigurator)) {
+      AwaitedOperation = 0;
+      if (SendBusCommand(AwaitedAddress, kCmdStopOperation, 0)) AwaitedAddress = 0;
+      return;
+    }
+    std::array<std::uint8_t, kFrameBufferSize> packet{};
+    if (WaitBusReply(kPtDataBlock, AwaitedAddress, kListenMs, packet.data()) &&
+        AwaitedOperation == kOpReadName) {
+      if (const auto result = ParseOperationResult(packet)) {
+        const std::string name = result->code != 0 ? "?" : ResultName(*result);
+        std::int32_t cardType = 0;
+        std::string hwid;
+        if (ReadCardMessage(cardType, hwid)) {
+          if (result->code != 0) {
+            SendBusCommand(AwaitedAddress, kNameFailedCommand, kNameFailedParameter);
+          }
+          PollTicks = kTicksAfterChip;
+          AddCardRow(cardType, hwid, name);
+        }
+      }
+    }
+    // "Zastavit" or closing may have come while the tick waited.
+    if (AwaitedOperation != kOpReadName) return;
+    if (PollTicks >= kRestartTicks && SendBusCommand(AwaitedAddress, kCmdStartOperation, kOpReadName)) {
+      PollTicks = 0;
+    }
+    ++PollTicks;
+    Timer1->start(kTickMs);
+  });
+}
+
+bool TSeznamCipuForm::ReadCardMessage(std::int32_t& cardType, std::string& hwid) {
+  hwid.clear();
+  bool read = false;
+  RunAsDeviceCommand([&] {
+    const auto address = LoggedInReader();
+    if (!address || !SendBusCommand(*address, kCmdLastChip, 0)) return;
+    const std::uint32_t start = platform::TickCount();
+    while (platform::MillisecondsSince(start) <= kCardMessageMs) {
+      std::array<std::uint8_t, kFrameBufferSize> packet{};
+      if (!WaitBusReply(0, *address, kListenMs, packet.data())) continue;
+      if (IsKeyExpiredNotice(packet)) return;
+      if (const auto message = DecodeCardReadMessage(packet, CteckaPN512Form->Session.LoginSessionKey)) {
+        cardType = message->type;
+        hwid = message->id;
+        read = true;
+        return;
+      }
+    }
+  });
+  return read;
 }

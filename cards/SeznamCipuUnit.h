@@ -31,6 +31,10 @@ class TSeznamCipuForm : public QDialog {
   std::string FormatIdForView(const std::string& hwid) const;
   // The rows below the header.
   int CardRowCount() const;
+  // The last chip presented to the reader of the selected entry (a login of
+  // its own first); false, `hwid` empty and `cardType` as it was, when no
+  // card message came within 500 ms.
+  bool ReadCardMessage(std::int32_t& cardType, std::string& hwid);
 
   void ZHardwaroveIDClick(QAction* item);
   void RefreshIdColumn();
@@ -38,6 +42,8 @@ class TSeznamCipuForm : public QDialog {
   void SmazatVseBtnClick();
   void SaveBtnClick();
   void ZastavitBtnClick();
+  void PridavatBtnClick();
+  void Timer1Timer();
 
   // The reader whose operation result is awaited, 0 when none.
   std::int32_t AwaitedAddress = 0;
