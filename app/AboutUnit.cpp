@@ -7,7 +7,7 @@
 
 #include "ProgramVersion.h"
 #include "app/MainUnit.h"
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Shell.h"
 #include "ui_AboutUnit.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "ui_AddUnit.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BluetoothLink.h"
 #include "platform/Clock.h"
 #include "ui_BTWaitUnit.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/D2XXUnit.h"
 #include "comm/FirmwareUnit.h"
 #include "comm/Gatel2015Commands.h"

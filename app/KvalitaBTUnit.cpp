@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
-#include "app/WindowPlacement.h"
+#include "data/UnitList.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BluetoothLink.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Link.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "comm/Configurator.h"
 #include "platform/Clock.h"
 #include "ui_NastaveniKonf2Unit.h"

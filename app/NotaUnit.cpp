@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"

@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QPushButton>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "controls/Gauges.h"
 #include "ui_ProgressUnit.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -16,8 +16,8 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "gatel/Gatel2015Unit.h"
-#include "gatel/GatelUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
 #include "ui_TextLogUnit.h"

@@ -5,16 +5,16 @@
 #include <QPushButton>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
-#include "gatel/Gatel2015Unit.h"
-#include "gatel/GatelKinds.h"
-#include "gatel/GatelUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/shared/GatelKinds.h"
+#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 

@@ -5,7 +5,7 @@
 #include "comm/BusPacket.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitTexts.h"
-#include "gatel/LastCard.h"
+#include "gatel/shared/LastCard.h"
 #include "platform/Utf8.h"
 
 namespace {

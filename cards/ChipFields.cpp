@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
-#include "app/VyberDnuUnit.h"
+#include "dialogs/VyberDnuUnit.h"
 #include "cards/KeyFieldForm.h"
 #include "comm/UnitTexts.h"
 

@@ -1,6 +1,6 @@
 #include "cards/ChipListFile.h"
 
-#include "gatel/CsvFiles.h"
+#include "data/CsvFiles.h"
 
 std::string CsvFieldText(std::string_view field) {
   if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);

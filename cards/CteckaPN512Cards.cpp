@@ -19,12 +19,12 @@
 #include <QEvent>
 
 #include "app/EditorCommand.h"
-#include "app/FormValues.h"
-#include "app/VyberDnuUnit.h"
+#include "editing/FormValues.h"
+#include "dialogs/VyberDnuUnit.h"
 #include "cards/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
-#include "cards/KeyFields.h"
+#include "data/KeyFields.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"

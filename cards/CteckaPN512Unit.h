@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cards/CardProtocol.h"
-#include "cards/PN512Record.h"
+#include "data/PN512Record.h"
 #include "readers/ReaderSession.h"
 
 namespace Ui {

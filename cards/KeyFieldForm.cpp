@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "app/FormValues.h"
-#include "cards/KeyFields.h"
+#include "editing/FormValues.h"
+#include "data/KeyFields.h"
 #include "platform/Dialogs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The key and number fields of the PN512 editor and the card wizard on their
 // controls: a key field is a plain-text edit and its Text/Hex choice (a group
-// box of two radio buttons, "Text" first). The rules are cards/KeyFields.h.
+// box of two radio buttons, "Text" first). The rules are data/KeyFields.h.
 #pragma once
 
 #include <cstddef>

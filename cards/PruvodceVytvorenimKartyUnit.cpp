@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "cards/CardProtocol.h"
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
@@ -25,8 +25,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Utf8.h"
 #include "cards/KeyFieldForm.h"
-#include "cards/KeyFields.h"
-#include "cards/PN512Image.h"
+#include "data/KeyFields.h"
+#include "data/PN512Image.h"
 #include "readers/ReaderKit.h"
 #include "ui_PruvodceVytvorenimKartyUnit.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Login.h"
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "cards/CardProtocol.h"
 #include "cards/ChipListFile.h"
 #include "cards/CteckaPN512Unit.h"

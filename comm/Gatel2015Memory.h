@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gatel/CardRecords.h"
+#include "data/CardRecords.h"
 
 constexpr std::int32_t kRecordBytes2015 = 32;  // a card record and an event record alike
 using Record2015 = std::array<std::uint8_t, kRecordBytes2015>;

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "gatel/CardRecords.h"
-#include "gatel/Konfigurace.h"
+#include "data/CardRecords.h"
+#include "data/Konfigurace.h"
 
 constexpr std::size_t kConfigBlockV1 = 48;
 using ConfigBlockV1 = std::array<std::uint8_t, kConfigBlockV1>;

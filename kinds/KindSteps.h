@@ -5,12 +5,12 @@
 #include <string>
 #include <variant>
 
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/SuperMode.h"
 #include "platform/Dialogs.h"
-#include "readers/DeviceBlocks.h"
+#include "data/DeviceBlocks.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "readers/DeviceBlocks.h"
+#include "data/DeviceBlocks.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #include "kinds/UnitKind.h"
 
 #include "cards/CteckaPN512Unit.h"
-#include "gatel/GatelKinds.h"
+#include "gatel/shared/GatelKinds.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"

@@ -11,10 +11,10 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/FormValues.h"
+#include "editing/FormValues.h"
 #include "app/Login.h"
-#include "app/UnitList.h"
-#include "app/WindowPlacement.h"
+#include "data/UnitList.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
@@ -31,10 +31,10 @@
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
-#include "readers/CteckaBTImage.h"
+#include "data/CteckaBTImage.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/FieldForm.h"
-#include "readers/ReaderImage.h"
+#include "data/ReaderImage.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaBTUnit.h"
 

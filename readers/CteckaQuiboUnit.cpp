@@ -5,8 +5,8 @@
 
 #include "app/EditorCommand.h"
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
-#include "app/WindowPlacement.h"
+#include "data/UnitList.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"

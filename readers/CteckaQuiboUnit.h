@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "readers/CteckaQuiboImage.h"
-#include "readers/ReaderRecords.h"
+#include "data/CteckaQuiboImage.h"
+#include "data/ReaderRecords.h"
 
 namespace Ui {
 class TCteckaQuiboForm;

@@ -9,9 +9,9 @@
 
 #include "app/EditorCommand.h"
 #include "app/Login.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
-#include "app/WindowPlacement.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
@@ -20,9 +20,9 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "readers/CteckaRFIDImage.h"
+#include "data/CteckaRFIDImage.h"
 #include "readers/FieldForm.h"
-#include "readers/ReaderImage.h"
+#include "data/ReaderImage.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaRFIDUnit.h"
 
@@ -228,8 +228,8 @@ void TCteckaRFIDForm::ReadFromList(int index) {
     if (!VlastnostiForm) break;
     VlastnostiForm->SetCodeTableEnabled(false);
     if (VlastnostiForm->exec() != QDialog::Accepted) break;
+    // The typed password reaches the entry only through a read that succeeds.
     password = VlastnostiForm->Password();
-    entry.Heslo = password;
   }
   TDevMemory image;
   if (!CteckaRFIDForm->ReadDeviceMemory(id, false, image)) return;

@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/FormValues.h"
+#include "editing/FormValues.h"
 #include "cards/KeyFieldForm.h"
-#include "cards/KeyFields.h"
+#include "data/KeyFields.h"
 #include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"

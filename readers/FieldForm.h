@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
-#include "readers/FieldTable.h"
+#include "data/FieldTable.h"
 
 class QWidget;
 

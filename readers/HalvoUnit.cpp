@@ -9,8 +9,8 @@
 #include "app/EditorCommand.h"
 #include "app/Login.h"
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
-#include "app/WindowPlacement.h"
+#include "data/UnitList.h"
+#include "editing/WindowPlacement.h"
 #include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
 #include "comm/ReaderLogin.h"
@@ -19,8 +19,8 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "readers/FieldForm.h"
-#include "readers/HalvoImage.h"
-#include "readers/ReaderImage.h"
+#include "data/HalvoImage.h"
+#include "data/ReaderImage.h"
 #include "readers/ReaderKit.h"
 #include "ui_HalvoUnit.h"
 
@@ -203,8 +203,7 @@ void THalvoForm::ReadFromList(int index) {
   UnpackImage(record, image);
   HalvoForm->session_.LoginPassword = record.Heslo;
   CurrentCodeTable = record.CodeTable;
-  entry.Heslo = record.Heslo;
-  entry.Popis = record.Popis;
+  TakeReaderIdentity(entry, record);
   entry.DataZarizeni = std::move(record);
 }
 

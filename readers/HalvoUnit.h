@@ -8,7 +8,7 @@
 #include <string>
 
 #include "comm/UnitMemory.h"
-#include "readers/ReaderRecords.h"
+#include "data/ReaderRecords.h"
 #include "readers/ReaderSession.h"
 
 namespace Ui {

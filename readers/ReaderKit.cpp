@@ -10,17 +10,17 @@
 #include <variant>
 
 #include "app/EditorCommand.h"
-#include "app/FormValues.h"
+#include "editing/FormValues.h"
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
-#include "app/VyberZvukuUnit.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/Progress.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/DeviceBlocks.h"
-#include "readers/ReaderImage.h"
+#include "data/DeviceBlocks.h"
+#include "data/ReaderImage.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <span>
 #include <string>
 
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/CipherUnit.h"
-#include "readers/ReaderLists.h"
+#include "data/ReaderLists.h"
 
 class QComboBox;
 class QLineEdit;

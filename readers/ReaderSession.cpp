@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/Login.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"

@@ -11,7 +11,7 @@
 
 #include "comm/CipherUnit.h"
 #include "comm/UnitMemory.h"
-#include "readers/ReaderImage.h"
+#include "data/ReaderImage.h"
 
 class QWidget;
 

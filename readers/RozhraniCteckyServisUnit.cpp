@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "app/WindowPlacement.h"
+#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/ReaderInterface.h"

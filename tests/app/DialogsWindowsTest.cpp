@@ -12,8 +12,8 @@
 #include <string>
 
 #include "NextDialog.h"
-#include "app/MaskaUnit.h"
-#include "app/VyberDnuUnit.h"
+#include "dialogs/MaskaUnit.h"
+#include "dialogs/VyberDnuUnit.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "comm/Progress.h"
 #include "app/FirmwareCommand.h"
 #include "app/Startup.h"
-#include "gatel/Gatel2015Unit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
 #include "sim/SimBootLoader.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimGatelUsb.h"

@@ -19,8 +19,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/FormState.h"
-#include "app/FormValues.h"
+#include "editing/FormState.h"
+#include "editing/FormValues.h"
 #include "controls/RangeEdits.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"

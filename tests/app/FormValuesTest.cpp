@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormValues.h"
+#include "editing/FormValues.h"
 #include "controls/RangeEdits.h"
 #include "support/ScriptedDialogs.h"
 

@@ -14,7 +14,7 @@
 #include "MainFormFixture.h"
 #include "NextDialog.h"
 #include "app/Login.h"
-#include "app/VlastnostiUnit.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"

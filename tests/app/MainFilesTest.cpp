@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "MainFormFixture.h"
-#include "UnitFixtures.h"
+#include "data/UnitFixtures.h"
 #include "app/Startup.h"
 #include "comm/BusCommands.h"
 #include "platform/DateTime.h"
 #include "cards/CteckaPN512Unit.h"
-#include "gatel/Gatel2015Unit.h"
-#include "gatel/GatelUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/v1/GatelUnit.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/MainUnit.h"
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "comm/Link.h"
 #include "platform/VirtualClock.h"
 #include "sim/SimBluetooth.h"

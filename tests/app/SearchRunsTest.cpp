@@ -14,7 +14,7 @@
 #include "HubFixture.h"
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "app/VlastnostiUnit.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ConfiguratorProtocol.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/NotaUnit.h"
-#include "app/VyberZvukuUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
 #include "platform/PortAudioLibrary.h"
 #include "support/ScriptedDialogs.h"
 

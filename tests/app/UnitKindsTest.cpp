@@ -12,7 +12,7 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "kinds/UnitKind.h"
-#include "readers/DeviceBlocks.h"
+#include "data/DeviceBlocks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "HubFixture.h"
 #include "NextDialog.h"
-#include "app/VlastnostiUnit.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "NextDialog.h"
-#include "app/VyberZvukuUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -127,9 +127,17 @@ TEST(Now, IsTheLocalTime) {
   const auto seconds = [] {
     return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   };
-  const std::time_t before = seconds();
-  const TDateTime now = platform::Now();
-  const std::time_t after = seconds();
+  // This machine's clock may be stepped while the test runs; a sample taken
+  // across a step is taken again.
+  std::time_t before = 0;
+  std::time_t after = 0;
+  TDateTime now = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    before = seconds();
+    now = platform::Now();
+    after = seconds();
+    if (after >= before && after - before <= 1) break;
+  }
   EXPECT_GE(now, LocalDateTime(before));
   EXPECT_LT(now, LocalDateTime(after) + 1.0 / 86400);
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/VlastnostiUnit.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/UnitListFile.h"
+#include "data/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 #include "readers/CteckaQuiboUnit.h"
-#include "readers/ReaderLists.h"
+#include "data/ReaderLists.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/UnitListFile.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitListFile.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "readers/CteckaRFIDUnit.h"
-#include "readers/ReaderLists.h"
+#include "data/ReaderLists.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"

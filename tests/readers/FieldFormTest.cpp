@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "cards/CteckaPN512Unit.h"
-#include "cards/PN512Image.h"
-#include "readers/CteckaBTImage.h"
-#include "readers/CteckaQuiboImage.h"
+#include "data/PN512Image.h"
+#include "data/CteckaBTImage.h"
+#include "data/CteckaQuiboImage.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
-#include "readers/CteckaRFIDImage.h"
+#include "data/CteckaRFIDImage.h"
 #include "readers/CteckaRFIDUnit.h"
 #include "readers/FieldForm.h"
-#include "readers/HalvoImage.h"
+#include "data/HalvoImage.h"
 #include "readers/HalvoUnit.h"
-#include "readers/RozhraniCteckyImage.h"
+#include "data/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "support/ScriptedDialogs.h"
 

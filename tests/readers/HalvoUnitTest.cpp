@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/UnitListFile.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitListFile.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
@@ -827,6 +827,8 @@ TEST_F(HalvoDefaultScenarioTest, SearchReadsTheHalvoWithoutALoginDialog) {
   EXPECT_EQ(record->Code, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(found->Popis, "Halvo sklad");
   EXPECT_EQ(found->Heslo, platform::DefaultPassword());
+  // The table the unit holds, which the entry found by the search did not know.
+  EXPECT_EQ(found->CodeTable, platform::DefaultCodeTableBytes());
   HalvoForm = nullptr;
   RozhraniCteckyForm = nullptr;
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/VyberDnuUnit.h"
+#include "dialogs/VyberDnuUnit.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"

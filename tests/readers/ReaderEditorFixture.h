@@ -20,11 +20,11 @@
 
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "app/VlastnostiUnit.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/FtdiDriver.h"
-#include "readers/ReaderLists.h"
+#include "data/ReaderLists.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"

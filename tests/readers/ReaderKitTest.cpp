@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnitList.h"
+#include "data/UnitList.h"
 #include "readers/ReaderKit.h"
 #include "support/ScriptedDialogs.h"
 

@@ -9,8 +9,8 @@
 
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "app/UnitList.h"
-#include "app/VlastnostiUnit.h"
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "readers/ReaderSession.h"
 

@@ -1,0 +1,3 @@
+#include "data/CardRecords.h"
+
+std::vector<std::string> CardGridIds;

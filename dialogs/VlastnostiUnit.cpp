@@ -1,0 +1,98 @@
+#include "dialogs/VlastnostiUnit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/MainUnit.h"
+#include "editing/WindowPlacement.h"
+#include "comm/CipherUnit.h"
+#include "platform/Dialogs.h"
+#include "ui_VlastnostiUnit.h"
+
+TVlastnostiForm* VlastnostiForm = nullptr;
+
+TVlastnostiForm::TVlastnostiForm(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TVlastnostiForm>()) {
+  ui->setupUi(this);
+  Label3 = ui->Label3;
+  Label2 = ui->Label2;
+  HesloEdit = ui->HesloEdit;
+  STLabel = ui->STLabel;
+  CodeTableEdit = ui->CodeTableEdit;
+  SelectBtn = ui->SelectBtn;
+  OKBtn = ui->OKBtn;
+  CancelBtn = ui->CancelBtn;
+  Image1 = ui->Image1;
+  connect(SelectBtn, &QPushButton::clicked, this, &TVlastnostiForm::SelectBtnClick);
+  connect(OKBtn, &QPushButton::clicked, this, &TVlastnostiForm::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  FormCreate();
+}
+
+TVlastnostiForm::~TVlastnostiForm() {
+  if (VlastnostiForm == this) VlastnostiForm = nullptr;
+}
+
+void TVlastnostiForm::FormCreate() {
+  DesignPosition = FormDesignPosition(this);
+}
+
+void TVlastnostiForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TVlastnostiForm::FormShow() {
+  PlaceFormOnMainFormMonitor(this, DesignPosition);
+}
+
+void TVlastnostiForm::SelectBtnClick() {
+  platform::FileDialogOptions options;
+  options.filter = kCodeTableFilter;
+  options.defaultExt = kCodeTableExt;
+  std::string path;
+  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  CodeTableEdit->setText(QString::fromStdString(path));
+}
+
+void TVlastnostiForm::OKBtnClick() {
+  AccessPassword = Password();
+  const std::string fileName = CodeTableEdit->text().toStdString();
+  std::error_code error;
+  if (!fileName.empty() && std::filesystem::is_regular_file(fileName, error)) {
+    std::ifstream file(fileName, std::ios::binary);
+    std::vector<char> bytes(kCodeTableSize);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.gcount() < static_cast<std::streamsize>(kCodeTableSize)) {
+      // The password is taken already; the dialog stays open.
+      platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
+      return;
+    }
+    std::transform(bytes.begin(), bytes.end(), CurrentCodeTable.begin(),
+                   [](char c) { return static_cast<std::uint8_t>(c); });
+  }
+  accept();
+}
+
+std::string TVlastnostiForm::Password() const {
+  return HesloEdit->text().toStdString();
+}
+
+void TVlastnostiForm::SetCodeTableEnabled(bool enabled) {
+  // Shown too: a login that had them hidden must not leave the next one without them.
+  for (QWidget* control : std::initializer_list<QWidget*>{CodeTableEdit, SelectBtn, STLabel}) {
+    control->setVisible(enabled);
+    control->setEnabled(enabled);
+  }
+}
+
+TVlastnostiForm& LoginDialog() {
+  if (!VlastnostiForm) VlastnostiForm = new TVlastnostiForm(MainForm);
+  return *VlastnostiForm;
+}

@@ -1,0 +1,68 @@
+#include "editing/WindowPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+QWidget* MainWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QLatin1String("MainForm")) return window;
+  }
+  return nullptr;
+}
+
+// Places the form on every show, before the window reaches the screen.
+class PlaceOnShow : public QObject {
+ public:
+  explicit PlaceOnShow(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show) {
+      PlaceFormOnMainFormMonitor(window_, FormDesignPosition(window_));
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+std::optional<QPoint> FormDesignPosition(const QWidget* form) {
+  const QVariant left = form->property("DesignLeft");
+  const QVariant top = form->property("DesignTop");
+  if (!left.isValid() || !top.isValid()) return std::nullopt;
+  return QPoint(left.toInt(), top.toInt());
+}
+
+void PlaceFormOnMainFormMonitor(QWidget* form, std::optional<QPoint> designPosition) {
+  const QWidget* main = MainWindow();
+  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  if (designPosition) {
+    const QRect monitor = screen->geometry();
+    int left = designPosition->x();
+    if (left >= kDesignMonitorWidth) left -= kDesignMonitorWidth;
+    form->move(monitor.left() + left, monitor.top() + designPosition->y());
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  QRect frame(QPoint(), form->frameGeometry().size());
+  frame.moveCenter(main && main != form ? main->frameGeometry().center() : area.center());
+  // A window larger than the monitor keeps its top left corner on it.
+  frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+  frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+  form->move(frame.topLeft());
+}
+
+void PlaceFormWhenShown(QWidget* window) {
+  new PlaceOnShow(window);
+}

@@ -1,3 +1,0 @@
-#include "gatel/CardRecords.h"
-
-std::vector<std::string> CardGridIds;

@@ -1,0 +1,59 @@
+#include "gatel/shared/CsvFileDialogs.h"
+
+#include "data/UnitList.h"
+#include "data/UnitListCsv.h"
+#include "data/UnitListFile.h"
+#include "data/CsvFiles.h"
+#include "platform/Dialogs.h"
+
+bool ChooseCsvFileToSave(std::string& path) {
+  platform::FileDialogOptions options;
+  options.title = kCardFileSaveTitle;
+  options.filter = kCardFileSaveFilter;
+  options.defaultExt = kCardFileExt;
+  return platform::CurrentDialogs().SaveFile(options, path);
+}
+
+bool ChooseCsvFileToOpen(const char* filter, int lastMode, std::string& text, int& mode) {
+  platform::FileDialogOptions options;
+  options.title = kCardFileOpenTitle;
+  options.filter = filter;
+  options.defaultExt = kCardFileExt;
+  std::string path;
+  mode = kCardFileReplace;
+  if (!platform::CurrentDialogs().OpenFile(options, path, &mode)) return false;
+  if (mode < kCardFileReplace || mode > lastMode) return false;
+  return ReadCardListFile(path, text);
+}
+
+std::size_t CardFileCapacity(int index) {
+  std::int32_t capacity = 0;
+  if (index >= 0 && static_cast<std::size_t>(index) < UnitList.size()) {
+    capacity = UnitList[static_cast<std::size_t>(index)].Kapacita;
+  }
+  return static_cast<std::size_t>(capacity > 0 ? capacity : kMaxUnitListEntries);
+}
+
+void ShowCardFileFault(CardFileRead result, bool fromRecords) {
+  switch (result) {
+    case CardFileRead::kRead:
+      return;
+    case CardFileRead::kNoSection:
+      platform::ShowMessage(fromRecords ? kMsgNoRecordSection : kMsgNoCardSection,
+                            platform::MsgKind::Error, platform::mbOK);
+      return;
+    case CardFileRead::kTooMany:
+      platform::ShowMessage(kMsgTooManyCards, platform::MsgKind::Error, platform::mbOK);
+      return;
+  }
+}
+
+std::size_t RecordFileCapacity() {
+  return static_cast<std::size_t>(kMaxUnitListEntries);
+}
+
+void ShowRecordFileFault(CardFileRead result) {
+  if (result == CardFileRead::kRead) return;
+  platform::ShowMessage(result == CardFileRead::kTooMany ? kMsgTooManyRecords : kMsgNoRecordSection,
+                        platform::MsgKind::Error, platform::mbOK);
+}

@@ -1,0 +1,68 @@
+#include "gatel/shared/GatelCodeTable.h"
+
+#include <string>
+
+#include "data/UnitList.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "comm/CipherUnit.h"
+#include "platform/Dialogs.h"
+#include "data/ReaderImage.h"
+
+namespace {
+
+bool ValidIndex(int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < UnitList.size();
+}
+
+platform::FileDialogOptions CodeTableDialog() {
+  platform::FileDialogOptions options;
+  options.filter = kCodeTableFilter;
+  options.defaultExt = kCodeTableExt;
+  return options;
+}
+
+}  // namespace
+
+bool SaveEntryCodeTable(int index) {
+  if (!ValidIndex(index)) return false;
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(CodeTableDialog(), path)) return false;
+  std::string error;
+  if (!WriteCodeTableFile(path, UnitList[static_cast<std::size_t>(index)].CodeTable, &error)) {
+    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+    return false;
+  }
+  return true;
+}
+
+bool OpenEntryCodeTable(int index) {
+  if (!ValidIndex(index)) return false;
+  std::string path;
+  if (!platform::CurrentDialogs().OpenFile(CodeTableDialog(), path)) return false;
+  CodeTableArray table{};
+  if (ReadCodeTableFile(path, table) != CodeTableFile::kRead) {
+    platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
+    return false;
+  }
+  UnitList[static_cast<std::size_t>(index)].CodeTable = table;
+  return true;
+}
+
+bool RunSecuredRegime(int index, const SecuredRegimeSteps& steps) {
+  if (!ValidIndex(index)) return false;
+  const CodeTableArray old = UnitList[static_cast<std::size_t>(index)].CodeTable;
+  const auto giveUp = [&] {
+    // The list may have been rebuilt on the way; the entry is looked up again.
+    if (ValidIndex(index)) UnitList[static_cast<std::size_t>(index)].CodeTable = old;
+    return false;
+  };
+  steps.createTable();
+  if (!steps.saveTable() &&
+      platform::ShowMessage(kMsgContinueWithoutSaving, platform::MsgKind::Warning,
+                            platform::mbYes | platform::mbNo) != platform::ModalResult::mrYes) {
+    return giveUp();
+  }
+  if (!steps.writeTable()) return giveUp();
+  steps.encipher();
+  return true;
+}

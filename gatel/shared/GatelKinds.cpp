@@ -1,0 +1,129 @@
+// What the main window does with the entries of the two Gatel kinds.
+#include "gatel/shared/GatelKinds.h"
+
+#include <QCheckBox>
+
+#include "app/Login.h"
+#include "app/MainUnit.h"
+#include "data/UnitList.h"
+#include "comm/BusCommands.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/Link.h"
+#include "comm/SuperMode.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/v1/GatelUnit.h"
+#include "kinds/KindSteps.h"
+#include "kinds/UnitKind.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+using platform::MsgKind;
+
+constexpr std::int32_t kRecordBytes = 32;
+
+// The read run's read of a Gatel unit of either kind.
+void ReadFromList(std::int32_t index) {
+  if (!MainForm) return;
+  TMainForm& form = *MainForm;
+  const std::int32_t id = UnitList[index].ID;
+  const std::int32_t typ = UnitList[index].Typ;
+  std::int32_t day = 0, month = 0, year = 0;
+  if (ReadUnitVersion(id, day, month, year) != brOK) {
+    platform::ShowMessage(
+        "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám "
+        "že ano.",
+        MsgKind::Warning, platform::mbOK, "Chyba");
+  } else {
+    WarnIfFirmwareIncompatible(
+        "Nekompatibilní verze firmware zařízení č." + std::to_string(id) + "!", day, month, year);
+  }
+  UnitList[index].Kapacita = form.ReadUnitMemorySize(index) / kRecordBytes;
+  SuperModeLogin(index);  // nothing without the key file
+  if (form.RecordCB->isChecked()) form.ReadUnitRecords(index);
+  if (form.CardCB->isChecked()) form.ReadUnitCards(index);
+  if (form.ConfigCB->isChecked()) {
+    form.ReadUnitConfiguration(index);
+    // An entry whose table is not known yet keeps it empty, so that the
+    // unit's own table is read below; the table the read enciphered with
+    // (the default one) is no knowledge of the unit's.
+    if (OperationSucceeded && typ == dtGatel2015 && Gatel2015Form) {
+      Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
+    }
+    const CodeTableArray empty{};
+    if (UnitList[index].CodeTable == empty) form.ReadUnitCodeTable(index);
+  }
+  if (form.AutoKonecCB->isChecked()) SendBusCommand(id, kBusCmdAccess, 0);
+}
+
+}  // namespace
+
+bool Prepare2015Configuration(std::int32_t index) {
+  if (UnitList[index].Konfigurace.DevID == 0) {
+    OperationSucceeded = true;
+    return false;
+  }
+  Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
+  return true;
+}
+
+const UnitKind& GatelKind() {
+  static const UnitKind kind{
+      .typ = dtGatel,
+      .editor = EditorWindow<GatelForm>,
+      .show =
+          [](std::int32_t index) {
+            if (!GatelForm) return;
+            GatelForm->ShowUnitData(index);
+            GatelForm->show();
+          },
+      .addressChanged =
+          [](std::int32_t index) {
+            if (GatelForm) GatelForm->ShowUnitData(index);
+          },
+      .read = ReadFromList,
+      .write =
+          [](std::int32_t index) {
+            if (GatelForm) GatelForm->WriteConfiguration(index);
+          },
+      .writeCards =
+          [](std::int32_t index) {
+            if (GatelForm) GatelForm->WriteCards(index);
+          },
+      .endConfiguration = EndAccessOnBus,
+  };
+  return kind;
+}
+
+const UnitKind& Gatel2015Kind() {
+  static const UnitKind kind{
+      .typ = dtGatel2015,
+      .editor = EditorWindow<Gatel2015Form>,
+      .show =
+          [](std::int32_t index) {
+            if (!Gatel2015Form) return;
+            const TSeznamZarizeni& entry = UnitList[index];
+            Gatel2015Form->ShowUnitData(index);
+            Gatel2015Form->SetPouzitCtecku(entry.Konfigurace.DevID);
+            Gatel2015Form->show();
+            if (ConnectionMode == cmBluetooth) ConnectBluetooth(entry.Nazev);
+          },
+      .addressChanged =
+          [](std::int32_t index) {
+            if (Gatel2015Form) Gatel2015Form->ShowUnitData(index);
+          },
+      .read = ReadFromList,
+      .write =
+          [](std::int32_t index) {
+            if (Gatel2015Form && Prepare2015Configuration(index)) {
+              Gatel2015Form->WriteConfiguration(index);
+            }
+          },
+      .writeCards =
+          [](std::int32_t index) {
+            if (Gatel2015Form) Gatel2015Form->WriteCards(index);
+          },
+      .endConfiguration = EndAccessOnBus,
+  };
+  return kind;
+}

@@ -1,0 +1,86 @@
+// The first-generation editor's files: the configuration tab as ".cfg", the
+// card grid and the records grid as ";"-separated text. They hold what the
+// editor shows; the entry changes when the user confirms or writes.
+#include <array>
+
+#include "data/UnitListCsv.h"
+#include "gatel/shared/CfgFile.h"
+#include "gatel/shared/CsvFileDialogs.h"
+#include "gatel/v1/GatelCardFile.h"
+#include "gatel/v1/GatelCardGrid.h"
+#include "gatel/v1/GatelRecordsModel.h"
+#include "gatel/v1/GatelUnit.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+// Older programs wrote "Vzdaleny pristup" twice, the check box and then the
+// access regime over it, so the box was lost. The regime stays under that key
+// for them; the box gets a key of its own, read after the old one when there.
+constexpr auto kGatelCfgKeys = std::to_array<CfgKey>({
+    {"ID", "DevIDEdit", kCfgText},
+    {"Cas zamku", "CasZamkuEdit", kCfgText},
+    {"Oznamovat", "OznamEdit", kCfgText},
+    {"Nesmazatelnych", "NesmazEdit", kCfgText},
+    {"Heslo", "HesloEdit", kCfgText},
+    {"MereniPriblizeni", "PriblizeniEdit", kCfgText},
+    {"Priblizeni on", "PriblizeniOnEdit", kCfgText},
+    {"Priblizeni off", "PriblizeniOffEdit", kCfgText},
+    {"Popis", "PopisEdit", kCfgText},
+    {"Oznamovat ID", "OznamIDCB", kCfgBool},
+    {"Oznamovat jmeno", "OznamNameCB", kCfgBool},
+    {"Kodovat", "CodedCB", kCfgBool},
+    {"Otevirat dvere", "AutoOpenCB", kCfgBool},
+    {"Vzdaleny pristup", "EnableAccessCB", kCfgBool},
+    {"Informace o senzoru", "InfoSenzorCB", kCfgBool},
+    {"Ukladat ID", "SaveIDCB", kCfgBool},
+    {"Ukladat do pameti", "SaveExtCB", kCfgBool},
+    {"Odchodové tlačítko místo iButton", "OdchodICB", kCfgBool},
+    {"Odchodové tlačítko místo RFID", "OdchodCCB", kCfgBool},
+    {"Vzdaleny pristup", "AccessSelect", kCfgItemIndex},
+    {"AutoOpen", "AutoOpenEdit", kCfgText},
+    {"AutoOpenSound", "SoundAOEdit", kCfgText},
+    {"Vzdaleny pristup povolen", "EnableAccessCB", kCfgBool},
+});
+
+}  // namespace
+
+void TGatelForm::UlozitButtonClick() {
+  SaveCfgFile(*this, kGatelCfgKeys);
+}
+
+void TGatelForm::OtevritButtonClick() {
+  OpenCfgFile(*this, kGatelCfgKeys);
+}
+
+void TGatelForm::SaveButtonClick() {
+  std::string path;
+  if (!ChooseCsvFileToSave(path)) return;
+  SaveCsvFile(path, CardFileTextV1(cardGrid_->FileRows()));
+}
+
+void TGatelForm::OpenButtonClick() {
+  std::string text;
+  int mode = 0;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
+  std::vector<CardFileRowV1> rows = cardGrid_->FileRows();
+  const CardFileRead read = ReadCardFileV1(text, mode, CardFileCapacity(SelectedIndex()), rows);
+  if (read != CardFileRead::kRead) return ShowCardFileFault(read, false);
+  cardGrid_->ShowFileRows(rows);
+}
+
+void TGatelForm::SaveButton1Click() {
+  std::string path;
+  if (!ChooseCsvFileToSave(path)) return;
+  SaveCsvFile(path, RecordFileTextV1(records_->Rows()));
+}
+
+void TGatelForm::OpenButton1Click() {
+  std::string text;
+  int mode = 0;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
+  std::vector<RecordFileRowV1> rows = records_->Rows();
+  const CardFileRead read = ReadRecordFileV1(text, mode, RecordFileCapacity(), rows);
+  if (read != CardFileRead::kRead) return ShowRecordFileFault(read);
+  records_->SetRows(std::move(rows));
+}

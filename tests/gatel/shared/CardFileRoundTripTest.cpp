@@ -1,0 +1,203 @@
+// Every card and records file of the two Gatel editors, saved and opened
+// again, gives back rows with empty fields as they were; and a file cannot
+// bring more rows than the unit holds, nor cost more than its length.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gatel/v2015/Gatel2015CardRows.h"
+#include "gatel/v1/GatelCardFile.h"
+
+namespace {
+
+constexpr std::size_t kRoom = 100;
+
+CardRow Row2015(std::string role, std::string type, std::string id, std::string name,
+                std::string from, std::string to, std::string days) {
+  return {std::move(role), std::move(type), std::move(from), std::move(to),
+          std::move(days), std::move(name), std::move(id)};
+}
+
+using Record2015Row = std::array<std::string, 5>;  // in file order: date, type, ID, name, reader
+
+// Saves `rows`, opens the file in mode 1 over other rows, and says what came back.
+template <typename Row>
+using RoundTrip = std::function<std::vector<Row>(const std::vector<Row>&)>;
+
+template <typename Row>
+void ExpectRoundTrip(const char* file, const std::vector<Row>& rows, const RoundTrip<Row>& trip) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(trip({row}), std::vector<Row>{row});
+  }
+}
+
+TEST(CardFileRoundTrip, EmptyFieldsComeBackInTheirPlaces) {
+  ExpectRoundTrip<CardFileRowV1>(
+      "first-generation cards",
+      {{"Karta", "0102030405", ""}, {"Master iButton", "", "Novák"}, {"Delete karta", "", ""}},
+      [](const std::vector<CardFileRowV1>& rows) {
+        std::vector<CardFileRowV1> opened = {{"Karta", "99", "Jiný"}};
+        EXPECT_EQ(ReadCardFileV1(CardFileTextV1(rows), kCardFileReplace, kRoom, opened),
+                  CardFileRead::kRead);
+        return opened;
+      });
+
+  ExpectRoundTrip<RecordFileRowV1>(
+      "first-generation records",
+      {{"5.4.2023 9:30", "Karta", "0102030405", ""},
+       {"5.4.2023 9:31", "Start systému", "", ""},
+       {"", "Karta", "", "Novák"}},
+      [](const std::vector<RecordFileRowV1>& rows) {
+        std::vector<RecordFileRowV1> opened = {{"x", "y", "z", "w"}};
+        EXPECT_EQ(ReadRecordFileV1(RecordFileTextV1(rows), kCardFileReplace, kRoom, opened),
+                  CardFileRead::kRead);
+        return opened;
+      });
+
+  // An empty time is one left open, empty days are no day: neither may come
+  // back as the whole day or every day.
+  ExpectRoundTrip<CardRow>(
+      "2015 cards",
+      {Row2015("Master", "MiFare 1k", "0A1B2C3D", "", "7:30", "16:00", "12345"),
+       Row2015("Uživatel", "iButton", "", "Novák", "0:00", "24:00", "1234567"),
+       Row2015("Čtení", "RFID 125 kHz", "0102030405", "Eva", "", "", ""),
+       Row2015("Přístup", "MiFare 1k", "", "", "", "17:00", "")},
+      [](const std::vector<CardRow>& rows) {
+        std::vector<CardRow> opened = {Row2015("Uživatel", "MiFare 1k", "99", "x", "", "", "")};
+        EXPECT_EQ(ReadCardFile(CardFileText(rows), kCardFileReplace, kRoom, opened),
+                  CardFileRead::kRead);
+        return opened;
+      });
+
+  ExpectRoundTrip<Record2015Row>(
+      "2015 records",
+      {{"5.3.2024 9:07", "Uživatel MiFare 1k", "21436587", "", "1"},
+       {"5.3.2024 9:08", "Start", "", "", "0"},
+       {"5.3.2024 9:09", "Text", "", "Ahoj", ""}},
+      [](const std::vector<Record2015Row>& rows) {
+        std::vector<Record2015Row> opened = {{"a", "b", "c", "d", "e"}};
+        EXPECT_EQ(ReadRecordFile(RecordFileText(rows), kCardFileReplace, kRoom, opened),
+                  CardFileRead::kRead);
+        return opened;
+      });
+}
+
+// ---- Bounds ----------------------------------------------------------------------------
+
+std::string CardFile2015(int cards) {
+  std::string text = "\xEF\xBB\xBF[Seznam karet]\r\nTyp;ID;Jméno majitele;Od;Do;Dny\r\n";
+  for (int i = 0; i < cards; ++i) {
+    text += "MiFare 1k;" + std::to_string(10 + i) + ";;0:00;24:00;1234567\r\n";
+  }
+  return text;
+}
+
+TEST(CardFileBounds, AFileBringingMoreCardsThanTheUnitHoldsLeavesTheRows) {
+  const std::vector<CardRow> shown = {
+      Row2015("Master", "MiFare 1k", "01", "", "0:00", "24:00", "1234567")};
+  struct Case {
+    int mode;
+    int cards;
+    CardFileRead result;
+  };
+  // Room for three rows: mode 1 replaces the shown row, modes 2 and 3 keep it.
+  const Case cases[] = {
+      {kCardFileReplace, 3, CardFileRead::kRead},
+      {kCardFileReplace, 4, CardFileRead::kTooMany},
+      {kCardFileAddKeep, 2, CardFileRead::kRead},
+      {kCardFileAddKeep, 3, CardFileRead::kTooMany},
+      {kCardFileAddOverwrite, 3, CardFileRead::kTooMany},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.cards) + " cards");
+    std::vector<CardRow> rows = shown;
+    EXPECT_EQ(ReadCardFile(CardFile2015(c.cards), c.mode, 3, rows), c.result);
+    if (c.result == CardFileRead::kTooMany) EXPECT_EQ(rows, shown);
+  }
+
+  // A card already shown is overwritten, not added, so it needs no room.
+  std::vector<CardRow> rows = shown;
+  EXPECT_EQ(
+      ReadCardFile(CardFile2015(2) + "MiFare 1k;01;Znovu;;;\r\n", kCardFileAddOverwrite, 3, rows),
+      CardFileRead::kRead);
+  EXPECT_EQ(rows.size(), 3u);
+
+  std::string records = "\xEF\xBB\xBF[Zaznamy]\r\n;;;;\r\n";
+  for (int i = 0; i < 4; ++i)
+    records += "1.1.2024 8:00;MiFare 1k;" + std::to_string(10 + i) + ";;1\r\n";
+  rows = shown;
+  EXPECT_EQ(ReadCardFile(records, kCardFileFromRecords, 3, rows), CardFileRead::kTooMany);
+  EXPECT_EQ(rows, shown);
+
+  std::string v1 = "\xEF\xBB\xBF[Seznam karet]\r\nTyp;ID;Jméno majitele\r\n";
+  for (int i = 0; i < 4; ++i) v1 += "Karta;" + std::to_string(10 + i) + ";\r\n";
+  std::vector<CardFileRowV1> rowsV1 = {{"Karta", "01", "A"}};
+  EXPECT_EQ(ReadCardFileV1(v1, kCardFileReplace, 3, rowsV1), CardFileRead::kTooMany);
+  EXPECT_EQ(rowsV1, (std::vector<CardFileRowV1>{{"Karta", "01", "A"}}));
+  EXPECT_EQ(ReadCardFileV1(v1, kCardFileReplace, 4, rowsV1), CardFileRead::kRead);
+  EXPECT_EQ(rowsV1.size(), 4u);
+}
+
+TEST(CardFileBounds, ARecordsFileBringingMoreRowsThanAGridKeepsLeavesTheRows) {
+  const std::vector<RecordFileRowV1> shown = {{"1.1.2024 8:00", "Karta", "01", "A"}};
+  const std::string file = "[Zaznamy]\r\n;;;\r\nx\r\ny\r\n";
+  struct Case {
+    int mode;
+    std::size_t capacity;
+    CardFileRead result;
+  };
+  const Case cases[] = {
+      {kCardFileReplace, 2, CardFileRead::kRead},
+      {kCardFileReplace, 1, CardFileRead::kTooMany},
+      {kCardFileAddKeep, 3, CardFileRead::kRead},
+      {kCardFileAddOverwrite, 2, CardFileRead::kTooMany},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", room " + std::to_string(c.capacity));
+    std::vector<RecordFileRowV1> rows = shown;
+    EXPECT_EQ(ReadRecordFileV1(file, c.mode, c.capacity, rows), c.result);
+    if (c.result == CardFileRead::kTooMany) EXPECT_EQ(rows, shown);
+  }
+  std::vector<std::array<std::string, 5>> rows2015;
+  EXPECT_EQ(ReadRecordFile("[Zaznamy]\r\n;;;;\r\na\r\nb\r\nc\r\n", kCardFileReplace, 2, rows2015),
+            CardFileRead::kTooMany);
+  EXPECT_TRUE(rows2015.empty());
+}
+
+// A line of nothing but ";" is one row of empty fields, whatever its length,
+// and a label without ";" is taken apart by its first characters only.
+TEST(CardFileBounds, ALongLineIsOneRowOfItsFirstFields) {
+  const std::string semicolons(100000, ';');
+  const std::string section2015 = "\xEF\xBB\xBF[Seznam karet]\r\n";
+  std::vector<CardRow> rows;
+  ASSERT_EQ(
+      ReadCardFile(section2015 + "Master " + semicolons + "\r\n", kCardFileReplace, kRoom, rows),
+      CardFileRead::kRead);
+  EXPECT_EQ(rows,
+            (std::vector<CardRow>{Row2015("Master", "", "", "", "0:00", "24:00", "1234567")}));
+
+  const std::string label = "Access " + std::string(100000, 'x');
+  ASSERT_EQ(ReadCardFile(section2015 + label + "\r\n", kCardFileReplace, kRoom, rows),
+            CardFileRead::kRead);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].role, "Přístup");
+  EXPECT_EQ(rows[0].type, std::string(100000, 'x'));
+
+  std::vector<CardFileRowV1> rowsV1;
+  ASSERT_EQ(ReadCardFileV1("[Seznam karet]\r\nKarta;01" + semicolons + "\r\n", kCardFileReplace,
+                           kRoom, rowsV1),
+            CardFileRead::kRead);
+  EXPECT_EQ(rowsV1, (std::vector<CardFileRowV1>{{"Karta", "01", ""}}));
+
+  std::vector<RecordFileRowV1> records;
+  ASSERT_EQ(ReadRecordFileV1("[Zaznamy]\r\n1.1.2024;Karta" + semicolons + "\r\n", kCardFileReplace,
+                             kRoom, records),
+            CardFileRead::kRead);
+  EXPECT_EQ(records, (std::vector<RecordFileRowV1>{{"1.1.2024", "Karta", "", ""}}));
+}
+
+}  // namespace
