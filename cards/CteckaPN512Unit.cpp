@@ -18,6 +18,7 @@
 #include "app/Login.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
+#include "cards/ChipFields.h"
 #include "cards/CteckaPN512ServisUnit.h"
 #include "cards/KeyFieldForm.h"
 #include "data/KeyFields.h"
@@ -48,12 +49,10 @@ constexpr std::int32_t kFlashAnswer = 14;
 
 constexpr char kMsgNotWritten[] = "Není naprogramováno, dodělat!";
 
-// The permission grids: the name column and the "Povolit" column, whose
-// ticked value is "1".
-constexpr int kNameColumn = 0;
-constexpr int kAllowColumn = 1;
-constexpr char kTicked[] = "1";
-constexpr char kUnticked[] = "0";
+constexpr int kNameColumn = kPermissionNameColumn;
+constexpr int kAllowColumn = kPermissionAllowColumn;
+constexpr const char* kTicked = kPermissionTicked;
+constexpr const char* kUnticked = kPermissionUnticked;
 constexpr char kNameKey[] = "JmenoPovoleni";
 constexpr char kBitKey[] = "BitPovoleni";
 
@@ -73,25 +72,11 @@ platform::FileDialogOptions SettingsFileDialog() {
   return options;
 }
 
-QString Cell(const QTableWidget* grid, int row, int column) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item ? item->text() : QString();
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-  QTableWidgetItem* item = grid->item(row, column);
-  if (!item) {
-    item = new QTableWidgetItem;
-    if (column == kAllowColumn) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    grid->setItem(row, column, item);
-  }
-  item->setText(text);
-}
+constexpr auto Cell = PermissionCell;
+constexpr auto SetCell = SetPermissionCell;
 
 void SetUpGrid(QTableWidget* grid) {
-  grid->setColumnCount(2);
-  grid->setRowCount(static_cast<int>(kPN512PermissionRows));
-  grid->setHorizontalHeaderLabels({"Jméno", "Povolit"});
+  SetUpPermissionGrid(grid, static_cast<int>(kPN512PermissionRows));
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -102,6 +87,7 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   ui->setupUi(this);
   PlaceFormWhenShown(this);
   FormCreate();
+  ConnectCardControls();
 
   const std::pair<QPushButton*, void (TCteckaPN512Form::*)()> buttons[] = {
       {ui->ZmenitButton, &TCteckaPN512Form::ZmenitButtonClick},
@@ -119,6 +105,7 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   };
   for (const auto& [button, handler] : buttons)
     connect(button, &QPushButton::clicked, this, handler);
+  ConnectCardTools();
 
   // Only the user's pick converts a key field; code sets the choice quietly.
   const std::pair<QPlainTextEdit*, QGroupBox*> keyFields[] = {
@@ -152,13 +139,7 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   connect(ui->PovoleniSG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == kNameColumn) SetCell(ui->MaskaSG, item->row(), kNameColumn, item->text());
   });
-  for (QTableWidget* grid : {ui->PovoleniSG, ui->MaskaSG}) {
-    connect(grid, &QTableWidget::cellClicked, this, [grid](int row, int column) {
-      if (column != kAllowColumn) return;
-      SetCell(grid, row, kAllowColumn,
-              Cell(grid, row, kAllowColumn) == kTicked ? kUnticked : kTicked);
-    });
-  }
+  for (QTableWidget* grid : {ui->PovoleniSG, ui->MaskaSG}) ToggleOnAllowClick(grid);
   auto* menu = new QMenu(this);
   menu->setObjectName("PopupMenu1");
   QAction* none = menu->addAction("Zrušit vše");

@@ -4,11 +4,14 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cards/CardProtocol.h"
 #include "data/PN512Record.h"
 #include "readers/ReaderSession.h"
 
@@ -16,6 +19,26 @@ namespace Ui {
 class TCteckaPN512Form;
 }
 class QTableWidget;
+class QTimer;
+
+// What BuildCardRecord builds (a set of these bits).
+enum CardRecordParts : unsigned {
+  cpRead = 1,
+  cpFormat = 2,
+  cpCreate = 4,
+  cpDelete = 8,
+  cpNewKey = 16,
+  cpAll = 0xFFFF,
+};
+// How the fixed part goes into the record: in hex form after a byte that
+// counts the hex bytes + 1, or without it. The chip tab uses the length byte;
+// which form the reader's firmware expects is yet to be confirmed on a real
+// reader.
+enum class FixedPartForm { WithLengthByte, Plain };
+// FinishReaderOperation's kinds: an error box, an information box, no box.
+inline constexpr int kFinishError = 1;
+inline constexpr int kFinishInformation = 2;
+inline constexpr int kFinishSilent = 4;
 
 inline constexpr char kPN512FileFilter[] = "Soubory čtečky|*.Ctecka";
 inline constexpr char kPN512FileExt[] = "Ctecka";
@@ -66,6 +89,79 @@ class TCteckaPN512Form : public QWidget {
   void PovolitVsechnaPovoleniMIClick();
   void ZrusitVechnaPovoleniMIClick();
 
+  // ---- Card operations (CteckaPN512Cards.cpp) ----
+
+  // Uploads one block to the reader, enciphered in an enciphered session
+  // (LoginLevel 2); true once the reader acknowledged it with the right check
+  // value. Shows its own box on every failure; no retry.
+  bool SendReaderBlock(std::uint8_t address, std::uint8_t block, std::uint8_t offset,
+                       std::span<const std::uint8_t> data);
+  // Sends the start (command 44); false when the configurator did not confirm
+  // it (the caller shows its own box).
+  bool StartReaderOperation(std::int32_t address, std::uint8_t code);
+  // The operation is awaited: the progress window "Přiložte čip" with 10 s on
+  // its gauge, `timer` ticking and this window disabled. Both timers are
+  // switched off first.
+  void AwaitReaderOperation(std::int32_t address, std::uint8_t code, QTimer* timer);
+  // Ends the awaited operation and shows `text` by kind (kFinish...).
+  void FinishReaderOperation(int kind, const std::string& text);
+  // One tick of a result poll on `timer`: Stop, one listen for the result,
+  // the card error or the success handler (true when it ended the
+  // operation), the 10-second window. Does nothing while another device
+  // command runs.
+  using ResultHandler = std::function<bool(const OperationResult& result)>;
+  void PollReaderResult(QTimer* timer, const std::string& errorPrefix,
+                        const ResultHandler& success);
+  void Timer1Timer();
+  void Timer2Timer();
+  // Timer2's handling of a successful result (true when it ended the
+  // operation); without one a result goes on to the time check.
+  ResultHandler SimpleChipResult;
+  // The chip tab's fields into the blocks; false after the first invalid
+  // field, whose message was shown and which has the focus.
+  bool BuildCardRecord(unsigned parts, FixedPartForm fixedPart = FixedPartForm::WithLengthByte);
+  // "Typ čipu" is "Mifare".
+  bool MifareChip() const;
+  // The name location: the holder name lies one sector or one file after the record.
+  void ApplyNameLocation();
+
+  // A block of a chip operation, uploaded in its order.
+  struct CardBlock {
+    std::uint8_t number;
+    std::span<const std::uint8_t> data;
+    std::uint8_t offset = 0;
+  };
+
+  void PrecistCipBtnClick();
+  void PrecitstJmenoBtnClick();
+  void VytvoritZaznamBtnClick();
+  void ZmenitZaznamBtnClick();
+  void ZmenitJmenoBtnClick();
+  void ZmenitKlicKartyBtnClick();
+  void VymazatAppBtnClick();
+  void VymazatSouborBtnClick();
+  void FormatCipuBtnClick();
+  void PosledniIDBtnClick();
+  void PorvovnavaniCipBtnClick();
+  void NacitstPovoleniBtnClick();
+  void UlozitPovoleniBtnClick();
+  void NastavOtevDnyBtnClick();
+
+  std::int32_t AwaitedAddress = 0;
+  std::int32_t AwaitedOperation = 0;
+  // Tick count of the start.
+  std::uint32_t OperationStart = 0;
+  CardKeyBlock AccessKeyBlock{};
+  CardKeyBlock AppKeyBlock{};
+  CardKeyBlock NewKeyBlock{};
+  RecordBlockArray RecordBlock{};
+  NameBlockArray NameBlock{};
+  ParamBlockArray ParamBlock{};
+  std::int32_t ChangedKeyNo = 0;
+  std::int32_t NewKeyType = 0;
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+
   // The login of this window's commands (and of the read run's PN512 step).
   ReaderSession Session;
   // The level of the last login, as its caller stored it.
@@ -75,11 +171,45 @@ class TCteckaPN512Form : public QWidget {
   // The grid the pop-up menu was last opened on; none for anything else.
   QTableWidget* PopupComponent = nullptr;
 
+  // The card tools: the chip list and the card wizard.
+  void SeznamCipuBtnClick();
+  void Pruvodce2BtnClick();
+  // The login of the card tools to the reader at `address` with the password
+  // typed in "Heslo"; it lands in this window's session.
+  int CardToolsLogin(std::int32_t address, bool showErrors);
+
+  // The simple chip: "Vytvořit čip" and "Ověřit čip" (CteckaPN512SimpleChip.cpp).
+  void JednoduchyBtnClick();
+  void OveritCipBtnClick();
+  // What the probe of the simple chip reported.
+  std::int32_t ChipType = 0;
+  std::string ChipId;
+
+ protected:
+  // The simple-chip name entered and the simple-chip tab clicked hide "Záznam vytvořen".
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void ConnectCardTools();
+  // Timer2's success step of the simple chip; true when it ended the operation.
+  bool SimpleChipStep(const OperationResult& result);
+  bool SimpleChipProbed(const OperationResult& result);
+  bool SimpleChipKeyChanged();
+  bool SimpleChipCreated();
+  bool SimpleChipVerified(const OperationResult& result);
+  // The comparison tab's key, or the red field and its message when it is empty.
+  bool ReadSimpleChipKey(CardKeyBlock& key);
   void FormCreate();
   void ShowPermissions(const TCteckaPN512& record);
   void SetAllPermissions(const char* value);
   void SaveSettings(const std::string& path);
+  void ConnectCardControls();
+  // One chip-tab operation: the build, the login, the blocks in order and the start.
+  void RunCardOperation(unsigned parts, const std::function<void()>& variants,
+                        const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code,
+                        const char* startFailed);
+  bool Timer1Success(const OperationResult& result);
+  void ShowCardRecord(std::span<const std::uint8_t, kRecordReadBytes> record);
   void LoadSettings(const std::string& path);
 
   std::unique_ptr<Ui::TCteckaPN512Form> ui;

@@ -1,14 +1,315 @@
 #include "cards/SeznamCipuUnit.h"
 
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "app/Login.h"
+#include "editing/WindowPlacement.h"
+#include "cards/CardProtocol.h"
+#include "cards/ChipListFile.h"
+#include "cards/CteckaPN512Unit.h"
+#include "comm/BusCommands.h"
+#include "comm/BusPacket.h"
+#include "comm/Configurator.h"
+#include "comm/Link.h"
+#include "platform/Clock.h"
+#include "data/UnitTexts.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+#include "readers/ReaderKit.h"
 #include "ui_SeznamCipuUnit.h"
 
 TSeznamCipuForm* SeznamCipuForm = nullptr;
 
+namespace {
+
+enum Column { kTypeColumn, kIdColumn, kNameColumn, kHwidColumn, kColumnCount };
+
+constexpr int kTickMs = 200;
+constexpr std::int32_t kListenMs = 100;
+constexpr std::uint32_t kCardMessageMs = 500;
+// The read-name operation is started again after this many ticks, and a
+// chip added starts the count from kTicksAfterChip.
+constexpr std::int32_t kRestartTicks = 10;
+constexpr std::int32_t kTicksAfterChip = 5;
+// Sent after a chip whose name could not be read.
+constexpr std::int32_t kNameFailedCommand = 132;
+constexpr std::int32_t kNameFailedParameter = 5;
+constexpr char kFileFilter[] = "Soubory CSV|*.csv";
+constexpr char kFileExt[] = "csv";
+
+// The display modes by their menu items, in the menu's order.
+struct DisplayMode {
+  const char* name;
+  const char* text;
+  std::int32_t form;
+};
+constexpr DisplayMode kModes[] = {
+    {"ZHardwaroveID", "Hardwarové ID", kCardIdHardware},
+    {"ZDveCisla", "Dvě čísla (3 byty)", kCardIdTwoNumbers},
+    {"ZDesitkoveCislo", "Desítkové číslo (4 byty)", kCardIdDecimalLast},
+    {"ZDesitkoveCislo1", "Desítkové číslo (4 první byty)", kCardIdDecimalFirst},
+};
+
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Text(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text().toStdString() : std::string();
+}
+
+void SetText(QTableWidget* grid, int row, int column, const std::string& text) {
+  auto* item = new QTableWidgetItem(Utf8(text));
+  if (column != kNameColumn) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  grid->setItem(row, column, item);
+}
+
+}  // namespace
+
 TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSeznamCipuForm>()) {
   ui->setupUi(this);
+  PlaceFormWhenShown(this);
+
+  QTableWidget* grid = ui->SeznamSG;
+  grid->setColumnCount(kColumnCount);
+  grid->setHorizontalHeaderLabels({"Typ", "ID", "Jméno majitele", "HWID"});
+  grid->setColumnHidden(kHwidColumn, true);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  auto* menu = new QMenu(this);
+  menu->setObjectName("PopupMenu1");
+  QMenu* view = menu->addMenu("Zobrazit jako");
+  auto* group = new QActionGroup(this);
+  for (std::size_t i = 0; i < std::size(kModes); ++i) {
+    QAction* item = view->addAction(kModes[i].text);
+    item->setObjectName(kModes[i].name);
+    item->setCheckable(true);
+    group->addAction(item);
+    modes_[i] = item;
+  }
+  modes_[0]->setChecked(true);
+  connect(group, &QActionGroup::triggered, this, &TSeznamCipuForm::ZHardwaroveIDClick);
+  connect(grid, &QTableWidget::customContextMenuRequested, this,
+          [grid, menu](QPoint at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kTickMs);
+
+  const std::pair<QPushButton*, void (TSeznamCipuForm::*)()> buttons[] = {
+      {ui->SaveBtn, &TSeznamCipuForm::SaveBtnClick},
+      {ui->SmazatRadekBtn, &TSeznamCipuForm::SmazatRadekBtnClick},
+      {ui->SmazatVseBtn, &TSeznamCipuForm::SmazatVseBtnClick},
+      {ui->ZastavitBtn, &TSeznamCipuForm::ZastavitBtnClick},
+  };
+  for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
+  connect(ui->PridavatBtn, &QPushButton::clicked, this, &TSeznamCipuForm::PridavatBtnClick);
+  connect(Timer1, &QTimer::timeout, this, &TSeznamCipuForm::Timer1Timer);
+  connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::close);
 }
 
 TSeznamCipuForm::~TSeznamCipuForm() {
   if (SeznamCipuForm == this) SeznamCipuForm = nullptr;
+}
+
+int TSeznamCipuForm::CardRowCount() const {
+  return ui->SeznamSG->rowCount();
+}
+
+int TSeznamCipuForm::FindCardRow(const std::string& hwid) const {
+  for (int row = 0; row < ui->SeznamSG->rowCount(); ++row) {
+    if (Text(ui->SeznamSG, row, kHwidColumn) == hwid) return row + 1;
+  }
+  return 0;
+}
+
+void TSeznamCipuForm::AddCardRow(std::int32_t cardType, const std::string& hwid,
+                                 const std::string& name) {
+  QTableWidget* grid = ui->SeznamSG;
+  int row = FindCardRow(hwid) - 1;
+  if (row < 0) {
+    row = grid->rowCount();
+    grid->insertRow(row);
+    SetText(grid, row, kTypeColumn, CardTypeName(cardType));
+    SetText(grid, row, kIdColumn, FormatIdForView(hwid));
+    SetText(grid, row, kNameColumn, name);
+    SetText(grid, row, kHwidColumn, hwid);
+  }
+  grid->selectRow(row);
+}
+
+std::string TSeznamCipuForm::FormatIdForView(const std::string& hwid) const {
+  // The last of the items in menu order wins, as several could be ticked.
+  std::int32_t form = kCardIdHardware;
+  for (std::size_t i = 0; i < std::size(kModes); ++i) {
+    if (modes_[i]->isChecked()) form = kModes[i].form;
+  }
+  return FormatCardId(form, hwid);
+}
+
+void TSeznamCipuForm::ZHardwaroveIDClick(QAction* item) {
+  item->setChecked(true);
+  RefreshIdColumn();
+}
+
+void TSeznamCipuForm::RefreshIdColumn() {
+  QTableWidget* grid = ui->SeznamSG;
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    SetText(grid, row, kIdColumn, FormatIdForView(Text(grid, row, kHwidColumn)));
+  }
+}
+
+void TSeznamCipuForm::SmazatRadekBtnClick() {
+  const int row = ui->SeznamSG->currentRow();
+  if (row >= 0) ui->SeznamSG->removeRow(row);
+}
+
+void TSeznamCipuForm::SmazatVseBtnClick() {
+  ui->SeznamSG->setRowCount(0);
+}
+
+void TSeznamCipuForm::SaveBtnClick() {
+  platform::FileDialogOptions options;
+  options.filter = kFileFilter;
+  options.defaultExt = kFileExt;
+  std::string path;
+  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  std::vector<ChipListLine> lines;
+  const QTableWidget* grid = ui->SeznamSG;
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    lines.push_back({Text(grid, row, kTypeColumn), Text(grid, row, kIdColumn),
+                     Text(grid, row, kNameColumn)});
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(path, ChipListText(lines), &error)) {
+    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+  }
+}
+
+bool TSeznamCipuForm::StopAdding() {
+  Timer1->stop();
+  AwaitedOperation = 0;
+  if (AwaitedAddress == 0) return false;
+  bool stopped = false;
+  RunAsDeviceCommand([&] { stopped = SendBusCommand(AwaitedAddress, kCmdStopOperation, 0); });
+  return stopped;
+}
+
+void TSeznamCipuForm::ZastavitBtnClick() {
+  if (StopAdding()) AwaitedAddress = 0;
+}
+
+void TSeznamCipuForm::FormClose() {
+  StopAdding();
+  AwaitedAddress = 0;
+}
+
+void TSeznamCipuForm::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+namespace {
+
+// The reader of the entry selected in the main window, logged in to through
+// the PN512 editor's session; the accepted password becomes AccessPassword.
+std::optional<std::int32_t> LoggedInReader() {
+  if (!CteckaPN512Form || !CheckSelectedHardware(cmConfigurator)) return std::nullopt;
+  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
+  if (!entry) return std::nullopt;
+  if (CteckaPN512Form->CardToolsLogin(entry->ID, true) == 0) return std::nullopt;
+  AccessPassword = CteckaPN512Form->Session.LoginPassword;
+  return entry->ID;
+}
+
+}  // namespace
+
+void TSeznamCipuForm::PridavatBtnClick() {
+  RunAsDeviceCommand([this] {
+    const auto address = LoggedInReader();
+    if (!address) return;
+    if (!CteckaPN512Form->SendReaderBlock(static_cast<std::uint8_t>(*address), kBlockParameters, 0,
+                                          CteckaPN512Form->ParamBlock)) {
+      return;
+    }
+    if (!SendBusCommand(*address, kCmdStartOperation, kOpReadName)) return;
+    AwaitedAddress = *address;
+    AwaitedOperation = kOpReadName;
+    PollTicks = 0;
+    Timer1->start(kTickMs);
+  });
+}
+
+void TSeznamCipuForm::Timer1Timer() {
+  // Its exchange would fall between another command's frames.
+  if (DeviceCommandBusy()) return;
+  if (AwaitedOperation != kOpReadName) {
+    Timer1->stop();
+    return;
+  }
+  Timer1->stop();
+  RunAsDeviceCommand([this] {
+    // One box, and adding ends; the stop is sent again at "Zastavit" or closing.
+    if (!CheckSelectedHardware(cmConfigurator)) {
+      AwaitedOperation = 0;
+      if (SendBusCommand(AwaitedAddress, kCmdStopOperation, 0)) AwaitedAddress = 0;
+      return;
+    }
+    std::array<std::uint8_t, kFrameBufferSize> packet{};
+    if (WaitBusReply(kPtDataBlock, AwaitedAddress, kListenMs, packet.data()) &&
+        AwaitedOperation == kOpReadName) {
+      if (const auto result = ParseOperationResult(packet)) {
+        const std::string name = result->code != 0 ? "?" : ResultName(*result);
+        std::int32_t cardType = 0;
+        std::string hwid;
+        if (ReadCardMessage(cardType, hwid)) {
+          if (result->code != 0) {
+            SendBusCommand(AwaitedAddress, kNameFailedCommand, kNameFailedParameter);
+          }
+          PollTicks = kTicksAfterChip;
+          AddCardRow(cardType, hwid, name);
+        }
+      }
+    }
+    // "Zastavit" or closing may have come while the tick waited.
+    if (AwaitedOperation != kOpReadName) return;
+    if (PollTicks >= kRestartTicks && SendBusCommand(AwaitedAddress, kCmdStartOperation, kOpReadName)) {
+      PollTicks = 0;
+    }
+    ++PollTicks;
+    Timer1->start(kTickMs);
+  });
+}
+
+bool TSeznamCipuForm::ReadCardMessage(std::int32_t& cardType, std::string& hwid) {
+  hwid.clear();
+  bool read = false;
+  RunAsDeviceCommand([&] {
+    const auto address = LoggedInReader();
+    if (!address || !SendBusCommand(*address, kCmdLastChip, 0)) return;
+    const std::uint32_t start = platform::TickCount();
+    while (platform::MillisecondsSince(start) <= kCardMessageMs) {
+      std::array<std::uint8_t, kFrameBufferSize> packet{};
+      if (!WaitBusReply(0, *address, kListenMs, packet.data())) continue;
+      if (IsKeyExpiredNotice(packet)) return;
+      if (const auto message = DecodeCardReadMessage(packet, CteckaPN512Form->Session.LoginSessionKey)) {
+        cardType = message->type;
+        hwid = message->id;
+        read = true;
+        return;
+      }
+    }
+  });
+  return read;
 }

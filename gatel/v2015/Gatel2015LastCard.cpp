@@ -13,6 +13,7 @@
 #include "app/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
+#include "cards/CardProtocol.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -69,10 +70,6 @@ constexpr std::int32_t kPn512ReadCommand = 44;
 constexpr std::int32_t kPn512ReadParameter = 1;
 constexpr std::int32_t kPn512DoneCommand = 132;
 constexpr std::int32_t kPn512DoneParameter = 5;
-// The reader's card packet: [4, 255, 1, L, x, x, 44, x, x, x, type, n, n ID bytes, sum].
-constexpr std::size_t kPn512Type = 10;
-constexpr std::size_t kPn512Count = 11;
-constexpr std::size_t kPn512IdFirst = 12;
 
 // The progress window while a USB reader waits for a card.
 ProgressChannel& ShowReaderWait() {
@@ -319,17 +316,10 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
   std::int32_t step = 0;
   do {
     packet.fill(0);
-    if (WaitBusReply(kPtDataBlock, 0, kReaderStepMs, packet.data()) &&
-        packet[kStatus] == kPn512ReadCommand) {
-      // The ID count comes from the reader: it must stay inside the packet,
-      // before its checksum.
-      const std::size_t length = std::min<std::size_t>(packet[kPktLength], packet.size());
-      const std::size_t count = packet[kPn512Count];
-      if (length > kPn512IdFirst && count > 0 && kPn512IdFirst + count < length) {
-        const std::int32_t type = packet[kPn512Type];
-        std::string id = HexBytes(packet.data() + kPn512IdFirst, count);
+    if (WaitBusReply(kPtDataBlock, 0, kReaderStepMs, packet.data())) {
+      if (const auto chip = ParseChipIdentity(packet, SessionKey)) {
         SendBusCommandChecked(kPn512Address, kPn512DoneCommand, kPn512DoneParameter);
-        return {type, id};
+        return {chip->type, chip->id};
       }
     }
   } while (wait.Step(step));

@@ -1,0 +1,62 @@
+#include "cards/ChipFields.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+#include "dialogs/VyberDnuUnit.h"
+#include "cards/KeyFieldForm.h"
+#include "data/UnitTexts.h"
+
+void SetUpPermissionGrid(QTableWidget* grid, int rows) {
+  grid->setColumnCount(2);
+  grid->setRowCount(rows);
+  grid->setHorizontalHeaderLabels({"Jméno", "Povolit"});
+}
+
+QString PermissionCell(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void SetPermissionCell(QTableWidget* grid, int row, int column, const QString& text) {
+  QTableWidgetItem* item = grid->item(row, column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    if (column == kPermissionAllowColumn) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, column, item);
+  }
+  item->setText(text);
+}
+
+void ToggleOnAllowClick(QTableWidget* grid) {
+  QObject::connect(grid, &QTableWidget::cellClicked, grid, [grid](int row, int column) {
+    if (column != kPermissionAllowColumn) return;
+    SetPermissionCell(grid, row, kPermissionAllowColumn,
+                      PermissionCell(grid, row, kPermissionAllowColumn) == kPermissionTicked
+                          ? kPermissionUnticked
+                          : kPermissionTicked);
+  });
+}
+
+void CopyPermissionGrid(const QTableWidget* from, QTableWidget* to) {
+  for (int row = 0; row < to->rowCount(); ++row) {
+    for (int column : {kPermissionNameColumn, kPermissionAllowColumn}) {
+      SetPermissionCell(to, row, column, PermissionCell(from, row, column));
+    }
+  }
+}
+
+void CopyKeyField(const QPlainTextEdit* fromMemo, const QGroupBox* fromChoice,
+                  QPlainTextEdit* toMemo, QGroupBox* toChoice) {
+  toMemo->clear();
+  SetKeyChoiceIndex(toChoice, KeyChoiceIndex(fromChoice));
+  toMemo->setPlainText(fromMemo->toPlainText());
+}
+
+void ChooseDaysFor(QLineEdit* edit) {
+  if (!VyberDnuForm) return;
+  VyberDnuForm->SetDaysText(edit->text());
+  if (VyberDnuForm->exec() != QDialog::Accepted) return;
+  edit->setText(QString::fromStdString(DayMaskToText(VyberDnuForm->DayMask)));
+}

@@ -1,0 +1,266 @@
+// The card protocol's bytes: the block packet, the reader's result, name,
+// chip and card-read packets, the error texts and the record layouts.
+#include "cards/CardProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/Hex.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr SessionKeyArray kSession{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+
+// A long packet from reader 42: the payload from byte 6, a checksum slot.
+Bytes FromReader(const Bytes& payload) {
+  Bytes packet{4, 255, 42, static_cast<std::uint8_t>(payload.size() + 7), 0,
+               static_cast<std::uint8_t>(payload.size())};
+  packet.insert(packet.end(), payload.begin(), payload.end());
+  packet.push_back(0);
+  return packet;
+}
+
+TEST(CardBlockPacket, PlainBlockCarriesItsNumberOffsetAndData) {
+  const Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const Bytes packet = BuildBlockPacket(42, 2, 0, data, std::nullopt, kSession);
+  EXPECT_BYTES((Bytes{4, 42, 255, 26, 0, 19, 45, 2, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                      13, 14, 15, 0}),
+               packet);
+  const Bytes half(32, 0xAB);
+  const Bytes second = BuildBlockPacket(42, 3, 32, half, std::nullopt, kSession);
+  EXPECT_EQ(second.size(), 43u);
+  EXPECT_EQ(second[7], 3);
+  EXPECT_EQ(second[9], 32);
+}
+
+TEST(CardBlockPacket, EncipheredBlockIsTwiceEncipheredWithTheRandomKeyInClear) {
+  Bytes data(24);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0x30 + i);
+  const std::array<std::uint8_t, 8> random{9, 8, 7, 6, 5, 4, 3, 254};
+  const Bytes packet = BuildBlockPacket(42, 1, 0, data, random, kSession);
+  ASSERT_EQ(packet.size(), 43u);
+  EXPECT_BYTES((Bytes{4, 42, 255, 43, 0, 36, 45, 1, 2, 0}), Bytes(packet.begin(), packet.begin() + 10));
+  EXPECT_BYTES(Bytes(random.begin(), random.end()), Bytes(packet.begin() + 34, packet.begin() + 42));
+  Bytes wire(packet.begin() + 10, packet.begin() + 34);
+  EXPECT_NE(wire, data);
+  // The reader takes the random layer off first, then the session's.
+  DecryptBuffer(random.data(), wire.data(), 8, 24, 72);
+  DecryptBuffer(kSession.data(), wire.data(), 8, 24, 72);
+  EXPECT_BYTES(data, wire);
+}
+
+TEST(CardBlockPacket, CheckValueIsThePlainSumAndLength) {
+  EXPECT_EQ(BlockCheckValue(Bytes{0x01, 0x02, 0xFF}), 0x05);
+  EXPECT_EQ(BlockCheckValue(Bytes(24, 0)), 24);
+  EXPECT_EQ(BlockCheckValue(Bytes(32, 0xFF)), (32 * 0xFF + 32) % 256);
+}
+
+TEST(CardBlockPacket, RandomBytesNeverReach255) {
+  for (int i = 0; i < 2000; ++i) {
+    for (std::uint8_t byte : BlockRandomBytes()) ASSERT_NE(byte, 255);
+  }
+}
+
+TEST(CardResultPacket, ResultCarriesOperationCodeAndDataBoundedByThePacket) {
+  const auto result = ParseOperationResult(FromReader({44, 176, 0, 0, 'A', 'n', 'n', 'a', 0, 'x'}));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->operation, 176);
+  EXPECT_EQ(result->code, 0);
+  EXPECT_FALSE(result->enciphered);
+  EXPECT_EQ(ResultName(*result), "Anna");
+
+  // A payload length past the packet reads only what the packet holds.
+  Bytes packet = FromReader({44, 176, 0, 0, 'E', 'v', 'a'});
+  packet[5] = 200;
+  const auto bounded = ParseOperationResult(packet);
+  ASSERT_TRUE(bounded);
+  EXPECT_EQ(ResultName(*bounded), "Eva");
+
+  EXPECT_FALSE(ParseOperationResult(FromReader({45, 187, 0})));
+  EXPECT_FALSE(ParseOperationResult(FromReader({44, 187})));
+  EXPECT_FALSE(ResultRecord(*ParseOperationResult(FromReader({44, 187, 0, 0, 1, 2})), kSession));
+}
+
+TEST(CardResultPacket, EncipheredRecordIsDecipheredWithTheLoginKey) {
+  Bytes record(48);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 5);
+  Bytes wire = record;
+  EncryptBuffer(kSession.data(), wire.data(), 8, 48, 144);
+  Bytes payload{44, 187, 0, 2};
+  payload.insert(payload.end(), wire.begin(), wire.end());
+  const auto result = ParseOperationResult(FromReader(payload));
+  ASSERT_TRUE(result);
+  const auto read = ResultRecord(*result, kSession);
+  ASSERT_TRUE(read);
+  EXPECT_BYTES(record, Bytes(read->begin(), read->end()));
+}
+
+TEST(CardResultPacket, NamePacketEndsAtZeroOrItsLength) {
+  EXPECT_EQ(ParseNamePacket(FromReader({1, 0, 'J', 'i', 0xC5, 0x99, 0xC3, 0xAD, 0, 'x'})),
+            "Jiří");
+  EXPECT_EQ(ParseNamePacket(FromReader({1, 0, 'O', 'l', 'a'})), "Ola");
+  EXPECT_FALSE(ParseNamePacket(FromReader({44, 0, 'O'})));
+}
+
+TEST(CardResultPacket, ChipIdentityIsBoundedByThePacket) {
+  const auto chip = ParseChipIdentity(FromReader({44, 1, 0, 0, 6, 7, 4, 0x7B, 0x55, 0x21, 0x0A,
+                                                  0xB0, 0xC1}),
+                                      kSession);
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->type, 6);
+  EXPECT_EQ(chip->id, "047B55210AB0C1");
+  // The count says more than the packet holds, or nothing.
+  EXPECT_FALSE(ParseChipIdentity(FromReader({44, 1, 0, 0, 6, 7, 4, 0x7B}), kSession));
+  EXPECT_FALSE(ParseChipIdentity(FromReader({44, 1, 0, 0, 6, 0}), kSession));
+
+  Bytes block{0x04, 0x7B, 0x55, 0x21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EncryptBuffer(kSession.data(), block.data(), 8, 16, 48);
+  Bytes payload{44, 1, 0, 2, 1, 4};
+  payload.insert(payload.end(), block.begin(), block.end());
+  const auto enciphered = ParseChipIdentity(FromReader(payload), kSession);
+  ASSERT_TRUE(enciphered);
+  EXPECT_EQ(enciphered->type, 1);
+  EXPECT_EQ(enciphered->id, "047B5521");
+}
+
+TEST(CardReadMessages, EachKindGivesTypeAndId) {
+  const std::array<std::uint8_t, 8> key{1, 2, 3, 4, 5, 6, 7, 9};
+  auto enciphered = [&](std::uint8_t kind) {
+    Bytes block{1, 0xA1, 0xB2, 0xC3, 0xD4, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (kind == 0x98) EncryptBuffer(kSession.data(), block.data(), 8, 16, 48);
+    EncryptBuffer(key.data(), block.data(), 8, 16, 48);
+    Bytes payload{kind, 0, 0};
+    payload.insert(payload.end(), block.begin(), block.end());
+    payload.insert(payload.end(), key.begin(), key.end());
+    return FromReader(payload);
+  };
+  struct Case {
+    const char* name;
+    Bytes packet;
+    std::int32_t type;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"0x99 without type or ID", FromReader({0x99, 0}), 0, ""},
+      {"0x99", FromReader({0x99, 0, 6, 0x04, 0x7B, 0x55}), 6, "047B55"},
+      {"0x88 raw", FromReader({0x88, 0x12, 0xAB}), 255, "12AB"},
+      {"0x97", enciphered(0x97), 1, "A1B2C3D4"},
+      {"0x98", enciphered(0x98), 1, "A1B2C3D4"},
+  };
+  for (const Case& c : cases) {
+    const auto message = DecodeCardReadMessage(c.packet, kSession);
+    ASSERT_TRUE(message) << c.name;
+    EXPECT_EQ(message->type, c.type) << c.name;
+    EXPECT_EQ(message->id, c.id) << c.name;
+  }
+  // Too short for its kind, or another kind.
+  Bytes cut = enciphered(0x97);
+  cut[5] = 20;
+  EXPECT_FALSE(DecodeCardReadMessage(cut, kSession));
+  EXPECT_FALSE(DecodeCardReadMessage(FromReader({0x99}), kSession));
+  EXPECT_FALSE(DecodeCardReadMessage(FromReader({44, 1, 0}), kSession));
+
+  EXPECT_TRUE(IsKeyExpiredNotice(Bytes{3, 255, 42, 8, 0, 8, 3, 0}));
+  EXPECT_FALSE(IsKeyExpiredNotice(Bytes{3, 255, 42, 8, 0, 8, 2, 0}));
+  EXPECT_FALSE(IsKeyExpiredNotice(Bytes{4, 255, 42, 8, 0, 8, 3, 0}));
+}
+
+TEST(CardErrors, TextsByCode) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {1, "Chyba RATS"},
+      {3, "Chyba authentikace"},
+      {10, "Chyba autentikace aplikace"},
+      {13, "Chyba vytvoření souboru se jménem"},
+      {129, "Chyba čtení 1"},
+      {130, "Chyba čtení 2"},
+      {133, "Chyba čtení 5"},
+      {145, "Chyba zápisu 1"},
+      {149, "Chyba zápisu 5"},
+      {255, "Funkce není pro tento typ čipu definována"},
+      {14, "Neznámá chyba 14"},
+      {128, "Neznámá chyba 128"},
+      {134, "Neznámá chyba 134"},
+      {144, "Neznámá chyba 144"},
+      {150, "Neznámá chyba 150"},
+      {0, "Neznámá chyba 0"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(CardErrorText(code), text) << code;
+}
+
+TEST(CardRecordLayout, PackedRecordAndBack) {
+  CardRecordValues values;
+  values.fixed[0] = 3;
+  values.fixed[1] = 0xAA;
+  values.fixed[2] = 0xBB;
+  values.mask[0] = 0x81;
+  values.mask[14] = 0x80;
+  values.days = 0x55;
+  values.fromHour = 6;
+  values.fromMinute = 30;
+  values.toHour = 24;
+  values.toMinute = 0;
+  values.rangeFrom = 0x1234;
+  values.rangeTo = 0xFFFE;
+  const RecordBlockArray record = PackCardRecord(values);
+  Bytes expected{3, 0xAA, 0xBB, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80,
+                 0x55, 6, 30, 24, 0, 0x34, 0x12, 0xFE, 0xFF};
+  expected.resize(64, 0);
+  EXPECT_BYTES(expected, Bytes(record.begin(), record.end()));
+
+  const CardRecordValues back = UnpackCardRecord(std::span<const std::uint8_t, 48>(record.data(), 48));
+  EXPECT_EQ(back.rangeFrom, 0x1234);
+  EXPECT_EQ(back.rangeTo, 0xFFFE);
+  EXPECT_EQ(back.days, 0x55);
+  EXPECT_TRUE(MaskRowAllowed(back.mask, 1));
+  EXPECT_TRUE(MaskRowAllowed(back.mask, 8));
+  EXPECT_FALSE(MaskRowAllowed(back.mask, 2));
+  EXPECT_TRUE(MaskRowAllowed(back.mask, 120));
+  EXPECT_FALSE(MaskRowAllowed(back.mask, 121));
+}
+
+TEST(CardRecordLayout, DaysFromAnyDigitsAndBack) {
+  EXPECT_EQ(DaysFromText("1357"), 0x55);
+  EXPECT_EQ(DaysFromText("7 1"), 0x41);
+  EXPECT_EQ(DaysFromText(""), 0);
+  EXPECT_EQ(DaysFromText("x9, 2"), 0x02);
+  EXPECT_EQ(DaysText(0x7F), "1234567");
+  EXPECT_EQ(DaysText(0x41), "17");
+  EXPECT_EQ(DaysText(0), "");
+}
+
+TEST(CardRecordLayout, NameIsCutAtAWholeCharacter) {
+  const std::string forty(40, 'n');
+  const NameBlockArray cut = NameBlockFromText(forty);
+  EXPECT_EQ(std::string(cut.begin(), cut.end()), std::string(32, 'n'));
+  // 31 letters and "ř" (two bytes): the "ř" does not fit and goes whole.
+  const NameBlockArray whole = NameBlockFromText(std::string(31, 'a') + "ř");
+  EXPECT_EQ(whole[30], 'a');
+  EXPECT_EQ(whole[31], 0);
+  const NameBlockArray short_ = NameBlockFromText("Jiří Novák");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(short_.data())), "Jiří Novák");
+}
+
+TEST(CardKeyTransforms, SectorTrailerAndDoubledDes) {
+  CardKeyBlock key{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6,
+                   0, 0, 0, 0, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58};
+  MakeSectorTrailer(key);
+  EXPECT_BYTES((Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xFF, 0x07, 0x80, 0xFF, 0xA1, 0xA2,
+                      0xA3, 0xA4, 0xA5, 0xA6, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58}),
+               Bytes(key.begin(), key.end()));
+
+  CardKeyBlock des{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9, 7, 7, 7, 7, 7, 7, 7, 7};
+  DoubleDesKey(des);
+  EXPECT_BYTES((Bytes{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 7, 7, 7, 7, 7, 7, 7, 7}),
+               Bytes(des.begin(), des.end()));
+
+  const CardKeyBlock mifare = MifareDefaultKey();
+  Bytes expected(24, 0);
+  std::fill_n(expected.begin(), 6, 0xFF);
+  EXPECT_BYTES(expected, Bytes(mifare.begin(), mifare.end()));
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// The card tools' steps that wait on the reader: the chip list's tick and
+// card message, the wizard's chip-type detection and result wait, and the
+// simple chip's steps after the probe, against a simulated PN512 reader
+// whose reports the tests send as the reader would.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ReaderEditorFixture.h"
+#include "cards/CardProtocol.h"
+#include "cards/CteckaPN512Unit.h"
+#include "cards/KeyFieldForm.h"
+#include "cards/PruvodceVytvorenimKartyUnit.h"
+#include "cards/SeznamCipuUnit.h"
+#include "comm/BusPacket.h"
+#include "comm/Progress.h"
+#include "sim/Scenarios.h"
+#include "sim/SimUnit.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::ModalResult;
+using Wizard = TPruvodceVytvorenimKartyForm;
+
+constexpr std::uint8_t kAddress = 42;
+constexpr char kPassword[] = "heslo-ctecky";
+// Later than the login and command 14 that the program sends first.
+constexpr std::uint32_t kAfterLoginMs = 300;
+
+// A long packet of the reader at 42 to the PC: [4, 255, 42, L, 0, n, payload, checksum].
+Bytes FromReader(const Bytes& payload) {
+  Bytes packet{kPtDataBlock, 255, kAddress, static_cast<std::uint8_t>(payload.size() + 7), 0,
+               static_cast<std::uint8_t>(payload.size())};
+  packet.insert(packet.end(), payload.begin(), payload.end());
+  packet.push_back(0);
+  SetBusChecksum(packet.data());
+  return packet;
+}
+// Command 14's answer: a plain card message of type and ID.
+Bytes CardMessage(std::uint8_t type, const Bytes& id) {
+  Bytes payload{0x99, 0, type};
+  payload.insert(payload.end(), id.begin(), id.end());
+  return FromReader(payload);
+}
+Bytes KeyExpired() {
+  Bytes packet{kPtShortCommand, 255, kAddress, 8, 0, 8, 3, 0};
+  SetBusChecksum(packet.data());
+  return packet;
+}
+Bytes Result(std::uint8_t operation, std::uint8_t code, const Bytes& data = {}) {
+  Bytes payload{44, operation, code, 0};
+  payload.insert(payload.end(), data.begin(), data.end());
+  return FromReader(payload);
+}
+Bytes NamePacket(const std::string& name) {
+  Bytes payload{1, 0};
+  payload.insert(payload.end(), name.begin(), name.end());
+  payload.push_back(0);
+  return FromReader(payload);
+}
+// Record bytes 0-47 of a simple chip with the fixed part AA BB (with its length byte).
+Bytes SimpleRecord() {
+  Bytes record(48, 0);
+  record[0] = 3;
+  record[1] = 0xAA;
+  record[2] = 0xBB;
+  for (std::size_t i = 24; i <= 38; ++i) record[i] = 0xFF;
+  record[39] = 0x7F;
+  record[42] = 24;
+  record[46] = 0xFF;
+  record[47] = 0xFF;
+  return record;
+}
+
+class CardToolsTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
+ protected:
+  void SetUp() override {
+    ReaderEditorTest::SetUp();
+    list = std::make_unique<TSeznamCipuForm>();
+    SeznamCipuForm = list.get();
+    wizard = std::make_unique<Wizard>();
+    PruvodceVytvorenimKartyForm = wizard.get();
+    reader = Add(dtCteckaPN512, kAddress);
+    reader->SetEncipheredSession(false);
+    reader->Memory().Write(sim::MemorySpace::Flash, 0,
+                           sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
+    TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
+    entry.Heslo = kPassword;
+    Open({entry});
+    Type("HesloEdit", kPassword);
+    // The reader's table, as a read of the entry would make it current.
+    CurrentCodeTable = platform::DefaultCodeTableBytes();
+  }
+  void TearDown() override {
+    SeznamCipuForm = nullptr;
+    PruvodceVytvorenimKartyForm = nullptr;
+    wizard.reset();
+    list.reset();
+    ReaderEditorTest::TearDown();
+  }
+
+  std::vector<std::string> ListRow(int row) {
+    auto* grid = list->findChild<QTableWidget*>("SeznamSG");
+    std::vector<std::string> cells;
+    for (int column = 0; column < 3; ++column) cells.push_back(grid->item(row, column)->text().toStdString());
+    return cells;
+  }
+  std::size_t PacketsWithCommand(std::uint8_t type, std::uint8_t command, std::uint8_t parameter) {
+    std::size_t count = 0;
+    for (const auto& sent : configurator->BusPackets()) {
+      const sim::Packet& p = sent.packet;
+      if (p.size() > 6 && p[0] == type && p[1] == kAddress && p[5] == command && p[6] == parameter) {
+        ++count;
+      }
+    }
+    return count;
+  }
+  // An operation of the editor awaited, as its start leaves it.
+  void Await(std::uint8_t operation) {
+    editor->AwaitedAddress = kAddress;
+    editor->AwaitedOperation = operation;
+  }
+  void SimpleChipFixedPart() {
+    SetKeyChoiceIndex(Find<QGroupBox>("PevnaCastType"), 1);
+    Type("PevnaCastMemo", "AA BB");
+    Type("CardKeyMemo", "klic");
+  }
+
+  std::shared_ptr<sim::SimUnit> reader;
+  std::unique_ptr<TSeznamCipuForm> list;
+  std::unique_ptr<Wizard> wizard;
+};
+
+// ---- The chip list -------------------------------------------------------------------------
+
+TEST_F(CardToolsTest, TheChipListAddsAChipWhoseNameCameAndTheTickGoesOn) {
+  list->AwaitedAddress = kAddress;
+  list->AwaitedOperation = kOpReadName;
+  reader->SendUnasked(Result(kOpReadName, 0, {'J', 0xC3, 0xAD, 0xC5, 0x99, 0xC3, 0xAD, 0}));
+  reader->SendUnasked(CardMessage(6, {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}), kAfterLoginMs);
+  list->Timer1Timer();
+  ASSERT_EQ(list->CardRowCount(), 1) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"DesFire", "04A1B2C3D4E5F6", "Jíří"}));
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdLastChip, 0), 1u);
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, 132, 5), 0u);
+  EXPECT_EQ(list->PollTicks, 6);
+  EXPECT_TRUE(list->Timer1->isActive());
+  EXPECT_EQ(AccessPassword, kPassword);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+TEST_F(CardToolsTest, AChipWhoseNameFailedIsListedAsAQuestionMarkAndTheReaderIsTold) {
+  list->AwaitedAddress = kAddress;
+  list->AwaitedOperation = kOpReadName;
+  reader->SendUnasked(Result(kOpReadName, 130));
+  reader->SendUnasked(CardMessage(1, {0x0A, 0x0B, 0x0C, 0x0D}), kAfterLoginMs);
+  list->Timer1Timer();
+  ASSERT_EQ(list->CardRowCount(), 1);
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"MiFare 1k", "0A0B0C0D", "?"}));
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, 132, 5), 1u);
+}
+
+TEST_F(CardToolsTest, TheReadNameOperationStartsAgainEveryTenTicks) {
+  list->AwaitedAddress = kAddress;
+  list->AwaitedOperation = kOpReadName;
+  list->PollTicks = 10;
+  list->Timer1Timer();
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStartOperation, kOpReadName), 1u);
+  EXPECT_EQ(list->PollTicks, 1);
+  EXPECT_EQ(list->CardRowCount(), 0);
+}
+
+TEST_F(CardToolsTest, ClosingTheListWhileAddingStopsTheReader) {
+  list->AwaitedAddress = kAddress;
+  list->AwaitedOperation = kOpReadName;
+  list->Timer1->start();
+  list->reject();
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 1u);
+  EXPECT_FALSE(list->Timer1->isActive());
+  EXPECT_EQ(list->AwaitedOperation, 0);
+  EXPECT_EQ(list->AwaitedAddress, 0);
+}
+
+TEST_F(CardToolsTest, ACardMessageThatDoesNotComeGivesNoChip) {
+  std::int32_t type = 77;
+  std::string hwid = "x";
+  EXPECT_FALSE(list->ReadCardMessage(type, hwid));
+  EXPECT_EQ(type, 77);
+  EXPECT_EQ(hwid, "");
+  reader->SendUnasked(KeyExpired(), kAfterLoginMs);
+  EXPECT_FALSE(list->ReadCardMessage(type, hwid));
+  // A short plain message leaves the type the decoder's 0.
+  reader->SendUnasked(FromReader({0x99, 0}), kAfterLoginMs);
+  EXPECT_TRUE(list->ReadCardMessage(type, hwid));
+  EXPECT_EQ(type, 0);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// ---- The wizard ----------------------------------------------------------------------------
+
+TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
+  const struct {
+    Bytes report;
+    const char* checked;  // none: no type checked
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {CardMessage(6, {1, 2, 3, 4, 5, 6, 7}), "TypDesfireRB", {}},
+      {CardMessage(8, {1, 2, 3, 4, 5, 6, 7}), "TypMifareRB", {}},
+      {CardMessage(32, {1, 2, 3, 4, 5}), nullptr, {}},
+      {FromReader({0x88, 1, 2, 3}), nullptr, {}},
+      {CardMessage(99, {1}), "NevimTypRB", {}},
+      {KeyExpired(), "NevimTypRB", {"Vypršela platnost klíče"}},
+      {{}, "NevimTypRB", {"Nepřišla odpověď čipu"}},
+  };
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  for (const auto& c : cases) {
+    dialogs.Clear();
+    wizard->findChild<QRadioButton*>("NevimTypRB")->click();
+    ASSERT_TRUE(wizard->Timer1->isActive());
+    if (!c.report.empty()) reader->SendUnasked(c.report, kAfterLoginMs);
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) dialogs.AnswerNext(ModalResult::mrAbort);
+    wizard->Timer1Timer();
+    EXPECT_EQ(dialogs.Texts(), c.boxes);
+    for (const char* type : {"TypMifareRB", "TypDesfireRB", "NevimTypRB"}) {
+      EXPECT_EQ(wizard->findChild<QRadioButton*>(type)->isChecked(), c.checked && std::string(c.checked) == type)
+          << type << " after " << ::testing::PrintToString(c.report);
+    }
+    EXPECT_EQ(wizard->Timer1->isActive(), c.checked && std::string(c.checked) == "NevimTypRB");
+  }
+}
+
+TEST_F(CardToolsTest, TheWizardsResultWait) {
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  wizard->ShowPage(Wizard::kVytvoreni);
+  auto await = [&](std::uint8_t operation) {
+    wizard->AwaitAddr = kAddress;
+    wizard->AwaitOp = operation;
+    wizard->StartTime = platform::TickCount();
+    wizard->setEnabled(false);
+    CurrentProgress().SetMax(ProgressBar::Gauge1, 10000);
+    CurrentProgress().Show();
+  };
+  // A created record, its chip added with the name cut to 23 bytes.
+  wizard->findChild<QCheckBox*>("PridatDoSeznamuCB")->setChecked(true);
+  wizard->findChild<QLineEdit*>("JmenoEdit")->setText("Jiří Novák, Horní Dolní č");
+  await(kOpCreateRecord);
+  reader->SendUnasked(Result(kOpCreateRecord, 0));
+  reader->SendUnasked(CardMessage(6, {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}), kAfterLoginMs);
+  wizard->Timer1Timer();
+  EXPECT_FALSE(wizard->findChild<QLabel*>("ZaznamVytvorenLabel")->isHidden());
+  EXPECT_TRUE(wizard->isEnabled());
+  EXPECT_EQ(wizard->AwaitOp, 0);
+  EXPECT_FALSE(CurrentProgress().Visible());
+  ASSERT_EQ(list->CardRowCount(), 1);
+  EXPECT_EQ(ListRow(0)[2], "Jiří Novák, Horní D");
+
+  const struct {
+    std::uint8_t awaited;
+    Bytes result;
+    std::string text;
+    std::string caption;
+  } failures[] = {
+      {kOpCreateRecord, Result(kOpCreateRecord, 130), "Chyba čtení 2", "Chyba při práci s kartou"},
+      {kOpChangeCardKey, Result(kOpCreateRecord, 0), "Nevyžádaná odpověď 202", ""},
+  };
+  for (const auto& f : failures) {
+    dialogs.Clear();
+    await(f.awaited);
+    reader->SendUnasked(f.result);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    wizard->Timer1Timer();
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].text, f.text);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, f.caption);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+    EXPECT_EQ(wizard->AwaitOp, 0);
+    EXPECT_TRUE(wizard->isEnabled());
+  }
+
+  // The key changed.
+  dialogs.Clear();
+  await(kOpChangeCardKey);
+  reader->SendUnasked(Result(kOpChangeCardKey, 0));
+  wizard->Timer1Timer();
+  EXPECT_FALSE(wizard->findChild<QLabel*>("KlicZmenenLabel")->isHidden());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+TEST_F(CardToolsTest, AStopTheReaderDoesNotConfirmShowsTheProgressWindowAgain) {
+  wizard->show();
+  wizard->ShowPage(Wizard::kVytvoreni);
+  wizard->AwaitAddr = kAddress;
+  wizard->AwaitOp = kOpCreateRecord;
+  wizard->StartTime = platform::TickCount();
+  wizard->setEnabled(false);
+  wizard->Timer1->start();
+  CurrentProgress().Hide();  // Stop
+  configurator->SetFault(sim::SimConfigurator::Fault::DropReply, 1);
+  wizard->Timer1Timer();
+  EXPECT_TRUE(CurrentProgress().Visible());
+  EXPECT_EQ(wizard->AwaitOp, kOpCreateRecord);
+  EXPECT_FALSE(wizard->isEnabled());
+  configurator->SetFault(sim::SimConfigurator::Fault::None);
+  CurrentProgress().Hide();
+  wizard->Timer1Timer();
+  EXPECT_EQ(wizard->AwaitOp, 0);
+  EXPECT_TRUE(wizard->isEnabled());
+  EXPECT_FALSE(wizard->Timer1->isActive());
+}
+
+// ---- The simple chip -----------------------------------------------------------------------
+
+TEST_F(CardToolsTest, ACreatedSimpleChipCountsTheNameUpAndIsListedUnderTheOldOne) {
+  Type("JCCardNameEdit", "Karta 09");
+  Find<QCheckBox>("PridatDoSeznamuCB")->setChecked(true);
+  editor->ChipType = 6;
+  editor->ChipId = "04A1B2C3D4E5F6";
+  Await(kOpCreateRecord);
+  OperationResult created;
+  created.operation = kOpCreateRecord;
+  EXPECT_TRUE(editor->SimpleChipResult(created));
+  EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
+  EXPECT_FALSE(Find<QLabel>("ZaznamVytvorenLabel")->isHidden());
+  EXPECT_EQ(editor->AwaitedOperation, 0);
+  ASSERT_EQ(list->CardRowCount(), 1);
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"DesFire", "04A1B2C3D4E5F6", "Karta 09"}));
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+TEST_F(CardToolsTest, TheVerificationChecksFixedPartPermissionsAndRange) {
+  SimpleChipFixedPart();
+  Type("JCCardNameEdit", "Karta 10");
+  const struct {
+    const char* name;
+    std::size_t byte;
+    std::uint8_t value;
+    bool namePacket;
+    std::string box;
+  } cases[] = {
+      {"matches", 0, 3, true, "Data souhlasí\r\nKarta 09"},
+      {"fixed part", 2, 0xBC, false, "Pevná část se neshoduje"},
+      {"permission", 30, 0xF7, false, "Povolení není úplné"},
+      {"range from", 44, 5, false, "Rozsah od je 5, má být 0"},
+      {"range to", 47, 0, false, "Rozsah do je 255, má být 65535"},
+      {"no name", 0, 3, false, "Chyba při čtení jména"},
+  };
+  for (const auto& c : cases) {
+    dialogs.Clear();
+    Await(kOpReadRecord);
+    OperationResult read;
+    read.operation = kOpReadRecord;
+    read.data = SimpleRecord();
+    read.data[c.byte] = c.value;
+    if (c.namePacket) reader->SendUnasked(NamePacket("Karta 09"), 50);
+    dialogs.AnswerNext(ModalResult::mrOK);
+    EXPECT_TRUE(editor->SimpleChipResult(read)) << c.name;
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.box}) << c.name;
+    EXPECT_EQ(editor->AwaitedOperation, 0) << c.name;
+  }
+  // The running name stays for the next chip.
+  EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
+  EXPECT_EQ(Text("JmenoUzivateleEdit"), "");
+}
+
+TEST_F(CardToolsTest, WithoutAnAccessKeyNoChipIsMadeOrVerified) {
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  for (const char* button : {"JednoduchyBtn", "OveritCipBtn"}) {
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click(button);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nastavte nejdříve přístupový klíč"}) << button;
+    EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget(), Find<QWidget>("PorovnavaniSheet"));
+  }
+  EXPECT_TRUE(configurator->BusPackets().empty());
+}
+
+TEST_F(CardToolsTest, AProbeOfAnotherChipTypeEndsTheFlow) {
+  Await(kOpProbeChip);
+  OperationResult probe;
+  probe.operation = kOpProbeChip;
+  probe.data = {10, 4, 1, 2, 3, 4};
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  EXPECT_TRUE(editor->SimpleChipResult(probe));
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chybný typ čipu"});
+  EXPECT_EQ(editor->AwaitedOperation, 0);
+}
+
+TEST_F(CardToolsTest, AnUploadFailureAfterTheKeyChangeAsksAndYesRepeatsTheSameStep) {
+  // The simulated reader acknowledges no block.
+  editor->LoginLevel = 1;
+  Await(kOpBlankCardKey);
+  OperationResult changed;
+  changed.operation = kOpBlankCardKey;
+  for (const ModalResult answer : {ModalResult::mrAbort, ModalResult::mrYes, ModalResult::mrAbort,
+                                   ModalResult::mrNo}) {
+    dialogs.AnswerNext(answer);
+  }
+  EXPECT_TRUE(editor->SimpleChipResult(changed));
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Zařízení nepotvrdilo zápis pro 1",
+                                                       "Chyba nahrávání dat 1. Opakovat?",
+                                                       "Zařízení nepotvrdilo zápis pro 1",
+                                                       "Chyba nahrávání dat 1. Opakovat?"}));
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_EQ(editor->AwaitedOperation, 0);
+  EXPECT_FALSE(editor->Timer2->isActive());
+  // The same block went twice, to the same reader.
+  std::size_t blocks = 0;
+  for (const auto& sent : configurator->BusPackets()) {
+    if (sent.packet.size() > 7 && sent.packet[1] == kAddress && sent.packet[6] == kCmdReaderBlock) {
+      EXPECT_EQ(sent.packet[7], kBlockAccessKey);
+      ++blocks;
+    }
+  }
+  EXPECT_EQ(blocks, 2u);
+}
+
+}  // namespace
