@@ -9,7 +9,7 @@
 #include "app/AboutUnit.h"
 #include "app/AddUnit.h"
 #include "app/BTWaitUnit.h"
-#include "app/KvalitaBTUnit.h"
+#include "dialogs/KvalitaBTUnit.h"
 #include "app/MainUnit.h"
 #include "dialogs/MaskaUnit.h"
 #include "app/NastaveniKonf2Unit.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <QEvent>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "dialogs/VyberDnuUnit.h"
 #include "cards/CardProtocol.h"

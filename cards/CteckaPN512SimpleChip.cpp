@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "cards/ChipNames.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"

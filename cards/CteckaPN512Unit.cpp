@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
 #include "data/UnitList.h"

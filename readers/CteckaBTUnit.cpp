@@ -11,7 +11,7 @@
 #include <array>
 #include <variant>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "app/Login.h"
 #include "data/UnitList.h"

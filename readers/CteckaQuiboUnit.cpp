@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <variant>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/Login.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"

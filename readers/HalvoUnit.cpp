@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
 #include "data/UnitList.h"

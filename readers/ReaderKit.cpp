@@ -8,7 +8,7 @@
 #include <cctype>
 #include <variant>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"

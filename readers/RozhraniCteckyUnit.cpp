@@ -5,7 +5,7 @@
 #include <array>
 #include <variant>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "app/Login.h"
 #include "app/EditorServices.h"

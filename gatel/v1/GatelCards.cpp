@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

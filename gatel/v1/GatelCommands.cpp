@@ -12,7 +12,7 @@
 #include <array>
 #include <optional>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

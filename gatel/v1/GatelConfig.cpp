@@ -11,7 +11,7 @@
 #include <cctype>
 #include <optional>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"

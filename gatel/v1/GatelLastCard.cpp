@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <array>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

@@ -11,7 +11,7 @@
 #include <QShowEvent>
 #include <array>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

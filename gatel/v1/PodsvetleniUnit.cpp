@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

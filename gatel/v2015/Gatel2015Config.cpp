@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "app/EditorServices.h"
 #include "dialogs/MaskaUnit.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
 #include "cards/CardProtocol.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
 #include "data/UnitList.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <tuple>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "app/Login.h"
 #include "data/UnitList.h"

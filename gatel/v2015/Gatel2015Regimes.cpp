@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "data/UnitList.h"
 #include "comm/Progress.h"
 #include "gatel/v2015/Gatel2015Unit.h"

@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <array>
 
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
-#include "app/KvalitaBTUnit.h"
+#include "dialogs/KvalitaBTUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "MainFormFixture.h"
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MainFormFixture.h"
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
 #include "readers/ReaderKit.h"
 

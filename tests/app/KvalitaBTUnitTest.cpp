@@ -9,7 +9,7 @@
 
 #include "MainFormFixture.h"
 #include "comm/Progress.h"
-#include "app/KvalitaBTUnit.h"
+#include "dialogs/KvalitaBTUnit.h"
 #include "app/Startup.h"
 #include "comm/BluetoothLink.h"
 #include "comm/Gatel2015Commands.h"

@@ -1,4 +1,4 @@
-#include "app/KvalitaBTUnit.h"
+#include "dialogs/KvalitaBTUnit.h"
 
 #include <QLabel>
 #include <QPushButton>

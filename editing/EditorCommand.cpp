@@ -1,4 +1,4 @@
-#include "app/EditorCommand.h"
+#include "editing/EditorCommand.h"
 
 #include "comm/Progress.h"
 
