@@ -1,7 +1,6 @@
 // The main window's logins: configuration mode, the access request, the check
-// of an enciphered session and the password answer; the readers' login; the
-// super-mode login; the access display.
-#include "app/Login.h"
+// of an enciphered session and the password answer; the access display.
+#include "editing/Login.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -59,12 +58,6 @@ bool WaitPacketWith(std::uint8_t type, std::int32_t id, std::int32_t timeoutMs, 
     if (packet[kPktLength] > at + 1 && packet[at] == value) return true;
   }
   return false;
-}
-
-bool DialogAccepted(bool codeTableControls) {
-  TVlastnostiForm& dialog = LoginDialog();
-  dialog.SetCodeTableEnabled(codeTableControls);
-  return dialog.exec() == QDialog::Accepted;
 }
 
 // The login of one unit; stopping leaves AccessStatus as it is.
@@ -251,25 +244,6 @@ class AccessLogin {
 
 }  // namespace
 
-void LoginCodeTable::Load() const {
-  if (index_ >= 0 && static_cast<std::size_t>(index_) < UnitList.size()) {
-    CurrentCodeTable = EntryCipherTable(UnitList[static_cast<std::size_t>(index_)].CodeTable);
-  }
-}
-
-bool LoginCodeTable::AskDialog(bool codeTableControls) {
-  const CodeTableArray before = CurrentCodeTable;
-  // A command keeps its window, the dialog's parent among them, disabled.
-  LoginDialog().setEnabled(true);
-  if (!DialogAccepted(codeTableControls)) return false;
-  chosen_ = chosen_ || CurrentCodeTable != before;
-  return true;
-}
-
-void LoginCodeTable::Granted() const {
-  if (chosen_) StoreUnitCodeTable(index_);
-}
-
 void TMainForm::ObtainAccess(std::int32_t index, std::int32_t level) {
   if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return;
   const DeviceCommand command(*this);
@@ -295,7 +269,7 @@ bool TMainForm::StartConfigWithPassword(std::int32_t id, std::string& password) 
   while (r == brPasswordRequired) {
     r = EnterConfigModeWithPassword(id, password);
     if (r == brPasswordRequired) {
-      if (!DialogAccepted(false)) break;
+      if (!LoginDialogAccepted(false)) break;
       password = LoginDialog().Password();
     }
   }
@@ -337,54 +311,3 @@ void TMainForm::PristupBtnClick() {
   LoginDialog().exec();
 }
 
-void ShowReaderLoginFailure(ReaderLoginOutcome outcome, QWidget* window) {
-  const char* text = kMsgAccessRefused;
-  if (outcome == ReaderLoginOutcome::NoChallenge) text = kMsgChallengeFailed;
-  if (outcome == ReaderLoginOutcome::NoAnswer) text = kMsgAccessNoAnswer;
-  if (window) window->setEnabled(true);
-  CurrentProgress().Hide();
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
-
-std::int32_t RequestReaderAccess(std::int32_t id, const std::string& password, bool showErrors,
-                                 QWidget* window, std::string& outPassword,
-                                 SessionKeyArray& outKey) {
-  const ReaderLoginAnswer answer = ReaderLoginExchange(id, password);
-  if (answer.outcome != ReaderLoginOutcome::Granted) {
-    if (showErrors) ShowReaderLoginFailure(answer.outcome, window);
-    return 0;
-  }
-  // Level 0 grants nothing, so the caller's password and key stay.
-  if (answer.level == 0) return 0;
-  outPassword = password;
-  outKey = SessionKey;
-  return answer.level;
-}
-
-bool SuperModeLogin(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return false;
-  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
-  bool granted = false;
-  switch (ConnectionMode) {
-    case cmConfigurator:
-      granted = entry.Typ == dtGatel ? SuperModeBusGen1(entry.ID) : SuperModeBus2015(entry.ID);
-      break;
-    case cmGatelUsb:
-      // This route reports the grant by its result only.
-      return SuperModeUsbGen1();
-    case cmGatel2015Usb:
-      granted = SuperModeDirect2015(entry.ID);
-      break;
-    case cmBluetooth:
-      if (entry.Typ != dtGatel2015) return false;
-      granted = SuperModeDirect2015(entry.ID);
-      break;
-    default:
-      return false;
-  }
-  if (granted) {
-    AccessStatus = kSuperModeLevel;
-    if (EditorServices* services = CurrentEditorServices()) services->ShowAccessLevel();
-  }
-  return granted;
-}

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/BTWaitUnit.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

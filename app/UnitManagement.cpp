@@ -8,7 +8,7 @@
 #include <array>
 
 #include "app/AddUnit.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"

@@ -15,7 +15,7 @@
 
 #include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "cards/ChipFields.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "editing/WindowPlacement.h"
 #include "cards/CardProtocol.h"
 #include "cards/ChipListFile.h"

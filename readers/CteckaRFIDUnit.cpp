@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "editing/EditorCommand.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "editing/WindowPlacement.h"

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"

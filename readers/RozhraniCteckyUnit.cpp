@@ -7,7 +7,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"

@@ -2,7 +2,7 @@
 #include "gatel/shared/GatelKinds.h"
 
 #include "app/EditorServices.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"

@@ -7,7 +7,7 @@
 
 #include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"

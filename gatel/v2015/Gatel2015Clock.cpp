@@ -12,7 +12,7 @@
 #include <string>
 
 #include "editing/EditorCommand.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Clock.h"

@@ -12,7 +12,7 @@
 
 #include "editing/EditorCommand.h"
 #include "app/EditorServices.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "cards/CardProtocol.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

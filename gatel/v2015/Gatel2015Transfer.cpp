@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/EditorServices.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

@@ -13,7 +13,7 @@
 
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/SuperMode.h"

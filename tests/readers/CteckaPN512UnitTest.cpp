@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"

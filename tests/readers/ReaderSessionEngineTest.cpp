@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
-#include "app/Login.h"
+#include "editing/Login.h"
 #include "comm/CipherUnit.h"
 #include "comm/ReaderLogin.h"
 #include "readers/ReaderSession.h"

@@ -18,6 +18,10 @@ inline constexpr char kMsgAccessRefused[] = "Přístup zamítnut";
 
 // Why a reader login failed, in an error box with Abort after `window` was
 // enabled and the progress window hidden.
+// The login dialog shown modally, with or without its code-table controls;
+// true when confirmed.
+bool LoginDialogAccepted(bool codeTableControls);
+
 void ShowReaderLoginFailure(ReaderLoginOutcome outcome, QWidget* window);
 
 // The reader's answer: 0 refused or failed, 1 plain session, 2 enciphered.
