@@ -20,6 +20,7 @@
 #include "sim/SimBusUnit.h"
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimMemory.h"
+#include "sim/SimPn512Chips.h"
 
 namespace sim {
 
@@ -70,6 +71,7 @@ class SimUnit : public SimBusUnit {
   using Cmd12Script = std::function<std::vector<Cmd12Answer>(const Packet& request)>;
 
   SimUnit(std::uint8_t address, std::uint16_t deviceType);
+  ~SimUnit() override;
 
   std::vector<Packet> OnPacket(const Packet& packet) override;
 
@@ -365,6 +367,12 @@ class SimUnit : public SimBusUnit {
   ServiceResults service_;
   std::vector<std::uint32_t> closingBlocks_;
   std::vector<std::uint8_t> serviceRequests_;
+  std::unique_ptr<SimPn512CardReader> cardReader_;
+
+ public:
+  // A PN512 reader's card side (blocks, operations, the chip in the field);
+  // none for other kinds.
+  SimPn512CardReader* CardReader() { return cardReader_.get(); }
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,
