@@ -391,7 +391,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
   auto readKey = [&](QPlainTextEdit* memo, QGroupBox* choice, const char* caption,
                      CardKeyBlock& key, bool mifareDefault) {
     if (!ReadKeyField(memo, choice, caption, key, false, kFocus)) return false;
-    if (mifareDefault && mifare && KeyChoiceIndex(choice) == 0 && memo->toPlainText().isEmpty()) {
+    if (mifareDefault && mifare && KeyChoiceIndex(choice) != 1 && memo->toPlainText().isEmpty()) {
       key = MifareDefaultKey();
     }
     return true;

@@ -39,3 +39,9 @@ void EncryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t k
 // The inverse of EncryptBuffer with the same arguments.
 void DecryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
                    std::int32_t length, std::int32_t steps);
+
+// The inverse of EncryptBuffer also for odd lengths, where DecryptBuffer can
+// miss an exchange at the middle byte: false (the buffer as it was) when no
+// plain text enciphers to it.
+bool DecryptBufferExact(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
+                        std::int32_t length, std::int32_t steps);

@@ -319,6 +319,8 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
                         Pn512Image(42, platform::DefaultPassword(),
                                    platform::DefaultCodeTableBytes(), "Vchod PN512"));
   pn512->LayPn512Chip({Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
+  // A blank DESFire chip in its field: the factory DES card key of zeros.
+  pn512->CardReader()->LayChip(SimChip::Desfire({0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80}, {}, 1));
   configurator->AddUnit(pn512);
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);
   SetUpBluetoothReader(*bluetooth);

@@ -69,6 +69,7 @@ SimUnit::SimUnit(std::uint8_t address, std::uint16_t deviceType)
   CodeTableArray identity{};
   for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint8_t>(i);
   SetCodeTable(identity);
+  if (deviceType == dtCteckaPN512) cardReader_ = std::make_unique<SimPn512CardReader>(*this);
   if (IsGen1()) {
     // A fresh unit has no password and no name: zero texts.
     std::fill(eeprom.begin() + 1, eeprom.begin() + kGen1ConfigBytes, 0);
@@ -210,12 +211,17 @@ Packet SimUnit::Answer(const std::vector<std::uint8_t>& body) const {
   return MakePacket(kPtAnswer, body);
 }
 
+SimUnit::~SimUnit() = default;
+
 std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
   if (!Sound(packet) || packet[kPktDest] != Address()) {
     ++ignored_;
     return {};
   }
   if (stoppedAnswering_) return {};
+  if (cardReader_) {
+    if (auto answers = cardReader_->OnPacket(packet)) return *answers;
+  }
   std::vector<Packet> answers;
   switch (packet[kPktType]) {
     case kPtCommand:

@@ -22,6 +22,7 @@
 #include "sim/SimMemory.h"
 #include "sim/SimPn512CardRead.h"
 #include "sim/SimPn512Service.h"
+#include "sim/SimPn512Chips.h"
 
 namespace sim {
 
@@ -87,6 +88,7 @@ class SimUnit : public SimBusUnit {
   using Cmd12Script = std::function<std::vector<Cmd12Answer>(const Packet& request)>;
 
   SimUnit(std::uint8_t address, std::uint16_t deviceType);
+  ~SimUnit() override;
 
   std::vector<Packet> OnPacket(const Packet& packet) override;
 
@@ -454,6 +456,12 @@ class SimUnit : public SimBusUnit {
   std::vector<std::pair<std::uint8_t, std::string>> btQueuedReports_;
   std::vector<std::string> btModuleCommands_;
   std::vector<BTPairingAnswer> btPairingAnswers_;
+  std::unique_ptr<SimPn512CardReader> cardReader_;
+
+ public:
+  // A PN512 reader's card side (blocks, operations, the chip in the field);
+  // none for other kinds.
+  SimPn512CardReader* CardReader() { return cardReader_.get(); }
 };
 
 // A unit of one of the kinds the program handles (39, 47, 50, 55, 57, 58, 60,

@@ -400,7 +400,7 @@ TEST_F(CardToolsTest, AProbeOfAnotherChipTypeEndsTheFlow) {
 }
 
 TEST_F(CardToolsTest, AnUploadFailureAfterTheKeyChangeAsksAndYesRepeatsTheSameStep) {
-  // The simulated reader acknowledges no block.
+  reader->CardReader()->SetBlockFault(sim::SimPn512CardReader::BlockFault::NoAck);
   editor->LoginLevel = 1;
   Await(kOpBlankCardKey);
   OperationResult changed;
