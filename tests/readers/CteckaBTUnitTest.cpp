@@ -541,7 +541,7 @@ std::function<void(CteckaBTTest&)> InCell(int row, int column, const char* text,
   };
 }
 
-TEST_P(CteckaBTValidation, ChecksInThePartsOrderAndStoresOnlyWhenAllAreGood) {
+TEST_P(CteckaBTValidation, ChecksInTheirOrderAndStoresOnlyWhenAllAreGood) {
   TSeznamZarizeni entry = Entry(kAddress);
   std::get<TCteckaBT>(entry.DataZarizeni) = WithDevices(2);
   Open({entry, Entry(44)});
