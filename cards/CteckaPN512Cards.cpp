@@ -811,11 +811,7 @@ void TCteckaPN512Form::ConnectCardControls() {
       {ui->AppKlicMemo, ui->AppKlicGroup},
       {ui->NovyKlicMemo, ui->NovyKlicGroup},
   };
-  for (const auto& [memo, choice] : keyFields) {
-    for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
-      connect(item, &QRadioButton::clicked, this, [memo, choice] { ToggleKeyField(memo, choice); });
-    }
-  }
+  ConnectKeyFieldToggles(this, keyFields);
   for (const auto& [memo, choice] : {keyFields[1], keyFields[2], keyFields[3]}) {
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo = memo, choice = choice] {
       CheckKeyField(memo, choice, MifareChip() ? kMifareKeyLimit : kKeyFieldBytes);

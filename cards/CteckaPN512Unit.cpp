@@ -112,11 +112,7 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
       {ui->CardKeyMemo, ui->CardKeyType},
       {ui->PevnaCastMemo, ui->PevnaCastType},
   };
-  for (const auto& [memo, choice] : keyFields) {
-    for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
-      connect(item, &QRadioButton::clicked, this, [memo, choice] { ToggleKeyField(memo, choice); });
-    }
-  }
+  ConnectKeyFieldToggles(this, keyFields);
   connect(ui->CardKeyMemo, &QPlainTextEdit::textChanged, this,
           [this] { CheckKeyField(ui->CardKeyMemo, ui->CardKeyType, kKeyFieldBytes); });
   connect(ui->PevnaCastMemo, &QPlainTextEdit::textChanged, this,

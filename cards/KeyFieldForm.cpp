@@ -166,3 +166,12 @@ void ShowComboValue(QComboBox* combo, std::int32_t number) {
 void ShowDecimal(QLineEdit* edit, int decimals, std::int64_t scaled) {
   edit->setText(QString::fromStdString(ScaledDecimalText(scaled, decimals)));
 }
+
+void ConnectKeyFieldToggles(QObject* context, std::span<const KeyFieldPair> fields) {
+  for (const auto& [memo, choice] : fields) {
+    for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
+      QObject::connect(item, &QRadioButton::clicked, context,
+                       [memo = memo, choice = choice] { ToggleKeyField(memo, choice); });
+    }
+  }
+}

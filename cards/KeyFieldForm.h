@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QObject;
 class QPlainTextEdit;
 
 // How a reader that fails points at its field: the editor brings the field's
@@ -26,6 +28,11 @@ void ShowKeyBytes(QPlainTextEdit* memo, QGroupBox* choice, std::span<const std::
 // Run when the user picked the other item: the content follows it, or, when
 // it cannot, stays as it was with "Hex" chosen.
 void ToggleKeyField(QPlainTextEdit* memo, QGroupBox* choice);
+
+// Each key field's choice buttons convert its text when the user picks one
+// (code setting the choice converts nothing); `context` owns the connections.
+using KeyFieldPair = std::pair<QPlainTextEdit*, QGroupBox*>;
+void ConnectKeyFieldToggles(QObject* context, std::span<const KeyFieldPair> fields);
 // Colours the memo light red while its content does not fit `limit` bytes.
 void CheckKeyField(QPlainTextEdit* memo, QGroupBox* choice, std::size_t limit);
 bool KeyFieldShowsError(const QPlainTextEdit* memo);

@@ -151,11 +151,7 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget* parent)
       {ui->PevnaCipMemo, ui->PevnaCipGroup},
       {ui->NovyKlicKartyMemo, ui->NovyKlicKartyGroup},
   };
-  for (const auto& [memo, choice] : keyFields) {
-    for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
-      connect(item, &QRadioButton::clicked, this, [memo, choice] { ToggleKeyField(memo, choice); });
-    }
-  }
+  ConnectKeyFieldToggles(this, keyFields);
   for (QPlainTextEdit* memo : {ui->CipKlicMemo, ui->AppKlicMemo, ui->NovyKlicMemo}) {
     connect(memo, &QPlainTextEdit::textChanged, this, &Form::CheckTypedKeyFields);
   }
