@@ -591,6 +591,44 @@ TEST_F(CteckaPN512CardsTest, LastChipWithoutAnswerSaysSo) {
   EXPECT_TRUE(editor->isEnabled());
 }
 
+// What the reader answers command 14 with, and the box the user sees.
+struct LastChipCase {
+  const char* name;
+  std::function<void(sim::SimUnit&)> answer;
+  std::string text;
+  platform::MsgKind kind;
+};
+
+class CteckaPN512LastChipTest : public CteckaPN512CardsTest,
+                                public ::testing::WithParamInterface<LastChipCase> {};
+
+TEST_P(CteckaPN512LastChipTest, LastChipShowsWhatTheReaderReported) {
+  const LastChipCase& c = GetParam();
+  OpenReader();
+  c.answer(*unit);
+  AnswerBoxes(1);
+  Click("PosledniIDBtn");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{c.text});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, c.kind);
+  EXPECT_TRUE(editor->isEnabled());
+}
+
+const LastChipCase kLastChips[] = {
+    {"PlainWithTypeAndId",
+     [](sim::SimUnit& u) {
+       u.LayPn512Chip({sim::Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
+     },
+     "Typ=DesFire\r\nID=045A216B3C8019", platform::MsgKind::Information},
+    // A message too short for a type: type 0, no ID.
+    {"PlainOfLengthTwo", [](sim::SimUnit& u) { u.SetPn512ChipAnswer(4, {2, 0x99, 0}); },
+     "Typ=? (00)\r\nID=", platform::MsgKind::Information},
+    {"KeyExpired", [](sim::SimUnit& u) { u.LayPn512Chip({sim::Pn512ChipReport::KeyExpired, 0, {}}); },
+     "Vypršela platnost klíče", platform::MsgKind::Error},
+};
+
+INSTANTIATE_TEST_SUITE_P(LastChip, CteckaPN512LastChipTest, ::testing::ValuesIn(kLastChips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The record builder -----------------------------------------------------------------
 
 TEST_F(CteckaPN512CardsTest, BuildRefusesBadFieldsAndKeepsRecordAndName) {
