@@ -319,14 +319,6 @@ std::uint8_t DaysFromText(const std::string& text) {
   return days;
 }
 
-std::string DaysText(std::uint8_t days) {
-  std::string text;
-  for (int day = 1; day <= 7; ++day) {
-    if ((days >> (day - 1)) & 1) text += static_cast<char>('0' + day);
-  }
-  return text;
-}
-
 NameBlockArray NameBlockFromText(const std::string& name) {
   NameBlockArray block{};
   const std::string_view cut = platform::Utf8Prefix(name, kNameBytes);

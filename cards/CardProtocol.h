@@ -200,8 +200,6 @@ CardRecordValues UnpackCardRecord(std::span<const std::uint8_t, kRecordReadBytes
 bool MaskRowAllowed(std::span<const std::uint8_t> mask, std::size_t row);
 // Bit d - 1 for every digit d of 1-7 anywhere in the text.
 std::uint8_t DaysFromText(const std::string& text);
-// The digits d whose bit d - 1 is set, ascending.
-std::string DaysText(std::uint8_t days);
 
 // The UTF-8 name cut to 32 bytes at a whole character, zero-filled.
 NameBlockArray NameBlockFromText(const std::string& name);

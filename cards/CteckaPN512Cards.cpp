@@ -20,7 +20,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "dialogs/VyberDnuUnit.h"
+#include "cards/ChipFields.h"
 #include "cards/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
@@ -66,9 +66,6 @@ constexpr char kMsgMaskLength[] = "nevhodná délka masky";
 constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr char kPermissionFilter[] = "Textový soubor|*.txt";
 constexpr char kPermissionExt[] = "txt";
-constexpr char kTicked[] = "1";
-constexpr int kNameColumn = 0;
-constexpr int kAllowColumn = 1;
 
 // The chip operations of the command tab: what the start's failure and the
 // success say.
@@ -111,20 +108,6 @@ std::span<const std::uint8_t> RecordHalf(const RecordBlockArray& record, std::si
 // The doubled DES keys of the record and name operations.
 bool BasicDesKeys(const ParamBlockArray& param) {
   return param[kParamAuthentication] == kAuthBasic && param[kParamCardKeyType] == 1;
-}
-
-QString Cell(const QTableWidget* grid, int row, int column) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item ? item->text() : QString();
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-  QTableWidgetItem* item = grid->item(row, column);
-  if (!item) {
-    item = new QTableWidgetItem;
-    grid->setItem(row, column, item);
-  }
-  item->setText(text);
 }
 
 }  // namespace
@@ -334,9 +317,9 @@ void TCteckaPN512Form::ShowCardRecord(std::span<const std::uint8_t, kRecordReadB
   ShowKeyBytes(ui->PevnaCipMemo, ui->PevnaCipGroup, values.fixed);
   for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
     const bool allowed = MaskRowAllowed(values.mask, static_cast<std::size_t>(row) + 1);
-    SetCell(ui->MaskaSG, row, kAllowColumn, allowed ? kTicked : "0");
+    SetPermissionCell(ui->MaskaSG, row, kPermissionAllowColumn, allowed ? kPermissionTicked : kPermissionUnticked);
   }
-  ui->PovoleneDnyEdit->setText(QString::fromStdString(DaysText(values.days)));
+  ui->PovoleneDnyEdit->setText(QString::fromStdString(DayMaskToText(values.days)));
   ui->OdHodEdit->setText(QString::number(values.fromHour));
   ui->OdMinEdit->setText(QString::number(values.fromMinute));
   ui->DoHodEdit->setText(QString::number(values.toHour));
@@ -400,7 +383,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
                               kCaptionProgrammer);
         break;
       }
-      if (Cell(ui->MaskaSG, row, kAllowColumn) == kTicked) {
+      if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
         values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
       }
     }
@@ -763,8 +746,8 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
   const QSignalBlocker block(ui->PovoleniSG);
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
     const QString name = static_cast<std::size_t>(row) < lines.size() ? lines[row] : QString();
-    SetCell(ui->PovoleniSG, row, kNameColumn, name);
-    SetCell(ui->MaskaSG, row, kNameColumn, name);
+    SetPermissionCell(ui->PovoleniSG, row, kPermissionNameColumn, name);
+    SetPermissionCell(ui->MaskaSG, row, kPermissionNameColumn, name);
   }
 }
 
@@ -777,18 +760,14 @@ void TCteckaPN512Form::UlozitPovoleniBtnClick() {
   if (!platform::CurrentDialogs().SaveFile(options, path)) return;
   std::string text;
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
-    text += Cell(ui->PovoleniSG, row, kNameColumn).toStdString() + "\r\n";
+    text += PermissionCell(ui->PovoleniSG, row, kPermissionNameColumn).toStdString() + "\r\n";
   }
   std::string error;
   if (!platform::WriteFileAtomically(path, text, &error)) ErrorOkBox(error);
 }
 
 void TCteckaPN512Form::NastavOtevDnyBtnClick() {
-  if (!VyberDnuForm) return;
-  VyberDnuForm->SetDaysText(ui->PovoleneDnyEdit->text());
-  if (VyberDnuForm->exec() != QDialog::Accepted) return;
-  ui->PovoleneDnyEdit->setText(
-      QString::fromStdString(DaysText(static_cast<std::uint8_t>(VyberDnuForm->DayMask))));
+  ChooseDaysFor(ui->PovoleneDnyEdit);
 }
 
 void TCteckaPN512Form::ConnectCardControls() {
@@ -840,9 +819,9 @@ void TCteckaPN512Form::ConnectCardControls() {
 
   // A permission renamed on the chip tab is renamed on the comparison tab.
   connect(ui->MaskaSG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != kNameColumn) return;
+    if (item->column() != kPermissionNameColumn) return;
     const QSignalBlocker block(ui->PovoleniSG);
-    SetCell(ui->PovoleniSG, item->row(), kNameColumn, item->text());
+    SetPermissionCell(ui->PovoleniSG, item->row(), kPermissionNameColumn, item->text());
   });
   connect(ui->JmenoUzivateleEdit, &QLineEdit::textChanged, ui->JCCardNameEdit, &QLineEdit::setText);
   connect(ui->PridatDoSeznamuCB, &QCheckBox::stateChanged, ui->ZaznamVytvorenLabel, &QWidget::hide);

@@ -260,14 +260,11 @@ TEST(CardRecordLayout, PackedRecordAndBack) {
   EXPECT_FALSE(MaskRowAllowed(back.mask, 121));
 }
 
-TEST(CardRecordLayout, DaysFromAnyDigitsAndBack) {
+TEST(CardRecordLayout, DaysFromAnyDigits) {
   EXPECT_EQ(DaysFromText("1357"), 0x55);
   EXPECT_EQ(DaysFromText("7 1"), 0x41);
   EXPECT_EQ(DaysFromText(""), 0);
   EXPECT_EQ(DaysFromText("x9, 2"), 0x02);
-  EXPECT_EQ(DaysText(0x7F), "1234567");
-  EXPECT_EQ(DaysText(0x41), "17");
-  EXPECT_EQ(DaysText(0), "");
 }
 
 TEST(CardRecordLayout, NameIsCutAtAWholeCharacter) {
