@@ -493,7 +493,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
 
 void TCteckaPN512Form::RunCardOperation(unsigned parts, const std::function<void()>& variants,
                                         const std::function<std::vector<CardBlock>()>& blocks,
-                                        std::uint8_t code, const char* startFailed) {
+                                        std::uint8_t code) {
   if (!BuildCardRecord(parts)) return;
   if (!CheckSelectedHardware(cmConfigurator)) return;
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
@@ -512,11 +512,30 @@ void TCteckaPN512Form::RunCardOperation(unsigned parts, const std::function<void
     }
     if (!StartReaderOperation(address, code)) {
       command.Restore();
-      ErrorBox(startFailed);
+      ErrorBox(Operation(code).startFailed);
       return;
     }
   }
   AwaitReaderOperation(address, code, Timer1);
+}
+
+void TCteckaPN512Form::DoubleBasicDesKeys() {
+  if (!BasicDesKeys(ParamBlock)) return;
+  DoubleDesKey(AppKeyBlock);
+  DoubleDesKey(NewKeyBlock);
+}
+
+bool TCteckaPN512Form::MifareNewKeyAsTrailer() {
+  if (!MifareChip()) return false;
+  MakeSectorTrailer(NewKeyBlock);
+  ParamBlock[kParamCardKeyType] = 0;
+  return true;
+}
+
+void TCteckaPN512Form::MifareAccessByAppKey() {
+  if (!MifareChip()) return;
+  AccessKeyBlock = AppKeyBlock;
+  ParamBlock[kParamCardKeyType] = 0;
 }
 
 namespace {
@@ -527,28 +546,21 @@ void TCteckaPN512Form::PrecistCipBtnClick() {
   RunCardOperation(
       cpRead, nullptr,
       [this] { return Blocks{{kBlockParameters, ParamBlock}, {kBlockAccessKey, AppKeyBlock}}; },
-      kOpReadRecord, Operation(kOpReadRecord).startFailed);
+      kOpReadRecord);
 }
 
 void TCteckaPN512Form::PrecitstJmenoBtnClick() {
   RunCardOperation(
       cpRead, [this] { ApplyNameLocation(); },
-      [this] { return Blocks{{kBlockParameters, ParamBlock}}; }, kOpReadName,
-      Operation(kOpReadName).startFailed);
+      [this] { return Blocks{{kBlockParameters, ParamBlock}}; }, kOpReadName);
 }
 
 void TCteckaPN512Form::VytvoritZaznamBtnClick() {
   RunCardOperation(
       cpAll,
       [this] {
-        if (MifareChip()) {
-          MakeSectorTrailer(NewKeyBlock);
-          ParamBlock[kParamCardKeyType] = 0;
-        }
-        if (BasicDesKeys(ParamBlock)) {
-          DoubleDesKey(AppKeyBlock);
-          DoubleDesKey(NewKeyBlock);
-        }
+        MifareNewKeyAsTrailer();
+        DoubleBasicDesKeys();
       },
       [this] {
         return Blocks{{kBlockAccessKey, AccessKeyBlock},
@@ -559,35 +571,27 @@ void TCteckaPN512Form::VytvoritZaznamBtnClick() {
                       {kBlockNewKey, NewKeyBlock},
                       {kBlockName, NameBlock}};
       },
-      kOpCreateRecord, Operation(kOpCreateRecord).startFailed);
+      kOpCreateRecord);
 }
 
 void TCteckaPN512Form::ZmenitZaznamBtnClick() {
   RunCardOperation(
       cpAll,
-      [this] {
-        if (BasicDesKeys(ParamBlock)) {
-          DoubleDesKey(AppKeyBlock);
-          DoubleDesKey(NewKeyBlock);
-        }
-      },
+      [this] { DoubleBasicDesKeys(); },
       [this] {
         return Blocks{{kBlockParameters, ParamBlock},
                       {kBlockAccessKey, AppKeyBlock},
                       {kBlockRecord, RecordHalf(RecordBlock, 0), 0},
                       {kBlockRecord, RecordHalf(RecordBlock, kRecordHalfBytes), kRecordHalfBytes}};
       },
-      kOpChangeRecord, Operation(kOpChangeRecord).startFailed);
+      kOpChangeRecord);
 }
 
 void TCteckaPN512Form::ZmenitJmenoBtnClick() {
   RunCardOperation(
       cpAll,
       [this] {
-        if (BasicDesKeys(ParamBlock)) {
-          DoubleDesKey(AppKeyBlock);
-          DoubleDesKey(NewKeyBlock);
-        }
+        DoubleBasicDesKeys();
         ApplyNameLocation();
       },
       [this] {
@@ -595,19 +599,14 @@ void TCteckaPN512Form::ZmenitJmenoBtnClick() {
                       {kBlockAccessKey, AppKeyBlock},
                       {kBlockName, NameBlock}};
       },
-      kOpChangeName, Operation(kOpChangeName).startFailed);
+      kOpChangeName);
 }
 
 void TCteckaPN512Form::ZmenitKlicKartyBtnClick() {
   RunCardOperation(
       cpNewKey,
       [this] {
-        if (MifareChip()) {
-          MakeSectorTrailer(NewKeyBlock);
-          ParamBlock[kParamCardKeyType] = 0;
-        } else if (NewKeyType == 1) {
-          DoubleDesKey(NewKeyBlock);
-        }
+        if (!MifareNewKeyAsTrailer() && NewKeyType == 1) DoubleDesKey(NewKeyBlock);
         ParamBlock[kParamChangedKeyNo] = static_cast<std::uint8_t>(ChangedKeyNo);
         ParamBlock[kParamNewKeyType] = static_cast<std::uint8_t>(NewKeyType);
       },
@@ -616,26 +615,22 @@ void TCteckaPN512Form::ZmenitKlicKartyBtnClick() {
                       {kBlockParameters, ParamBlock},
                       {kBlockNewKey, NewKeyBlock}};
       },
-      kOpChangeCardKey, Operation(kOpChangeCardKey).startFailed);
+      kOpChangeCardKey);
 }
 
 void TCteckaPN512Form::VymazatAppBtnClick() {
   RunCardOperation(
       cpDelete,
-      [this] {
-        if (!MifareChip()) return;
-        AccessKeyBlock = AppKeyBlock;
-        ParamBlock[kParamCardKeyType] = 0;
-      },
+      [this] { MifareAccessByAppKey(); },
       [this] { return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}}; },
-      kOpDeleteApplication, Operation(kOpDeleteApplication).startFailed);
+      kOpDeleteApplication);
 }
 
 void TCteckaPN512Form::VymazatSouborBtnClick() {
   RunCardOperation(
       cpDelete, nullptr,
       [this] { return Blocks{{kBlockAccessKey, AppKeyBlock}, {kBlockParameters, ParamBlock}}; },
-      kOpDeleteFile, Operation(kOpDeleteFile).startFailed);
+      kOpDeleteFile);
 }
 
 void TCteckaPN512Form::FormatCipuBtnClick() {
@@ -645,13 +640,9 @@ void TCteckaPN512Form::FormatCipuBtnClick() {
   }
   RunCardOperation(
       cpFormat,
-      [this] {
-        if (!MifareChip()) return;
-        AccessKeyBlock = AppKeyBlock;
-        ParamBlock[kParamCardKeyType] = 0;
-      },
+      [this] { MifareAccessByAppKey(); },
       [this] { return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}}; },
-      kOpFormatChip, Operation(kOpFormatChip).startFailed);
+      kOpFormatChip);
 }
 
 void TCteckaPN512Form::PosledniIDBtnClick() {

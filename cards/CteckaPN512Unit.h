@@ -209,8 +209,13 @@ class TCteckaPN512Form : public QWidget {
   void ConnectCardControls();
   // One chip-tab operation: the build, the login, the blocks in order and the start.
   void RunCardOperation(unsigned parts, const std::function<void()>& variants,
-                        const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code,
-                        const char* startFailed);
+                        const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code);
+  // The record and name operations' keys doubled for basic DES.
+  void DoubleBasicDesKeys();
+  // MIFARE authenticates with the application key, with no card key type.
+  void MifareAccessByAppKey();
+  // On MIFARE the new key goes as a sector trailer, with no card key type; false elsewhere.
+  bool MifareNewKeyAsTrailer();
   bool Timer1Success(const OperationResult& result);
   void ShowCardRecord(std::span<const std::uint8_t, kRecordReadBytes> record);
   void LoadSettings(const std::string& path);
