@@ -294,20 +294,28 @@ TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
 
   struct Case {
     const char* name;
-    Pn512Chip chip;
+    Pn512ChipReport report;
+    SimChip chip;
     Packet answer;
   };
   const Case cases[] = {
-      {"plain", {Pn512ChipReport::Plain, 4, {0xDE, 0xAD, 0xBE, 0xEF}},
+      {"plain", Pn512ChipReport::Plain, SimChip::Mifare4k({0xDE, 0xAD, 0xBE, 0xEF}),
        {4, 255, 42, 14, 0, 7, 0x99, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF, 0x17}},
-      {"raw", {Pn512ChipReport::Raw, 9, {1, 2, 3}}, {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
-      {"key expired", {Pn512ChipReport::KeyExpired, 0, {}}, {3, 255, 42, 8, 0, 8, 3, 0x3F}},
+      {"raw", Pn512ChipReport::Raw, SimChip::Other(9, {1, 2, 3}),
+       {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
+      {"key expired", Pn512ChipReport::KeyExpired, SimChip::Other(0, {}),
+       {3, 255, 42, 8, 0, 8, 3, 0x3F}},
   };
   for (const Case& c : cases) {
-    reader->LayPn512Chip(c.chip);
+    reader->CardReader()->LayChip(c.chip);
+    reader->CardReader()->SetChipReport(c.report);
     EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name;
     EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name << " again";
   }
+  // The chip laid last is still reported once it has left the field.
+  reader->CardReader()->SetChipReport(Pn512ChipReport::Plain);
+  reader->CardReader()->LayChip(std::nullopt);
+  EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{{4, 255, 42, 10, 0, 3, 0x99, 0, 0, 0xD3}}));
 
   reader->SetPn512ChipAnswer(4, {20, 0x99, 0, 1, 0xAA});
   EXPECT_EQ(Hex(reader->Deliver(ask)),
@@ -323,8 +331,9 @@ TEST(SimUnit, Pn512EncipheredChipMessagesCarryTheirKey) {
   reader->SetSessionKey(session);
   const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
   for (const bool twice : {false, true}) {
-    reader->LayPn512Chip({twice ? Pn512ChipReport::EncipheredTwice : Pn512ChipReport::Enciphered,
-                          0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}});
+    reader->CardReader()->LayChip(SimChip::Other(0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+    reader->CardReader()->SetChipReport(twice ? Pn512ChipReport::EncipheredTwice
+                                              : Pn512ChipReport::Enciphered);
     const Packet answer = reader->Deliver(ask).at(0);
     ASSERT_EQ(answer.size(), 34u);
     EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 9)),
