@@ -114,10 +114,25 @@ std::vector<std::uint8_t> BuildBlockPacket(std::uint8_t address, std::uint8_t bl
   return packet;
 }
 
-std::array<std::uint8_t, kBlockRandomBytes> BlockRandomBytes() {
+bool SessionCarriesBlock(std::span<const std::uint8_t> data, const SessionKeyArray& sessionKey) {
+  const auto n = static_cast<std::int32_t>(data.size());
+  return CipherRoundTrips(sessionKey.data(), data.data(), kSessionKeySize, n, 3 * n);
+}
+
+std::array<std::uint8_t, kBlockRandomBytes> BlockRandomBytes(std::span<const std::uint8_t> data,
+                                                             const SessionKeyArray& sessionKey) {
+  // One draw in six fails for an odd length: after this many the chance that
+  // none passed is nil.
+  constexpr int kDraws = 64;
+  std::vector<std::uint8_t> layer(data.begin(), data.end());
+  const auto n = static_cast<std::int32_t>(layer.size());
+  EncryptBuffer(sessionKey.data(), layer.data(), kSessionKeySize, n, 3 * n);
   std::array<std::uint8_t, kBlockRandomBytes> random{};
-  FillRandomBytes(random.data(), random.size());
-  for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(byte % 255);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    FillRandomBytes(random.data(), random.size());
+    for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(byte % 255);
+    if (CipherRoundTrips(random.data(), layer.data(), kBlockRandomBytes, n, 3 * n)) break;
+  }
   return random;
 }
 

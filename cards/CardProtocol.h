@@ -76,8 +76,15 @@ std::vector<std::uint8_t> BuildBlockPacket(std::uint8_t address, std::uint8_t bl
                                            const std::optional<std::array<std::uint8_t, 8>>& random,
                                            const SessionKeyArray& sessionKey);
 
-// Random bytes for a block's second encipherment, each 0-254.
-std::array<std::uint8_t, kBlockRandomBytes> BlockRandomBytes();
+// Whether the reader, taking the session's encipherment off step by step,
+// gets `data` back. Blocks of even length always pass; the 15-byte parameter
+// block fails under about one session key in six.
+bool SessionCarriesBlock(std::span<const std::uint8_t> data, const SessionKeyArray& sessionKey);
+
+// Random bytes for the second encipherment of `data`, each 0-254, drawn
+// again while the reader could not take that layer off either.
+std::array<std::uint8_t, kBlockRandomBytes> BlockRandomBytes(std::span<const std::uint8_t> data,
+                                                             const SessionKeyArray& sessionKey);
 
 // The payload of a long packet: its length byte (byte 5) bounded by the
 // bytes the packet holds before its checksum (byte 3 its length) and by the

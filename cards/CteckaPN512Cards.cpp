@@ -134,8 +134,12 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
 bool TCteckaPN512Form::SendReaderBlock(std::uint8_t address, std::uint8_t block,
                                        std::uint8_t offset, std::span<const std::uint8_t> data) {
   const std::uint8_t check = BlockCheckValue(data);
+  if (LoginLevel == kReaderEncipheredLevel && !SessionCarriesBlock(data, SessionKey) &&
+      !RenewSessionFor(address, block, data)) {
+    return false;
+  }
   std::optional<std::array<std::uint8_t, kBlockRandomBytes>> random;
-  if (LoginLevel == kReaderEncipheredLevel) random = BlockRandomBytes();
+  if (LoginLevel == kReaderEncipheredLevel) random = BlockRandomBytes(data, SessionKey);
   std::vector<std::uint8_t> packet = BuildBlockPacket(address, block, offset, data, random, SessionKey);
   SendDataFrame(packet, kBlockFrameMode);
   std::array<std::uint8_t, kFrameBufferSize> reply{};
@@ -159,6 +163,20 @@ bool TCteckaPN512Form::SendReaderBlock(std::uint8_t address, std::uint8_t block,
     return false;
   }
   return true;
+}
+
+bool TCteckaPN512Form::RenewSessionFor(std::uint8_t address, std::uint8_t block,
+                                       std::span<const std::uint8_t> data) {
+  // Each login brings a new session key from the reader; one in six cannot
+  // carry the parameter block, so this many are as good as certain.
+  constexpr int kLogins = 8;
+  for (int login = 0; login < kLogins; ++login) {
+    LoginLevel = RequestAccess(address, Session.LoginPassword, true);
+    if (LoginLevel == 0) return false;
+    if (LoginLevel != kReaderEncipheredLevel || SessionCarriesBlock(data, SessionKey)) return true;
+  }
+  ErrorBox("Blok " + std::to_string(block) + " nelze pro zařízení zašifrovat");
+  return false;
 }
 
 bool TCteckaPN512Form::StartReaderOperation(std::int32_t address, std::uint8_t code) {

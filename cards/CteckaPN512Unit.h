@@ -190,6 +190,9 @@ class TCteckaPN512Form : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Logs in again with the session's password until the session key is one
+  // under which the reader can decipher `data`; false (said) when none came.
+  bool RenewSessionFor(std::uint8_t address, std::uint8_t block, std::span<const std::uint8_t> data);
   void ConnectCardTools();
   // Timer2's success step of the simple chip; true when it ended the operation.
   bool SimpleChipStep(const OperationResult& result);

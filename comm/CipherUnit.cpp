@@ -152,51 +152,11 @@ void DecryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t k
   }
 }
 
-namespace {
-
-// Steps t..0 of DecryptBuffer. At the middle of an odd buffer an exchange of
-// the byte there with the one before it (operation 4 on its own mirror)
-// looks like a step without one; both readings are followed, and the first
-// plain text that enciphers back to `cipher` is taken.
-bool DecryptFrom(std::int32_t t, std::vector<std::uint8_t> buffer, const std::uint8_t* key,
-                 std::int32_t keyLength, std::int32_t steps, const std::vector<std::uint8_t>& cipher,
-                 std::uint8_t* out) {
-  const CodeTableArray& ct = CurrentCodeTable;
-  const auto length = static_cast<std::int32_t>(buffer.size());
-  const std::int32_t middle = (length - 1) / 2;
-  for (; t >= 0; --t) {
-    const std::int32_t k = t % keyLength;
-    const std::int32_t i = t % length;
-    const std::int32_t j = (t + length - 1) % length;
-    const std::uint8_t kb = key[k];
-    if (t != 0) {
-      const std::uint8_t x = buffer[i];
-      const std::uint8_t y = buffer[j];
-      if (i == middle && (x & 15) != 4 && (y & 15) == 4) {
-        std::vector<std::uint8_t> exchanged = buffer;
-        exchanged[i] = y;
-        exchanged[j] = x;
-        const std::uint8_t v = t >= 2 ? exchanged[(t - 2) % length] : ct[t == 1 ? 1 : 0];
-        exchanged[i] ^= ct[v] ^ ct[kb];
-        if (DecryptFrom(t - 1, exchanged, key, keyLength, steps, cipher, out)) return true;
-      }
-      buffer[j] = StepOperation(StepAt(buffer.data(), length, i, j, k, kb), x, y, true);
-    }
-    const std::uint8_t v = t >= 2 ? buffer[(t - 2) % length] : ct[t == 1 ? 1 : 0];
-    buffer[i] ^= ct[v] ^ ct[kb];
-  }
-  std::vector<std::uint8_t> check = buffer;
-  EncryptBuffer(key, check.data(), keyLength, length, steps);
-  if (check != cipher) return false;
-  std::copy(buffer.begin(), buffer.end(), out);
-  return true;
-}
-
-}  // namespace
-
-bool DecryptBufferExact(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
-                        std::int32_t length, std::int32_t steps) {
+bool CipherRoundTrips(const std::uint8_t* key, const std::uint8_t* buffer, std::int32_t keyLength,
+                      std::int32_t length, std::int32_t steps) {
   if (keyLength <= 0 || length <= 0) return true;
-  const std::vector<std::uint8_t> cipher(buffer, buffer + length);
-  return DecryptFrom(steps - 1, cipher, key, keyLength, steps, cipher, buffer);
+  std::vector<std::uint8_t> copy(buffer, buffer + length);
+  EncryptBuffer(key, copy.data(), keyLength, length, steps);
+  DecryptBuffer(key, copy.data(), keyLength, length, steps);
+  return std::equal(copy.begin(), copy.end(), buffer);
 }

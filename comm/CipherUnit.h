@@ -32,16 +32,16 @@ std::uint8_t RotateByteRight(std::uint8_t x, std::uint32_t s);
 std::uint8_t SwapBits(std::uint8_t x, std::uint32_t p, std::uint32_t q);
 
 // Enciphers `length` bytes in place with `steps` steps under CurrentCodeTable.
-// Only lengths of at least 4 and even are undone exactly by DecryptBuffer: in
-// an odd buffer the middle byte is its own mirror. Length at most 255.
+// Only lengths of at least 4 and even are always undone by DecryptBuffer: in an
+// odd buffer the middle byte is its own mirror, and an exchange there takes
+// away the byte that chose it (see CipherRoundTrips). Length at most 255.
 void EncryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
                    std::int32_t length, std::int32_t steps);
 // The inverse of EncryptBuffer with the same arguments.
 void DecryptBuffer(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
                    std::int32_t length, std::int32_t steps);
 
-// The inverse of EncryptBuffer also for odd lengths, where DecryptBuffer can
-// miss an exchange at the middle byte: false (the buffer as it was) when no
-// plain text enciphers to it.
-bool DecryptBufferExact(const std::uint8_t* key, std::uint8_t* buffer, std::int32_t keyLength,
-                        std::int32_t length, std::int32_t steps);
+// Whether DecryptBuffer gives `length` bytes back after EncryptBuffer with
+// the same arguments; a unit can only read what passes this.
+bool CipherRoundTrips(const std::uint8_t* key, const std::uint8_t* buffer, std::int32_t keyLength,
+                      std::int32_t length, std::int32_t steps);

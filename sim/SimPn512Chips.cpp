@@ -196,9 +196,12 @@ std::vector<Packet> SimPn512CardReader::Block(const Packet& packet) {
   if (enciphered) {
     const std::uint8_t* random = packet.data() + 10 + length;
     const auto n = static_cast<std::int32_t>(length);
+    // The step-by-step inverse, as the firmware has it: a block whose
+    // encipherment it cannot undo (possible at odd lengths) is stored wrong and
+    // shows in the check value.
     UnderTable(unit_.SessionCodeTable(), [&] {
-      DecryptBufferExact(random, plain.data(), kRandomBytes, n, 3 * n);
-      DecryptBufferExact(unit_.SessionKey().data(), plain.data(), kSessionKeySize, n, 3 * n);
+      DecryptBuffer(random, plain.data(), kRandomBytes, n, 3 * n);
+      DecryptBuffer(unit_.SessionKey().data(), plain.data(), kSessionKeySize, n, 3 * n);
     });
   }
   const std::uint8_t number = packet[7];

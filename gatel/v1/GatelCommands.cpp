@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -308,7 +309,7 @@ void TGatelForm::BitBtn1Click() {
 void TGatelForm::SuperModeBtnClick() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
   const bool granted =
       (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) && SuperModeLogin();
   command.Restore();
@@ -318,7 +319,7 @@ void TGatelForm::SuperModeBtnClick() {
 void TGatelForm::BitBtn2Click() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
@@ -345,7 +346,7 @@ void TGatelForm::UnlockButtonClick() {
   LeaveAutoIButton();
   {
     EditorCommand command(*this);
-    if (!OpenLinkOrTell(command)) return;
+    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
   }
   if (ConnectionMode != cmGatelUsb) {
     ErrorBox(kMsgUsbOnly);

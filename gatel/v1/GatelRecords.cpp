@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -139,7 +140,7 @@ void TGatelForm::SmazatZaznamyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (ConnectionMode == cmGatelUsb) {

@@ -8,8 +8,6 @@
 
 #include "platform/Dialogs.h"
 
-class EditorCommand;
-
 namespace gatel1 {
 
 // Short command 5 with level 0 ends configuration mode.
@@ -21,7 +19,6 @@ constexpr std::int32_t kEncipheredBit = 0x80;
 inline constexpr char kMsgIncompatibleHardware[] = "Vyberte kompatibilní hardware";
 inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přiložte master kartu";
 inline constexpr char kMsgContinueAfterReadError[] = "Chyba při čtení dat. Pokračovat?";
-inline constexpr char kMsgUsbInterface[] = "Chyba USB rozhraní";
 inline constexpr char kMsgNoRights[] = "Nemáte oprávnění";
 inline constexpr char kMsgInitFailed[] = "Chyba inicializace cílového zařízení";
 
@@ -43,9 +40,6 @@ bool Enciphered();
 bool ValidEntry(int index);
 // "Auto konec konfig" on the main window is ticked.
 bool AutoKonec();
-// Opens the selected hardware when the link is closed; still closed, gives
-// the window back and says "Chyba USB rozhraní". True when the link is open.
-bool OpenLinkOrTell(EditorCommand& command);
 
 // The configuration's checks of the proximity and backlight values, in its
 // order: measuring time 5..255, on threshold 6..measuring time, off threshold

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -47,14 +48,6 @@ bool ValidEntry(int index) {
 bool AutoKonec() {
   const EditorServices* services = CurrentEditorServices();
   return services && services->AutoEndConfiguration();
-}
-
-bool OpenLinkOrTell(EditorCommand& command) {
-  if (!IsLinkOpen()) CurrentEditorServices()->OpenSelectedHardware();
-  if (IsLinkOpen()) return true;
-  command.Restore();
-  ErrorBox(kMsgUsbInterface);
-  return false;
 }
 
 }  // namespace gatel1
@@ -189,8 +182,7 @@ void TGatelForm::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!IsLinkOpen()) CurrentEditorServices()->OpenSelectedHardware();
-  if (!IsLinkOpen()) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet, &command)) return;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
                         kEndConfigModeLevel)) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
@@ -129,11 +130,12 @@ void TPodsvetleniForm::hideEvent(QHideEvent* event) {
 void TPodsvetleniForm::FormShow() {
   if (!CurrentEditorServices()) return;
   CurrentEditorServices()->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
-  if (!IsLinkOpen() && !CurrentEditorServices()->DeviceCommandRunning()) {
-    const auto command = HoldEditorDeviceCommand();
-    CurrentEditorServices()->OpenSelectedHardware();
-  }
-  if (IsLinkOpen()) {
+  // Shown while another device command runs, the dialog leaves that command's
+  // link as it is.
+  const bool open = CurrentEditorServices()->DeviceCommandRunning()
+                        ? IsLinkOpen()
+                        : OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet);
+  if (open) {
     Timer1->start();
   } else {
     ErrorBox(kMsgUsbInterface);
@@ -217,7 +219,7 @@ void TPodsvetleniForm::NastavitBtnClick() {
   std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
   {
     EditorCommand command(*this);
-    if (!OpenLinkOrTell(command)) return;
+    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
     if (GatelForm) GatelForm->SuperModeLogin();
     const std::array<std::uint8_t, 4> values{
         static_cast<std::uint8_t>(measuring), static_cast<std::uint8_t>(on),

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
@@ -121,7 +122,7 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
   if (index < 0 || index >= static_cast<int>(UnitList.size()) || !CurrentEditorServices()) return;
   const auto command = HoldEditorDeviceCommand();
   ProgressChannel& progress = CurrentProgress();
-  if (!ReopenLink()) {
+  if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kQuiet)) {
     progress.Hide();
     return;
   }
@@ -190,7 +191,10 @@ void TGatel2015Form::PristupBtnClick() {
 
 void TGatel2015Form::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !CurrentEditorServices() || !ReopenLink()) return;
+  if (index < 0 || !CurrentEditorServices() ||
+      !OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kQuiet)) {
+    return;
+  }
   const EditorCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
@@ -205,7 +209,7 @@ void TGatel2015Form::ZapomenoutBtnClick() {
 }
 
 void TGatel2015Form::UnlockButtonClick() {
-  if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
+  if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell)) return;
   const int index = SelectedIndex();
   if (index < 0 || !CurrentEditorServices()) return;
   if (!DirectLink(index)) {
@@ -235,7 +239,7 @@ void TGatel2015Form::UnlockButtonClick() {
 }
 
 void TGatel2015Form::SuperModeBtnClick() {
-  if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
+  if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell)) return;
   const int index = SelectedIndex();
   if (index < 0 || !CurrentEditorServices()) return;
   const EditorCommand command(*this);

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
@@ -69,7 +70,6 @@ using Row = TGatel2015RecordsModel::Row;
 inline constexpr char kMsgNoRecordPermission[] = "Nemáte oprávnění pro čtení záznamů";
 inline constexpr char kMsgReadInitFailed[] = "Chyba při inicializaci čtení dat";
 inline constexpr char kMsgNoRights[] = "Nemáte oprávnění";
-inline constexpr char kMsgUsbInterface[] = "Chyba USB rozhraní";
 
 constexpr std::int32_t kRecordsLevel = 1;
 constexpr std::int32_t kConfigLevel = 5;
@@ -350,8 +350,8 @@ void TGatel2015Form::OtevritZaznamyBtnClick() {
 void TGatel2015Form::SmazatZaznamyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
-  const EditorCommand command(*this);
-  if (!ReopenLinkOr(kMsgUsbInterface)) return;
+  EditorCommand command(*this);
+  if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell, &command)) return;
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (DirectLink(index)) {

@@ -17,12 +17,6 @@ using platform::ShowError;
 
 }  // namespace
 
-bool TGatel2015Form::ReopenLinkOr(const char* failureMessage) {
-  if (ReopenLink()) return true;
-  ShowError(failureMessage);
-  return false;
-}
-
 bool TGatel2015Form::BusLogin(int index, bool silent) {
   if (!CurrentEditorServices()) return false;
   CurrentEditorServices()->ObtainAccess(index, kCommandLevel);

@@ -156,16 +156,6 @@ bool TGatel2015Form::DirectLink(int index) const {
          index < static_cast<int>(UnitList.size()) && UnitList[index].Typ == dtGatel2015;
 }
 
-bool TGatel2015Form::ReopenLink() {
-  const bool usb = ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb ||
-                   ConnectionMode == cmGatel2015Usb;
-  if (!usb || IsLinkOpen()) return true;
-  // OpenSelectedHardware runs as a device command: the device-list timer is
-  // off and the pause taken while it runs.
-  if (CurrentEditorServices()) CurrentEditorServices()->OpenSelectedHardware();
-  return IsLinkOpen();
-}
-
 void TGatel2015Form::ReconnectBluetooth(int index) {
   if (ConnectionMode != cmBluetooth || WaitUnitReady(index)) return;
   CloseBluetoothLink();

@@ -50,7 +50,6 @@ inline constexpr char kMsgConfigWriteFailed1[] = "Zápis konfigurace selhal (1)"
 inline constexpr char kMsgConfigWriteFailed2[] = "Zápis konfigurace selhal (2)";
 inline constexpr char kMsgConfigWriteFailed3[] = "Zápis konfigurace selhal (3)";
 inline constexpr char kCaptionPrefix2015[] = "Jednotka Gatel v.2: ";
-inline constexpr char kMsgUsbInterfaceError[] = "Chyba USB rozhraní";
 inline constexpr char kMsgCommandNoPermission[] = "Nemáte oprávnění";
 inline constexpr char kMsgConfigInitFailed[] = "Chyba inicializace konfigurace";
 
@@ -254,9 +253,6 @@ class TGatel2015Form : public QWidget {
   void RefreshCaption(int index);
   // The unit on the direct link: USB with the link open, or a 2015 unit over Bluetooth.
   bool DirectLink(int index) const;
-  // With ConnectionMode 1, 4 or 5 and the link closed, the main window opens
-  // the selected hardware again; false when the link stays closed.
-  bool ReopenLink();
   // On Bluetooth, a unit that does not answer is connected again.
   void ReconnectBluetooth(int index);
   // ---- Steps the unit commands share (Gatel2015Steps.cpp) ----
@@ -265,9 +261,6 @@ class TGatel2015Form : public QWidget {
   // drops the Bluetooth link the command is using.
   // The level the bus login and the direct login of a command ask for.
   static constexpr int kCommandLevel = 5;
-  // ReopenLink, with an error box saying `failureMessage` when the link stays
-  // closed ("Chyba USB rozhraní" for most commands).
-  bool ReopenLinkOr(const char* failureMessage);
   // The main window's login at kCommandLevel; a lower level gives "Nemáte
   // oprávnění" (nothing when `silent`) and false.
   bool BusLogin(int index, bool silent = false);

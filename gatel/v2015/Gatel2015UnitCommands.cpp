@@ -9,6 +9,7 @@
 #include <array>
 
 #include "editing/EditorCommand.h"
+#include "editing/OpenLink.h"
 #include "app/EditorServices.h"
 #include "dialogs/KvalitaBTUnit.h"
 #include "data/UnitList.h"
@@ -172,7 +173,7 @@ void TGatel2015Form::HWIDButtonClick() {
 
 void TGatel2015Form::ResetBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !ReopenLinkOr(kMsgUsbInterfaceError)) return;
+  if (index < 0 || !OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell)) return;
   const std::int32_t id = UnitList[index].ID;
   Packet packet{};
   PutHead(packet, kPtCommand, id, kResetPacketLength, kBusCmdReset);
@@ -273,7 +274,7 @@ void TGatel2015Form::ConfigBTBntClick() {
     ShowError(kMsgBadBluetoothName);
     return;
   }
-  if (!ReopenLinkOr(kMsgUsbInterfaceError)) return;
+  if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell)) return;
   const std::int32_t id = UnitList[index].ID;
   // The window stays shown (disabled) while the module is set up: hiding it
   // would drop the Bluetooth link the answer comes back on.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/BuiltInDefaults.h"
 #include "support/Hex.h"
 
 namespace {
@@ -58,9 +59,46 @@ TEST(CardBlockPacket, CheckValueIsThePlainSumAndLength) {
   EXPECT_EQ(BlockCheckValue(Bytes(32, 0xFF)), (32 * 0xFF + 32) % 256);
 }
 
-TEST(CardBlockPacket, RandomBytesNeverReach255) {
-  for (int i = 0; i < 2000; ++i) {
-    for (std::uint8_t byte : BlockRandomBytes()) ASSERT_NE(byte, 255);
+// A parameter block as the chip tab builds it, and session keys under which
+// the reader, undoing the cipher step by step, gets it back or not (the
+// middle byte of an odd block can lose an exchange). Under the site's table.
+const Bytes kParameterBlock{4, 0x0F, 1, 0, 5, 0, 0, 0, 1, 1, 0, 0, 0, 0, 3};
+constexpr SessionKeyArray kCarryingSession{0x3C, 0x16, 0x4C, 0x1A, 0x85, 0x0C, 0x89, 0xB3};
+constexpr SessionKeyArray kLosingSession{0xE5, 0xFB, 0x9F, 0x5C, 0x89, 0x3D, 0x9A, 0xDA};
+
+class SiteCodeTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = CurrentCodeTable;
+    CurrentCodeTable = platform::DefaultCodeTableBytes();
+  }
+  void TearDown() override { CurrentCodeTable = saved_; }
+
+ private:
+  CodeTableArray saved_{};
+};
+
+TEST_F(SiteCodeTable, OnlySomeSessionKeysCarryTheOddParameterBlock) {
+  EXPECT_TRUE(SessionCarriesBlock(kParameterBlock, kCarryingSession));
+  EXPECT_FALSE(SessionCarriesBlock(kParameterBlock, kLosingSession));
+  Bytes lost = kParameterBlock;
+  EncryptBuffer(kLosingSession.data(), lost.data(), 8, 15, 45);
+  DecryptBuffer(kLosingSession.data(), lost.data(), 8, 15, 45);
+  EXPECT_NE(lost, kParameterBlock);
+  // Even lengths are always undone.
+  EXPECT_TRUE(SessionCarriesBlock(Bytes(24, 0x5A), kLosingSession));
+  EXPECT_TRUE(SessionCarriesBlock(Bytes(32, 0xA5), kLosingSession));
+}
+
+TEST_F(SiteCodeTable, RandomBytesAreDrawnSoTheReaderDeciphersTheOddBlock) {
+  for (int i = 0; i < 300; ++i) {
+    const auto random = BlockRandomBytes(kParameterBlock, kCarryingSession);
+    for (std::uint8_t byte : random) ASSERT_NE(byte, 255);
+    const Bytes packet = BuildBlockPacket(42, 2, 0, kParameterBlock, random, kCarryingSession);
+    Bytes wire(packet.begin() + 10, packet.begin() + 25);
+    DecryptBuffer(packet.data() + 25, wire.data(), 8, 15, 45);
+    DecryptBuffer(kCarryingSession.data(), wire.data(), 8, 15, 45);
+    ASSERT_EQ(wire, kParameterBlock) << "draw " << i;
   }
 }
 

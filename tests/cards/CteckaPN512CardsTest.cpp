@@ -54,12 +54,11 @@ class CteckaPN512CardsTest
   using ReaderEditorTest::Type;
   using MainFormTest::dialogs;
 
-  // A reader with the site's password and table, listed and opened. Its
-  // session is plain: an enciphered 15-byte parameter block cannot always be
-  // deciphered by the reader (the cipher loses its middle byte's exchange).
-  void OpenReader() {
+  // A reader with the site's password and table, listed and opened; its
+  // session enciphered as the default scenario's reader 42.
+  void OpenReader(bool enciphered = true) {
     unit = Add(dtCteckaPN512, kAddress);
-    unit->SetEncipheredSession(false);
+    unit->SetEncipheredSession(enciphered);
     unit->Memory().Write(sim::MemorySpace::Flash, 0,
                          sim::Pn512Image(kAddress, platform::DefaultPassword(),
                                          platform::DefaultCodeTableBytes(), "Vchod PN512"));
@@ -167,11 +166,13 @@ TEST_F(CteckaPN512CardsTest, CreateRecordOnDesfireThenReadItBack) {
   EXPECT_EQ(reader->Operations(), Bytes{202});
   const auto packets = BlockPackets();
   ASSERT_EQ(packets.size(), 7u);
+  // Each block twice enciphered: the data, then the 8 random bytes in clear.
   for (std::size_t i = 0; i < packets.size(); ++i) {
     const Bytes& plain = reader->Blocks()[i].plain;
-    EXPECT_EQ(packets[i][8], 0) << i;
-    EXPECT_EQ(packets[i][5], plain.size() + 4) << i;
-    EXPECT_EQ(Bytes(packets[i].begin() + 10, packets[i].begin() + 10 + plain.size()), plain) << i;
+    EXPECT_TRUE(reader->Blocks()[i].enciphered) << i;
+    EXPECT_EQ(packets[i][8], 2) << i;
+    EXPECT_EQ(packets[i][5], plain.size() + 12) << i;
+    EXPECT_NE(Bytes(packets[i].begin() + 10, packets[i].begin() + 10 + plain.size()), plain) << i;
   }
   const Bytes held = reader->Held(3);
   ASSERT_EQ(held.size(), 64u);
@@ -343,6 +344,52 @@ const Variant kVariants[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, CteckaPN512CardVariantTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The enciphered parameter block ------------------------------------------------------
+
+// A session key under which the reader, undoing the cipher step by step, does
+// not get `block` back (the middle byte of an odd block can lose an exchange).
+SessionKeyArray KeyLosing(const Bytes& block) {
+  const CodeTableArray saved = CurrentCodeTable;
+  CurrentCodeTable = platform::DefaultCodeTableBytes();
+  SessionKeyArray key{};
+  for (int seed = 1;; ++seed) {
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(seed * 37 + i * 91);
+    Bytes round = block;
+    const auto n = static_cast<std::int32_t>(round.size());
+    EncryptBuffer(key.data(), round.data(), 8, n, 3 * n);
+    DecryptBuffer(key.data(), round.data(), 8, n, 3 * n);
+    if (round != block) break;
+  }
+  CurrentCodeTable = saved;
+  return key;
+}
+
+TEST_F(CteckaPN512CardsTest, ASessionThatCannotCarryTheParameterBlockIsReplacedByANewLogin) {
+  OpenReader();
+  reader->SetResultsWithheld(true);
+  Click("PrecitstJmenoBtn");
+  RunTimer1();
+  ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
+  const Bytes parameters = reader->ParameterBlocks()[0];
+
+  const auto challenges = [this] {
+    int count = 0;
+    for (const auto& sent : configurator->BusPackets()) {
+      count += sent.packet.size() > 5 && sent.packet[1] == kAddress && sent.packet[5] == 3;
+    }
+    return count;
+  };
+  const int before = challenges();
+  unit->SetNextChallenge(KeyLosing(parameters));
+  Click("PrecitstJmenoBtn");
+  RunTimer1();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_GE(challenges() - before, 2);
+  ASSERT_EQ(reader->ParameterBlocks().size(), 2u);
+  EXPECT_BYTES(parameters, reader->ParameterBlocks()[1]);
+  EXPECT_EQ(reader->Operations(), (Bytes{176, 176}));
+}
+
 // ---- Failures ---------------------------------------------------------------------------
 
 // A DESFire chip that holds application 1 with a zero key, its record and
@@ -438,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, CteckaPN512CardFailureTest, ::testing::Values
 // The login before it needs the configurator's confirmations, so the block
 // goes by itself here.
 TEST_F(CteckaPN512CardsTest, BlockTheConfiguratorDoesNotConfirm) {
-  OpenReader();
+  OpenReader(false);
   editor->LoginLevel = editor->RequestAccess(kAddress, platform::DefaultPassword(), true);
   ASSERT_EQ(editor->LoginLevel, 1);
   configurator->SetFault(sim::SimConfigurator::Fault::DropReply, 1);
@@ -543,6 +590,44 @@ TEST_F(CteckaPN512CardsTest, LastChipWithoutAnswerSaysSo) {
   EXPECT_EQ(unit->ShortCommands().back().command, 14);
   EXPECT_TRUE(editor->isEnabled());
 }
+
+// What the reader answers command 14 with, and the box the user sees.
+struct LastChipCase {
+  const char* name;
+  std::function<void(sim::SimUnit&)> answer;
+  std::string text;
+  platform::MsgKind kind;
+};
+
+class CteckaPN512LastChipTest : public CteckaPN512CardsTest,
+                                public ::testing::WithParamInterface<LastChipCase> {};
+
+TEST_P(CteckaPN512LastChipTest, LastChipShowsWhatTheReaderReported) {
+  const LastChipCase& c = GetParam();
+  OpenReader();
+  c.answer(*unit);
+  AnswerBoxes(1);
+  Click("PosledniIDBtn");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{c.text});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, c.kind);
+  EXPECT_TRUE(editor->isEnabled());
+}
+
+const LastChipCase kLastChips[] = {
+    {"PlainWithTypeAndId",
+     [](sim::SimUnit& u) {
+       u.LayPn512Chip({sim::Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
+     },
+     "Typ=DesFire\r\nID=045A216B3C8019", platform::MsgKind::Information},
+    // A message too short for a type: type 0, no ID.
+    {"PlainOfLengthTwo", [](sim::SimUnit& u) { u.SetPn512ChipAnswer(4, {2, 0x99, 0}); },
+     "Typ=? (00)\r\nID=", platform::MsgKind::Information},
+    {"KeyExpired", [](sim::SimUnit& u) { u.LayPn512Chip({sim::Pn512ChipReport::KeyExpired, 0, {}}); },
+     "Vypršela platnost klíče", platform::MsgKind::Error},
+};
+
+INSTANTIATE_TEST_SUITE_P(LastChip, CteckaPN512LastChipTest, ::testing::ValuesIn(kLastChips),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The record builder -----------------------------------------------------------------
 

@@ -480,6 +480,54 @@ TEST_F(GatelCommandsTest, DoorResetAndSuperModeReachTheUnitOnEitherLink) {
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nemáte oprávnění"});
 }
 
+// The unit on USB after its link was closed: each command opens the selected
+// hardware again and goes on to the unit. When the device will not open, the
+// command says so with the editor usable again, but "Konec konfigurace" ends
+// without a word.
+TEST_F(GatelCommandsTest, CommandsOpenAClosedLinkAgainOrSayTheyCannot) {
+  WithKeyFile();
+  ShowUsbUnit();
+  struct Case {
+    const char* button;
+    std::uint8_t firstRequest;  // what the command sends once the link is open
+    bool tells;
+  };
+  const Case cases[] = {
+      {"SmazatZaznamyBtn", kV1SuperMode, true},
+      {"SuperModeBtn", kV1SuperMode, true},
+      {"BitBtn2", kV1Reset, true},
+      {"UnlockButton", kV1Password, true},
+      {"ZapomenoutBtn", kV1EndConfig, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    CloseLink();
+    dialogs.Clear();
+    const unsigned before = usb->Requests(c.firstRequest);
+    Click(c.button);
+    EXPECT_TRUE(IsLinkOpen());
+    EXPECT_EQ(usb->Requests(c.firstRequest), before + 1);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+    CloseLink();
+    dialogs.Clear();
+    ftdi->FailCall(sim::SimCall::OpenByLocation, platform::kFtDeviceNotOpened, -1);
+    if (c.tells) dialogs.AnswerNext(ModalResult::mrAbort);
+    Click(c.button);
+    ftdi->ClearFailures();
+    const std::vector<std::string> expected =
+        c.tells ? std::vector<std::string>{"Chyba USB rozhraní"} : std::vector<std::string>{};
+    EXPECT_EQ(dialogs.Texts(), expected);
+    if (c.tells && !dialogs.Boxes().empty()) {
+      EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+      EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+    }
+    EXPECT_EQ(usb->Requests(c.firstRequest), before + 1);
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_FALSE(progress.Visible());
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "support/Hex.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -144,6 +147,62 @@ TEST_F(Gatel2015CommandsTest, ResetFailures) {
   ASSERT_FALSE(dialogs.Boxes().empty());
   EXPECT_EQ(dialogs.Boxes().back().text, "Chyba USB rozhraní");
   EXPECT_EQ(dialogs.Boxes().back().kind, MsgKind::Error);
+}
+
+// ---- A closed link -----------------------------------------------------------------------
+
+// The unit on USB after its link was closed: each command opens the selected
+// hardware again and goes on to the unit. When the device will not open, the
+// command says so with the editor usable again; "Konec konfigurace" and
+// "Přístup" end without a word.
+TEST_F(Gatel2015CommandsTest, CommandsOpenAClosedLinkAgainOrSayTheyCannot) {
+  testing_support::TempFolder folder("gatel2015-closed-link");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  // The erase and super mode on USB want the key file.
+  std::ofstream("SuperMode.txt") << "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219\r\n";
+  struct Case {
+    const char* button;
+    std::vector<Box> whenOpened;
+    bool tells;
+  };
+  const std::vector<Case> cases{
+      {"UnlockButton", {}, true},
+      {"SuperModeBtn", {}, true},
+      {"ConfigBTBnt", {{"Konfigurace bluetooth modulu OK", MsgKind::None, platform::mbOK}}, true},
+      {"SmazatZaznamyBtn", {}, true},
+      {"ZapomenoutBtn", {}, false},
+      {"PristupBtn", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    OpenOn(Route::Usb);
+    Find<QLineEdit>("HesloEdit")->setText(QString::fromStdString(UnitList[0].Heslo));
+    CloseLink();
+    const std::size_t before = usbUnit->Received().size();
+    Script(c.whenOpened);
+    Click(c.button);
+    EXPECT_TRUE(IsLinkOpen());
+    ExpectBoxes(c.whenOpened);
+    const std::size_t reached = usbUnit->Received().size();
+    EXPECT_GT(reached, before) << "the command reached the unit";
+
+    CloseLink();
+    dialogs.Clear();
+    ftdi->FailCall(sim::SimCall::OpenByLocation, platform::kFtDeviceNotOpened, -1);
+    const std::vector<Box> closed =
+        c.tells ? std::vector<Box>{{"Chyba USB rozhraní", MsgKind::Error, platform::mbAbort}}
+                : std::vector<Box>{};
+    Script(closed);
+    Click(c.button);
+    ExpectBoxes(closed);
+    EXPECT_EQ(usbUnit->Received().size(), reached);
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_FALSE(progress.Visible());
+    ftdi->ClearFailures();
+    TearDown();
+  }
+  std::filesystem::current_path(saved);
 }
 
 // ---- The door and the reader for adding cards ------------------------------------------
