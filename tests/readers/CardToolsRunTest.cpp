@@ -1,0 +1,278 @@
+// The card tools run through the PN512 editor opened from the main window's
+// list, on the simulated reader and the chips laid on it: the simple chip
+// made and verified, the chip list filled by the chips presented over time
+// and saved, and the wizard creating a card.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NextDialog.h"
+#include "ReaderEditorFixture.h"
+#include "cards/CteckaPN512Unit.h"
+#include "cards/KeyFieldForm.h"
+#include "cards/PruvodceVytvorenimKartyUnit.h"
+#include "cards/SeznamCipuUnit.h"
+#include "platform/SafeFile.h"
+#include "sim/SimPn512Chips.h"
+#include "support/Hex.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::ModalResult;
+using sim::SimChip;
+using Wizard = TPruvodceVytvorenimKartyForm;
+
+constexpr std::uint8_t kAddress = 42;
+constexpr char kPassword[] = "heslo-ctecky";
+const Bytes kChipId{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80};
+constexpr char kChipHex[] = "045A3182C26B80";
+// The comparison tab's access key (hex) and fixed part AA BB (hex).
+constexpr char kKeyHex[] = "00112233445566778899AABBCCDDEEFF";
+const sim::SimKeyBytes kKey{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+constexpr std::uint8_t kAes = 4;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+Bytes Zeros(std::size_t count) {
+  return Bytes(count, 0);
+}
+Bytes Padded(const std::string& text, std::size_t size) {
+  Bytes bytes(text.begin(), text.end());
+  bytes.resize(size, 0);
+  return bytes;
+}
+
+// Record bytes 0-47 of a simple chip with the fixed part AA BB: its length
+// byte 3, every permission, all days, 0:00 to 24:00, range 0 to 65535.
+Bytes SimpleRecord() {
+  return Join({{0x03, 0xAA, 0xBB}, Zeros(21), Bytes(15, 0xFF), {0x7F, 0, 0, 24, 0, 0, 0, 0xFF, 0xFF}});
+}
+
+class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
+ protected:
+  void SetUp() override {
+    ReaderEditorTest::SetUp();
+    list = std::make_unique<TSeznamCipuForm>();
+    SeznamCipuForm = list.get();
+    wizard = std::make_unique<Wizard>();
+    PruvodceVytvorenimKartyForm = wizard.get();
+    unit = Add(dtCteckaPN512, kAddress);
+    unit->SetEncipheredSession(false);
+    unit->Memory().Write(sim::MemorySpace::Flash, 0,
+                         sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
+    reader = unit->CardReader();
+    TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
+    entry.Heslo = kPassword;
+    Open({entry});
+    Type("HesloEdit", kPassword);
+    CurrentCodeTable = platform::DefaultCodeTableBytes();
+  }
+  void TearDown() override {
+    SeznamCipuForm = nullptr;
+    PruvodceVytvorenimKartyForm = nullptr;
+    wizard.reset();
+    list.reset();
+    ReaderEditorTest::TearDown();
+  }
+
+  // The comparison tab's key and fixed part, which every simple chip takes.
+  void ComparisonTab() {
+    SetKeyChoiceIndex(Find<QGroupBox>("CardKeyType"), 1);
+    Type("CardKeyMemo", kKeyHex);
+    SetKeyChoiceIndex(Find<QGroupBox>("PevnaCastType"), 1);
+    Type("PevnaCastMemo", "AABB");
+  }
+  // Timer2's ticks until the flow ends.
+  void RunTimer2() {
+    for (int tick = 0; tick < 400 && editor->Timer2->isActive(); ++tick) editor->Timer2Timer();
+    ASSERT_FALSE(editor->Timer2->isActive());
+  }
+  std::vector<std::pair<int, int>> BlockOrder() const {
+    std::vector<std::pair<int, int>> order;
+    for (const auto& block : reader->Blocks()) order.emplace_back(block.number, block.offset);
+    return order;
+  }
+  std::vector<std::string> ListRow(int row) {
+    auto* grid = list->findChild<QTableWidget*>("SeznamSG");
+    std::vector<std::string> cells;
+    for (int column = 0; column < 3; ++column) cells.push_back(grid->item(row, column)->text().toStdString());
+    return cells;
+  }
+  std::size_t ShortCommandsSent(std::uint8_t command, std::uint8_t parameter) const {
+    std::size_t sent = 0;
+    for (const auto& shortCommand : unit->ShortCommands()) {
+      if (shortCommand.command == command && shortCommand.parameter == parameter) ++sent;
+    }
+    return sent;
+  }
+
+  std::shared_ptr<sim::SimUnit> unit;
+  sim::SimPn512CardReader* reader = nullptr;
+  std::unique_ptr<TSeznamCipuForm> list;
+  std::unique_ptr<Wizard> wizard;
+};
+
+// ---- The simple chip -----------------------------------------------------------------------
+
+TEST_F(CardToolsRunTest, ABlankDesfireChipIsMadeWithTheComparisonKeyAndListedUnderItsName) {
+  reader->LayChip(SimChip::Desfire(kChipId, {}, 1));
+  ComparisonTab();
+  Type("JCCardNameEdit", "Karta 09");
+  Find<QCheckBox>("PridatDoSeznamuCB")->setChecked(true);
+  Click("JednoduchyBtn");
+  ASSERT_TRUE(editor->Timer2->isActive()) << ::testing::PrintToString(dialogs.Texts());
+  RunTimer2();
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(reader->Operations(), (Bytes{1, 52, 202}));
+  EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{
+                              {1, 0}, {2, 0}, {5, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}}));
+  const auto params = reader->ParameterBlocks();
+  ASSERT_EQ(params.size(), 2u);
+  EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 4, 0, 0, 1, 9, 1, 3, 0, 0, 7}), params[0]);
+  EXPECT_BYTES((Bytes{0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 7}), params[1]);
+
+  const SimChip& chip = *reader->Chip();
+  EXPECT_EQ(chip.cardKeyType, kAes);
+  EXPECT_BYTES(Bytes(kKey.begin(), kKey.end()), Bytes(chip.cardKey.begin(), chip.cardKey.end()));
+  ASSERT_EQ(chip.applications.count(1), 1u);
+  const auto& app = chip.applications.at(1);
+  EXPECT_EQ(app.keyType, kAes);
+  ASSERT_EQ(app.keys.size(), 1u);
+  EXPECT_BYTES(Bytes(kKey.begin(), kKey.end()), Bytes(app.keys[0].begin(), app.keys[0].end()));
+  EXPECT_BYTES(SimpleRecord(), app.files.at(1));
+  EXPECT_BYTES(Padded("Karta 09", 32), app.files.at(2));
+
+  EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
+  EXPECT_FALSE(Find<QLabel>("ZaznamVytvorenLabel")->isHidden());
+  ASSERT_EQ(list->CardRowCount(), 1);
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"DesFire", kChipHex, "Karta 09"}));
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_EQ(editor->AwaitedOperation, 0);
+}
+
+TEST_F(CardToolsRunTest, AMifareChipTakesTheRecordAndTheKeyInBothTrailers) {
+  reader->LayChip(SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A}));
+  ComparisonTab();
+  Type("JCCardNameEdit", "Karta 1");
+  Click("JednoduchyBtn");
+  RunTimer2();
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(reader->Operations(), (Bytes{1, 202}));
+  EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{{4, 0}, {2, 0}, {3, 0}, {3, 32}, {5, 0}, {6, 0}}));
+  ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
+  EXPECT_BYTES((Bytes{4, 0, 0, 0xAA, 0, 0, 0, 1, 1, 9, 1, 3, 0, 0, 4}), reader->ParameterBlocks()[0]);
+  const SimChip& chip = *reader->Chip();
+  // Record in blocks 4-6, the name in 8-9 of the next sector.
+  Bytes record;
+  for (int block = 4; block <= 6; ++block) record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
+  EXPECT_BYTES(SimpleRecord(), record);
+  EXPECT_BYTES(Padded("Karta 1", 16), Bytes(chip.blocks[8].begin(), chip.blocks[8].end()));
+  // Key A, the access bits FF 07 80 FF, key B.
+  const Bytes trailer{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0xFF, 0x07, 0x80, 0xFF, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB};
+  EXPECT_BYTES(trailer, Bytes(chip.blocks[7].begin(), chip.blocks[7].end()));
+  EXPECT_BYTES(trailer, Bytes(chip.blocks[11].begin(), chip.blocks[11].end()));
+  EXPECT_EQ(Text("JCCardNameEdit"), "Karta 2");
+}
+
+// The third step after the card key change is the sixth block of a chip:
+// three went before operation 52.
+TEST_F(CardToolsRunTest, AnUploadFaultAfterTheKeyChangeIsAskedAboutAndYesGoesOn) {
+  const struct {
+    ModalResult answer;
+    Bytes operations;
+    std::vector<std::pair<int, int>> blocks;
+    bool created;
+  } cases[] = {
+      {ModalResult::mrYes,
+       {1, 52, 202},
+       {{1, 0}, {2, 0}, {5, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}},
+       true},
+      {ModalResult::mrNo, {1, 52}, {{1, 0}, {2, 0}, {5, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+  };
+  ComparisonTab();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == ModalResult::mrYes ? "Yes" : "No");
+    const std::size_t blocksBefore = reader->Blocks().size();
+    const std::size_t operationsBefore = reader->Operations().size();
+    dialogs.Clear();
+    Type("JCCardNameEdit", "Karta 09");
+    reader->LayChip(SimChip::Desfire(kChipId, {}, 1));
+    reader->SetBlockFault(sim::SimPn512CardReader::BlockFault::NoAck,
+                          static_cast<unsigned>(blocksBefore) + 6, 1);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    dialogs.AnswerNext(c.answer);
+    Click("JednoduchyBtn");
+    RunTimer2();
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Zařízení nepotvrdilo zápis pro 3",
+                                                         "Chyba nahrávání dat 3. Opakovat?"}));
+    EXPECT_EQ(Bytes(reader->Operations().begin() + static_cast<std::ptrdiff_t>(operationsBefore),
+                    reader->Operations().end()),
+              c.operations);
+    auto order = BlockOrder();
+    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(blocksBefore));
+    EXPECT_EQ(order, c.blocks);
+    EXPECT_EQ(reader->Chip()->applications.count(1), c.created ? 1u : 0u);
+    EXPECT_EQ(Text("JCCardNameEdit"), c.created ? "Karta 10" : "Karta 09");
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(progress.Visible());
+  }
+}
+
+TEST_F(CardToolsRunTest, AMadeChipVerifiesAndOneWithAPermissionOrRangeChangedDoesNot) {
+  reader->LayChip(SimChip::Desfire(kChipId, {}, 1));
+  ComparisonTab();
+  Type("JCCardNameEdit", "Karta 09");
+  Click("JednoduchyBtn");
+  RunTimer2();
+  ASSERT_EQ(reader->Operations(), (Bytes{1, 52, 202}));
+  Find<QComboBox>("TypCipuCB")->setCurrentIndex(1);  // Desfire
+
+  const struct {
+    const char* name;
+    std::size_t byte;
+    std::uint8_t value;
+    std::string box;
+  } cases[] = {
+      {"as made", 0, 0x03, "Data souhlasí\r\nKarta 09"},
+      {"permission 56 missing", 30, 0x7F, "Povolení není úplné"},
+      {"range from 5", 44, 5, "Rozsah od je 5, má být 0"},
+  };
+  for (const auto& c : cases) {
+    Bytes record = SimpleRecord();
+    record[c.byte] = c.value;
+    reader->Chip()->applications.at(1).files.at(1) = record;
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrOK);
+    Click("OveritCipBtn");
+    RunTimer2();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.box}) << c.name;
+    EXPECT_BYTES((Bytes{0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 0}), reader->ParameterBlocks().back());
+  }
+  // The running name is kept for the next chip.
+  EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
+  EXPECT_EQ(reader->Operations(), (Bytes{1, 52, 202, 187, 187, 187}));
+}
+
+}  // namespace
