@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +274,96 @@ TEST_F(CardToolsRunTest, AMadeChipVerifiesAndOneWithAPermissionOrRangeChangedDoe
   // The running name is kept for the next chip.
   EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
   EXPECT_EQ(reader->Operations(), (Bytes{1, 52, 202, 187, 187, 187}));
+}
+
+// ---- The chip list -------------------------------------------------------------------------
+
+// A DESFire chip whose application 1 holds the holder name in file 2, or
+// none (its name cannot be read).
+SimChip ListedChip(const Bytes& id, const std::optional<std::string>& name) {
+  SimChip chip = SimChip::Desfire(id, {}, 1);
+  if (name) {
+    sim::SimDesfireApplication app;
+    app.keys = {sim::SimKeyBytes{}};
+    app.files[1] = Zeros(48);
+    app.files[2] = Padded(*name, 32);
+    chip.applications[1] = app;
+  }
+  return chip;
+}
+
+TEST_F(CardToolsRunTest, TheChipListTakesTheChipsPresentedOneAfterAnotherAndSavesThem) {
+  testing_support::TempFolder folder("seznam-cipu-run");
+  const std::string path = folder.PathOf("cipy.csv");
+  const Bytes a{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+  const Bytes b{0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  const Bytes c{0x04, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
+  Find<QComboBox>("TypCipuCB")->setCurrentIndex(1);  // Desfire: the name is file 1 + 1
+
+  std::vector<int> selected;  // the row selected after each chip, once per change
+  std::vector<int> chipTicks;
+  std::vector<int> startTicks;
+  NextDialog<TSeznamCipuForm> run([&](TSeznamCipuForm* shown) {
+    auto* grid = shown->findChild<QTableWidget*>("SeznamSG");
+    reader->PresentChips({{500, ListedChip(a, "Novák; Jiří")},
+                          {1000, std::nullopt},
+                          {1500, ListedChip(b, "Eva Malá")},
+                          {2000, std::nullopt},
+                          {2500, ListedChip(a, "Novák; Jiří")},
+                          {3000, std::nullopt},
+                          {3500, ListedChip(c, std::nullopt)},
+                          {4000, std::nullopt}});
+    const std::uint32_t begin = clock->Now();
+    shown->findChild<QPushButton*>("PridavatBtn")->click();
+    ASSERT_TRUE(shown->Timer1->isActive()) << ::testing::PrintToString(dialogs.Texts());
+    for (int tick = 1; clock->Now() - begin < 7000 && tick < 200; ++tick) {
+      const std::size_t asked = ShortCommandsSent(14, 0);
+      const std::size_t started = reader->Operations().size();
+      shown->Timer1Timer();
+      if (ShortCommandsSent(14, 0) > asked) chipTicks.push_back(tick);
+      if (reader->Operations().size() > started) startTicks.push_back(tick);
+      if (grid->currentRow() >= 0 && (selected.empty() || selected.back() != grid->currentRow())) {
+        selected.push_back(grid->currentRow());
+      }
+    }
+    shown->findChild<QPushButton*>("ZastavitBtn")->click();
+    EXPECT_FALSE(shown->Timer1->isActive());
+    dialogs.AnswerNextFile(path);
+    shown->findChild<QPushButton*>("SaveBtn")->click();
+    shown->findChild<QPushButton*>("KonecBtn")->click();
+  });
+  Click("SeznamCipuBtn");
+  ASSERT_TRUE(run.Seen());
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(list->CardRowCount(), 3);
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"DesFire", "04A1B2C3D4E5F6", "Novák; Jiří"}));
+  EXPECT_EQ(ListRow(1), (std::vector<std::string>{"DesFire", "04112233445566", "Eva Malá"}));
+  EXPECT_EQ(ListRow(2), (std::vector<std::string>{"DesFire", "04778899AABBCC", "?"}));
+  // A, B, A again, C.
+  EXPECT_EQ(selected, (std::vector<int>{0, 1, 0, 2}));
+  EXPECT_EQ(chipTicks.size(), 4u);
+  EXPECT_EQ(ShortCommandsSent(132, 5), 1u);
+  EXPECT_EQ(reader->Stops(), 1u);
+  EXPECT_EQ(reader->Operations(), Bytes(startTicks.size() + 1, 176));
+  // Read-name restarts: 10 ticks after the last, or 5 after a chip since
+  // (the start of "Přidávat" counts as at tick 1).
+  ASSERT_GE(startTicks.size(), 5u) << ::testing::PrintToString(startTicks) << ::testing::PrintToString(chipTicks);
+  int last = 1;
+  for (const int start : startTicks) {
+    int chip = 0;
+    for (const int tick : chipTicks) {
+      if (tick > last && tick < start) chip = tick;
+    }
+    EXPECT_EQ(start - (chip ? chip : last), chip ? 5 : 10) << "start at tick " << start;
+    last = start;
+  }
+  EXPECT_EQ(platform::ReadWholeFile(path).value_or("missing"),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele\r\n"
+            "DesFire;04A1B2C3D4E5F6;\"Novák; Jiří\"\r\n"
+            "DesFire;04112233445566;Eva Malá\r\n"
+            "DesFire;04778899AABBCC;?\r\n");
 }
 
 }  // namespace
