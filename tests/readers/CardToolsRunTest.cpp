@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -364,6 +365,183 @@ TEST_F(CardToolsRunTest, TheChipListTakesTheChipsPresentedOneAfterAnotherAndSave
             "DesFire;04A1B2C3D4E5F6;\"Novák; Jiří\"\r\n"
             "DesFire;04112233445566;Eva Malá\r\n"
             "DesFire;04778899AABBCC;?\r\n");
+}
+
+// ---- The wizard ----------------------------------------------------------------------------
+
+template <typename T>
+T* In(Wizard* shown, const char* name) {
+  T* control = shown->findChild<T*>(name);
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+void WizardType(Wizard* shown, const char* name, const std::string& text) {
+  if (auto* memo = shown->findChild<QPlainTextEdit*>(name)) {
+    memo->setPlainText(QString::fromStdString(text));
+  } else {
+    In<QLineEdit>(shown, name)->setText(QString::fromStdString(text));
+  }
+}
+void WizardClick(Wizard* shown, const char* button) {
+  In<QPushButton>(shown, button)->click();
+}
+
+// The wizard opened by the editor's button: each page filled in and left
+// by "Další" up to "Vytvoření", where "Vytvořit záznam" runs until the
+// reader's result; then "Zpět" back to the first page and the wizard closed.
+// The pages shown on the way there and back.
+struct WizardWalk {
+  std::vector<int> forward;
+  std::vector<int> back;
+};
+class CardWizardRunTest : public CardToolsRunTest {
+ protected:
+  WizardWalk Walk(const std::function<void(Wizard*, int)>& fill) {
+    WizardWalk walk;
+    NextDialog<Wizard> run([&](Wizard* shown) {
+      for (int step = 0; step < 12; ++step) {
+        const int page = shown->CurrentPage();
+        walk.forward.push_back(page);
+        fill(shown, page);
+        if (page == Wizard::kVytvoreni) break;
+        WizardClick(shown, "DalsiBtn");
+        if (shown->CurrentPage() == page) break;
+      }
+      ASSERT_EQ(shown->CurrentPage(), Wizard::kVytvoreni) << ::testing::PrintToString(dialogs.Texts());
+      WizardClick(shown, "VytvoritZaznamBtn");
+      for (int tick = 0; tick < 200 && shown->AwaitOp != 0; ++tick) shown->Timer1Timer();
+      EXPECT_EQ(shown->AwaitOp, 0);
+      EXPECT_FALSE(In<QLabel>(shown, "ZaznamVytvorenLabel")->isHidden());
+      for (int step = 0; step < 12 && shown->CurrentPage() != Wizard::kTypCipu; ++step) {
+        WizardClick(shown, "ZpetBtn");
+        walk.back.push_back(shown->CurrentPage());
+      }
+      WizardClick(shown, "ZrustiBtn");
+    });
+    Click("Pruvodce2Btn");
+    EXPECT_TRUE(run.Seen());
+    return walk;
+  }
+  // The limits page: 7:30 to 16:45, range 5 to 1000, days 1, 3, 5, 7.
+  static void Limits(Wizard* shown) {
+    const std::pair<const char*, const char*> values[] = {
+        {"OdHodEdit", "7"},      {"OdMinEdit", "30"},       {"DoHodEdit", "16"},      {"DoMinEdit", "45"},
+        {"RozsahOdEdit", "5"}, {"RozsahDoEdit", "1000"}, {"PovoleneDnyEdit", "1357"},
+    };
+    for (const auto& [name, text] : values) WizardType(shown, name, text);
+  }
+  // The record of the fixed part "AB" (text) with every permission and the
+  // limits above.
+  static Bytes LimitedRecord() {
+    return Join({{0x41, 0x42}, Zeros(22), Bytes(15, 0xFF), {0x55, 7, 30, 16, 45, 5, 0, 0xE8, 0x03}});
+  }
+};
+
+TEST_F(CardWizardRunTest, ADesfireCardIsCreatedOnABlankChipAndTheValuesComeBack) {
+  reader->LayChip(SimChip::Desfire(kChipId, {}, 1));
+  Type("PevnaCastMemo", "AB");
+  const WizardWalk walk = Walk([](Wizard* shown, int page) {
+    switch (page) {
+      case Wizard::kTypCipu:
+        In<QRadioButton>(shown, "TypDesfireRB")->click();
+        break;
+      case Wizard::kKlicCipu:
+        WizardClick(shown, "MamPrazdnyCipBtn");
+        break;
+      case Wizard::kKlicAplikace:
+        WizardClick(shown, "MamPrazdnyCipBtn1");
+        WizardType(shown, "CisloAplikaceEdit", "$0A1B2C");
+        break;
+      case Wizard::kNovyKlicApp:
+        SetKeyChoiceIndex(In<QGroupBox>(shown, "NovyKlicGroup"), 1);
+        WizardType(shown, "NovyKlicMemo", "01 02 03 04 05 06 07 08");
+        break;
+      case Wizard::kPevnaCast:
+        WizardClick(shown, "StejneJakoVeCtecceBtn1");
+        break;
+      case Wizard::kOmezeni:
+        Limits(shown);
+        break;
+      case Wizard::kJmeno:
+        WizardType(shown, "JmenoEdit", "Jiří Novák");
+        In<QCheckBox>(shown, "PridatDoSeznamuCB")->setChecked(true);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(walk.forward, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(walk.back, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+  EXPECT_EQ(reader->Operations(), Bytes{202});
+  EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{
+                              {1, 0}, {2, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}}));
+  ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
+  EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 0x0A, 0x1B, 0x2C, 1, 9, 1, 3, 0, 0, 7}), reader->ParameterBlocks()[0]);
+  const SimChip& chip = *reader->Chip();
+  ASSERT_EQ(chip.applications.count(0x0A1B2C), 1u);
+  const auto& app = chip.applications.at(0x0A1B2C);
+  // The new application key, DES under the basic scheme, sent doubled.
+  const Bytes des{1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_BYTES(Join({des, des, Zeros(8)}), Bytes(app.keys.at(0).begin(), app.keys.at(0).end()));
+  EXPECT_BYTES(LimitedRecord(), app.files.at(1));
+  EXPECT_BYTES(Padded("Jiří Novák", 32), app.files.at(2));
+  ASSERT_EQ(list->CardRowCount(), 1);
+  EXPECT_EQ(ListRow(0), (std::vector<std::string>{"DesFire", kChipHex, "Jiří Novák"}));
+
+  EXPECT_EQ(Text("TypCipuCB"), "Desfire");
+  EXPECT_EQ(Text("CipAddressEdit"), "0");
+  EXPECT_EQ(Text("PovoleneDnyEdit"), "1357");
+}
+
+TEST_F(CardWizardRunTest, AMifareCardSkipsTheCardKeyPagesAndTakesTheNewKeyInItsTrailers) {
+  reader->LayChip(SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A}));
+  Type("PevnaCastMemo", "AB");
+  const WizardWalk walk = Walk([](Wizard* shown, int page) {
+    switch (page) {
+      case Wizard::kTypCipu:
+        In<QRadioButton>(shown, "TypMifareRB")->click();
+        break;
+      case Wizard::kKlicAplikace:
+        WizardClick(shown, "MamPrazdnyCipBtn1");
+        break;
+      case Wizard::kNovyKlicApp:
+        SetKeyChoiceIndex(In<QGroupBox>(shown, "NovyKlicGroup"), 1);
+        WizardType(shown, "NovyKlicMemo", "11 22 33 44 55 66");
+        break;
+      case Wizard::kPevnaCast:
+        WizardClick(shown, "StejneJakoVeCtecceBtn1");
+        break;
+      case Wizard::kOmezeni:
+        Limits(shown);
+        break;
+      case Wizard::kJmeno:
+        WizardType(shown, "JmenoEdit", "Eva");
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(walk.forward, (std::vector<int>{1, 3, 4, 5, 6, 7, 9, 10}));
+  EXPECT_EQ(walk.back, (std::vector<int>{9, 7, 6, 5, 4, 3, 1}));
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+  EXPECT_EQ(reader->Operations(), Bytes{202});
+  ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
+  EXPECT_EQ(reader->ParameterBlocks()[0][0], 4);
+  EXPECT_EQ(reader->ParameterBlocks()[0][4], 0);
+  const SimChip& chip = *reader->Chip();
+  Bytes record;
+  for (int block = 4; block <= 6; ++block) record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
+  EXPECT_BYTES(LimitedRecord(), record);
+  EXPECT_BYTES(Padded("Eva", 16), Bytes(chip.blocks[8].begin(), chip.blocks[8].end()));
+  const Bytes trailer{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xFF, 0x07, 0x80, 0xFF, 0, 0, 0, 0, 0, 0};
+  EXPECT_BYTES(trailer, Bytes(chip.blocks[7].begin(), chip.blocks[7].end()));
+  EXPECT_BYTES(trailer, Bytes(chip.blocks[11].begin(), chip.blocks[11].end()));
+
+  EXPECT_EQ(Text("TypCipuCB"), "Mifare");
+  EXPECT_EQ(Text("CipAddressEdit"), "4");
 }
 
 }  // namespace
