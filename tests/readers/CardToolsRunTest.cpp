@@ -367,6 +367,28 @@ TEST_F(CardToolsRunTest, TheChipListTakesTheChipsPresentedOneAfterAnotherAndSave
             "DesFire;04778899AABBCC;?\r\n");
 }
 
+// The list's own login is the editor's: in an enciphered session the
+// parameter block goes enciphered, though the editor never logged in.
+TEST_F(CardToolsRunTest, TheChipListEnciphersItsBlockByItsOwnLogin) {
+  unit->SetEncipheredSession(true);
+  Find<QComboBox>("TypCipuCB")->setCurrentIndex(1);
+  ASSERT_EQ(editor->LoginLevel, 0);
+  NextDialog<TSeznamCipuForm> run([&](TSeznamCipuForm* shown) {
+    shown->findChild<QPushButton*>("PridavatBtn")->click();
+    EXPECT_TRUE(shown->Timer1->isActive());
+    shown->findChild<QPushButton*>("KonecBtn")->click();
+  });
+  Click("SeznamCipuBtn");
+  ASSERT_TRUE(run.Seen());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(reader->Blocks().size(), 1u);
+  EXPECT_TRUE(reader->Blocks()[0].enciphered);
+  // Address 0, key 0, basic DES, application 1, the name file 1 + 1.
+  EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0}), reader->Blocks()[0].plain);
+  EXPECT_EQ(reader->Operations(), Bytes{176});
+  EXPECT_EQ(reader->Stops(), 1u);
+}
+
 // ---- The wizard ----------------------------------------------------------------------------
 
 template <typename T>
@@ -542,6 +564,42 @@ TEST_F(CardWizardRunTest, AMifareCardSkipsTheCardKeyPagesAndTakesTheNewKeyInItsT
 
   EXPECT_EQ(Text("TypCipuCB"), "Mifare");
   EXPECT_EQ(Text("CipAddressEdit"), "4");
+}
+
+// "Nevím": the type of the chip laid on the reader, however it reports it.
+TEST_F(CardWizardRunTest, DetectionChecksTheTypeOfTheChipOnTheReader) {
+  using Report = sim::Pn512ChipReport;
+  const struct {
+    SimChip chip;
+    Report report;
+    const char* checked;  // none: no type checked, the user chooses
+  } cases[] = {
+      {SimChip::Desfire(kChipId, {}, 1), Report::Enciphered, "TypDesfireRB"},
+      {SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A}), Report::EncipheredTwice, "TypMifareRB"},
+      {SimChip::Other(10, {1, 2, 3, 4}), Report::Plain, nullptr},
+      {SimChip::Other(32, {1, 2, 3, 4, 5}), Report::Enciphered, nullptr},
+      {SimChip::Other(64, {1, 2, 3, 4, 5, 6, 7}), Report::EncipheredTwice, nullptr},
+  };
+  NextDialog<Wizard> run([&](Wizard* shown) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.chip.typeCode);
+      reader->LayChip(c.chip);
+      reader->SetChipReport(c.report);
+      In<QRadioButton>(shown, "NevimTypRB")->click();
+      ASSERT_TRUE(shown->Timer1->isActive());
+      shown->Timer1Timer();
+      for (const char* type : {"TypMifareRB", "TypDesfireRB", "NevimTypRB"}) {
+        EXPECT_EQ(In<QRadioButton>(shown, type)->isChecked(), c.checked && std::string(c.checked) == type)
+            << type;
+      }
+      EXPECT_FALSE(shown->Timer1->isActive());
+    }
+    WizardClick(shown, "ZrustiBtn");
+  });
+  Click("Pruvodce2Btn");
+  EXPECT_TRUE(run.Seen());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(ShortCommandsSent(14, 0), std::size(cases));
 }
 
 }  // namespace
