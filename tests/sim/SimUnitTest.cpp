@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
+#include "comm/Configurator.h"
+#include "comm/ConfiguratorProtocol.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
 #include "platform/FtdiDriver.h"
@@ -225,6 +228,30 @@ TEST(SimUnit, FactoryMakesTheHandledKinds) {
     EXPECT_EQ(answers[0][kPktCommand], kAnswerVersion) << kind << " has a firmware date";
   }
   EXPECT_THROW(MakeUnit(17, 7), std::invalid_argument);
+}
+
+// Reader 42 carries one chip: command 14 reports the blank DESFire chip in
+// its field, and the probe finds the same chip.
+TEST(SimUnit, DefaultScenarioPn512ReportsTheChipInItsField) {
+  platform::ScopedVirtualClock clock;
+  ASSERT_TRUE(InstallScenario("default", nullptr));
+  FTHandle = 0;
+  FTErrorText.clear();
+  ASSERT_EQ(OpenLink(cmConfigurator, 0x2011), 0u);
+  ConnectionMode = cmConfigurator;
+  const Packet id{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80};
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  ASSERT_TRUE(SendBusCommand(42, 14, 0));
+  ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
+  EXPECT_EQ(Hex(Packet(packet.begin(), packet.begin() + 17)),
+            Hex(Packet{4, 255, 42, 17, 0, 10, 0x99, 0, 6, 0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80, 0xA5}));
+  ASSERT_TRUE(SendBusCommand(42, 44, 1));
+  ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
+  // Its session is enciphered: the ID goes under the session key.
+  EXPECT_EQ(Hex(Packet(packet.begin() + 6, packet.begin() + 12)), Hex(Packet{44, 1, 0, 2, 6, 7}));
+  CloseLink();
+  ConnectionMode = cmNone;
+  platform::SetFtdiDriver(nullptr);
 }
 
 TEST(SimUnit, DefaultScenarioUnitsAnswerTheProgram) {
