@@ -115,8 +115,10 @@ void SimPn512Usb::PresentCard(std::uint8_t type, std::vector<std::uint8_t> id,
 
 void SimPn512Usb::SendCard() {
   // The same result packet as the reader on the bus sends for operation 1.
-  Packet packet = MakeUnitPacket(kPtDataBlock, kReaderAddress, ChipProbeBody(cardType_, cardId_, std::nullopt));
-  if (fault_ == Fault::CountOverrun) packet[kIdCountByte] = static_cast<std::uint8_t>(cardId_.size() + 4);
+  Packet packet =
+      MakeUnitPacket(kPtDataBlock, kReaderAddress, ChipProbeBody(cardType_, cardId_, std::nullopt));
+  if (fault_ == Fault::CountOverrun)
+    packet[kIdCountByte] = static_cast<std::uint8_t>(cardId_.size() + 4);
   SendPacket(std::move(packet), cardDelayMs_);
 }
 

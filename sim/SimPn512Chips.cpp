@@ -144,15 +144,21 @@ std::size_t SimChip::TrailerOf(std::size_t block) const {
   return block < 128 ? block / 4 * 4 + 3 : 128 + (block - 128) / 16 * 16 + 15;
 }
 
-std::vector<std::uint8_t> ChipProbeBody(std::uint8_t type, const std::vector<std::uint8_t>& id,
-                                        const std::optional<std::array<std::uint8_t, 8>>& sessionKey) {
+std::vector<std::uint8_t> ChipProbeBody(
+    std::uint8_t type, const std::vector<std::uint8_t>& id,
+    const std::optional<std::array<std::uint8_t, 8>>& sessionKey) {
   std::vector<std::uint8_t> shown = id;
   if (sessionKey) {
     shown.resize(std::max(shown.size(), kProbeCipherBytes), 0);
-    EncryptBuffer(sessionKey->data(), shown.data(), kSessionKeySize, kProbeCipherBytes, kProbeSteps);
+    EncryptBuffer(sessionKey->data(), shown.data(), kSessionKeySize, kProbeCipherBytes,
+                  kProbeSteps);
   }
-  std::vector<std::uint8_t> body{0, kStartCommand, kProbe, kOk,
-                                 static_cast<std::uint8_t>(sessionKey ? kEnciphered : 0), type,
+  std::vector<std::uint8_t> body{0,
+                                 kStartCommand,
+                                 kProbe,
+                                 kOk,
+                                 static_cast<std::uint8_t>(sessionKey ? kEnciphered : 0),
+                                 type,
                                  static_cast<std::uint8_t>(id.size())};
   body.insert(body.end(), shown.begin(), shown.end());
   body[0] = static_cast<std::uint8_t>(body.size() - 1);
@@ -321,7 +327,8 @@ std::vector<Packet> SimPn512CardReader::ChipReport() const {
       FillRandomBytes(key.data(), key.size());
       UnderTable(unit_.SessionCodeTable(), [&] {
         if (report_ == Pn512ChipReport::EncipheredTwice) {
-          EncryptBuffer(unit_.SessionKey().data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
+          EncryptBuffer(unit_.SessionKey().data(), block.data(), kSessionKeySize, kCipherBytes,
+                        kSteps);
         }
         EncryptBuffer(key.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
       });
@@ -353,7 +360,8 @@ void SimPn512CardReader::Run(std::uint8_t code, std::uint32_t delayMs) {
     std::optional<SessionKeyArray> key;
     if (unit_.EncipheredSession()) key = unit_.SessionKey();
     std::vector<std::uint8_t> body;
-    UnderTable(unit_.SessionCodeTable(), [&] { body = ChipProbeBody(chip_->typeCode, chip_->id, key); });
+    UnderTable(unit_.SessionCodeTable(),
+               [&] { body = ChipProbeBody(chip_->typeCode, chip_->id, key); });
     unit_.SendUnasked(MakeUnitPacket(kPtDataBlock, unit_.Address(), body), delayMs);
     return;
   }

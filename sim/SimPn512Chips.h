@@ -61,8 +61,9 @@ struct SimChip {
 // sends it, on the bus and on USB alike: [L, 44, 1, 0, 2 or 0, type, n, ID],
 // L counting from byte 6. With `sessionKey` the ID goes padded to 16 bytes
 // and enciphered under it (48 steps, under CurrentCodeTable).
-std::vector<std::uint8_t> ChipProbeBody(std::uint8_t type, const std::vector<std::uint8_t>& id,
-                                        const std::optional<std::array<std::uint8_t, 8>>& sessionKey);
+std::vector<std::uint8_t> ChipProbeBody(
+    std::uint8_t type, const std::vector<std::uint8_t>& id,
+    const std::optional<std::array<std::uint8_t, 8>>& sessionKey);
 
 // Whether a key given to the reader opens a key the chip holds: the bytes
 // the type uses compared, a DES key also in its doubled form (bytes 8-15 =

@@ -66,7 +66,8 @@ Bytes Padded(const std::string& text, std::size_t size) {
 // Record bytes 0-47 of a simple chip with the fixed part AA BB: its length
 // byte 3, every permission, all days, 0:00 to 24:00, range 0 to 65535.
 Bytes SimpleRecord() {
-  return Join({{0x03, 0xAA, 0xBB}, Zeros(21), Bytes(15, 0xFF), {0x7F, 0, 0, 24, 0, 0, 0, 0xFF, 0xFF}});
+  return Join(
+      {{0x03, 0xAA, 0xBB}, Zeros(21), Bytes(15, 0xFF), {0x7F, 0, 0, 24, 0, 0, 0, 0xFF, 0xFF}});
 }
 
 class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
@@ -79,8 +80,9 @@ class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512,
     PruvodceVytvorenimKartyForm = wizard.get();
     unit = Add(dtCteckaPN512, kAddress);
     unit->SetEncipheredSession(false);
-    unit->Memory().Write(sim::MemorySpace::Flash, 0,
-                         sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
+    unit->Memory().Write(
+        sim::MemorySpace::Flash, 0,
+        sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
     reader = unit->CardReader();
     TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
     entry.Heslo = kPassword;
@@ -116,7 +118,8 @@ class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512,
   std::vector<std::string> ListRow(int row) {
     auto* grid = list->findChild<QTableWidget*>("SeznamSG");
     std::vector<std::string> cells;
-    for (int column = 0; column < 3; ++column) cells.push_back(grid->item(row, column)->text().toStdString());
+    for (int column = 0; column < 3; ++column)
+      cells.push_back(grid->item(row, column)->text().toStdString());
     return cells;
   }
   std::size_t ShortCommandsSent(std::uint8_t command, std::uint8_t parameter) const {
@@ -146,8 +149,9 @@ TEST_F(CardToolsRunTest, ABlankDesfireChipIsMadeWithTheComparisonKeyAndListedUnd
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(reader->Operations(), (Bytes{1, 52, 202}));
-  EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{
-                              {1, 0}, {2, 0}, {5, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}}));
+  EXPECT_EQ(BlockOrder(),
+            (std::vector<std::pair<int, int>>{
+                {1, 0}, {2, 0}, {5, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}}));
   const auto params = reader->ParameterBlocks();
   ASSERT_EQ(params.size(), 2u);
   EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 4, 0, 0, 1, 9, 1, 3, 0, 0, 7}), params[0]);
@@ -181,17 +185,21 @@ TEST_F(CardToolsRunTest, AMifareChipTakesTheRecordAndTheKeyInBothTrailers) {
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(reader->Operations(), (Bytes{1, 202}));
-  EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{{4, 0}, {2, 0}, {3, 0}, {3, 32}, {5, 0}, {6, 0}}));
+  EXPECT_EQ(BlockOrder(),
+            (std::vector<std::pair<int, int>>{{4, 0}, {2, 0}, {3, 0}, {3, 32}, {5, 0}, {6, 0}}));
   ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
-  EXPECT_BYTES((Bytes{4, 0, 0, 0xAA, 0, 0, 0, 1, 1, 9, 1, 3, 0, 0, 4}), reader->ParameterBlocks()[0]);
+  EXPECT_BYTES((Bytes{4, 0, 0, 0xAA, 0, 0, 0, 1, 1, 9, 1, 3, 0, 0, 4}),
+               reader->ParameterBlocks()[0]);
   const SimChip& chip = *reader->Chip();
   // Record in blocks 4-6, the name in 8-9 of the next sector.
   Bytes record;
-  for (int block = 4; block <= 6; ++block) record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
+  for (int block = 4; block <= 6; ++block)
+    record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
   EXPECT_BYTES(SimpleRecord(), record);
   EXPECT_BYTES(Padded("Karta 1", 16), Bytes(chip.blocks[8].begin(), chip.blocks[8].end()));
   // Key A, the access bits FF 07 80 FF, key B.
-  const Bytes trailer{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0xFF, 0x07, 0x80, 0xFF, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB};
+  const Bytes trailer{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0xFF, 0x07,
+                      0x80, 0xFF, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB};
   EXPECT_BYTES(trailer, Bytes(chip.blocks[7].begin(), chip.blocks[7].end()));
   EXPECT_BYTES(trailer, Bytes(chip.blocks[11].begin(), chip.blocks[11].end()));
   EXPECT_EQ(Text("JCCardNameEdit"), "Karta 2");
@@ -270,7 +278,8 @@ TEST_F(CardToolsRunTest, AMadeChipVerifiesAndOneWithAPermissionOrRangeChangedDoe
     Click("OveritCipBtn");
     RunTimer2();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.box}) << c.name;
-    EXPECT_BYTES((Bytes{0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 0}), reader->ParameterBlocks().back());
+    EXPECT_BYTES((Bytes{0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 0}),
+                 reader->ParameterBlocks().back());
   }
   // The running name is kept for the next chip.
   EXPECT_EQ(Text("JCCardNameEdit"), "Karta 10");
@@ -349,7 +358,8 @@ TEST_F(CardToolsRunTest, TheChipListTakesTheChipsPresentedOneAfterAnotherAndSave
   EXPECT_EQ(reader->Operations(), Bytes(startTicks.size() + 1, 176));
   // Read-name restarts: 10 ticks after the last, or 5 after a chip since
   // (the start of "Přidávat" counts as at tick 1).
-  ASSERT_GE(startTicks.size(), 5u) << ::testing::PrintToString(startTicks) << ::testing::PrintToString(chipTicks);
+  ASSERT_GE(startTicks.size(), 5u)
+      << ::testing::PrintToString(startTicks) << ::testing::PrintToString(chipTicks);
   int last = 1;
   for (const int start : startTicks) {
     int chip = 0;
@@ -429,7 +439,8 @@ class CardWizardRunTest : public CardToolsRunTest {
         WizardClick(shown, "DalsiBtn");
         if (shown->CurrentPage() == page) break;
       }
-      ASSERT_EQ(shown->CurrentPage(), Wizard::kVytvoreni) << ::testing::PrintToString(dialogs.Texts());
+      ASSERT_EQ(shown->CurrentPage(), Wizard::kVytvoreni)
+          << ::testing::PrintToString(dialogs.Texts());
       WizardClick(shown, "VytvoritZaznamBtn");
       for (int tick = 0; tick < 200 && shown->AwaitOp != 0; ++tick) shown->Timer1Timer();
       EXPECT_EQ(shown->AwaitOp, 0);
@@ -447,15 +458,17 @@ class CardWizardRunTest : public CardToolsRunTest {
   // The limits page: 7:30 to 16:45, range 5 to 1000, days 1, 3, 5, 7.
   static void Limits(Wizard* shown) {
     const std::pair<const char*, const char*> values[] = {
-        {"OdHodEdit", "7"},      {"OdMinEdit", "30"},       {"DoHodEdit", "16"},      {"DoMinEdit", "45"},
-        {"RozsahOdEdit", "5"}, {"RozsahDoEdit", "1000"}, {"PovoleneDnyEdit", "1357"},
+        {"OdHodEdit", "7"},          {"OdMinEdit", "30"},   {"DoHodEdit", "16"},
+        {"DoMinEdit", "45"},         {"RozsahOdEdit", "5"}, {"RozsahDoEdit", "1000"},
+        {"PovoleneDnyEdit", "1357"},
     };
     for (const auto& [name, text] : values) WizardType(shown, name, text);
   }
   // The record of the fixed part "AB" (text) with every permission and the
   // limits above.
   static Bytes LimitedRecord() {
-    return Join({{0x41, 0x42}, Zeros(22), Bytes(15, 0xFF), {0x55, 7, 30, 16, 45, 5, 0, 0xE8, 0x03}});
+    return Join(
+        {{0x41, 0x42}, Zeros(22), Bytes(15, 0xFF), {0x55, 7, 30, 16, 45, 5, 0, 0xE8, 0x03}});
   }
 };
 
@@ -500,7 +513,8 @@ TEST_F(CardWizardRunTest, ADesfireCardIsCreatedOnABlankChipAndTheValuesComeBack)
   EXPECT_EQ(BlockOrder(), (std::vector<std::pair<int, int>>{
                               {1, 0}, {2, 0}, {3, 0}, {3, 32}, {4, 0}, {5, 0}, {6, 0}}));
   ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
-  EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 0x0A, 0x1B, 0x2C, 1, 9, 1, 3, 0, 0, 7}), reader->ParameterBlocks()[0]);
+  EXPECT_BYTES((Bytes{0, 0, 0, 0x0A, 1, 0x0A, 0x1B, 0x2C, 1, 9, 1, 3, 0, 0, 7}),
+               reader->ParameterBlocks()[0]);
   const SimChip& chip = *reader->Chip();
   ASSERT_EQ(chip.applications.count(0x0A1B2C), 1u);
   const auto& app = chip.applications.at(0x0A1B2C);
@@ -555,7 +569,8 @@ TEST_F(CardWizardRunTest, AMifareCardSkipsTheCardKeyPagesAndTakesTheNewKeyInItsT
   EXPECT_EQ(reader->ParameterBlocks()[0][4], 0);
   const SimChip& chip = *reader->Chip();
   Bytes record;
-  for (int block = 4; block <= 6; ++block) record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
+  for (int block = 4; block <= 6; ++block)
+    record.insert(record.end(), chip.blocks[block].begin(), chip.blocks[block].end());
   EXPECT_BYTES(LimitedRecord(), record);
   EXPECT_BYTES(Padded("Eva", 16), Bytes(chip.blocks[8].begin(), chip.blocks[8].end()));
   const Bytes trailer{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xFF, 0x07, 0x80, 0xFF, 0, 0, 0, 0, 0, 0};
@@ -589,7 +604,8 @@ TEST_F(CardWizardRunTest, DetectionChecksTheTypeOfTheChipOnTheReader) {
       ASSERT_TRUE(shown->Timer1->isActive());
       shown->Timer1Timer();
       for (const char* type : {"TypMifareRB", "TypDesfireRB", "NevimTypRB"}) {
-        EXPECT_EQ(In<QRadioButton>(shown, type)->isChecked(), c.checked && std::string(c.checked) == type)
+        EXPECT_EQ(In<QRadioButton>(shown, type)->isChecked(),
+                  c.checked && std::string(c.checked) == type)
             << type;
       }
       EXPECT_FALSE(shown->Timer1->isActive());

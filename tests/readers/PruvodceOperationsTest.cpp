@@ -3,6 +3,8 @@
 // and withholds its results until a test sends one.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +13,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QCheckBox>
-#include <QComboBox>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +53,9 @@ class PruvodceOperationsTest
     reader = Add(dtCteckaPN512, kAddress);
     reader->CardReader()->SetResultsWithheld(true);
     reader->SetEncipheredSession(false);
-    reader->Memory().Write(sim::MemorySpace::Flash, 0,
-                           sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(),
-                                           "Vchod PN512"));
+    reader->Memory().Write(
+        sim::MemorySpace::Flash, 0,
+        sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
     TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
     entry.Heslo = kPassword;
     Open({entry});
@@ -114,8 +114,8 @@ class PruvodceOperationsTest
   // The blocks the reader took since the last call.
   std::vector<sim::SimPn512CardReader::BlockEntry> NewBlocks() {
     const auto& all = reader->CardReader()->Blocks();
-    std::vector<sim::SimPn512CardReader::BlockEntry> taken(all.begin() + static_cast<std::ptrdiff_t>(seen),
-                                                           all.end());
+    std::vector<sim::SimPn512CardReader::BlockEntry> taken(
+        all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
     seen = all.size();
     return taken;
   }

@@ -38,7 +38,9 @@ class Pn512CardSideTest : public ::testing::Test {
       sent.push_back({packet, delayMs});
     });
   }
-  void StartOperation(std::uint8_t code) { reader->Deliver(ToReader({3, 42, 255, 0, 0, 44, code})); }
+  void StartOperation(std::uint8_t code) {
+    reader->Deliver(ToReader({3, 42, 255, 0, 0, 44, code}));
+  }
   Packet Block(std::uint8_t number, std::vector<std::uint8_t> data) {
     Packet block{4, 42, 255, 0, 0, static_cast<std::uint8_t>(data.size() + 4), 45, number, 0, 0};
     block.insert(block.end(), data.begin(), data.end());
@@ -81,7 +83,8 @@ TEST_F(Pn512CardSideTest, InAnEncipheredSessionTheProbeEnciphersTheIdUnderTheSes
   reader->SetEncipheredSession(true);
   const SessionKeyArray key{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
   reader->SetSessionKey(key);
-  reader->CardReader()->LayChip(SimChip::Desfire({0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80}, {}, 1));
+  reader->CardReader()->LayChip(
+      SimChip::Desfire({0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80}, {}, 1));
   StartOperation(1);
   ASSERT_EQ(sent.size(), 1u);
   const Packet& packet = sent[0].packet;
@@ -93,7 +96,8 @@ TEST_F(Pn512CardSideTest, InAnEncipheredSessionTheProbeEnciphersTheIdUnderTheSes
   CurrentCodeTable = table;
   DecryptBuffer(key.data(), id.data(), 8, 16, 48);
   CurrentCodeTable = saved;
-  EXPECT_EQ(Hex(id), Hex(Packet{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Hex(id),
+            Hex(Packet{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // A waiting operation runs as its chip comes, its result as late after that
@@ -146,7 +150,10 @@ TEST_F(Pn512CardSideTest, ABlockFaultHitsItsBlocksOnly) {
   } cases[] = {
       {"only the second", Fault::NoAck, 2, 1, {ok, none, ok, ok}},
       {"second and third", Fault::WrongCheck, 2, 2, {ok, wrongCheck, wrongCheck, ok}},
-      {"from the third on", Fault::WrongCommand, 3, SimPn512CardReader::kEveryBlock,
+      {"from the third on",
+       Fault::WrongCommand,
+       3,
+       SimPn512CardReader::kEveryBlock,
        {ok, ok, wrongCommand, wrongCommand}},
   };
   for (const auto& c : cases) {

@@ -239,12 +239,12 @@ TEST(SimUnit, DefaultScenarioPn512ReportsTheChipInItsField) {
   FTErrorText.clear();
   ASSERT_EQ(OpenLink(cmConfigurator, 0x2011), 0u);
   ConnectionMode = cmConfigurator;
-  const Packet id{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80};
   std::array<std::uint8_t, kFrameBufferSize> packet{};
   ASSERT_TRUE(SendBusCommand(42, 14, 0));
   ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
   EXPECT_EQ(Hex(Packet(packet.begin(), packet.begin() + 17)),
-            Hex(Packet{4, 255, 42, 17, 0, 10, 0x99, 0, 6, 0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80, 0xA5}));
+            Hex(Packet{4, 255, 42, 17, 0, 10, 0x99, 0, 6, 0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80,
+                       0xA5}));
   ASSERT_TRUE(SendBusCommand(42, 44, 1));
   ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
   // Its session is enciphered: the ID goes under the session key.
@@ -326,11 +326,17 @@ TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
     Packet answer;
   };
   const Case cases[] = {
-      {"plain", Pn512ChipReport::Plain, SimChip::Mifare4k({0xDE, 0xAD, 0xBE, 0xEF}),
+      {"plain",
+       Pn512ChipReport::Plain,
+       SimChip::Mifare4k({0xDE, 0xAD, 0xBE, 0xEF}),
        {4, 255, 42, 14, 0, 7, 0x99, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF, 0x17}},
-      {"raw", Pn512ChipReport::Raw, SimChip::Other(9, {1, 2, 3}),
+      {"raw",
+       Pn512ChipReport::Raw,
+       SimChip::Other(9, {1, 2, 3}),
        {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
-      {"key expired", Pn512ChipReport::KeyExpired, SimChip::Other(0, {}),
+      {"key expired",
+       Pn512ChipReport::KeyExpired,
+       SimChip::Other(0, {}),
        {3, 255, 42, 8, 0, 8, 3, 0x3F}},
   };
   for (const Case& c : cases) {
@@ -342,7 +348,8 @@ TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
   // The chip laid last is still reported once it has left the field.
   reader->CardReader()->SetChipReport(Pn512ChipReport::Plain);
   reader->CardReader()->LayChip(std::nullopt);
-  EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{{4, 255, 42, 10, 0, 3, 0x99, 0, 0, 0xD3}}));
+  EXPECT_EQ(Hex(reader->Deliver(ask)),
+            Hex(std::vector<Packet>{{4, 255, 42, 10, 0, 3, 0x99, 0, 0, 0xD3}}));
 
   reader->SetPn512ChipAnswer(4, {20, 0x99, 0, 1, 0xAA});
   EXPECT_EQ(Hex(reader->Deliver(ask)),
