@@ -179,22 +179,9 @@ std::optional<std::string> ParseNamePacket(std::span<const std::uint8_t> packet)
 
 std::optional<ChipIdentity> ParseChipIdentity(std::span<const std::uint8_t> packet,
                                               const SessionKeyArray& sessionKey) {
-  if (!LongPacket(packet) || packet[kKind] != kCmdStartOperation) return std::nullopt;
-  const std::size_t end = kKind + PayloadLength(packet);
-  if (end <= kChipIdLength) return std::nullopt;
-  const std::size_t count = packet[kChipIdLength];
-  if (count == 0 || kChipId + count > end) return std::nullopt;
-  std::vector<std::uint8_t> id(packet.begin() + kChipId, packet.begin() + kChipId + count);
-  if (packet[kResultCipher] == kEnciphered) {
-    if (kChipId + kChipCipherBytes > end) return std::nullopt;
-    std::array<std::uint8_t, kChipCipherBytes> block{};
-    std::copy_n(packet.begin() + kChipId, kChipCipherBytes, block.begin());
-    DecryptBuffer(sessionKey.data(), block.data(), kSessionKeySize, kChipCipherBytes,
-                  kBlock16Steps);
-    if (count > kChipCipherBytes) return std::nullopt;
-    id.assign(block.begin(), block.begin() + count);
-  }
-  return ChipIdentity{packet[kChipType], HexBytes(id.data(), id.size())};
+  const auto result = ParseOperationResult(packet);
+  if (!result) return std::nullopt;
+  return ResultChipIdentity(*result, sessionKey);
 }
 
 std::optional<ChipIdentity> ResultChipIdentity(const OperationResult& result,

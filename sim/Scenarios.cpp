@@ -318,8 +318,8 @@ void BuildDefault(SimFtdiDriver& driver, SimBluetooth& radio) {
   pn512->Memory().Write(MemorySpace::Flash, 0,
                         Pn512Image(42, platform::DefaultPassword(),
                                    platform::DefaultCodeTableBytes(), "Vchod PN512"));
-  pn512->LayPn512Chip({Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
-  // A blank DESFire chip in its field: the factory DES card key of zeros.
+  // A blank DESFire chip in its field (the factory DES card key of zeros),
+  // which command 14 reports plain.
   pn512->CardReader()->LayChip(SimChip::Desfire({0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80}, {}, 1));
   configurator->AddUnit(pn512);
   auto bluetooth = MakeUnit(dtCteckaBluetooth, 43);

@@ -58,6 +58,10 @@ class SimBusUnit {
   using UnaskedSink = std::function<void(const Packet&, std::uint32_t)>;
   void ConnectUnasked(UnaskedSink sink) { unasked_ = std::move(sink); }
 
+  // Time has passed (the PC looked at the bus): a unit with events of its own
+  // in time sends what has fallen due, each as late as it was due.
+  virtual void OnTime() {}
+
   // Time from the packet on the bus to the unit's answer.
   std::uint32_t AnswerDelayMs = 10;
   // When answer `index` of those OnPacket gave last leaves, counted from the

@@ -1,6 +1,10 @@
 #include "sim/SimCardReaders.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "comm/BusPacket.h"
+#include "sim/SimPn512Chips.h"
 
 namespace sim {
 
@@ -12,6 +16,7 @@ constexpr std::uint8_t kReaderAddress = 1;
 constexpr std::uint8_t kReadCommand = 44;
 constexpr std::uint8_t kDoneCommand = 132;
 constexpr std::size_t kShortRfidChars = 7;
+constexpr std::size_t kIdCountByte = 11;
 
 std::string HexByte(std::uint8_t value) {
   char text[3];
@@ -109,12 +114,11 @@ void SimPn512Usb::PresentCard(std::uint8_t type, std::vector<std::uint8_t> id,
 }
 
 void SimPn512Usb::SendCard() {
-  std::vector<std::uint8_t> packet{4, kPcAddress, kReaderAddress, 0, 0, kReadCommand,
-                                   kReadCommand, 0, 0, 0, cardType_,
-                                   static_cast<std::uint8_t>(cardId_.size())};
-  if (fault_ == Fault::CountOverrun) packet.back() = static_cast<std::uint8_t>(cardId_.size() + 4);
-  packet.insert(packet.end(), cardId_.begin(), cardId_.end());
-  packet.push_back(0);
+  // The same result packet as the reader on the bus sends for operation 1.
+  Packet packet =
+      MakeUnitPacket(kPtDataBlock, kReaderAddress, ChipProbeBody(cardType_, cardId_, std::nullopt));
+  if (fault_ == Fault::CountOverrun)
+    packet[kIdCountByte] = static_cast<std::uint8_t>(cardId_.size() + 4);
   SendPacket(std::move(packet), cardDelayMs_);
 }
 

@@ -47,8 +47,9 @@ class SimUsbRfidReader : public SimEndpoint {
 // - the type query with [7, 255, 1, 9, 0, 10, type low, type high, sum];
 // - every short command with a delivery confirmation
 //   [2, 255, 1, 8, 0, 3, checksum of the request, sum];
-// - after command 44 with parameter 1, once a card is presented, the card
-//   [4, 255, 1, L, 0, 44, 44, 0, 0, 0, type, n, n ID bytes, sum];
+// - after command 44 with parameter 1, once a card is presented, the card as
+//   the result of operation 1 (`ChipProbeBody`, plain):
+//   [4, 255, 1, L + 7, 0, L, 44, 1, 0, 0, type, n, n ID bytes, sum];
 // - command 132 with parameter 5 ends that read (`Reads()` counts them).
 class SimPn512Usb : public SimEndpoint {
  public:

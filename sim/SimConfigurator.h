@@ -49,6 +49,10 @@ class SimConfigurator : public SimEndpoint {
   ~SimConfigurator() override;
 
   void OnWrite(const std::uint8_t* data, std::size_t count) override;
+  // The units' own events in time catch up.
+  void OnPoll() override {
+    for (const auto& unit : units_) unit->OnTime();
+  }
 
   // Set-up.
   void AddUnit(std::shared_ptr<SimBusUnit> unit);

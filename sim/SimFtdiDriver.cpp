@@ -190,8 +190,10 @@ FtStatus SimFtdiDriver::Read(FtHandle handle, std::uint8_t* buffer, std::uint32_
   if (Injected(SimCall::Read, status)) return status;
   SimFtdiDevice* device = nullptr;
   if ((status = Resolve(handle, device)) != platform::kFtOk) return status;
+  if (device->endpoint_) device->endpoint_->OnPoll();
   if (device->port_.Readable() < count && device->readTimeoutMs_ > 0) {
     platform::Sleep(device->readTimeoutMs_);
+    if (device->endpoint_) device->endpoint_->OnPoll();
   }
   read = static_cast<std::uint32_t>(device->port_.Take(buffer, count));
   return platform::kFtOk;
@@ -272,6 +274,7 @@ FtStatus SimFtdiDriver::GetStatus(FtHandle handle, std::uint32_t& rxQueue, std::
   if (Injected(SimCall::GetStatus, status)) return status;
   SimFtdiDevice* device = nullptr;
   if ((status = Resolve(handle, device)) != platform::kFtOk) return status;
+  if (device->endpoint_) device->endpoint_->OnPoll();
   rxQueue = static_cast<std::uint32_t>(device->port_.Readable());
   txQueue = 0;
   eventStatus = 0;

@@ -54,6 +54,9 @@ class SimEndpoint {
   virtual void Attach(SimPort& port) { port_ = &port; }
   virtual void OnWrite(const std::uint8_t* data, std::size_t count) = 0;
   virtual void OnPurge(std::uint32_t /*mask*/) {}
+  // The PC looks at what the device sent (a read or a status query): a device
+  // with events of its own in time sends what has fallen due.
+  virtual void OnPoll() {}
 
  protected:
   SimPort* port_ = nullptr;

@@ -1,9 +1,9 @@
-// What a PN512 reader on the bus reports for short command 14: the card-read
-// message of the chip laid on it last, or the key-expired notice.
+// How a PN512 reader on the bus reports the chip laid on it last for short
+// command 14: a card-read message of one of four kinds, or the key-expired
+// notice.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace sim {
 
@@ -14,12 +14,6 @@ enum class Pn512ChipReport : std::uint8_t {
   Enciphered = 0x97,       // [27, 0x97, 0, 0, 16 bytes under the key that follows, key]
   EncipheredTwice = 0x98,  // as 0x97, the block enciphered first under the session key
   KeyExpired = 0x03,       // no chip: the short notice [8, 3]
-};
-
-struct Pn512Chip {
-  Pn512ChipReport report = Pn512ChipReport::Plain;
-  std::uint8_t cardType = 0;
-  std::vector<std::uint8_t> id;
 };
 
 }  // namespace sim

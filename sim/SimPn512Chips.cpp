@@ -4,6 +4,8 @@
 
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
+#include "comm/SuperMode.h"
+#include "platform/Clock.h"
 #include "sim/SimUnit.h"
 
 namespace sim {
@@ -11,6 +13,9 @@ namespace sim {
 namespace {
 
 constexpr std::uint8_t kStartCommand = 44;
+constexpr std::uint8_t kProbe = 1;
+constexpr std::size_t kProbeCipherBytes = 16;
+constexpr std::int32_t kProbeSteps = 48;
 constexpr std::uint8_t kBlockCommand = 45;
 constexpr std::uint8_t kStopCommand = 46;
 constexpr std::uint8_t kNamePacketKind = 1;
@@ -139,6 +144,27 @@ std::size_t SimChip::TrailerOf(std::size_t block) const {
   return block < 128 ? block / 4 * 4 + 3 : 128 + (block - 128) / 16 * 16 + 15;
 }
 
+std::vector<std::uint8_t> ChipProbeBody(
+    std::uint8_t type, const std::vector<std::uint8_t>& id,
+    const std::optional<std::array<std::uint8_t, 8>>& sessionKey) {
+  std::vector<std::uint8_t> shown = id;
+  if (sessionKey) {
+    shown.resize(std::max(shown.size(), kProbeCipherBytes), 0);
+    EncryptBuffer(sessionKey->data(), shown.data(), kSessionKeySize, kProbeCipherBytes,
+                  kProbeSteps);
+  }
+  std::vector<std::uint8_t> body{0,
+                                 kStartCommand,
+                                 kProbe,
+                                 kOk,
+                                 static_cast<std::uint8_t>(sessionKey ? kEnciphered : 0),
+                                 type,
+                                 static_cast<std::uint8_t>(id.size())};
+  body.insert(body.end(), shown.begin(), shown.end());
+  body[0] = static_cast<std::uint8_t>(body.size() - 1);
+  return body;
+}
+
 bool SimKeysMatch(const SimKeyBytes& given, const SimKeyBytes& held, std::uint8_t type) {
   return Normalised(given, type) == Normalised(held, type);
 }
@@ -194,12 +220,18 @@ std::vector<Packet> SimPn512CardReader::Block(const Packet& packet) {
   std::uint8_t check = static_cast<std::uint8_t>(length);
   for (std::uint8_t byte : plain) check = static_cast<std::uint8_t>(check + byte);
   std::uint8_t command = kBlockCommand;
-  if (blockFault_ != BlockFault::None && blocks_.size() >= blockFaultFrom_) {
+  if (BlockFaultHits()) {
     if (blockFault_ == BlockFault::NoAck) return {};
     if (blockFault_ == BlockFault::WrongCommand) command = 44;
     if (blockFault_ == BlockFault::WrongCheck) check = static_cast<std::uint8_t>(check + 1);
   }
   return {MakeUnitPacket(kPtShortCommand, unit_.Address(), {command, check})};
+}
+
+bool SimPn512CardReader::BlockFaultHits() const {
+  const std::size_t number = blocks_.size();
+  if (blockFault_ == BlockFault::None || number < blockFaultFrom_) return false;
+  return blockFaultTimes_ == kEveryBlock || number < blockFaultFrom_ + blockFaultTimes_;
 }
 
 std::vector<std::vector<std::uint8_t>> SimPn512CardReader::ParameterBlocks() const {
@@ -231,12 +263,82 @@ void SimPn512CardReader::InjectPacket(const std::vector<std::uint8_t>& payload,
 }
 
 void SimPn512CardReader::LayChip(std::optional<SimChip> chip) {
+  Lay(std::move(chip), 0);
+}
+
+void SimPn512CardReader::PresentChips(std::vector<TimedChip> queue) {
+  const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+  for (TimedChip& entry : queue) queue_.push_back({now + entry.atMs, std::move(entry.chip)});
+  OnTime();
+}
+
+void SimPn512CardReader::OnTime() {
+  const std::uint32_t now = platform::CurrentClock().PeekTickCount();
+  while (!queue_.empty() && static_cast<std::int32_t>(now - queue_.front().at) >= 0) {
+    QueuedChip entry = std::move(queue_.front());
+    queue_.pop_front();
+    Lay(std::move(entry.chip), now - entry.at);
+  }
+}
+
+void SimPn512CardReader::Lay(std::optional<SimChip> chip, std::uint32_t lateMs) {
   chip_ = std::move(chip);
-  if (chip_ && pending_) {
+  if (!chip_) return;
+  lastLaid_ = std::make_pair(chip_->typeCode, chip_->id);
+  if (pending_) {
     const std::uint8_t code = *pending_;
     pending_.reset();
-    Run(code);
+    Run(code, ResultDelayMs > lateMs ? ResultDelayMs - lateMs : 0);
   }
+}
+
+// The card-read messages: 0x99 [L, 0x99, 0, type, ID], 0x88 [L, 0x88, ID],
+// 0x97 [27, 0x97, 0, 0, block, key] with the block [type, ID, zeros]
+// enciphered (48 steps) under the 8-byte key that follows it, 0x98 the same
+// block enciphered first under the session key; L counts from byte 6. The
+// key-expired notice is the short packet [.., 8, 3, sum].
+std::vector<Packet> SimPn512CardReader::ChipReport() const {
+  constexpr std::size_t kCipherBytes = 16;
+  constexpr int kSteps = 48;
+  constexpr std::uint8_t kKeyExpiredCode = 8;
+  constexpr std::uint8_t kKeyExpiredKind = 3;
+  if (report_ == Pn512ChipReport::KeyExpired) {
+    return {MakeUnitPacket(kPtShortCommand, unit_.Address(), {kKeyExpiredCode, kKeyExpiredKind})};
+  }
+  if (!lastLaid_) return {};
+  const auto& [type, id] = *lastLaid_;
+  const auto kind = static_cast<std::uint8_t>(report_);
+  const auto count = static_cast<std::uint8_t>(id.size());
+  std::vector<std::uint8_t> body;
+  switch (report_) {
+    case Pn512ChipReport::Plain:
+      body = {static_cast<std::uint8_t>(count + 3), kind, 0, type};
+      body.insert(body.end(), id.begin(), id.end());
+      break;
+    case Pn512ChipReport::Raw:
+      body = {static_cast<std::uint8_t>(count + 1), kind};
+      body.insert(body.end(), id.begin(), id.end());
+      break;
+    default: {
+      std::vector<std::uint8_t> block{type};
+      block.insert(block.end(), id.begin(), id.end());
+      block.resize(kCipherBytes, 0);
+      SessionKeyArray key{};
+      FillRandomBytes(key.data(), key.size());
+      UnderTable(unit_.SessionCodeTable(), [&] {
+        if (report_ == Pn512ChipReport::EncipheredTwice) {
+          EncryptBuffer(unit_.SessionKey().data(), block.data(), kSessionKeySize, kCipherBytes,
+                        kSteps);
+        }
+        EncryptBuffer(key.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
+      });
+      body = {static_cast<std::uint8_t>(3 + kCipherBytes + key.size()), kind, 0, 0};
+      body.insert(body.end(), block.begin(), block.end());
+      body.insert(body.end(), key.begin(), key.end());
+      break;
+    }
+  }
+  return {MakeUnitPacket(kPtDataBlock, unit_.Address(), body)};
 }
 
 void SimPn512CardReader::Start(std::uint8_t code) {
@@ -246,29 +348,24 @@ void SimPn512CardReader::Start(std::uint8_t code) {
     pending_ = code;
     return;
   }
-  Run(code);
+  Run(code, ResultDelayMs);
 }
 
-void SimPn512CardReader::Run(std::uint8_t code) {
+void SimPn512CardReader::Run(std::uint8_t code, std::uint32_t delayMs) {
   std::vector<std::uint8_t> data;
   std::optional<std::vector<std::uint8_t>> name;
   std::uint8_t result = kUndefined;
   bool enciphered = false;
-  if (code == 1) {
-    // The chip's type and ID; in an enciphered session the ID goes in a
-    // 16-byte block under the session key.
-    result = kOk;
-    data = {chip_->typeCode, static_cast<std::uint8_t>(chip_->id.size())};
-    std::vector<std::uint8_t> id = chip_->id;
-    if (unit_.EncipheredSession()) {
-      id.resize(16, 0);
-      UnderTable(unit_.SessionCodeTable(), [&] {
-        EncryptBuffer(unit_.SessionKey().data(), id.data(), kSessionKeySize, 16, 48);
-      });
-      enciphered = true;
-    }
-    data.insert(data.end(), id.begin(), id.end());
-  } else if (chip_->kind == SimChip::Kind::Desfire) {
+  if (code == kProbe) {
+    std::optional<SessionKeyArray> key;
+    if (unit_.EncipheredSession()) key = unit_.SessionKey();
+    std::vector<std::uint8_t> body;
+    UnderTable(unit_.SessionCodeTable(),
+               [&] { body = ChipProbeBody(chip_->typeCode, chip_->id, key); });
+    unit_.SendUnasked(MakeUnitPacket(kPtDataBlock, unit_.Address(), body), delayMs);
+    return;
+  }
+  if (chip_->kind == SimChip::Kind::Desfire) {
     result = RunDesfire(code, data, name);
   } else if (chip_->kind != SimChip::Kind::Other) {
     result = RunMifare(code, data, name);
@@ -284,9 +381,9 @@ void SimPn512CardReader::Run(std::uint8_t code) {
   std::vector<std::uint8_t> payload{kStartCommand, code, result,
                                     static_cast<std::uint8_t>(enciphered ? kEnciphered : 0)};
   payload.insert(payload.end(), data.begin(), data.end());
-  unit_.SendUnasked(LongPacket(payload), ResultDelayMs);
+  unit_.SendUnasked(LongPacket(payload), delayMs);
   if (result != kOk || code != 187 || !name || !namePacket_) return;
-  std::uint32_t at = ResultDelayMs;
+  std::uint32_t at = delayMs;
   for (unsigned i = 0; i < foreignBeforeName_; ++i) {
     at += kNameAfterMs;
     unit_.SendUnasked(LongPacket({kForeignKind, 0, 1, 2}), at);

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/SimBusUnit.h"
+#include "sim/SimPn512CardRead.h"
 
 namespace sim {
 
@@ -55,6 +57,14 @@ struct SimChip {
   std::size_t TrailerOf(std::size_t block) const;
 };
 
+// The result of operation 1 (the probe) from byte 5 on, as every PN512 reader
+// sends it, on the bus and on USB alike: [L, 44, 1, 0, 2 or 0, type, n, ID],
+// L counting from byte 6. With `sessionKey` the ID goes padded to 16 bytes
+// and enciphered under it (48 steps, under CurrentCodeTable).
+std::vector<std::uint8_t> ChipProbeBody(
+    std::uint8_t type, const std::vector<std::uint8_t>& id,
+    const std::optional<std::array<std::uint8_t, 8>>& sessionKey);
+
 // Whether a key given to the reader opens a key the chip holds: the bytes
 // the type uses compared, a DES key also in its doubled form (bytes 8-15 =
 // bytes 0-7, or 8-15 zero).
@@ -71,6 +81,24 @@ class SimPn512CardReader {
   // that waits for a chip runs on it now.
   void LayChip(std::optional<SimChip> chip);
   SimChip* Chip() { return chip_ ? &*chip_ : nullptr; }
+  // Chips laid (or the field emptied) over time: each entry `atMs` after
+  // now, in order, a chip staying in the field until the next entry. An
+  // operation waiting for a chip runs on it as it comes, its result
+  // `ResultDelayMs` after that.
+  struct TimedChip {
+    std::uint32_t atMs;
+    std::optional<SimChip> chip;
+  };
+  void PresentChips(std::vector<TimedChip> queue);
+  // Lays what has fallen due; the unit calls it on every packet and whenever
+  // the PC looks at the bus.
+  void OnTime();
+
+  // Short command 14: the card-read message of the chip laid last (also
+  // after it left the field), in the kind chosen (default 0x99), or the
+  // key-expired notice; nothing before a chip was ever laid.
+  void SetChipReport(Pn512ChipReport report) { report_ = report; }
+  std::vector<Packet> ChipReport() const;
 
   // When the result leaves, counted from the start (or from the chip laid).
   std::uint32_t ResultDelayMs = 300;
@@ -83,12 +111,15 @@ class SimPn512CardReader {
   // A long packet [4, 255, reader, L + 7, 0, L, payload…] sent unasked.
   void InjectPacket(const std::vector<std::uint8_t>& payload, std::uint32_t delayMs);
 
-  // Ways the block acknowledgement misbehaves, from the `atBlock`-th block
-  // on (counted from 1).
+  // Ways the block acknowledgement misbehaves: blocks are counted from 1 as
+  // they come (`Blocks()`), and the fault hits block `atBlock` and the
+  // `times` - 1 after it (kEveryBlock: every one from there on).
   enum class BlockFault { None, NoAck, WrongCommand, WrongCheck };
-  void SetBlockFault(BlockFault fault, unsigned atBlock = 1) {
+  static constexpr unsigned kEveryBlock = 0;
+  void SetBlockFault(BlockFault fault, unsigned atBlock = 1, unsigned times = kEveryBlock) {
     blockFault_ = fault;
     blockFaultFrom_ = atBlock;
+    blockFaultTimes_ = times;
   }
 
   // What the reader has been given.
@@ -109,7 +140,11 @@ class SimPn512CardReader {
  private:
   std::vector<Packet> Block(const Packet& packet);
   void Start(std::uint8_t code);
-  void Run(std::uint8_t code);
+  // Runs the operation on the chip in the field; the result leaves `delayMs`
+  // from now.
+  void Run(std::uint8_t code, std::uint32_t delayMs);
+  void Lay(std::optional<SimChip> chip, std::uint32_t lateMs);
+  bool BlockFaultHits() const;
   std::uint8_t RunDesfire(std::uint8_t code, std::vector<std::uint8_t>& data,
                           std::optional<std::vector<std::uint8_t>>& name);
   std::uint8_t RunMifare(std::uint8_t code, std::vector<std::uint8_t>& data,
@@ -118,12 +153,21 @@ class SimPn512CardReader {
 
   SimUnit& unit_;
   std::optional<SimChip> chip_;
+  // The type and ID of the chip laid last, which command 14 reports.
+  std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> lastLaid_;
+  Pn512ChipReport report_ = Pn512ChipReport::Plain;
+  struct QueuedChip {
+    std::uint32_t at;  // tick count
+    std::optional<SimChip> chip;
+  };
+  std::deque<QueuedChip> queue_;
   std::optional<std::uint8_t> pending_;
   bool withheld_ = false;
   bool namePacket_ = true;
   unsigned foreignBeforeName_ = 0;
   BlockFault blockFault_ = BlockFault::None;
   unsigned blockFaultFrom_ = 1;
+  unsigned blockFaultTimes_ = kEveryBlock;
   std::map<std::uint8_t, std::vector<std::uint8_t>> held_;
   std::vector<BlockEntry> blocks_;
   std::vector<std::uint8_t> operations_;

@@ -213,6 +213,10 @@ Packet SimUnit::Answer(const std::vector<std::uint8_t>& body) const {
 
 SimUnit::~SimUnit() = default;
 
+void SimUnit::OnTime() {
+  if (cardReader_) cardReader_->OnTime();
+}
+
 std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
   if (!Sound(packet) || packet[kPktDest] != Address()) {
     ++ignored_;
@@ -220,6 +224,8 @@ std::vector<Packet> SimUnit::OnPacket(const Packet& packet) {
   }
   if (stoppedAnswering_) return {};
   if (cardReader_) {
+    // What was laid on the reader by now counts for this packet.
+    cardReader_->OnTime();
     if (auto answers = cardReader_->OnPacket(packet)) return *answers;
   }
   std::vector<Packet> answers;
@@ -1102,11 +1108,6 @@ Packet SimUnit::LastCardAnswer() const {
   return MakePacket(kPtDataBlock, body);
 }
 
-// The PN512 reader's card-read messages: 0x99 [L, 0x99, 0, type, ID], 0x88
-// [L, 0x88, ID], 0x97 [27, 0x97, 0, 0, block, key] with the block [type, ID,
-// zeros] enciphered (48 steps) under the 8-byte key that follows it, 0x98
-// the same block enciphered first under the session key; L counts from
-// byte 6. The key-expired notice is the short packet [.., 8, 3, sum].
 std::vector<Cmd12Answer> SimUnit::Pn512ServiceAnswers(const Packet& request) {
   // The request's data lie between byte 6 and the checksum.
   const std::vector<std::uint8_t> data(request.begin() + kPktData, request.end() - 1);
@@ -1118,46 +1119,8 @@ std::vector<Cmd12Answer> SimUnit::Pn512ServiceAnswers(const Packet& request) {
 }
 
 std::vector<Packet> SimUnit::LastPn512ChipAnswer() const {
-  constexpr std::size_t kCipherBytes = 16;
-  constexpr int kSteps = 48;
-  constexpr std::uint8_t kKeyExpiredCode = 8;
-  constexpr std::uint8_t kKeyExpiredKind = 3;
   if (pn512ChipAnswer_) return {MakePacket(pn512ChipAnswer_->first, pn512ChipAnswer_->second)};
-  if (!pn512Chip_) return {};
-  const Pn512Chip& chip = *pn512Chip_;
-  const auto kind = static_cast<std::uint8_t>(chip.report);
-  const auto count = static_cast<std::uint8_t>(chip.id.size());
-  std::vector<std::uint8_t> body;
-  switch (chip.report) {
-    case Pn512ChipReport::KeyExpired:
-      return {MakePacket(kPtShortCommand, {kKeyExpiredCode, kKeyExpiredKind})};
-    case Pn512ChipReport::Plain:
-      body = {static_cast<std::uint8_t>(count + 3), kind, 0, chip.cardType};
-      body.insert(body.end(), chip.id.begin(), chip.id.end());
-      break;
-    case Pn512ChipReport::Raw:
-      body = {static_cast<std::uint8_t>(count + 1), kind};
-      body.insert(body.end(), chip.id.begin(), chip.id.end());
-      break;
-    case Pn512ChipReport::Enciphered:
-    case Pn512ChipReport::EncipheredTwice: {
-      std::vector<std::uint8_t> block{chip.cardType};
-      block.insert(block.end(), chip.id.begin(), chip.id.end());
-      block.resize(kCipherBytes, 0);
-      SessionKeyArray key{};
-      FillRandomBytes(key.data(), key.size());
-      const BorrowedCodeTable table(SessionCodeTable());
-      if (chip.report == Pn512ChipReport::EncipheredTwice) {
-        EncryptBuffer(sessionKey_.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
-      }
-      EncryptBuffer(key.data(), block.data(), kSessionKeySize, kCipherBytes, kSteps);
-      body = {static_cast<std::uint8_t>(3 + kCipherBytes + key.size()), kind, 0, 0};
-      body.insert(body.end(), block.begin(), block.end());
-      body.insert(body.end(), key.begin(), key.end());
-      break;
-    }
-  }
-  return {MakePacket(kPtDataBlock, body)};
+  return cardReader_->ChipReport();
 }
 
 }  // namespace sim

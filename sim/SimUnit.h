@@ -91,6 +91,7 @@ class SimUnit : public SimBusUnit {
   ~SimUnit() override;
 
   std::vector<Packet> OnPacket(const Packet& packet) override;
+  void OnTime() override;
 
   // Set-up.
   void SetFirmwareDate(int year, int month, int day);
@@ -133,16 +134,9 @@ class SimUnit : public SimBusUnit {
   }
   // The answer's body (from byte 5) exactly as given, however malformed.
   void SetBTDeviceAnswer(std::vector<std::uint8_t> body) { btAnswer_ = std::move(body); }
-  // The chip laid on a PN512 reader last, which short command 14 reports as
-  // its card-read message (or the key-expired notice); enciphered messages
-  // use the session's code table and key. Until one is laid the reader
-  // answers nothing.
-  void LayPn512Chip(Pn512Chip chip) {
-    pn512Chip_ = std::move(chip);
-    pn512ChipAnswer_.reset();
-  }
-  // The packet of that type with the body (from byte 5) exactly as given,
-  // however malformed.
+  // A PN512 reader answers short command 14 with the chip laid on its card
+  // side (`CardReader()->SetChipReport`); this packet of that type with the
+  // body (from byte 5) exactly as given, however malformed, replaces it.
   void SetPn512ChipAnswer(std::uint8_t type, std::vector<std::uint8_t> body) {
     pn512ChipAnswer_ = std::make_pair(type, std::move(body));
   }
@@ -397,7 +391,6 @@ class SimUnit : public SimBusUnit {
   };
   std::optional<BTDevice> btDevice_;
   std::optional<std::vector<std::uint8_t>> btAnswer_;
-  std::optional<Pn512Chip> pn512Chip_;
   std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> pn512ChipAnswer_;
   Cmd12Script cmd12Script_;
   UnitFault unitFault_ = UnitFault::None;

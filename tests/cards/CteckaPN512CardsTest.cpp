@@ -616,13 +616,14 @@ TEST_P(CteckaPN512LastChipTest, LastChipShowsWhatTheReaderReported) {
 const LastChipCase kLastChips[] = {
     {"PlainWithTypeAndId",
      [](sim::SimUnit& u) {
-       u.LayPn512Chip({sim::Pn512ChipReport::Plain, 6, {0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}});
+       u.CardReader()->LayChip(SimChip::Desfire({0x04, 0x5A, 0x21, 0x6B, 0x3C, 0x80, 0x19}, {}, 1));
      },
      "Typ=DesFire\r\nID=045A216B3C8019", platform::MsgKind::Information},
     // A message too short for a type: type 0, no ID.
     {"PlainOfLengthTwo", [](sim::SimUnit& u) { u.SetPn512ChipAnswer(4, {2, 0x99, 0}); },
      "Typ=? (00)\r\nID=", platform::MsgKind::Information},
-    {"KeyExpired", [](sim::SimUnit& u) { u.LayPn512Chip({sim::Pn512ChipReport::KeyExpired, 0, {}}); },
+    {"KeyExpired",
+     [](sim::SimUnit& u) { u.CardReader()->SetChipReport(sim::Pn512ChipReport::KeyExpired); },
      "Vypršela platnost klíče", platform::MsgKind::Error},
 };
 

@@ -56,7 +56,7 @@ class CteckaPN512ServisTest
     bench.WireD1ToBeep(true);
     bench.ConnectLedAfter(0, 2);
     bench.ConnectLedAfter(1, 1);
-    unit->LayPn512Chip({sim::Pn512ChipReport::Plain, 4, {0xDE, 0xAD, 0xBE, 0xEF}});
+    unit->CardReader()->LayChip(sim::SimChip::Mifare4k({0xDE, 0xAD, 0xBE, 0xEF}));
     return unit;
   }
   void OpenList() { Open({NewAddedUnit(kAddress, dtCteckaPN512, "PN512")}); }
@@ -382,16 +382,20 @@ const SelfTestCase kSelfTests[] = {
       {14, {{"Připojte LED2 G na + : " + kTenDots, 'I'}, {"[Selhalo]", 'S'}}}}},
     {"EncipheredChip",
      [](sim::SimUnit& u) {
-       u.LayPn512Chip({sim::Pn512ChipReport::Enciphered, 6, {1, 2, 3, 4, 5, 6, 7}});
+       u.CardReader()->LayChip(sim::SimChip::Desfire({1, 2, 3, 4, 5, 6, 7}, {}, 1));
+       u.CardReader()->SetChipReport(sim::Pn512ChipReport::Enciphered);
      },
      true,
      {{16, {{"Přiložte kartu : ", 'I'}, {"[Šifrované spojení]", 'S'}}}}},
     {"KeyExpired",
-     [](sim::SimUnit& u) { u.LayPn512Chip({sim::Pn512ChipReport::KeyExpired, 0, {}}); },
+     [](sim::SimUnit& u) { u.CardReader()->SetChipReport(sim::Pn512ChipReport::KeyExpired); },
      true,
      {{16, {{"Přiložte kartu : ", 'I'}, {"[Šifrované spojení]", 'S'}}}}},
     {"RawChip",
-     [](sim::SimUnit& u) { u.LayPn512Chip({sim::Pn512ChipReport::Raw, 0, {0x12, 0xAB, 0x05}}); },
+     [](sim::SimUnit& u) {
+       u.CardReader()->LayChip(sim::SimChip::Other(0, {0x12, 0xAB, 0x05}));
+       u.CardReader()->SetChipReport(sim::Pn512ChipReport::Raw);
+     },
      true,
      {{16, {{"Přiložte kartu : ", 'I'}, {"[12AB05]", 'K'}}}}},
     {"NoChip",

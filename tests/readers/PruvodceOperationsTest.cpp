@@ -1,7 +1,10 @@
 // The wizard's "Vytvořit záznam" and "Změnit klíč karty": the blocks they
-// upload, written by hand, to a simulated reader that takes the blocks.
+// upload, written by hand, to the simulated reader, which takes the blocks
+// and withholds its results until a test sends one.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +13,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QCheckBox>
-#include <QComboBox>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +21,8 @@
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"
-#include "comm/BusPacket.h"
 #include "platform/BuiltInDefaults.h"
 #include "sim/Scenarios.h"
-#include "sim/SimBusUnit.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
 
@@ -34,36 +33,6 @@ using Wizard = TPruvodceVytvorenimKartyForm;
 
 constexpr std::uint8_t kAddress = 42;
 constexpr char kPassword[] = "heslo-ctecky";
-
-// A PN512 reader in a plain session that takes every data block (command 45:
-// [45, block, 0 plain, offset, data]) and acknowledges it with (sum of the data +
-// their count) mod 256; it records the blocks and the operations started.
-class BlockTakingReader : public sim::SimUnit {
- public:
-  struct Block {
-    std::uint8_t number;
-    std::uint8_t offset;
-    Bytes data;
-  };
-  BlockTakingReader() : SimUnit(kAddress, dtCteckaPN512) {}
-  std::vector<sim::Packet> OnPacket(const sim::Packet& packet) override {
-    if (packet.size() > 10 && packet[0] == kPtDataBlock && packet[6] == 45) {
-      const std::size_t count = packet[5] - 4u;
-      Block block{packet[7], packet[9], Bytes(packet.begin() + 10, packet.begin() + 10 + count)};
-      unsigned sum = count;
-      for (std::uint8_t b : block.data) sum += b;
-      blocks.push_back(block);
-      return {sim::MakeUnitPacket(kPtShortCommand, kAddress, {45, static_cast<std::uint8_t>(sum)})};
-    }
-    if (packet.size() > 6 && packet[0] == kPtShortCommand && packet[5] == 44) {
-      operations.push_back(packet[6]);
-      return {};
-    }
-    return SimUnit::OnPacket(packet);
-  }
-  std::vector<Block> blocks;
-  std::vector<std::uint8_t> operations;
-};
 
 Bytes Zeros(std::size_t count) {
   return Bytes(count, 0);
@@ -81,12 +50,12 @@ class PruvodceOperationsTest
     ReaderEditorTest::SetUp();
     wizard = std::make_unique<Wizard>();
     PruvodceVytvorenimKartyForm = wizard.get();
-    reader = std::make_shared<BlockTakingReader>();
+    reader = Add(dtCteckaPN512, kAddress);
+    reader->CardReader()->SetResultsWithheld(true);
     reader->SetEncipheredSession(false);
-    reader->Memory().Write(sim::MemorySpace::Flash, 0,
-                           sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(),
-                                           "Vchod PN512"));
-    configurator->AddUnit(reader);
+    reader->Memory().Write(
+        sim::MemorySpace::Flash, 0,
+        sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
     TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
     entry.Heslo = kPassword;
     Open({entry});
@@ -142,23 +111,33 @@ class PruvodceOperationsTest
   static Bytes Name() {
     return Join({{'J', 'i', 0xC5, 0x99, 0xC3, 0xAD, ' ', 'N', 'o', 'v', 0xC3, 0xA1, 'k'}, Zeros(11)});
   }
+  // The blocks the reader took since the last call.
+  std::vector<sim::SimPn512CardReader::BlockEntry> NewBlocks() {
+    const auto& all = reader->CardReader()->Blocks();
+    std::vector<sim::SimPn512CardReader::BlockEntry> taken(
+        all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    seen = all.size();
+    return taken;
+  }
   void ExpectBlocks(const std::vector<std::pair<std::uint8_t, Bytes>>& expected) {
-    ASSERT_EQ(reader->blocks.size(), expected.size()) << ::testing::PrintToString(dialogs.Texts());
+    const auto blocks = NewBlocks();
+    ASSERT_EQ(blocks.size(), expected.size()) << ::testing::PrintToString(dialogs.Texts());
     const std::uint8_t offsets[] = {0, 0, 0, 32, 0, 0, 0};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(reader->blocks[i].number, expected[i].first) << i;
-      if (expected.size() == 7) EXPECT_EQ(reader->blocks[i].offset, offsets[i]) << i;
-      EXPECT_BYTES(expected[i].second, reader->blocks[i].data);
+      EXPECT_EQ(blocks[i].number, expected[i].first) << i;
+      if (expected.size() == 7) EXPECT_EQ(blocks[i].offset, offsets[i]) << i;
+      EXPECT_BYTES(expected[i].second, blocks[i].plain);
     }
   }
   // Ends the wait as the reader's success result does.
   void Succeeded(std::uint8_t operation) {
-    reader->SendUnasked(sim::MakeUnitPacket(kPtDataBlock, kAddress, {4, 44, operation, 0, 0}));
+    reader->CardReader()->InjectPacket({44, operation, 0, 0}, 0);
     wizard->Timer1Timer();
     ASSERT_EQ(wizard->AwaitOp, 0);
   }
 
-  std::shared_ptr<BlockTakingReader> reader;
+  std::shared_ptr<sim::SimUnit> reader;
+  std::size_t seen = 0;
   std::unique_ptr<Wizard> wizard;
 };
 
@@ -171,7 +150,6 @@ TEST_F(PruvodceOperationsTest, AMifareRecordGoesWithTheSectorTrailerAndTheSameBl
   Hex("NovyKlicGroup", "NovyKlicMemo", "11 22 33 44 55 66");
   wizard->ShowPage(Wizard::kVytvoreni);
   for (int press = 0; press < 2; ++press) {
-    reader->blocks.clear();
     WClick("VytvoritZaznamBtn");
     ExpectBlocks({
         {1, Zeros(24)},
@@ -186,7 +164,7 @@ TEST_F(PruvodceOperationsTest, AMifareRecordGoesWithTheSectorTrailerAndTheSameBl
     Succeeded(202);
     EXPECT_FALSE(wizard->findChild<QLabel*>("ZaznamVytvorenLabel")->isHidden());
   }
-  EXPECT_EQ(reader->operations, (std::vector<std::uint8_t>{202, 202}));
+  EXPECT_EQ(reader->CardReader()->Operations(), (std::vector<std::uint8_t>{202, 202}));
 }
 
 TEST_F(PruvodceOperationsTest, TheBasicSchemeWithADesKeyDoublesTheApplicationKeys) {
@@ -229,30 +207,30 @@ TEST_F(PruvodceOperationsTest, AfterTheCardKeyChangeTheRecordAuthenticatesWithTh
       {2, {0, 0, 0, 0x0A, 1, 4, 0, 0, 1, 9, 1, 3, 0, 0, 7}},
       {5, Join({{0xC1, 0xC2, 0xC3}, Zeros(21)})},
   });
-  EXPECT_EQ(reader->operations, (std::vector<std::uint8_t>{51}));
+  EXPECT_EQ(reader->CardReader()->Operations(), (std::vector<std::uint8_t>{51}));
   Succeeded(51);
   EXPECT_FALSE(wizard->findChild<QLabel*>("KlicZmenenLabel")->isHidden());
 
   // "Zpět" and "Další" keep the new key in use.
   WClick("ZpetBtn");
   WClick("DalsiBtn");
-  reader->blocks.clear();
   WClick("VytvoritZaznamBtn");
-  ASSERT_EQ(reader->blocks.size(), 7u);
-  EXPECT_BYTES(Join({{0xC1, 0xC2, 0xC3}, Zeros(21)}), reader->blocks[0].data);
-  EXPECT_EQ(reader->blocks[1].data[3], 0xAA);
-  EXPECT_EQ(reader->blocks[1].data[4], 4);
+  auto blocks = NewBlocks();
+  ASSERT_EQ(blocks.size(), 7u);
+  EXPECT_BYTES(Join({{0xC1, 0xC2, 0xC3}, Zeros(21)}), blocks[0].plain);
+  EXPECT_EQ(blocks[1].plain[3], 0xAA);
+  EXPECT_EQ(blocks[1].plain[4], 4);
   Succeeded(202);
 
   // A page tab clicked: the card key, scheme and type of page 2 again.
   wizard->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(Wizard::kJmeno - 1);
   wizard->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(Wizard::kVytvoreni - 1);
-  reader->blocks.clear();
   WClick("VytvoritZaznamBtn");
-  ASSERT_EQ(reader->blocks.size(), 7u);
-  EXPECT_BYTES(old, Bytes(reader->blocks[0].data.begin(), reader->blocks[0].data.begin() + 8));
-  EXPECT_EQ(reader->blocks[1].data[3], 0x0A);
-  EXPECT_EQ(reader->blocks[1].data[4], 1);
+  blocks = NewBlocks();
+  ASSERT_EQ(blocks.size(), 7u);
+  EXPECT_BYTES(old, Bytes(blocks[0].plain.begin(), blocks[0].plain.begin() + 8));
+  EXPECT_EQ(blocks[1].plain[3], 0x0A);
+  EXPECT_EQ(blocks[1].plain[4], 1);
 }
 
 TEST_F(PruvodceOperationsTest, ATabJumpSendsTheKeysThePagesShow) {
@@ -262,16 +240,16 @@ TEST_F(PruvodceOperationsTest, ATabJumpSendsTheKeysThePagesShow) {
   Hex("AppKlicGroup", "AppKlicMemo", "A1 A2 A3 A4 A5 A6");
   wizard->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(Wizard::kVytvoreni - 1);
   WClick("VytvoritZaznamBtn");
-  ASSERT_EQ(reader->blocks.size(), 7u);
-  EXPECT_BYTES(Join({{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}, Zeros(18)}), reader->blocks[4].data);
+  const auto blocks = NewBlocks();
+  ASSERT_EQ(blocks.size(), 7u);
+  EXPECT_BYTES(Join({{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}, Zeros(18)}), blocks[4].plain);
   Succeeded(202);
 
   // A page that does not read is shown and nothing goes.
-  reader->blocks.clear();
   Hex("AppKlicGroup", "AppKlicMemo", "A1 G2");
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   WClick("VytvoritZaznamBtn");
-  EXPECT_TRUE(reader->blocks.empty());
+  EXPECT_TRUE(NewBlocks().empty());
   EXPECT_EQ(wizard->CurrentPage(), Wizard::kKlicAplikace);
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba - Přístupový klíč k aplikaci (hex)"});
 
@@ -280,7 +258,7 @@ TEST_F(PruvodceOperationsTest, ATabJumpSendsTheKeysThePagesShow) {
   Choose("NevimTypRB");
   WClick("ZmenitKlicKartyBtn");
   WClick("VytvoritZaznamBtn");
-  EXPECT_TRUE(reader->blocks.empty());
+  EXPECT_TRUE(NewBlocks().empty());
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
+#include "comm/Configurator.h"
+#include "comm/ConfiguratorProtocol.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
 #include "platform/FtdiDriver.h"
@@ -227,6 +230,30 @@ TEST(SimUnit, FactoryMakesTheHandledKinds) {
   EXPECT_THROW(MakeUnit(17, 7), std::invalid_argument);
 }
 
+// Reader 42 carries one chip: command 14 reports the blank DESFire chip in
+// its field, and the probe finds the same chip.
+TEST(SimUnit, DefaultScenarioPn512ReportsTheChipInItsField) {
+  platform::ScopedVirtualClock clock;
+  ASSERT_TRUE(InstallScenario("default", nullptr));
+  FTHandle = 0;
+  FTErrorText.clear();
+  ASSERT_EQ(OpenLink(cmConfigurator, 0x2011), 0u);
+  ConnectionMode = cmConfigurator;
+  std::array<std::uint8_t, kFrameBufferSize> packet{};
+  ASSERT_TRUE(SendBusCommand(42, 14, 0));
+  ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
+  EXPECT_EQ(Hex(Packet(packet.begin(), packet.begin() + 17)),
+            Hex(Packet{4, 255, 42, 17, 0, 10, 0x99, 0, 6, 0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80,
+                       0xA5}));
+  ASSERT_TRUE(SendBusCommand(42, 44, 1));
+  ASSERT_TRUE(WaitBusReply(kPtDataBlock, 42, 500, packet.data()));
+  // Its session is enciphered: the ID goes under the session key.
+  EXPECT_EQ(Hex(Packet(packet.begin() + 6, packet.begin() + 12)), Hex(Packet{44, 1, 0, 2, 6, 7}));
+  CloseLink();
+  ConnectionMode = cmNone;
+  platform::SetFtdiDriver(nullptr);
+}
+
 TEST(SimUnit, DefaultScenarioUnitsAnswerTheProgram) {
   platform::ScopedVirtualClock clock;
   ASSERT_TRUE(InstallScenario("default", nullptr));
@@ -294,20 +321,35 @@ TEST(SimUnit, Pn512ReaderReportsTheChipLaidOnItLast) {
 
   struct Case {
     const char* name;
-    Pn512Chip chip;
+    Pn512ChipReport report;
+    SimChip chip;
     Packet answer;
   };
   const Case cases[] = {
-      {"plain", {Pn512ChipReport::Plain, 4, {0xDE, 0xAD, 0xBE, 0xEF}},
+      {"plain",
+       Pn512ChipReport::Plain,
+       SimChip::Mifare4k({0xDE, 0xAD, 0xBE, 0xEF}),
        {4, 255, 42, 14, 0, 7, 0x99, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF, 0x17}},
-      {"raw", {Pn512ChipReport::Raw, 9, {1, 2, 3}}, {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
-      {"key expired", {Pn512ChipReport::KeyExpired, 0, {}}, {3, 255, 42, 8, 0, 8, 3, 0x3F}},
+      {"raw",
+       Pn512ChipReport::Raw,
+       SimChip::Other(9, {1, 2, 3}),
+       {4, 255, 42, 11, 0, 4, 0x88, 1, 2, 3, 0xCA}},
+      {"key expired",
+       Pn512ChipReport::KeyExpired,
+       SimChip::Other(0, {}),
+       {3, 255, 42, 8, 0, 8, 3, 0x3F}},
   };
   for (const Case& c : cases) {
-    reader->LayPn512Chip(c.chip);
+    reader->CardReader()->LayChip(c.chip);
+    reader->CardReader()->SetChipReport(c.report);
     EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name;
     EXPECT_EQ(Hex(reader->Deliver(ask)), Hex(std::vector<Packet>{c.answer})) << c.name << " again";
   }
+  // The chip laid last is still reported once it has left the field.
+  reader->CardReader()->SetChipReport(Pn512ChipReport::Plain);
+  reader->CardReader()->LayChip(std::nullopt);
+  EXPECT_EQ(Hex(reader->Deliver(ask)),
+            Hex(std::vector<Packet>{{4, 255, 42, 10, 0, 3, 0x99, 0, 0, 0xD3}}));
 
   reader->SetPn512ChipAnswer(4, {20, 0x99, 0, 1, 0xAA});
   EXPECT_EQ(Hex(reader->Deliver(ask)),
@@ -323,8 +365,9 @@ TEST(SimUnit, Pn512EncipheredChipMessagesCarryTheirKey) {
   reader->SetSessionKey(session);
   const Packet ask = ToUnit({3, 42, 255, 0, 0, 14, 0});
   for (const bool twice : {false, true}) {
-    reader->LayPn512Chip({twice ? Pn512ChipReport::EncipheredTwice : Pn512ChipReport::Enciphered,
-                          0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}});
+    reader->CardReader()->LayChip(SimChip::Other(0x21, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+    reader->CardReader()->SetChipReport(twice ? Pn512ChipReport::EncipheredTwice
+                                              : Pn512ChipReport::Enciphered);
     const Packet answer = reader->Deliver(ask).at(0);
     ASSERT_EQ(answer.size(), 34u);
     EXPECT_EQ(Hex(Packet(answer.begin(), answer.begin() + 9)),
