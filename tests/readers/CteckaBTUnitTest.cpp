@@ -376,16 +376,12 @@ const Failure kFailures[] = {
      kPassword, "WriteButton", "Chyba při zápisu do FLASH na adrese 0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaBTFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaBTFailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 TEST_F(CteckaBTTest, TheKitsUnitCommands) {
   Add(dtCteckaRFID, kAddress);
   Open({Entry(kAddress)});
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Čtečka Bluetooth. DType=dtCteckaRFID"});
+  ExpectExistSays("Zařízení není typ Čtečka Bluetooth. DType=dtCteckaRFID");
   dialogs.Clear();
   dialogs.AnswerNext(ModalResult::mrNo);
   Click("ClrPristupBtn");
@@ -491,7 +487,7 @@ const LastDevice kLastDevices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaBTLastDeviceTest, ::testing::ValuesIn(kLastDevices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(CteckaBTTest, NoAnswerEndsTheConfigurationWhenTheMainWindowSaysSo) {
   Reader();
@@ -698,8 +694,7 @@ const Validation kValidations[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaBTValidation, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaBTValidation, ::testing::ValuesIn(kValidations), kCaseName);
 
 TEST_F(CteckaBTTest, AFourDigitPinIsStoredOnlyWhenAllowed) {
   for (const ModalResult answer : {ModalResult::mrNo, ModalResult::mrYes}) {
