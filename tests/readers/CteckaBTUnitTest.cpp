@@ -28,10 +28,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Row = std::vector<std::string>;
-using platform::ModalResult;
-using sim::MemorySpace;
 
 constexpr std::uint8_t kAddress = 43;
 constexpr char kPassword[] = "jine-heslo";

@@ -38,10 +38,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 42;
 constexpr std::uint8_t kWriteBlocks = 14;
 

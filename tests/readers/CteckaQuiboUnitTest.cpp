@@ -25,10 +25,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 20;
 // Bus commands as the unit sees them.
 constexpr std::uint8_t kWriteCommand = 3;

@@ -33,6 +33,11 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 
+// Names every reader editor test uses.
+using Bytes = std::vector<std::uint8_t>;
+using platform::ModalResult;
+using sim::MemorySpace;
+
 // A code table unlike the program's and every other test's: byte i is
 // i * step + offset.
 inline CodeTableArray PatternTable(std::uint8_t step, std::uint8_t offset) {
