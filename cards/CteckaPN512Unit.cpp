@@ -32,9 +32,9 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "platform/SafeFile.h"
 #include "readers/FieldForm.h"
 #include "data/ReaderImage.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "readers/ReaderSession.h"
 #include "ui_CteckaPN512Unit.h"
@@ -65,13 +65,6 @@ TCteckaPN512* RecordOf(std::int32_t index) {
   return UnitRecord<TCteckaPN512>(index);
 }
 
-platform::FileDialogOptions SettingsFileDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kPN512FileFilter;
-  options.defaultExt = kPN512FileExt;
-  return options;
-}
-
 constexpr auto Cell = PermissionCell;
 constexpr auto SetCell = SetPermissionCell;
 
@@ -89,22 +82,20 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   FormCreate();
   ConnectCardControls();
 
-  const std::pair<QPushButton*, void (TCteckaPN512Form::*)()> buttons[] = {
-      {ui->ZmenitButton, &TCteckaPN512Form::ZmenitButtonClick},
-      {ui->ReadButton, &TCteckaPN512Form::ReadButtonClick},
-      {ui->WriteButton, &TCteckaPN512Form::WriteButtonClick},
-      {ui->ExistButton, &TCteckaPN512Form::ExistButtonClick},
-      {ui->HWIDButton, &TCteckaPN512Form::HWIDButtonClick},
-      {ui->PristupBtn, &TCteckaPN512Form::PristupBtnClick},
-      {ui->OpenButton, &TCteckaPN512Form::OpenButtonClick},
-      {ui->SaveButton, &TCteckaPN512Form::SaveButtonClick},
-      {ui->LoadSTBtn, &TCteckaPN512Form::LoadSTBtnClick},
-      {ui->SaveSTBtn, &TCteckaPN512Form::SaveSTBtnClick},
-      {ui->HelpButton, &TCteckaPN512Form::HelpButtonClick},
-      {ui->ServisBtn, &TCteckaPN512Form::ServisBtnClick},
-  };
-  for (const auto& [button, handler] : buttons)
-    connect(button, &QPushButton::clicked, this, handler);
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &TCteckaPN512Form::ZmenitButtonClick},
+                           {ui->ReadButton, &TCteckaPN512Form::ReadButtonClick},
+                           {ui->WriteButton, &TCteckaPN512Form::WriteButtonClick},
+                           {ui->ExistButton, &TCteckaPN512Form::ExistButtonClick},
+                           {ui->HWIDButton, &TCteckaPN512Form::HWIDButtonClick},
+                           {ui->PristupBtn, &TCteckaPN512Form::PristupBtnClick},
+                           {ui->OpenButton, &TCteckaPN512Form::OpenButtonClick},
+                           {ui->SaveButton, &TCteckaPN512Form::SaveButtonClick},
+                           {ui->LoadSTBtn, &TCteckaPN512Form::LoadSTBtnClick},
+                           {ui->SaveSTBtn, &TCteckaPN512Form::SaveSTBtnClick},
+                           {ui->HelpButton, &TCteckaPN512Form::HelpButtonClick},
+                           {ui->ServisBtn, &TCteckaPN512Form::ServisBtnClick},
+                       });
   ConnectCardTools();
 
   // Only the user's pick converts a key field; code sets the choice quietly.
@@ -121,15 +112,11 @@ TCteckaPN512Form::TCteckaPN512Form(QWidget* parent)
   connect(ui->PageControl1, &QTabWidget::currentChanged, this,
           [this] { ui->ZaznamVytvorenLabel->hide(); });
 
-  const std::pair<QToolButton*, QLineEdit*> sounds[] = {
-      {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
-      {ui->SpeedButton1, ui->sndOpenEdit},
-      {ui->SpeedButton2, ui->sndDeniedEdit},
-  };
-  for (const auto& [button, edit] : sounds) {
-    QLineEdit* target = edit;
-    connect(button, &QToolButton::clicked, this, [this, target] { ChooseSoundFor(this, target); });
-  }
+  ConnectSoundButtons(this, {
+                                {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
+                                {ui->SpeedButton1, ui->sndOpenEdit},
+                                {ui->SpeedButton2, ui->sndDeniedEdit},
+                            });
 
   // Renaming a permission renames it on the chip tab too.
   connect(ui->PovoleniSG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -208,11 +195,7 @@ void TCteckaPN512Form::ShowPermissions(const TCteckaPN512& record) {
 void TCteckaPN512Form::ShowRecord(const TCteckaPN512& record) {
   ShowFields(this, PN512Fields(), record);
   ShowPermissions(record);
-  // The entry's table, not the one the record carries, is the unit's as far as
-  // the list knows.
-  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
-    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  }
+  MakeSelectedEntryTableCurrent();
 }
 
 void TCteckaPN512Form::SetUnitId(int id) {
@@ -220,14 +203,11 @@ void TCteckaPN512Form::SetUnitId(int id) {
 }
 
 void TCteckaPN512Form::ZmenitButtonClick() {
-  ChangesAccepted = false;
-  const auto index = SelectedEntryOfKind(this, dtCteckaPN512);
-  if (!index) return;
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, kIdRule, id)) return;
+  const auto change = BeginEntryChange(this, dtCteckaPN512, ui->IDEdit, kIdRule, ChangesAccepted);
+  if (!change) return;
   // Built aside from the entry's record: a list item without a code of its
   // own ("Neznámý") and the byte no control shows keep the entry's values.
-  TCteckaPN512 record = *RecordOf(*index);
+  TCteckaPN512 record = *RecordOf(change->index);
   if (!StoreFields(this, PN512Fields(), record)) return;
   record.Povoleni.fill(0);
   for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {
@@ -238,13 +218,7 @@ void TCteckaPN512Form::ZmenitButtonClick() {
   }
   record.VolbyRezerva = {};
   record.CodeTable = CurrentCodeTable;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.Popis = record.Popis;
-  entry.Heslo = record.Heslo;
-  entry.ID = id;
-  entry.DataZarizeni = std::move(record);
-  ChangesAccepted = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
 
 void TCteckaPN512Form::PevnaCastMemoChange() {
@@ -430,8 +404,7 @@ void TCteckaPN512Form::PristupBtnClick() {
 }
 
 void TCteckaPN512Form::HelpButtonClick() {
-  OpenEditorHelp(this, kPN512HelpFolder,
-                 ui->PageControl1->tabText(ui->PageControl1->currentIndex()).toStdString());
+  OpenTabHelp(this, ui->PageControl1, kPN512HelpFolder);
 }
 
 void TCteckaPN512Form::ServisBtnClick() {
@@ -445,21 +418,21 @@ void TCteckaPN512Form::ServisBtnClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TCteckaPN512Form::SaveButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(SettingsFileDialog(), path)) SaveSettings(path);
+  SaveSettingsFile(kPN512FileFilter, kPN512FileExt,
+                   [this](const auto& path) { SaveSettings(path); });
 }
 
 void TCteckaPN512Form::OpenButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(SettingsFileDialog(), path)) LoadSettings(path);
+  OpenSettingsFile(kPN512FileFilter, kPN512FileExt,
+                   [this](const auto& path) { LoadSettings(path); });
 }
 
 void TCteckaPN512Form::LoadSTBtnClick() {
-  LoadCodeTableFile("Načíst šifrovací tabulku");
+  LoadCodeTableFile();
 }
 
 void TCteckaPN512Form::SaveSTBtnClick() {
-  SaveCodeTableFile("Uložit šifrovací tabulku");
+  SaveCodeTableFile();
 }
 
 // Written fresh: a file of another reader's layout is replaced, not merged into.
@@ -474,10 +447,7 @@ void TCteckaPN512Form::SaveSettings(const std::string& path) {
                     Cell(ui->PovoleniSG, row, kAllowColumn).toStdString());
   }
   ini.WriteString(kPN512CodeTableSection, kPN512CodeTableKey, CodeTableToHex(CurrentCodeTable));
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  WriteSettingsFile(path, ini);
 }
 
 // A file of another reader's layout sets the controls whose keys it has.

@@ -31,11 +31,11 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
-#include "platform/SafeFile.h"
 #include "data/CteckaBTImage.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/FieldForm.h"
 #include "data/ReaderImage.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaBTUnit.h"
 
@@ -233,30 +233,32 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
   for (int column = kColVstup; column < ui->KartySG->columnCount(); ++column) {
     ui->KartySG->resizeColumnToContents(column);
   }
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &TCteckaBTForm::ZmenitButtonClick},
+                           {ui->LoadSTBtn, &TCteckaBTForm::LoadSTBtnClick},
+                           {ui->SaveSTBtn, &TCteckaBTForm::SaveSTBtnClick},
+                           {ui->OpenButton, &TCteckaBTForm::OpenButtonClick},
+                           {ui->SaveButton, &TCteckaBTForm::SaveButtonClick},
+                           {ui->HelpButton, &TCteckaBTForm::HelpButtonClick},
+                           {ui->UpBtn, &TCteckaBTForm::UpBtnClick},
+                           {ui->DownBtn, &TCteckaBTForm::DownBtnClick},
+                           {ui->OdstranitBtn, &TCteckaBTForm::OdstranitBtnClick},
+                           {ui->SmazatBtn, &TCteckaBTForm::SmazatBtnClick},
+                       });
   // Commands that talk to the unit wait for a pass of the pairing relay.
   const auto device = [this](void (TCteckaBTForm::*handler)()) {
     return AfterRelayPass([this, handler] { (this->*handler)(); });
   };
-  connect(ui->ZmenitButton, &QPushButton::clicked, this, &TCteckaBTForm::ZmenitButtonClick);
   connect(ui->ReadButton, &QPushButton::clicked, this, device(&TCteckaBTForm::ReadButtonClick));
   connect(ui->WriteButton, &QPushButton::clicked, this, device(&TCteckaBTForm::WriteButtonClick));
   connect(ui->HWIDButton, &QPushButton::clicked, this, device(&TCteckaBTForm::HWIDButtonClick));
   connect(ui->ExistButton, &QPushButton::clicked, this, device(&TCteckaBTForm::ExistButtonClick));
   connect(ui->ClrPristupBtn, &QPushButton::clicked, this,
           device(&TCteckaBTForm::ClrPristupBtnClick));
-  connect(ui->LoadSTBtn, &QPushButton::clicked, this, &TCteckaBTForm::LoadSTBtnClick);
-  connect(ui->SaveSTBtn, &QPushButton::clicked, this, &TCteckaBTForm::SaveSTBtnClick);
-  connect(ui->OpenButton, &QPushButton::clicked, this, &TCteckaBTForm::OpenButtonClick);
-  connect(ui->SaveButton, &QPushButton::clicked, this, &TCteckaBTForm::SaveButtonClick);
-  connect(ui->HelpButton, &QPushButton::clicked, this, &TCteckaBTForm::HelpButtonClick);
   connect(ui->ServisBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::ServisBtnClick));
   connect(ui->PridatPosledniBtn, &QPushButton::clicked, this,
           device(&TCteckaBTForm::PridatPosledniBtnClick));
   connect(ui->NahraditBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::NahraditBtnClick));
-  connect(ui->UpBtn, &QPushButton::clicked, this, &TCteckaBTForm::UpBtnClick);
-  connect(ui->DownBtn, &QPushButton::clicked, this, &TCteckaBTForm::DownBtnClick);
-  connect(ui->OdstranitBtn, &QPushButton::clicked, this, &TCteckaBTForm::OdstranitBtnClick);
-  connect(ui->SmazatBtn, &QPushButton::clicked, this, &TCteckaBTForm::SmazatBtnClick);
   connect(ui->InitBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::InitBtnClick));
   connect(ui->ResetBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::ResetBtnClick));
   connect(ui->PristupBtn, &QPushButton::clicked, this, device(&TCteckaBTForm::PristupBtnClick));
@@ -312,11 +314,7 @@ void TCteckaBTForm::ShowRecord(const TCteckaBT& record) {
     }
   }
   grid->setUpdatesEnabled(true);
-  // The entry's table, not the one the record carries, is the unit's as far as
-  // the list knows.
-  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
-    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  }
+  MakeSelectedEntryTableCurrent();
 }
 
 void TCteckaBTForm::SetUnitId(int id) {
@@ -378,13 +376,11 @@ bool TCteckaBTForm::ReadDeviceList(std::vector<TKartaCteckyBT>& devices) {
 }
 
 void TCteckaBTForm::ZmenitButtonClick() {
-  ChangesAccepted = false;
-  const auto index = SelectedEntryOfKind(this, dtCteckaBluetooth);
-  if (!index) return;
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, UnitIdRule{}, id)) return;
+  const auto change =
+      BeginEntryChange(this, dtCteckaBluetooth, ui->IDEdit, UnitIdRule{}, ChangesAccepted);
+  if (!change) return;
   // Fields no control shows (Volby2, an item without a code) keep the entry's values.
-  TCteckaBT record = *RecordOf(*index);
+  TCteckaBT record = *RecordOf(change->index);
   const StoreSteps& steps = Steps();
   if (!StoreFields(this, steps.beforePin, record) || !CheckPin(ui->BTPinEdit)) return;
   record.BTPin = ui->BTPinEdit->text().toStdString();
@@ -398,13 +394,7 @@ void TCteckaBTForm::ZmenitButtonClick() {
   if (!StoreFields(this, steps.afterTargets, record)) return;
   if (!ReadDeviceList(record.Zarizeni)) return;
   record.CodeTable = CurrentCodeTable;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.Popis = record.Popis;
-  entry.Heslo = record.Heslo;
-  entry.ID = id;
-  entry.DataZarizeni = std::move(record);
-  ChangesAccepted = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
 
 // ---- The device session ---------------------------------------------------------------
@@ -458,35 +448,15 @@ bool TCteckaBTForm::WriteDeviceMemory(int oldId, int newId, const TCteckaBT& rec
 }
 
 bool TCteckaBTForm::WriteEntry(std::int32_t index, std::int32_t startId) {
-  TSeznamZarizeni& entry = *UnitEntry(index);
-  const TCteckaBT record = *RecordOf(index);
-  bool moved = false;
-  const bool written = WriteDeviceMemory(startId, entry.ID, record, true, &moved);
-  if (!written) {
-    // Without its first block the unit has not taken the new address.
-    if (!moved && entry.ID != startId) {
-      entry.ID = startId;
-      RefreshUnitLine(index);
-    }
-    return false;
-  }
-  entry.CodeTable = record.CodeTable;
-  return true;
+  return WriteEntryRecord<TCteckaBT>(
+      index, startId, [&](const TCteckaBT& record, std::int32_t newId, bool* moved) {
+        return WriteDeviceMemory(startId, newId, record, true, moved);
+      });
 }
 
 void TCteckaBTForm::WriteFromList(int index) {
-  OperationSucceeded = false;
-  QWidget* main = MainWindow();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !main) return;
-  const std::int32_t id = entry->ID;
-  const std::string ownPassword = RecordOf(index)->Heslo;
-  std::string password = entry->Heslo;
-  EditorCommand command(*main);
-  if (!StartUnitConfiguration(main, id, dtCteckaBluetooth, password)) return;
-  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  if (!session_.ObtainAccess(id, ownPassword, index)) return;
-  OperationSucceeded = WriteEntry(index, id);
+  WriteListEntry<TCteckaBT>(index, dtCteckaBluetooth, session_, {},
+                            [&](std::int32_t id, QWidget&) { return WriteEntry(index, id); });
 }
 
 void TCteckaBTForm::ReadFromList(int index) {
@@ -566,38 +536,33 @@ void TCteckaBTForm::FetchLastBTDevice(int id, std::string& idText) {
 
 void TCteckaBTForm::ReadButtonClick() {
   const std::int32_t index = SelectedUnitIndex();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t id = entry->ID;
-  std::string password = entry->Heslo;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, id, dtCteckaBluetooth, password)) return;
-  if (RequestAccess(id, ui->HesloEdit->text().toStdString(), true) == 0) return;
-  TDevMemory image;
-  if (!ReadDeviceMemory(id, true, image)) return;
-  // Only the window shows what was read; "Změnit" stores it. The target
-  // descriptions, which the unit does not hold, stay the entry's.
-  TCteckaBT record = RecordOf(index) ? *RecordOf(index) : NewCteckaBT();
-  UnpackImage(record, image);
-  ShowRecord(record);
-  CurrentCodeTable = record.CodeTable;
+  ReadSelectedUnit(*this, dtCteckaBluetooth, [this, index](std::int32_t id, EditorCommand&) {
+    if (RequestAccess(id, ui->HesloEdit->text().toStdString(), true) == 0) return;
+    TDevMemory image;
+    if (!ReadDeviceMemory(id, true, image)) return;
+    // Only the window shows what was read; "Změnit" stores it. The target
+    // descriptions, which the unit does not hold, stay the entry's.
+    TCteckaBT record = RecordOf(index) ? *RecordOf(index) : NewCteckaBT();
+    UnpackImage(record, image);
+    ShowRecord(record);
+    CurrentCodeTable = record.CodeTable;
+  });
 }
 
 void TCteckaBTForm::WriteButtonClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t startId = entry->ID;
-  std::string password = entry->Heslo;
-  ZmenitButtonClick();
-  if (!ChangesAccepted) return;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, startId, dtCteckaBluetooth, password)) return;
-  if (RequestAccess(startId, session_.LoginPassword, false) == 0 &&
-      RequestAccess(startId, ui->HesloEdit->text().toStdString(), true) == 0) {
-    return;
-  }
-  WriteEntry(index, startId);
+  WriteSelectedUnit(
+      *this, dtCteckaBluetooth,
+      [this] {
+        ZmenitButtonClick();
+        return ChangesAccepted;
+      },
+      [this](std::int32_t index, std::int32_t startId) {
+        if (RequestAccess(startId, session_.LoginPassword, false) == 0 &&
+            RequestAccess(startId, ui->HesloEdit->text().toStdString(), true) == 0) {
+          return;
+        }
+        WriteEntry(index, startId);
+      });
 }
 
 void TCteckaBTForm::HWIDButtonClick() {
@@ -628,8 +593,7 @@ void TCteckaBTForm::ServisBtnClick() {
 }
 
 void TCteckaBTForm::HelpButtonClick() {
-  const int tab = ui->PageControl1->currentIndex();
-  OpenEditorHelp(this, kBTHelpFolder, ui->PageControl1->tabText(tab).toStdString());
+  OpenTabHelp(this, ui->PageControl1, kBTHelpFolder);
 }
 
 // ---- The device list --------------------------------------------------------------------
@@ -729,13 +693,6 @@ void TCteckaBTForm::SmazatBtnClick() {
 
 namespace {
 
-platform::FileDialogOptions SettingsFileDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kBTFileFilter;
-  options.defaultExt = kBTFileExt;
-  return options;
-}
-
 std::string Numbered(const std::string& key, int n) {
   return key + std::to_string(n);
 }
@@ -766,21 +723,19 @@ std::string ColumnTitle(const QTableWidget* grid, int column) {
 }  // namespace
 
 void TCteckaBTForm::SaveButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(SettingsFileDialog(), path)) SaveSettings(path);
+  SaveSettingsFile(kBTFileFilter, kBTFileExt, [this](const auto& path) { SaveSettings(path); });
 }
 
 void TCteckaBTForm::OpenButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(SettingsFileDialog(), path)) LoadSettings(path);
+  OpenSettingsFile(kBTFileFilter, kBTFileExt, [this](const auto& path) { LoadSettings(path); });
 }
 
 void TCteckaBTForm::LoadSTBtnClick() {
-  LoadCodeTableFile("Načíst šifrovací tabulku");
+  LoadCodeTableFile();
 }
 
 void TCteckaBTForm::SaveSTBtnClick() {
-  SaveCodeTableFile("Uložit šifrovací tabulku");
+  SaveCodeTableFile();
 }
 
 // Written fresh: each control under its tab's caption, the grids by rows.
@@ -809,10 +764,7 @@ void TCteckaBTForm::SaveSettings(const std::string& path) {
     }
   }
   ini.WriteString(kSectionReader, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  WriteSettingsFile(path, ini);
 }
 
 void TCteckaBTForm::LoadSettings(const std::string& path) {

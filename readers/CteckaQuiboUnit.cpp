@@ -15,8 +15,8 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "platform/SafeFile.h"
 #include "readers/FieldForm.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "readers/ReaderSession.h"
 #include "ui_CteckaQuiboUnit.h"
@@ -33,27 +33,22 @@ TCteckaQuibo* RecordOf(std::int32_t index) {
   return UnitRecord<TCteckaQuibo>(index);
 }
 
-platform::FileDialogOptions SettingsFileDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kQuiboFileFilter;
-  options.defaultExt = kQuiboFileExt;
-  return options;
-}
-
 }  // namespace
 
 TCteckaQuiboForm::TCteckaQuiboForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TCteckaQuiboForm>()) {
   ui->setupUi(this);
   PlaceFormWhenShown(this);
-  connect(ui->ZmenitButton, &QPushButton::clicked, this, &TCteckaQuiboForm::ZmenitButtonClick);
-  connect(ui->ReadButton, &QPushButton::clicked, this, &TCteckaQuiboForm::ReadButtonClick);
-  connect(ui->WriteButton, &QPushButton::clicked, this, &TCteckaQuiboForm::WriteButtonClick);
-  connect(ui->OpenButton, &QPushButton::clicked, this, &TCteckaQuiboForm::OpenButtonClick);
-  connect(ui->SaveButton, &QPushButton::clicked, this, &TCteckaQuiboForm::SaveButtonClick);
-  connect(ui->HWIDButton, &QPushButton::clicked, this, &TCteckaQuiboForm::HWIDButtonClick);
-  connect(ui->ExistButton, &QPushButton::clicked, this, &TCteckaQuiboForm::ExistButtonClick);
-  connect(ui->HelpButton, &QPushButton::clicked, this, &TCteckaQuiboForm::HelpButtonClick);
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &TCteckaQuiboForm::ZmenitButtonClick},
+                           {ui->ReadButton, &TCteckaQuiboForm::ReadButtonClick},
+                           {ui->WriteButton, &TCteckaQuiboForm::WriteButtonClick},
+                           {ui->OpenButton, &TCteckaQuiboForm::OpenButtonClick},
+                           {ui->SaveButton, &TCteckaQuiboForm::SaveButtonClick},
+                           {ui->HWIDButton, &TCteckaQuiboForm::HWIDButtonClick},
+                           {ui->ExistButton, &TCteckaQuiboForm::ExistButtonClick},
+                           {ui->HelpButton, &TCteckaQuiboForm::HelpButtonClick},
+                       });
   // "Servis" and the four sound buttons are on the window but do nothing.
 }
 
@@ -81,41 +76,31 @@ void TCteckaQuiboForm::SetUnitId(int id) {
 }
 
 void TCteckaQuiboForm::ZmenitButtonClick() {
-  ChangesAccepted = false;
-  const auto index = SelectedEntryOfKind(this, dtCteckaQuibo);
-  if (!index) return;
   // 255 is the PC's own bus address, and the address must be free in the list.
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, UnitIdRule{}, id)) return;
-  TCteckaQuibo record = *RecordOf(*index);
+  const auto change =
+      BeginEntryChange(this, dtCteckaQuibo, ui->IDEdit, UnitIdRule{}, ChangesAccepted);
+  if (!change) return;
+  TCteckaQuibo record = *RecordOf(change->index);
   if (!StoreFields(this, QuiboFields(), record)) return;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.ID = id;
-  entry.DataZarizeni = record;
-  ChangesAccepted = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Keep, ChangesAccepted);
 }
 
 // ---- Device commands ------------------------------------------------------------------
 
 void TCteckaQuiboForm::ReadButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t id = entry->ID;
-  std::string password = entry->Heslo;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, id, dtCteckaQuibo, password)) return;
-  CurrentProgress().SetText(kMsgReadingData);
-  QuiboImage image{};
-  if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, image) < kQuiboEepromBytes) {
-    command.Restore();
-    ShowError(kMsgEepromReadFailed);
-    return;
-  }
-  // Only the window shows what was read; "Změnit" stores it.
-  TCteckaQuibo record = NewCteckaQuibo();
-  UnpackImage(record, image);
-  ShowRecord(record);
+  ReadSelectedUnit(*this, dtCteckaQuibo, [this](std::int32_t id, EditorCommand& command) {
+    CurrentProgress().SetText(kMsgReadingData);
+    QuiboImage image{};
+    if (ReadUnitMemoryCmd4(id, 0, kQuiboEepromBytes, kEepromBlock, image) < kQuiboEepromBytes) {
+      command.Restore();
+      ShowError(kMsgEepromReadFailed);
+      return;
+    }
+    // Only the window shows what was read; "Změnit" stores it.
+    TCteckaQuibo record = NewCteckaQuibo();
+    UnpackImage(record, image);
+    ShowRecord(record);
+  });
 }
 
 bool TCteckaQuiboForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget& window) {
@@ -186,23 +171,20 @@ void TCteckaQuiboForm::HelpButtonClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TCteckaQuiboForm::SaveButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(SettingsFileDialog(), path)) SaveSettings(path);
+  SaveSettingsFile(kQuiboFileFilter, kQuiboFileExt,
+                   [this](const auto& path) { SaveSettings(path); });
 }
 
 void TCteckaQuiboForm::OpenButtonClick() {
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(SettingsFileDialog(), path)) LoadSettings(path);
+  OpenSettingsFile(kQuiboFileFilter, kQuiboFileExt,
+                   [this](const auto& path) { LoadSettings(path); });
 }
 
 // Written fresh: a file of another reader's layout is replaced, not merged into.
 void TCteckaQuiboForm::SaveSettings(const std::string& path) {
   platform::TIniFile ini = platform::TIniFile::FromText({});
   WriteFieldSettings(this, QuiboFields(), ini, kQuiboSection);
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  WriteSettingsFile(path, ini);
 }
 
 // A file of another reader's layout sets the controls whose keys it has, and

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <array>
 #include <string>
 #include <utility>
 
@@ -23,6 +22,7 @@
 #include "data/CteckaRFIDImage.h"
 #include "readers/FieldForm.h"
 #include "data/ReaderImage.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaRFIDUnit.h"
 
@@ -37,10 +37,6 @@ constexpr char kCodeTableSection[] = "Ctecka";
 constexpr char kCodeTableKey[] = "CodeTable";
 constexpr char kIdKey[] = "IDEdit";
 
-TCteckaRFID* RecordOf(std::int32_t index) {
-  return UnitRecord<TCteckaRFID>(index);
-}
-
 }  // namespace
 
 TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
@@ -48,30 +44,24 @@ TCteckaRFIDForm::TCteckaRFIDForm(QWidget* parent)
   ui->setupUi(this);
   PlaceFormWhenShown(this);
   session_.LoginPassword = AccessPassword;
-  const std::array<std::pair<QPushButton*, void (TCteckaRFIDForm::*)()>, 11> buttons{{
-      {ui->ZmenitButton, &TCteckaRFIDForm::ZmenitButtonClick},
-      {ui->ReadButton, &TCteckaRFIDForm::ReadButtonClick},
-      {ui->WriteButton, &TCteckaRFIDForm::WriteButtonClick},
-      {ui->OpenButton, &TCteckaRFIDForm::OpenButtonClick},
-      {ui->SaveButton, &TCteckaRFIDForm::SaveButtonClick},
-      {ui->LoadSTBtn, &TCteckaRFIDForm::LoadSTBtnClick},
-      {ui->SaveSTBtn, &TCteckaRFIDForm::SaveSTBtnClick},
-      {ui->PristupBtn, &TCteckaRFIDForm::PristupBtnClick},
-      {ui->HWIDButton, &TCteckaRFIDForm::HWIDButtonClick},
-      {ui->ExistButton, &TCteckaRFIDForm::ExistButtonClick},
-      {ui->HelpButton, &TCteckaRFIDForm::HelpButtonClick},
-  }};
-  for (const auto& [button, handler] : buttons)
-    connect(button, &QPushButton::clicked, this, handler);
-  const std::array<std::pair<QPushButton*, QLineEdit*>, 3> sounds{{
-      {ui->SpeedButton1, ui->sndOpenEdit},
-      {ui->SpeedButton2, ui->sndDeniedEdit},
-      {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
-  }};
-  for (const auto& [button, edit] : sounds) {
-    QLineEdit* target = edit;
-    connect(button, &QPushButton::clicked, this, [this, target] { ChooseSoundFor(this, target); });
-  }
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &TCteckaRFIDForm::ZmenitButtonClick},
+                           {ui->ReadButton, &TCteckaRFIDForm::ReadButtonClick},
+                           {ui->WriteButton, &TCteckaRFIDForm::WriteButtonClick},
+                           {ui->OpenButton, &TCteckaRFIDForm::OpenButtonClick},
+                           {ui->SaveButton, &TCteckaRFIDForm::SaveButtonClick},
+                           {ui->LoadSTBtn, &TCteckaRFIDForm::LoadSTBtnClick},
+                           {ui->SaveSTBtn, &TCteckaRFIDForm::SaveSTBtnClick},
+                           {ui->PristupBtn, &TCteckaRFIDForm::PristupBtnClick},
+                           {ui->HWIDButton, &TCteckaRFIDForm::HWIDButtonClick},
+                           {ui->ExistButton, &TCteckaRFIDForm::ExistButtonClick},
+                           {ui->HelpButton, &TCteckaRFIDForm::HelpButtonClick},
+                       });
+  ConnectSoundButtons(this, {
+                                {ui->SpeedButton1, ui->sndOpenEdit},
+                                {ui->SpeedButton2, ui->sndDeniedEdit},
+                                {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
+                            });
 }
 
 TCteckaRFIDForm::~TCteckaRFIDForm() {
@@ -91,11 +81,7 @@ void TCteckaRFIDForm::PackImage(const TCteckaRFID& record, TDevMemory& image) {
 void TCteckaRFIDForm::ShowRecord(const TCteckaRFID& record) {
   shown_ = record;
   ShowFields(this, CteckaRFIDFields(), record);
-  // The entry's table, not the one the record carries, is the unit's as far as
-  // the list knows.
-  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
-    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  }
+  MakeSelectedEntryTableCurrent();
 }
 
 void TCteckaRFIDForm::SetUnitId(int id) {
@@ -103,25 +89,17 @@ void TCteckaRFIDForm::SetUnitId(int id) {
 }
 
 void TCteckaRFIDForm::ZmenitButtonClick() {
-  ChangesAccepted = false;
-  const auto index = SelectedEntryOfKind(this, dtCteckaRFID);
-  if (!index) return;
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, UnitIdRule{}, id)) return;
+  const auto change =
+      BeginEntryChange(this, dtCteckaRFID, ui->IDEdit, UnitIdRule{}, ChangesAccepted);
+  if (!change) return;
   // A list item without a value of its own ("Neznámý") and the option bits
   // no check box shows keep what the window was shown.
   TCteckaRFID record = shown_;
   if (!StoreFields(this, CteckaRFIDFields(), record)) return;
   KeepBitsWithoutBox(CteckaRFIDFields(), shown_, record);
   record.CodeTable = CurrentCodeTable;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.Popis = record.Popis;
-  entry.Heslo = record.Heslo;
-  entry.ID = id;
   shown_ = record;
-  entry.DataZarizeni = std::move(record);
-  ChangesAccepted = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
 
 // ---- The session ------------------------------------------------------------------------
@@ -149,67 +127,45 @@ bool TCteckaRFIDForm::WriteDeviceMemory(int oldId, int newId, bool showProgress,
 }
 
 bool TCteckaRFIDForm::WriteEntry(std::int32_t index, std::int32_t startId) {
-  TSeznamZarizeni& entry = *UnitEntry(index);
-  const TCteckaRFID record = *RecordOf(index);
-  bool moved = false;
-  if (!WriteDeviceMemory(startId, entry.ID, true, record, &moved)) {
-    KeepUnmovedAddress(index, startId, moved);
-    return false;
-  }
-  entry.CodeTable = record.CodeTable;
-  return true;
+  return WriteEntryRecord<TCteckaRFID>(
+      index, startId, [&](const TCteckaRFID& record, std::int32_t newId, bool* moved) {
+        return WriteDeviceMemory(startId, newId, true, record, moved);
+      });
 }
 
 void TCteckaRFIDForm::ReadButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t id = entry->ID;
-  std::string password = entry->Heslo;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, id, dtCteckaRFID, password)) return;
-  if (session_.RequestAccess(id, ui->HesloEdit->text().toStdString(), true, this) == 0) return;
-  TDevMemory image;
-  if (!ReadDeviceMemory(id, true, image)) return;
-  TCteckaRFID record = NewCteckaRFID();
-  UnpackImage(record, image);
-  ShowRecord(record);
-  // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-  CurrentCodeTable = record.CodeTable;
-  session_.LoginPassword = record.Heslo;
+  ReadSelectedUnit(*this, dtCteckaRFID, [this](std::int32_t id, EditorCommand&) {
+    if (session_.RequestAccess(id, ui->HesloEdit->text().toStdString(), true, this) == 0) return;
+    TDevMemory image;
+    if (!ReadDeviceMemory(id, true, image)) return;
+    TCteckaRFID record = NewCteckaRFID();
+    UnpackImage(record, image);
+    ShowRecord(record);
+    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
+    CurrentCodeTable = record.CodeTable;
+    session_.LoginPassword = record.Heslo;
+  });
 }
 
 void TCteckaRFIDForm::WriteButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t index = SelectedUnitIndex();
-  const std::int32_t startId = entry->ID;
-  std::string password = entry->Heslo;
-  ZmenitButtonClick();
-  if (!ChangesAccepted) return;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, startId, dtCteckaRFID, password)) return;
-  if (session_.RequestAccess(startId, session_.LoginPassword, false, nullptr) == 0 &&
-      session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
-    return;
-  }
-  WriteEntry(index, startId);
+  WriteSelectedUnit(
+      *this, dtCteckaRFID,
+      [this] {
+        ZmenitButtonClick();
+        return ChangesAccepted;
+      },
+      [this](std::int32_t index, std::int32_t startId) {
+        if (session_.RequestAccess(startId, session_.LoginPassword, false, nullptr) == 0 &&
+            session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
+          return;
+        }
+        WriteEntry(index, startId);
+      });
 }
 
 void TCteckaRFIDForm::WriteFromList(int index) {
-  OperationSucceeded = false;
-  QWidget* main = MainWindow();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  const TCteckaRFID* record = RecordOf(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !record || !main) return;
-  const std::int32_t id = entry->ID;
-  const std::string ownPassword = record->Heslo;
-  std::string password = entry->Heslo;
-  EditorCommand command(*main);
-  if (!StartUnitConfiguration(main, id, dtCteckaRFID, password)) return;
-  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  // The unit's own password first; a cancelled login loop ends the write.
-  if (!session_.ObtainAccess(id, ownPassword, index)) return;
-  WriteEntry(index, id);
+  WriteListEntry<TCteckaRFID>(index, dtCteckaRFID, session_, {},
+                              [&](std::int32_t id, QWidget&) { return WriteEntry(index, id); });
 }
 
 void TCteckaRFIDForm::ReadFromList(int index) {
@@ -254,27 +210,19 @@ void TCteckaRFIDForm::ExistButtonClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TCteckaRFIDForm::LoadSTBtnClick() {
-  LoadCodeTableFile("Načíst šifrovací tabulku");
+  LoadCodeTableFile();
 }
 
 void TCteckaRFIDForm::SaveSTBtnClick() {
-  SaveCodeTableFile("Uložit šifrovací tabulku");
+  SaveCodeTableFile();
 }
 
 void TCteckaRFIDForm::SaveButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kRfidFileFilter;
-  options.defaultExt = kRfidFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(options, path)) SaveSettings(path);
+  SaveSettingsFile(kRfidFileFilter, kRfidFileExt, [this](const auto& path) { SaveSettings(path); });
 }
 
 void TCteckaRFIDForm::OpenButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kRfidFileFilter;
-  options.defaultExt = kRfidFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(options, path)) LoadSettings(path);
+  OpenSettingsFile(kRfidFileFilter, kRfidFileExt, [this](const auto& path) { LoadSettings(path); });
 }
 
 void TCteckaRFIDForm::SaveSettings(const std::string& path) {
@@ -284,9 +232,7 @@ void TCteckaRFIDForm::SaveSettings(const std::string& path) {
   WriteFieldSetting(ini, kRfidConfigSection, kIdKey, ui->IDEdit);
   WriteFieldSettings(this, CteckaRFIDFields(), ini, kRfidConfigSection);
   ini.WriteString(kCodeTableSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
-  if (!ini.UpdateFile()) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  UpdateSettingsFile(ini);
 }
 
 void TCteckaRFIDForm::LoadSettings(const std::string& path) {
@@ -298,8 +244,7 @@ void TCteckaRFIDForm::LoadSettings(const std::string& path) {
 }
 
 void TCteckaRFIDForm::HelpButtonClick() {
-  OpenEditorHelp(this, kRfidHelpFolder,
-                 ui->PageControl1->tabText(ui->PageControl1->currentIndex()).toStdString());
+  OpenTabHelp(this, ui->PageControl1, kRfidHelpFolder);
 }
 
 const UnitKind& CteckaRFIDKind() {

@@ -21,6 +21,7 @@
 #include "readers/FieldForm.h"
 #include "data/HalvoImage.h"
 #include "data/ReaderImage.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "ui_HalvoUnit.h"
 
@@ -35,10 +36,6 @@ constexpr ReaderImageSizes kHalvoImages{kHalvoEepromBytes, kHalvoEncipheredEepro
 constexpr char kCodeTableKey[] = "CodeTable";
 constexpr char kIdKey[] = "IDEdit";
 
-THalvo* RecordOf(std::int32_t index) {
-  return UnitRecord<THalvo>(index);
-}
-
 SessionProgress Steps(bool showProgress) {
   SessionProgress steps;
   steps.giveBack = showProgress;
@@ -51,17 +48,19 @@ THalvoForm::THalvoForm(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::THalvoForm>()) {
   ui->setupUi(this);
   PlaceFormWhenShown(this);
-  connect(ui->ZmenitButton, &QPushButton::clicked, this, &THalvoForm::ZmenitButtonClick);
-  connect(ui->ReadButton, &QPushButton::clicked, this, &THalvoForm::ReadButtonClick);
-  connect(ui->WriteButton, &QPushButton::clicked, this, &THalvoForm::WriteButtonClick);
-  connect(ui->OpenButton, &QPushButton::clicked, this, &THalvoForm::OpenButtonClick);
-  connect(ui->SaveButton, &QPushButton::clicked, this, &THalvoForm::SaveButtonClick);
-  connect(ui->LoadSTBtn, &QPushButton::clicked, this, &THalvoForm::LoadSTBtnClick);
-  connect(ui->SaveSTBtn, &QPushButton::clicked, this, &THalvoForm::SaveSTBtnClick);
-  connect(ui->PristupBtn, &QPushButton::clicked, this, &THalvoForm::PristupBtnClick);
-  connect(ui->HWIDButton, &QPushButton::clicked, this, &THalvoForm::HWIDButtonClick);
-  connect(ui->ExistButton, &QPushButton::clicked, this, &THalvoForm::ExistButtonClick);
-  connect(ui->HelpButton, &QPushButton::clicked, this, &THalvoForm::HelpButtonClick);
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &THalvoForm::ZmenitButtonClick},
+                           {ui->ReadButton, &THalvoForm::ReadButtonClick},
+                           {ui->WriteButton, &THalvoForm::WriteButtonClick},
+                           {ui->OpenButton, &THalvoForm::OpenButtonClick},
+                           {ui->SaveButton, &THalvoForm::SaveButtonClick},
+                           {ui->LoadSTBtn, &THalvoForm::LoadSTBtnClick},
+                           {ui->SaveSTBtn, &THalvoForm::SaveSTBtnClick},
+                           {ui->PristupBtn, &THalvoForm::PristupBtnClick},
+                           {ui->HWIDButton, &THalvoForm::HWIDButtonClick},
+                           {ui->ExistButton, &THalvoForm::ExistButtonClick},
+                           {ui->HelpButton, &THalvoForm::HelpButtonClick},
+                       });
 }
 
 THalvoForm::~THalvoForm() {
@@ -80,11 +79,7 @@ void THalvoForm::PackImage(const THalvo& record, TDevMemory& image) {
 
 void THalvoForm::ShowRecord(const THalvo& record) {
   ShowFields(this, HalvoFields(), record);
-  // The entry's table, not the one the record carries, is the unit's as far as
-  // the list knows.
-  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
-    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  }
+  MakeSelectedEntryTableCurrent();
 }
 
 void THalvoForm::SetUnitId(int id) {
@@ -92,20 +87,13 @@ void THalvoForm::SetUnitId(int id) {
 }
 
 void THalvoForm::ZmenitButtonClick() {
-  ChangesAccepted = false;
-  const auto index = SelectedEntryOfKind(this, dtHalvo);
-  if (!index) return;
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, UnitIdRule{}, id)) return;
+  const auto change = BeginEntryChange(this, dtHalvo, ui->IDEdit, UnitIdRule{}, ChangesAccepted);
+  if (!change) return;
   // Every field comes from the window: nothing of the old record survives.
   THalvo record;
   if (!StoreFields(this, HalvoFields(), record)) return;
   record.CodeTable = CurrentCodeTable;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.ID = id;
-  entry.DataZarizeni = std::move(record);
-  ChangesAccepted = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Keep, ChangesAccepted);
 }
 
 // ---- The session -----------------------------------------------------------------------
@@ -131,65 +119,46 @@ bool THalvoForm::WriteDeviceMemory(int oldId, int newId, bool showProgress, cons
 // ---- Device commands ------------------------------------------------------------------
 
 void THalvoForm::ReadButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t id = entry->ID;
-  std::string password = entry->Heslo;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, id, dtHalvo, password)) return;
-  if (session_.RequestAccess(id, ui->HesloEdit->text().toStdString(), true, this) == 0) return;
-  TDevMemory image;
-  if (!ReadDeviceMemory(id, true, image)) return;
-  THalvo record = NewHalvo();
-  UnpackImage(record, image);
-  ShowRecord(record);
-  session_.LoginPassword = record.Heslo;
-  // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-  CurrentCodeTable = record.CodeTable;
+  ReadSelectedUnit(*this, dtHalvo, [this](std::int32_t id, EditorCommand&) {
+    if (session_.RequestAccess(id, ui->HesloEdit->text().toStdString(), true, this) == 0) return;
+    TDevMemory image;
+    if (!ReadDeviceMemory(id, true, image)) return;
+    THalvo record = NewHalvo();
+    UnpackImage(record, image);
+    ShowRecord(record);
+    session_.LoginPassword = record.Heslo;
+    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
+    CurrentCodeTable = record.CodeTable;
+  });
 }
 
 bool THalvoForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {
-  TSeznamZarizeni& entry = *UnitEntry(index);
-  const THalvo record = *RecordOf(index);
-  bool moved = false;
-  if (!WriteDeviceMemory(startId, entry.ID, true, record, window, &moved)) {
-    KeepUnmovedAddress(index, startId, moved);
-    return false;
-  }
-  entry.CodeTable = record.CodeTable;
-  return true;
+  return WriteEntryRecord<THalvo>(
+      index, startId, [&](const THalvo& record, std::int32_t newId, bool* moved) {
+        return WriteDeviceMemory(startId, newId, true, record, window, moved);
+      });
 }
 
 void THalvoForm::WriteButtonClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t startId = entry->ID;
-  std::string password = entry->Heslo;
-  ZmenitButtonClick();
-  if (!ChangesAccepted) return;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, startId, dtHalvo, password)) return;
-  if (session_.RequestAccess(startId, session_.LoginPassword, false, this) == 0 &&
-      session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
-    return;
-  }
-  if (WriteEntry(index, startId, this)) RefreshUnitLine(index);
+  WriteSelectedUnit(
+      *this, dtHalvo,
+      [this] {
+        ZmenitButtonClick();
+        return ChangesAccepted;
+      },
+      [this](std::int32_t index, std::int32_t startId) {
+        if (session_.RequestAccess(startId, session_.LoginPassword, false, this) == 0 &&
+            session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
+          return;
+        }
+        if (WriteEntry(index, startId, this)) RefreshUnitLine(index);
+      });
 }
 
 void THalvoForm::WriteFromList(int index) {
-  OperationSucceeded = false;
-  QWidget* main = MainWindow();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !main) return;
-  const std::int32_t id = entry->ID;
-  const std::string ownPassword = RecordOf(index)->Heslo;
-  std::string password = entry->Heslo;
-  EditorCommand command(*main);
-  if (!StartUnitConfiguration(main, id, dtHalvo, password)) return;
-  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  if (!ObtainAccess(id, ownPassword, index)) return;
-  OperationSucceeded = WriteEntry(index, id, main);
+  WriteListEntry<THalvo>(index, dtHalvo, session_, {}, [&](std::int32_t id, QWidget& main) {
+    return WriteEntry(index, id, &main);
+  });
 }
 
 void THalvoForm::ReadFromList(int index) {
@@ -222,27 +191,21 @@ void THalvoForm::ExistButtonClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void THalvoForm::LoadSTBtnClick() {
-  LoadCodeTableFile("Načíst šifrovací tabulku");
+  LoadCodeTableFile();
 }
 
 void THalvoForm::SaveSTBtnClick() {
-  SaveCodeTableFile("Uložit šifrovací tabulku");
+  SaveCodeTableFile();
 }
 
 void THalvoForm::SaveButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kHalvoFileFilter;
-  options.defaultExt = kHalvoFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(options, path)) SaveSettings(path);
+  SaveSettingsFile(kHalvoFileFilter, kHalvoFileExt,
+                   [this](const auto& path) { SaveSettings(path); });
 }
 
 void THalvoForm::OpenButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kHalvoFileFilter;
-  options.defaultExt = kHalvoFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(options, path)) LoadSettings(path);
+  OpenSettingsFile(kHalvoFileFilter, kHalvoFileExt,
+                   [this](const auto& path) { LoadSettings(path); });
 }
 
 void THalvoForm::SaveSettings(const std::string& path) {
@@ -252,9 +215,7 @@ void THalvoForm::SaveSettings(const std::string& path) {
   ini.WriteString(SheetCaptionOf(ui->IDEdit), kIdKey, ui->IDEdit->text().toStdString());
   WriteFieldSettingsByTab(this, HalvoFields(), ini);
   ini.WriteString(kHalvoSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
-  if (!ini.UpdateFile()) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  UpdateSettingsFile(ini);
 }
 
 void THalvoForm::LoadSettings(const std::string& path) {
@@ -273,8 +234,7 @@ void THalvoForm::LoadSettings(const std::string& path) {
 }
 
 void THalvoForm::HelpButtonClick() {
-  OpenEditorHelp(this, kHalvoHelpFolder,
-                 ui->PageControl1->tabText(ui->PageControl1->currentIndex()).toStdString());
+  OpenTabHelp(this, ui->PageControl1, kHalvoHelpFolder);
 }
 
 const UnitKind& HalvoKind() {

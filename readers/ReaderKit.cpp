@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QWidget>
 #include <array>
 #include <cctype>
@@ -15,9 +16,12 @@
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"
 #include "comm/BusCommands.h"
+#include "comm/EncipheredCommand.h"
 #include "comm/Progress.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 #include "platform/PascalConv.h"
+#include "platform/SafeFile.h"
 #include "data/DeviceBlocks.h"
 #include "data/ReaderImage.h"
 
@@ -25,6 +29,20 @@ namespace {
 
 // A bus message has its length in byte 3 and at least this many bytes.
 constexpr std::size_t kShortestBusMessage = 6;
+constexpr char kLoadCodeTableTitle[] = "Načíst šifrovací tabulku";
+constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
+
+platform::FileDialogOptions FileDialog(const char* title, const char* filter, const char* ext) {
+  platform::FileDialogOptions options;
+  if (title) options.title = title;
+  options.filter = filter;
+  options.defaultExt = ext;
+  return options;
+}
+
+void ShowSaveFailed() {
+  platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+}
 
 void ShowFieldError(const std::string& text, QWidget* control) {
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
@@ -213,13 +231,31 @@ void ChooseSoundFor(QWidget* window, QLineEdit* edit) {
   }
 }
 
-void LoadCodeTableFile(const std::string& title) {
-  platform::FileDialogOptions options;
-  options.title = title;
-  options.filter = kCodeTableFileFilter;
-  options.defaultExt = kCodeTableFileExt;
+void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder) {
+  OpenEditorHelp(window, folder, tabs->tabText(tabs->currentIndex()).toStdString());
+}
+
+void ConnectSoundButtons(QWidget* window,
+                         std::initializer_list<std::pair<QAbstractButton*, QLineEdit*>> sounds) {
+  for (const auto& [button, edit] : sounds) {
+    QLineEdit* target = edit;
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, target] { ChooseSoundFor(window, target); });
+  }
+}
+
+void MakeSelectedEntryTableCurrent() {
+  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
+    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
+  }
+}
+
+void LoadCodeTableFile() {
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  if (!platform::CurrentDialogs().OpenFile(
+          FileDialog(kLoadCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+    return;
+  }
   switch (ReadCodeTableFile(path, CurrentCodeTable)) {
     case CodeTableFile::kRead:
     case CodeTableFile::kFailed:  // a file that is not there: nothing happens
@@ -231,16 +267,34 @@ void LoadCodeTableFile(const std::string& title) {
   }
 }
 
-void SaveCodeTableFile(const std::string& title) {
-  platform::FileDialogOptions options;
-  options.title = title;
-  options.filter = kCodeTableFileFilter;
-  options.defaultExt = kCodeTableFileExt;
+void SaveCodeTableFile() {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
-  if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+  if (!platform::CurrentDialogs().SaveFile(
+          FileDialog(kSaveCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+    return;
   }
+  if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) ShowSaveFailed();
+}
+
+void OpenSettingsFile(const char* filter, const char* ext,
+                      const std::function<void(const std::string& path)>& use) {
+  std::string path;
+  if (platform::CurrentDialogs().OpenFile(FileDialog(nullptr, filter, ext), path)) use(path);
+}
+
+void SaveSettingsFile(const char* filter, const char* ext,
+                      const std::function<void(const std::string& path)>& use) {
+  std::string path;
+  if (platform::CurrentDialogs().SaveFile(FileDialog(nullptr, filter, ext), path)) use(path);
+}
+
+void UpdateSettingsFile(platform::TIniFile& ini) {
+  if (!ini.UpdateFile()) ShowSaveFailed();
+}
+
+void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini) {
+  std::string error;
+  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) ShowSaveFailed();
 }
 
 void CheckSelectedUnitExists(std::int32_t kind) {

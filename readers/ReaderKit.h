@@ -4,12 +4,15 @@
 // code-table files and the commands "Existuje" and "Přístup".
 #pragma once
 
+#include <QAbstractButton>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "data/UnitList.h"
 #include "comm/CipherUnit.h"
@@ -17,7 +20,12 @@
 
 class QComboBox;
 class QLineEdit;
+class QTabWidget;
 class QWidget;
+
+namespace platform {
+class TIniFile;
+}
 
 inline constexpr char kMsgLostSelection[] =
     "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku";
@@ -122,11 +130,43 @@ void OpenEditorHelp(QWidget* window, const std::string& folder, const std::strin
 // OK puts the chosen number into the edit.
 void ChooseSoundFor(QWidget* window, QLineEdit* edit);
 
+// The help page named by the caption of the tab `tabs` shows.
+void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder);
+
+// Each button runs its handler on the window.
+template <typename Window>
+void ConnectButtons(
+    Window* window,
+    std::initializer_list<std::pair<QAbstractButton*, void (Window::*)()>> buttons) {
+  for (const auto& [button, handler] : buttons) {
+    QObject::connect(button, &QAbstractButton::clicked, window, handler);
+  }
+}
+// Each button chooses the sound of its edit (ChooseSoundFor).
+void ConnectSoundButtons(QWidget* window,
+                         std::initializer_list<std::pair<QAbstractButton*, QLineEdit*>> sounds);
+
+// The selected entry's table becomes the current one: as far as the list
+// knows it is the unit's, whatever table a shown record carries.
+void MakeSelectedEntryTableCurrent();
+
 // "Šifrovací tabulka": a chosen ".CodeTable" file becomes CurrentCodeTable;
 // a short file is refused and the table stays.
-void LoadCodeTableFile(const std::string& title);
+void LoadCodeTableFile();
 // "Uložit š. tabulku": CurrentCodeTable as the whole file.
-void SaveCodeTableFile(const std::string& title);
+void SaveCodeTableFile();
+
+// "Otevřít" and "Uložit" of a kind's settings file: the file chosen in the
+// dialog (its filter and default extension the kind's) goes to `use`;
+// nothing happens when none was chosen.
+void OpenSettingsFile(const char* filter, const char* ext,
+                      const std::function<void(const std::string& path)>& use);
+void SaveSettingsFile(const char* filter, const char* ext,
+                      const std::function<void(const std::string& path)>& use);
+// The settings written back into the file `ini` was read from, or written
+// as the whole file at `path`; a failure says so.
+void UpdateSettingsFile(platform::TIniFile& ini);
+void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini);
 
 // "Existuje": the selected unit's type and firmware, reported by the check.
 void CheckSelectedUnitExists(std::int32_t kind);

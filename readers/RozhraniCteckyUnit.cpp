@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <variant>
 
 #include "editing/EditorCommand.h"
@@ -24,6 +23,7 @@
 #include "data/DeviceBlocks.h"
 #include "readers/FieldForm.h"
 #include "data/ReaderImage.h"
+#include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "data/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyServisUnit.h"
@@ -73,28 +73,26 @@ TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
       }) {
   ui->setupUi(this);
   PlaceFormWhenShown(this);
-  connect(ui->ZmenitButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ZmenitButtonClick);
-  connect(ui->ReadButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ReadButtonClick);
-  connect(ui->WriteButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::WriteButtonClick);
-  connect(ui->ResetBtn, &QPushButton::clicked, this, &TRozhraniCteckyForm::ResetBtnClick);
-  connect(ui->ExistButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::ExistButtonClick);
-  connect(ui->HWIDButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::HWIDButtonClick);
-  connect(ui->BitBtn2, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn2Click);
-  connect(ui->BitBtn1, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn1Click);
-  connect(ui->BitBtn3, &QPushButton::clicked, this, &TRozhraniCteckyForm::BitBtn3Click);
-  connect(ui->SaveButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::SaveButtonClick);
-  connect(ui->OpenButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::OpenButtonClick);
-  connect(ui->HelpButton, &QPushButton::clicked, this, &TRozhraniCteckyForm::HelpButtonClick);
-  connect(ui->ServisBtn, &QPushButton::clicked, this, &TRozhraniCteckyForm::ServisBtnClick);
-  const std::array<std::pair<QPushButton*, QLineEdit*>, 3> sounds{{
-      {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
-      {ui->sndOpenSB, ui->sndOpenEdit},
-      {ui->sndDeniedSB, ui->sndDeniedEdit},
-  }};
-  for (const auto& [button, edit] : sounds) {
-    QLineEdit* target = edit;
-    connect(button, &QPushButton::clicked, this, [this, target] { ChooseSoundFor(this, target); });
-  }
+  ConnectButtons(this, {
+                           {ui->ZmenitButton, &TRozhraniCteckyForm::ZmenitButtonClick},
+                           {ui->ReadButton, &TRozhraniCteckyForm::ReadButtonClick},
+                           {ui->WriteButton, &TRozhraniCteckyForm::WriteButtonClick},
+                           {ui->ResetBtn, &TRozhraniCteckyForm::ResetBtnClick},
+                           {ui->ExistButton, &TRozhraniCteckyForm::ExistButtonClick},
+                           {ui->HWIDButton, &TRozhraniCteckyForm::HWIDButtonClick},
+                           {ui->BitBtn2, &TRozhraniCteckyForm::BitBtn2Click},
+                           {ui->BitBtn1, &TRozhraniCteckyForm::BitBtn1Click},
+                           {ui->BitBtn3, &TRozhraniCteckyForm::BitBtn3Click},
+                           {ui->SaveButton, &TRozhraniCteckyForm::SaveButtonClick},
+                           {ui->OpenButton, &TRozhraniCteckyForm::OpenButtonClick},
+                           {ui->HelpButton, &TRozhraniCteckyForm::HelpButtonClick},
+                           {ui->ServisBtn, &TRozhraniCteckyForm::ServisBtnClick},
+                       });
+  ConnectSoundButtons(this, {
+                                {ui->sndAutoOpenSB, ui->sndAutoOpenEdit},
+                                {ui->sndOpenSB, ui->sndOpenEdit},
+                                {ui->sndDeniedSB, ui->sndDeniedEdit},
+                            });
 }
 
 TRozhraniCteckyForm::~TRozhraniCteckyForm() {
@@ -114,11 +112,7 @@ void TRozhraniCteckyForm::PackImage(const TRozhraniCtecky& record, TDevMemory& i
 
 void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   ShowFields(this, RozhraniFields(), record);
-  // The entry's table, not the one the record carries, is the unit's as far as
-  // the list knows.
-  if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
-    CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  }
+  MakeSelectedEntryTableCurrent();
 }
 
 void TRozhraniCteckyForm::SetUnitId(int id) {
@@ -132,21 +126,12 @@ bool TRozhraniCteckyForm::ReadControls(TRozhraniCtecky& record) {
 }
 
 void TRozhraniCteckyForm::ZmenitButtonClick() {
-  ZmenitOK = false;
-  const auto index = SelectedEntryOfKind(this, dtRozhraniCtecky);
-  if (!index) return;
-  std::int32_t id = 0;
-  if (!ReadUnitIdField(ui->IDEdit, *index, kIdRule, id)) return;
+  const auto change = BeginEntryChange(this, dtRozhraniCtecky, ui->IDEdit, kIdRule, ZmenitOK);
+  if (!change) return;
   // A list item without a value of its own keeps the entry's.
-  TRozhraniCtecky record = *RecordOf(*index);
+  TRozhraniCtecky record = *RecordOf(change->index);
   if (!ReadControls(record)) return;
-  TSeznamZarizeni& entry = *UnitEntry(*index);
-  entry.Popis = record.Popis;
-  entry.Heslo = record.Heslo;
-  entry.ID = id;
-  entry.DataZarizeni = std::move(record);
-  ZmenitOK = true;
-  RefreshUnitLine(*index);
+  FinishEntryChange(*change, std::move(record), EntryTexts::Take, ZmenitOK);
 }
 
 // ---- Device commands ------------------------------------------------------------------
@@ -163,72 +148,51 @@ bool TRozhraniCteckyForm::RequestAccess(int id, const std::string& password, boo
 }
 
 void TRozhraniCteckyForm::ReadButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t id = entry->ID;
-  std::string password = entry->Heslo;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, id, dtRozhraniCtecky, password)) return;
-  if (!RequestAccess(id, ui->HesloEdit->text().toStdString(), true)) return;
-  SessionProgress steps = SessionProgress::Silent(true);
-  steps.reading = kMsgReadingData;
-  steps.flashReadFailed = kMsgFlashReadFailed;
-  TDevMemory image;
-  if (!session_.ReadDeviceMemory(id, steps, this, kEditorImages, image)) return;
-  TRozhraniCtecky record;
-  UnpackImage(record, image);
-  ShowRecord(record);
-  // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-  CurrentCodeTable = record.CodeTable;
+  ReadSelectedUnit(*this, dtRozhraniCtecky, [this](std::int32_t id, EditorCommand&) {
+    if (!RequestAccess(id, ui->HesloEdit->text().toStdString(), true)) return;
+    SessionProgress steps = SessionProgress::Silent(true);
+    steps.reading = kMsgReadingData;
+    steps.flashReadFailed = kMsgFlashReadFailed;
+    TDevMemory image;
+    if (!session_.ReadDeviceMemory(id, steps, this, kEditorImages, image)) return;
+    TRozhraniCtecky record;
+    UnpackImage(record, image);
+    ShowRecord(record);
+    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
+    CurrentCodeTable = record.CodeTable;
+  });
 }
 
 bool TRozhraniCteckyForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget* window) {
-  TSeznamZarizeni& entry = *UnitEntry(index);
-  const TRozhraniCtecky record = *RecordOf(index);
-  TDevMemory image;
-  PackImage(record, image);
-  SessionProgress steps = SessionProgress::Silent(true);
-  steps.writingEeprom = kMsgWritingUnit;
-  bool moved = false;
-  if (!session_.WriteDeviceMemory(startId, static_cast<std::uint8_t>(entry.ID), steps, window,
-                                  kEditorImages, image, &moved)) {
-    KeepUnmovedAddress(index, startId, moved);
-    return false;
-  }
-  entry.CodeTable = record.CodeTable;
-  return true;
+  return WriteEntryRecord<TRozhraniCtecky>(
+      index, startId, [&](const TRozhraniCtecky& record, std::int32_t newId, bool* moved) {
+        TDevMemory image;
+        PackImage(record, image);
+        SessionProgress steps = SessionProgress::Silent(true);
+        steps.writingEeprom = kMsgWritingUnit;
+        return session_.WriteDeviceMemory(startId, static_cast<std::uint8_t>(newId), steps, window,
+                                          kEditorImages, image, moved);
+      });
 }
 
 void TRozhraniCteckyForm::WriteButtonClick() {
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  const std::int32_t index = SelectedUnitIndex();
-  const std::int32_t startId = entry->ID;
-  std::string password = entry->Heslo;
-  ZmenitButtonClick();
-  if (!ZmenitOK) return;
-  EditorCommand command(*this);
-  if (!StartUnitConfiguration(this, startId, dtRozhraniCtecky, password)) return;
-  if (!RequestAccess(startId, ui->HesloEdit->text().toStdString(), true)) return;
-  WriteEntry(index, startId, this);
+  WriteSelectedUnit(
+      *this, dtRozhraniCtecky,
+      [this] {
+        ZmenitButtonClick();
+        return ZmenitOK;
+      },
+      [this](std::int32_t index, std::int32_t startId) {
+        if (!RequestAccess(startId, ui->HesloEdit->text().toStdString(), true)) return;
+        WriteEntry(index, startId, this);
+      });
 }
 
+// The login the loop accepted is the one the write runs under.
 void TRozhraniCteckyForm::WriteFromList(int index) {
-  OperationSucceeded = false;
-  QWidget* main = MainWindow();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !main) return;
-  const std::int32_t id = entry->ID;
-  const std::string ownPassword = RecordOf(index)->Heslo;
-  AccessPassword = entry->Heslo;
-  std::string password = AccessPassword;
-  EditorCommand command(*main);
-  if (!StartUnitConfiguration(main, id, dtRozhraniCtecky, password)) return;
-  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
-  // The login the loop accepted is the one the write runs under; a cancelled
-  // loop ends the write.
-  if (!session_.ObtainAccess(id, ownPassword, index)) return;
-  OperationSucceeded = WriteEntry(index, id, main);
+  WriteListEntry<TRozhraniCtecky>(
+      index, dtRozhraniCtecky, session_, {.entryPasswordAsAccess = true},
+      [&](std::int32_t id, QWidget& main) { return WriteEntry(index, id, &main); });
 }
 
 void TRozhraniCteckyForm::ReadFromList(int index) {
@@ -295,27 +259,21 @@ void TRozhraniCteckyForm::BitBtn2Click() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TRozhraniCteckyForm::BitBtn1Click() {
-  LoadCodeTableFile("Načíst šifrovací tabulku");
+  LoadCodeTableFile();
 }
 
 void TRozhraniCteckyForm::BitBtn3Click() {
-  SaveCodeTableFile("Uložit šifrovací tabulku");
+  SaveCodeTableFile();
 }
 
 void TRozhraniCteckyForm::SaveButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kRozhraniFileFilter;
-  options.defaultExt = kRozhraniFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().SaveFile(options, path)) SaveSettings(path);
+  SaveSettingsFile(kRozhraniFileFilter, kRozhraniFileExt,
+                   [this](const auto& path) { SaveSettings(path); });
 }
 
 void TRozhraniCteckyForm::OpenButtonClick() {
-  platform::FileDialogOptions options;
-  options.filter = kRozhraniFileFilter;
-  options.defaultExt = kRozhraniFileExt;
-  std::string path;
-  if (platform::CurrentDialogs().OpenFile(options, path)) LoadSettings(path);
+  OpenSettingsFile(kRozhraniFileFilter, kRozhraniFileExt,
+                   [this](const auto& path) { LoadSettings(path); });
 }
 
 void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
@@ -323,9 +281,7 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   platform::TIniFile ini(path);
   WriteFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
   ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
-  if (!ini.UpdateFile()) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-  }
+  UpdateSettingsFile(ini);
 }
 
 void TRozhraniCteckyForm::LoadSettings(const std::string& path) {

@@ -28,10 +28,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Row = std::vector<std::string>;
-using platform::ModalResult;
-using sim::MemorySpace;
 
 constexpr std::uint8_t kAddress = 43;
 constexpr char kPassword[] = "jine-heslo";
@@ -376,16 +373,12 @@ const Failure kFailures[] = {
      kPassword, "WriteButton", "Chyba při zápisu do FLASH na adrese 0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaBTFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaBTFailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 TEST_F(CteckaBTTest, TheKitsUnitCommands) {
   Add(dtCteckaRFID, kAddress);
   Open({Entry(kAddress)});
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Čtečka Bluetooth. DType=dtCteckaRFID"});
+  ExpectExistSays("Zařízení není typ Čtečka Bluetooth. DType=dtCteckaRFID");
   dialogs.Clear();
   dialogs.AnswerNext(ModalResult::mrNo);
   Click("ClrPristupBtn");
@@ -491,7 +484,7 @@ const LastDevice kLastDevices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaBTLastDeviceTest, ::testing::ValuesIn(kLastDevices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(CteckaBTTest, NoAnswerEndsTheConfigurationWhenTheMainWindowSaysSo) {
   Reader();
@@ -698,8 +691,7 @@ const Validation kValidations[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaBTValidation, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaBTValidation, ::testing::ValuesIn(kValidations), kCaseName);
 
 TEST_F(CteckaBTTest, AFourDigitPinIsStoredOnlyWhenAllowed) {
   for (const ModalResult answer : {ModalResult::mrNo, ModalResult::mrYes}) {

@@ -38,10 +38,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 42;
 constexpr std::uint8_t kWriteBlocks = 14;
 
@@ -185,8 +181,7 @@ TEST_P(CteckaPN512SessionTest, ReadShowsTheImageAndWriteLeavesTheHandWrittenImag
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, CteckaPN512SessionTest,
-                         ::testing::Values(SiteReader(), PlainReader()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(SiteReader(), PlainReader()), kCaseName);
 
 TEST_F(CteckaPN512Test, ANewAddressGoesInTheImageAndTheClosingBlockIsAnsweredFromIt) {
   auto unit = Reader(SiteReader());
@@ -233,16 +228,10 @@ TEST_F(CteckaPN512Test, AWriteRunsUnderTheReadersTableAndGivesTheEntryTheTableWr
 
 TEST_F(CteckaPN512Test, ChangeWithoutASelectedLineSaysSoAndClosesTheWindow) {
   Open({Entry(kAddress, SiteReader())});
-  editor->show();
-  form->Vypis->setCurrentRow(-1);
-  dialogs.AnswerNext(ModalResult::mrAbort);
 
-  Click("ZmenitButton");
+  ChangeWithoutSelection();
 
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
-                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
   EXPECT_FALSE(editor->ChangesAccepted);
-  EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(CteckaPN512Test, AComboShowsANumberPastItsItemsAsText) {
@@ -323,8 +312,7 @@ const Failure kFailures[] = {
      "WriteButton", "Chyba při zápisu do FLASH na adrese 479", 50},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512FailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512FailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 TEST_F(CteckaPN512Test, ALoginGrantedAtLevelZeroEndsTheReadSilently) {
   auto unit = Reader(SiteReader());
@@ -388,8 +376,7 @@ const Refusal kRefusals[] = {
      "PorovnavaniSheet"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512RefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512RefusalTest, ::testing::ValuesIn(kRefusals), kCaseName);
 
 TEST_F(CteckaPN512Test, ChangeKeepsWhatNoControlSetsAndTheShownCodeTable) {
   Open({Entry(kAddress, SiteReader())});

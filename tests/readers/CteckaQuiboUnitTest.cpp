@@ -25,10 +25,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 20;
 // Bus commands as the unit sees them.
 constexpr std::uint8_t kWriteCommand = 3;
@@ -230,18 +226,11 @@ const Failure kFailures[] = {
      "", "ReadButton", "Zařízení s číslem 20 neodpovídá", kAddress, kAddress},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaQuiboFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaQuiboFailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 // ---- "Změnit" -------------------------------------------------------------------------
 
-struct Validation {
-  const char* name;
-  const char* control;
-  const char* text;
-  const char* message;  // empty: stored
-  std::function<void(const TCteckaQuibo&)> check;
-};
+using Validation = FieldCase<TCteckaQuibo>;
 
 class CteckaQuiboValidationTest : public CteckaQuiboTest,
                                   public ::testing::WithParamInterface<Validation> {};
@@ -250,19 +239,12 @@ TEST_P(CteckaQuiboValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) {
   Open({Entry(kAddress), Entry(41)});
   const TSeznamZarizeni before = UnitList[0];
   const Validation& v = GetParam();
-  Type(v.control, v.text);
-  if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
-  Click("ZmenitButton");
-
-  if (*v.message) {
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{v.message});
-    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  if (!ChangeWith(v.control, v.text, v.message)) {
     EXPECT_EQ(editor->focusWidget(), editor->findChild<QWidget*>(v.control));
     EXPECT_FALSE(editor->ChangesAccepted);
     EXPECT_EQ(UnitList[0], before);
   } else {
-    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_TRUE(editor->ChangesAccepted);
     v.check(Record());
   }
@@ -290,7 +272,7 @@ const Validation kValidations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaQuiboValidationTest, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(CteckaQuiboTest, ValuesWithoutAnItemAndOptionBitsWithoutABox) {
   TSeznamZarizeni entry = Entry(kAddress);
@@ -322,10 +304,7 @@ TEST_F(CteckaQuiboTest, TheOtherButtons) {
   Add(dtCteckaRFID, kAddress);
   Open({Entry(kAddress)});
 
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Čtečka Quibo. DType=dtCteckaRFID"});
+  ExpectExistSays("Zařízení není typ Čtečka Quibo. DType=dtCteckaRFID");
 
   dialogs.Clear();
   dialogs.AnswerNext(ModalResult::mrOK);
@@ -347,17 +326,11 @@ TEST_F(CteckaQuiboTest, TheOtherButtons) {
 TEST_F(CteckaQuiboTest, HwIdChangesTheUnitThatTookTheNewAddress) {
   auto unit = Reader();
   Open({Entry(kAddress)});
-  Type("IDEdit", "46");
-  dialogs.AnswerNext(ModalResult::mrYes);  // add it to the list
 
-  Click("HWIDButton");
+  AssignIdFromWindow(*unit);
 
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
-  EXPECT_EQ(unit->Address(), 46);
-  ASSERT_EQ(UnitList.size(), 2u);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(editor->ChangesAccepted);
-  EXPECT_EQ(UnitList[1].ID, 46);
   EXPECT_TRUE(std::holds_alternative<TCteckaQuibo>(UnitList[1].DataZarizeni));
 }
 

@@ -37,16 +37,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 44;
 
 CodeTableArray UnitTable() {
-  CodeTableArray table;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  return table;
+  return PatternTable(37, 11);
 }
 
 Bytes TableBytes() {
@@ -294,17 +288,8 @@ TEST_F(CteckaRFIDTest, EncipheredReadShowsTheReaderAndWriteMovesItToItsNewAddres
 
 // ---- Failures ------------------------------------------------------------------------------
 
-struct Stage {
-  sim::SimUnit& unit;
-  QLineEdit* password;
-};
-
-struct Failure {
-  const char* name;
-  std::function<void(Stage&)> arrange;
-  const char* button;
-  const char* message;
-};
+using Stage = FailureStage;
+using Failure = FailureCase;
 
 class CteckaRFIDFailureTest : public CteckaRFIDTest,
                               public ::testing::WithParamInterface<Failure> {};
@@ -362,8 +347,7 @@ const Failure kFailures[] = {
      "WriteButton", "Chyba při zápisu do EEPROM na adrese 64"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CteckaRFIDFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CteckaRFIDFailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 TEST_F(CteckaRFIDTest, AFailedFirstBlockKeepsTheEntrysOldAddress) {
   auto unit = Reader();
@@ -380,13 +364,7 @@ TEST_F(CteckaRFIDTest, AFailedFirstBlockKeepsTheEntrysOldAddress) {
 
 // ---- "Změnit" ------------------------------------------------------------------------------
 
-struct Validation {
-  const char* name;
-  const char* control;
-  const char* text;
-  const char* message;  // empty: stored
-  std::function<void(const TCteckaRFID&)> check;
-};
+using Validation = FieldCase<TCteckaRFID>;
 
 class CteckaRFIDValidationTest : public CteckaRFIDTest,
                                  public ::testing::WithParamInterface<Validation> {};
@@ -395,23 +373,16 @@ TEST_P(CteckaRFIDValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) {
   Open({Entry(kAddress), Entry(41)});
   const TCteckaRFID before = Record();
   const Validation& v = GetParam();
-  Type(v.control, v.text);
   QWidget* control = editor->findChild<QComboBox*>(v.control);
   if (!control) control = Find<QLineEdit>(v.control);
-  if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
-  Click("ZmenitButton");
-
-  if (*v.message) {
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{v.message});
-    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  if (!ChangeWith(v.control, v.text, v.message)) {
     EXPECT_FALSE(editor->ChangesAccepted);
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(UnitList[0].ID, kAddress);
     const QWidget* focused = editor->focusWidget();
     EXPECT_TRUE(focused == control || (focused && focused->parentWidget() == control));
   } else {
-    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_TRUE(editor->ChangesAccepted);
     v.check(Record());
   }
@@ -496,7 +467,7 @@ const Validation kValidations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaRFIDValidationTest, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(CteckaRFIDTest, ChangeKeepsWhatTheControlsCannotShow) {
   TSeznamZarizeni entry = Entry(kAddress);
@@ -533,15 +504,11 @@ TEST_F(CteckaRFIDTest, ChangeKeepsWhatTheControlsCannotShow) {
 
 TEST_F(CteckaRFIDTest, CodedListsShowTheKitsItems) {
   Open({Entry(kAddress)});
-  const std::pair<const char*, const CodedList*> lists[] = {
+  ExpectKitLists({
       {"DefaultLEDCB", &kRfidLedList},
       {"NahradaCB", &kCardTypeList},
       {"ZpravaZJednotkyCB", &kMessageTypeList},
-  };
-  for (const auto& [name, list] : lists) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Items(name), KitTexts(*list));
-  }
+  });
 }
 
 // "Existuje" and "Přístup" are the kit's: each reaches the selected reader.
@@ -550,10 +517,7 @@ TEST_F(CteckaRFIDTest, TheKitsCommandsWorkOnTheSelectedReader) {
   auto reader = sim::MakeUnit(dtCteckaRFID, 45);
   configurator->AddUnit(reader);
   Open({Entry(kAddress), Entry(45)});
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Čtečka RFID. DType=dtRozhraniCtecky"});
+  ExpectExistSays("Zařízení není typ Čtečka RFID. DType=dtRozhraniCtecky");
 
   Select(1);
   dialogs.Clear();

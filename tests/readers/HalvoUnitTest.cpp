@@ -32,16 +32,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 61;
 
 CodeTableArray UnitTable() {
-  CodeTableArray table;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 53 + 9);
-  return table;
+  return PatternTable(53, 9);
 }
 
 void PutText(Bytes& image, std::size_t at, const std::string& text) {
@@ -185,22 +179,8 @@ TEST_F(HalvoTest, EncipheredReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   EXPECT_FALSE(progress.Visible());
 }
 
-// What a failure case can change before its button is pressed.
-struct Stage {
-  sim::SimUnit& unit;
-  QLineEdit* password;
-};
-
-struct Failure {
-  const char* name;
-  std::function<void(Stage&)> arrange;
-  const char* button;
-  const char* message;
-};
-
-void PrintTo(const Failure& f, std::ostream* os) {
-  *os << f.name;
-}
+using Stage = FailureStage;
+using Failure = FailureCase;
 
 class HalvoFailureTest : public HalvoTest, public ::testing::WithParamInterface<Failure> {};
 
@@ -271,8 +251,7 @@ const Failure kFailures[] = {
      "WriteButton", "Chyba při zápisu do FLASH na adrese 255"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HalvoFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HalvoFailureTest, ::testing::ValuesIn(kFailures), kCaseName);
 
 TEST_F(HalvoTest, WriteTriesTheKeptPasswordSilentlyThenTheTypedOne) {
   auto unit = Unit();
@@ -420,8 +399,7 @@ const ShowCase kShown[] = {
     {"FourthVirtualNumber", [](THalvo& r) { r.DVirt[3] = 40000; }, "DVirtEdit4", "40000"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HalvoShowTest, ::testing::ValuesIn(kShown),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HalvoShowTest, ::testing::ValuesIn(kShown), kCaseName);
 
 // ---- "Změnit" --------------------------------------------------------------------------------
 
@@ -446,22 +424,16 @@ TEST_P(HalvoValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) {
   const THalvo before = Record();
   const Validation& v = GetParam();
   Type("CodeEdit", "123456");
-  Type(v.control, v.text);
   Find<QTabWidget>("PageControl1")->setCurrentIndex(4);
-  if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
-  Click("ZmenitButton");
-
-  if (*v.message) {
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{v.message});
-    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  if (!ChangeWith(v.control, v.text, v.message)) {
+    ASSERT_FALSE(dialogs.Boxes().empty());
     EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
     EXPECT_FALSE(editor->ChangesAccepted);
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(UnitList[0].ID, kAddress);
     EXPECT_EQ(CurrentTab(), v.tab);
   } else {
-    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_TRUE(editor->ChangesAccepted);
     v.check(Record());
   }
@@ -556,8 +528,7 @@ const Validation kValidations[] = {
     {"CodeOfFiveDigits", "CodeEdit", "60417", "Číselný kód musí mít 6 znaků", "Volání", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HalvoValidationTest, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HalvoValidationTest, ::testing::ValuesIn(kValidations), kCaseName);
 
 TEST_F(HalvoTest, ACodeWithOtherCharactersIsStoredOnlyWhenAllowed) {
   Open({Entry(kAddress)});
@@ -616,14 +587,7 @@ TEST_F(HalvoTest, ChangeStoresEveryControlAndTheCurrentTable) {
 
 TEST_F(HalvoTest, ChangeWithoutASelectedEntryClosesTheWindow) {
   Open({Entry(kAddress)});
-  editor->show();
-  form->Vypis->setCurrentRow(-1);
-  dialogs.AnswerNext(ModalResult::mrAbort);
-  Click("ZmenitButton");
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
-                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
-  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
-  EXPECT_FALSE(editor->isVisible());
+  ChangeWithoutSelection();
 }
 
 // ---- Files and the other commands ----------------------------------------------------------
@@ -748,30 +712,20 @@ TEST_F(HalvoTest, AccessWithTheJumperClearsTheTableAndEndsConfiguration) {
 TEST_F(HalvoTest, ExistsChecksTheTypeByItsName) {
   configurator->AddUnit(sim::MakeUnit(dtCteckaRFID, kAddress));
   Open({Entry(kAddress)});
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Halvo. DType=dtCteckaRFID"});
+  ExpectExistSays("Zařízení není typ Halvo. DType=dtCteckaRFID");
 }
 
 TEST_F(HalvoTest, HwIdStoresTheWindowIntoTheUnitThatTookTheNewAddress) {
   auto unit = Unit();
   Open({Entry(kAddress)});
   editor->show();
-  Type("IDEdit", "46");
   Type("CasReleBEdit", "7.5");
   Type("CodeEdit", "123456");
-  dialogs.AnswerNext(ModalResult::mrYes);  // add it to the list
 
-  Click("HWIDButton");
+  AssignIdFromWindow(*unit);
 
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
-  EXPECT_EQ(unit->Address(), 46);
-  ASSERT_EQ(UnitList.size(), 2u);
-  EXPECT_EQ(form->Vypis->currentRow(), 1);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(editor->ChangesAccepted);
-  EXPECT_EQ(UnitList[1].ID, 46);
   EXPECT_EQ(Record(1).CasReleB, 75);
   EXPECT_TRUE(editor->isVisible());
 }

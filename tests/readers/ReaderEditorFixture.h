@@ -13,8 +13,12 @@
 #include <QPushButton>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,6 +32,51 @@
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+
+// Names every reader editor test uses.
+using Bytes = std::vector<std::uint8_t>;
+using platform::ModalResult;
+using sim::MemorySpace;
+
+// A code table unlike the program's and every other test's: byte i is
+// i * step + offset.
+inline CodeTableArray PatternTable(std::uint8_t step, std::uint8_t offset) {
+  CodeTableArray table;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<std::uint8_t>(i * step + offset);
+  }
+  return table;
+}
+
+// A row of a kind's "Změnit" table: the text typed into a control and the
+// message it brings, or, with none, the check of what was stored.
+template <typename Data>
+struct FieldCase {
+  const char* name;
+  const char* control;
+  const char* text;
+  const char* message;  // empty: stored
+  std::function<void(const Data&)> check;
+};
+
+// A row of a kind's table of failed commands: what goes wrong before
+// `button` is pressed, and the message that says so.
+struct FailureStage {
+  sim::SimUnit& unit;
+  QLineEdit* password;
+};
+struct FailureCase {
+  const char* name;
+  std::function<void(FailureStage&)> arrange;
+  const char* button;
+  const char* message;
+};
+inline void PrintTo(const FailureCase& f, std::ostream* os) {
+  *os << f.name;
+}
+
+// A table row's name as the test's name.
+inline constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
 
 // `Form` is the kind's editor window, `Data` its record in a list entry and
 // `global` the program's pointer to its open editor.
@@ -128,6 +177,70 @@ class ReaderEditorTest : public MainFormTest {
   void Click(const char* button) { Find<QPushButton>(button)->click(); }
   Data& Record(int line = 0) {
     return std::get<Data>(UnitList[static_cast<std::size_t>(line)].DataZarizeni);
+  }
+
+  // "Změnit" with `text` typed into `control`: a refused field says so in
+  // one box with OK, an accepted change shows none. True when no message was
+  // expected.
+  bool ChangeWith(const char* control, const char* text, const char* message) {
+    Type(control, text);
+    if (*message) dialogs.AnswerNext(platform::ModalResult::mrOK);
+    Click("ZmenitButton");
+    if (*message) {
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{message});
+      if (!dialogs.Boxes().empty()) {
+        EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+      }
+      return false;
+    }
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    return true;
+  }
+
+  // "Změnit" while no line of the list is selected: the lost selection is
+  // reported with Abort and the window closes.
+  void ChangeWithoutSelection() {
+    editor->show();
+    form->Vypis->setCurrentRow(-1);
+    dialogs.AnswerNext(platform::ModalResult::mrAbort);
+    Click("ZmenitButton");
+    EXPECT_EQ(
+        dialogs.Texts(),
+        std::vector<std::string>{"Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
+    if (!dialogs.Boxes().empty()) {
+      EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+    }
+    EXPECT_FALSE(editor->isVisible());
+  }
+
+  // "Existuje" on the selected line: the one box, answered OK, says `text`.
+  void ExpectExistSays(const std::string& text) {
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    Click("ExistButton");
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{text});
+  }
+
+  // "HW-ID" with 46 typed: `unit` takes the address, the user lets it join
+  // the list, and the new entry is the selected last line.
+  void AssignIdFromWindow(const sim::SimUnit& unit) {
+    Type("IDEdit", "46");
+    dialogs.AnswerNext(platform::ModalResult::mrYes);  // add it to the list
+    Click("HWIDButton");
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
+    EXPECT_EQ(unit.Address(), 46);
+    ASSERT_EQ(UnitList.size(), 2u);
+    EXPECT_EQ(form->Vypis->currentRow(), 1);
+    EXPECT_EQ(UnitList[1].ID, 46);
+  }
+
+  // The window's lists hold the kit's items in the kit's order, so that an
+  // item stands for the value the kit gives it.
+  void ExpectKitLists(std::initializer_list<std::pair<const char*, const CodedList*>> lists) {
+    for (const auto& [name, list] : lists) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Items(name), KitTexts(*list));
+    }
   }
 
   std::shared_ptr<sim::SimConfigurator> configurator;

@@ -36,16 +36,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
-using sim::MemorySpace;
-
 constexpr std::uint8_t kAddress = 40;
 
 CodeTableArray UnitTable() {
-  CodeTableArray table;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 91 + 17);
-  return table;
+  return PatternTable(91, 17);
 }
 
 // The unit's EEPROM as its firmware keeps it, written out by hand.
@@ -220,7 +214,7 @@ const Failure kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(RozhraniCteckyTest, AClickMakesTheEntrysTableCurrentNotTheRecords) {
   CodeTableArray recordTable = UnitTable();
@@ -282,10 +276,7 @@ TEST_F(RozhraniCteckyTest, AccessWithTheJumperClearsTheTableAndEndsConfiguration
 TEST_F(RozhraniCteckyTest, ExistsChecksTheTypeByItsName) {
   Add(dtCteckaRFID, kAddress);
   Open({Entry(kAddress)});
-  dialogs.AnswerNext(ModalResult::mrOK);
-  Click("ExistButton");
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Zařízení není typ Rozhraní čtečky. DType=dtCteckaRFID"});
+  ExpectExistSays("Zařízení není typ Rozhraní čtečky. DType=dtCteckaRFID");
 }
 
 TEST_F(RozhraniCteckyTest, ResetAndItsFailures) {
@@ -303,13 +294,7 @@ TEST_F(RozhraniCteckyTest, ResetAndItsFailures) {
 
 // ---- "Změnit" -------------------------------------------------------------------------
 
-struct Validation {
-  const char* name;
-  const char* control;
-  const char* text;
-  const char* message;  // empty: stored
-  std::function<void(const TRozhraniCtecky&)> check;
-};
+using Validation = FieldCase<TRozhraniCtecky>;
 
 class RozhraniCteckyValidationTest : public RozhraniCteckyTest,
                                      public ::testing::WithParamInterface<Validation> {};
@@ -319,19 +304,12 @@ TEST_P(RozhraniCteckyValidationTest, ChecksTheFieldAndStoresOnlyWhenAllAreGood) 
   Open({Entry(kAddress), other});
   const TRozhraniCtecky before = Record();
   const Validation& v = GetParam();
-  Type(v.control, v.text);
-  if (*v.message) dialogs.AnswerNext(ModalResult::mrOK);
 
-  Click("ZmenitButton");
-
-  if (*v.message) {
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{v.message});
-    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  if (!ChangeWith(v.control, v.text, v.message)) {
     EXPECT_FALSE(editor->ZmenitOK);
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(UnitList[0].ID, kAddress);
   } else {
-    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_TRUE(editor->ZmenitOK);
     v.check(Record());
   }
@@ -379,7 +357,7 @@ const Validation kValidations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyValidationTest, ::testing::ValuesIn(kValidations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kCaseName);
 
 TEST_F(RozhraniCteckyTest, ValuesWithoutAnItemAreShownAndReadBackUnchanged) {
   TSeznamZarizeni entry = Entry(kAddress);
@@ -413,37 +391,24 @@ TEST_F(RozhraniCteckyTest, ValuesWithoutAnItemAreShownAndReadBackUnchanged) {
   EXPECT_EQ(Record().Nahrada, 32);
 }
 
-// The window's lists hold the kit's items in the kit's order, so that an
-// item stands for the value the kit gives it.
 TEST_F(RozhraniCteckyTest, CodedListsShowTheKitsItems) {
   Open({Entry(kAddress)});
-  const std::pair<const char*, const CodedList*> lists[] = {
+  ExpectKitLists({
       {"DefaultLEDCB", &kRozhraniLedList},
       {"NahradaCB", &kRozhraniNahradaList},
       {"ZpravaZJednotkyCB", &kMessageTypeList},
-  };
-  for (const auto& [name, list] : lists) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Items(name), KitTexts(*list));
-  }
+  });
 }
 
 TEST_F(RozhraniCteckyTest, HwIdChangesTheUnitThatTookTheNewAddress) {
   auto unit = Interface();
   Open({Entry(kAddress)});
   ASSERT_TRUE(editor->isVisible());
-  Type("IDEdit", "46");
-  dialogs.AnswerNext(ModalResult::mrYes);  // add it to the list
 
-  Click("HWIDButton");
+  AssignIdFromWindow(*unit);
 
-  EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Nové ID úspěšně zavedeno\r\nChcete ho přidat do seznamu?"});
-  EXPECT_EQ(unit->Address(), 46);
-  ASSERT_EQ(UnitList.size(), 2u);
-  EXPECT_EQ(form->Vypis->currentRow(), 1);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(editor->ZmenitOK);
-  EXPECT_EQ(UnitList[1].ID, 46);
   EXPECT_TRUE(std::holds_alternative<TRozhraniCtecky>(UnitList[1].DataZarizeni));
   EXPECT_TRUE(editor->isVisible());
 }
@@ -451,13 +416,7 @@ TEST_F(RozhraniCteckyTest, HwIdChangesTheUnitThatTookTheNewAddress) {
 TEST_F(RozhraniCteckyTest, ChangeWithoutASelectedEntryClosesTheWindow) {
   Open({Entry(kAddress)});
   ASSERT_TRUE(editor->isVisible());
-  form->Vypis->setCurrentRow(-1);
-  dialogs.AnswerNext(ModalResult::mrAbort);
-  Click("ZmenitButton");
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
-                                 "Došlo k neočekávané chybě:MainListBox ztratil vybranou položku"});
-  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
-  EXPECT_FALSE(editor->isVisible());
+  ChangeWithoutSelection();
 }
 
 // ---- Files -------------------------------------------------------------------------------
@@ -587,6 +546,26 @@ TEST_F(RozhraniCteckyTest, ListWriteUsesThePasswordItsLoginAcceptedAndFailsWhenC
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
+// The record's own password refused, the entry's is the one tried next,
+// before any login dialog.
+TEST_F(RozhraniCteckyTest, ListWriteTriesTheEntrysPasswordAfterTheRecordsOwn) {
+  Interface();
+  TSeznamZarizeni entry = Entry(kAddress);
+  entry.Heslo = "tajne";
+  std::get<TRozhraniCtecky>(entry.DataZarizeni).Heslo = "stare";
+  entry.CodeTable = UnitTable();
+  Open({entry});
+  AccessPassword = "x";
+  LoginDialog();
+  LoginDialogCanceller cancel;
+
+  editor->WriteFromList(0);
+
+  EXPECT_TRUE(OperationSucceeded) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(cancel.Shown(), 0);
+  EXPECT_EQ(AccessPassword, "tajne");
+}
+
 struct ListWriteFailure {
   const char* name;
   unsigned silentFrom;  // the memory request from which the unit keeps silent
@@ -627,8 +606,7 @@ const ListWriteFailure kListWriteFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyListWriteFailureTest,
-                         ::testing::ValuesIn(kListWriteFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(kListWriteFailures), kCaseName);
 
 // ---- The service window ---------------------------------------------------------------
 
