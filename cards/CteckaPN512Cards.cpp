@@ -117,13 +117,12 @@ bool BasicDesKeys(const ParamBlockArray& param) {
 bool TCteckaPN512Form::SendReaderBlock(std::uint8_t address, std::uint8_t block,
                                        std::uint8_t offset, std::span<const std::uint8_t> data) {
   const std::uint8_t check = BlockCheckValue(data);
-  if (LoginLevel == kReaderEncipheredLevel && !SessionCarriesBlock(data, SessionKey) &&
-      !RenewSessionFor(address, block, data)) {
-    return false;
-  }
+  // The session's own key: between the ticks of a flow another window may
+  // have logged in to another unit.
+  const SessionKeyArray& key = Session.LoginSessionKey;
   std::optional<std::array<std::uint8_t, kBlockRandomBytes>> random;
-  if (LoginLevel == kReaderEncipheredLevel) random = BlockRandomBytes(data, SessionKey);
-  std::vector<std::uint8_t> packet = BuildBlockPacket(address, block, offset, data, random, SessionKey);
+  if (LoginLevel == kReaderEncipheredLevel) random = BlockRandomBytes(data, key);
+  std::vector<std::uint8_t> packet = BuildBlockPacket(address, block, offset, data, random, key);
   SendDataFrame(packet, kBlockFrameMode);
   std::array<std::uint8_t, kFrameBufferSize> reply{};
   if (!WaitConfiguratorReply(kReplySent, kBlockSentMs, reply.data())) {
@@ -148,18 +147,18 @@ bool TCteckaPN512Form::SendReaderBlock(std::uint8_t address, std::uint8_t block,
   return true;
 }
 
-bool TCteckaPN512Form::RenewSessionFor(std::uint8_t address, std::uint8_t block,
-                                       std::span<const std::uint8_t> data) {
+bool TCteckaPN512Form::EnsureSessionCarries(std::int32_t address,
+                                            std::span<const std::uint8_t> parameters) {
   // Each login brings a new session key from the reader; one in six cannot
-  // carry the parameter block, so this many are as good as certain.
+  // carry the parameter block, so after this many the reader's check value
+  // is left to tell.
   constexpr int kLogins = 8;
-  for (int login = 0; login < kLogins; ++login) {
-    LoginLevel = RequestAccess(address, Session.LoginPassword, true);
-    if (LoginLevel == 0) return false;
-    if (LoginLevel != kReaderEncipheredLevel || SessionCarriesBlock(data, SessionKey)) return true;
+  for (int login = 0; login < kLogins && LoginLevel == kReaderEncipheredLevel &&
+                      !SessionCarriesBlock(parameters, Session.LoginSessionKey);
+       ++login) {
+    if (RequestAccess(address, Session.LoginPassword, true) == 0) return false;
   }
-  ErrorBox("Blok " + std::to_string(block) + " nelze pro zařízení zašifrovat");
-  return false;
+  return true;
 }
 
 bool TCteckaPN512Form::StartReaderOperation(std::int32_t address, std::uint8_t code) {
@@ -504,6 +503,7 @@ void TCteckaPN512Form::RunCardOperation(unsigned parts, const std::function<void
     LoginLevel = RequestAccess(address, ui->HesloEdit->text().toStdString(), true);
     if (LoginLevel == 0) return;
     if (variants) variants();
+    if (!EnsureSessionCarries(address, ParamBlock)) return;
     for (const CardBlock& block : blocks()) {
       if (!SendReaderBlock(static_cast<std::uint8_t>(address), block.number, block.offset,
                            block.data)) {

@@ -131,7 +131,8 @@ void TCteckaPN512Form::OveritCipBtnClick() {
     ParamBlock = kVerifyParams;
     if (MifareChip()) ParamBlock[kParamAddress] = kVerifyMifareAddress;
     const auto reader = static_cast<std::uint8_t>(address);
-    if (!SendReaderBlock(reader, kBlockParameters, 0, ParamBlock) ||
+    if (!EnsureSessionCarries(address, ParamBlock) ||
+        !SendReaderBlock(reader, kBlockParameters, 0, ParamBlock) ||
         !SendReaderBlock(reader, kBlockAccessKey, 0, AppKeyBlock)) {
       return;
     }
@@ -171,6 +172,7 @@ bool TCteckaPN512Form::SimpleChipProbed(const OperationResult& result) {
   const std::int32_t address = AwaitedAddress;
   const auto reader = static_cast<std::uint8_t>(address);
   const auto upload = [&](std::initializer_list<CardBlock> blocks) {
+    if (!EnsureSessionCarries(address, ParamBlock)) return false;
     for (const CardBlock& block : blocks) {
       if (!SendReaderBlock(reader, block.number, block.offset, block.data)) return false;
     }
@@ -226,6 +228,10 @@ bool TCteckaPN512Form::SimpleChipKeyChanged() {
       {kBlockNewKey, NewKeyBlock},
       {kBlockName, NameBlock},
   };
+  if (!EnsureSessionCarries(address, ParamBlock)) {
+    FinishReaderOperation(kFinishSilent, {});
+    return true;
+  }
   // Each step, and the start after them, may be repeated on the user's Yes.
   const std::size_t count = std::size(steps);
   for (std::size_t step = 0; step <= count; ++step) {

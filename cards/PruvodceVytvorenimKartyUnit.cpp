@@ -389,6 +389,9 @@ bool TPruvodceVytvorenimKartyForm::RunOperation(
   bool started = false;
   RunAsDeviceCommand([&] {
     const auto address = static_cast<std::uint8_t>(ReaderAddress);
+    for (const auto& [number, data] : blocks) {
+      if (number == kBlockParameters && !CteckaPN512Form->EnsureSessionCarries(address, data)) return;
+    }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       // The record goes in two halves, the second at offset 32.
       const bool secondHalf = i > 0 && blocks[i].first == blocks[i - 1].first;

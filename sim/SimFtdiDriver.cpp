@@ -253,6 +253,8 @@ FtStatus SimFtdiDriver::Purge(FtHandle handle, std::uint32_t mask) {
   SimFtdiDevice* device = nullptr;
   if ((status = Resolve(handle, device)) != platform::kFtOk) return status;
   device->purges_.push_back(mask);
+  // What fell due before the purge was sent before it, and goes with it.
+  if (device->endpoint_) device->endpoint_->OnPoll();
   if (mask & platform::kFtPurgeRx) device->port_.DiscardReadable();
   if (device->endpoint_) device->endpoint_->OnPurge(mask);
   return platform::kFtOk;

@@ -364,30 +364,42 @@ SessionKeyArray KeyLosing(const Bytes& block) {
   return key;
 }
 
-TEST_F(CteckaPN512CardsTest, ASessionThatCannotCarryTheParameterBlockIsReplacedByANewLogin) {
+// "Formát čipu" uploads the card key before the parameter block: the new
+// login must come before the batch, not between its blocks.
+TEST_F(CteckaPN512CardsTest, ASessionThatCannotCarryTheParameterBlockIsReplacedBeforeTheBatch) {
   OpenReader();
   reader->SetResultsWithheld(true);
-  Click("PrecitstJmenoBtn");
+  dialogs.AnswerNext(ModalResult::mrYes);
+  Click("FormatCipuBtn");
   RunTimer1();
   ASSERT_EQ(reader->ParameterBlocks().size(), 1u);
   const Bytes parameters = reader->ParameterBlocks()[0];
 
-  const auto challenges = [this] {
-    int count = 0;
-    for (const auto& sent : configurator->BusPackets()) {
-      count += sent.packet.size() > 5 && sent.packet[1] == kAddress && sent.packet[5] == 3;
-    }
-    return count;
-  };
-  const int before = challenges();
+  const std::size_t before = configurator->BusPackets().size();
   unit->SetNextChallenge(KeyLosing(parameters));
-  Click("PrecitstJmenoBtn");
+  dialogs.Clear();
+  dialogs.AnswerNext(ModalResult::mrYes);
+  Click("FormatCipuBtn");
   RunTimer1();
-  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-  EXPECT_GE(challenges() - before, 2);
+  // The question only.
+  EXPECT_EQ(dialogs.Texts().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
+
+  // What went to the reader in the second run: two logins or more, then the
+  // two blocks and the start.
+  std::vector<int> commands;
+  const auto& sent = configurator->BusPackets();
+  for (std::size_t i = before; i < sent.size(); ++i) {
+    const auto& packet = sent[i].packet;
+    if (packet.size() > 6 && packet[1] == kAddress) commands.push_back(packet[0] == 4 ? packet[6] : packet[5]);
+  }
+  const auto firstBlock = std::find(commands.begin(), commands.end(), 45);
+  ASSERT_NE(firstBlock, commands.end());
+  EXPECT_GE(std::count(commands.begin(), firstBlock, 3), 2);
+  EXPECT_EQ(std::count(firstBlock, commands.end(), 3), 0);
+  EXPECT_EQ(std::count(firstBlock, commands.end(), 45), 2);
   ASSERT_EQ(reader->ParameterBlocks().size(), 2u);
   EXPECT_BYTES(parameters, reader->ParameterBlocks()[1]);
-  EXPECT_EQ(reader->Operations(), (Bytes{176, 176}));
+  EXPECT_EQ(reader->Operations(), (Bytes{252, 252}));
 }
 
 // ---- Failures ---------------------------------------------------------------------------

@@ -79,7 +79,7 @@ class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512,
     wizard = std::make_unique<Wizard>();
     PruvodceVytvorenimKartyForm = wizard.get();
     unit = Add(dtCteckaPN512, kAddress);
-    unit->SetEncipheredSession(false);
+    unit->SetEncipheredSession(true);
     unit->Memory().Write(
         sim::MemorySpace::Flash, 0,
         sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
