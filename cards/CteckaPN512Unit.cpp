@@ -350,22 +350,19 @@ void TCteckaPN512Form::WriteButtonClick() {
 void TCteckaPN512Form::ReadFromList(int index) {
   TSeznamZarizeni& entry = *UnitEntry(index);
   const std::int32_t id = entry.ID;
-  LoginCodeTable table(index);
-  table.Load();
+  LoginCodeTable(index).Load();
   TCteckaPN512 record = NewCteckaPN512();
   record.Popis = entry.Popis;
   std::vector<std::uint8_t> flash(kPN512ImageBytes, 0);
-  int access = 0;
-  do {
-    access = CteckaPN512Form ? CteckaPN512Form->RequestAccess(id, AccessPassword, false) : 0;
-    if (access == 0 && !table.AskDialog(true)) access = -1;
-  } while (access == 0);
+  // The login gives the entry a table chosen in its dialog.
+  const bool granted =
+      CteckaPN512Form && CteckaPN512Form->Session.ObtainAccess(id, std::nullopt, index);
+  const int access = granted ? CteckaPN512Form->Session.LoginLevel : 0;
   bool read = false;
-  if (access > 0) {
-    entry.Heslo = record.Heslo = AccessPassword;
+  if (granted) {
+    std::string password = CteckaPN512Form->Session.LoginPassword;
+    entry.Heslo = record.Heslo = password;
     record.CodeTable = CurrentCodeTable;
-    table.Granted();
-    std::string password = AccessPassword;
     if (!StartConfigWithPassword(id, password)) {
       ShowError("Chyba při inicializaci, data nebudou načtena");
     } else {

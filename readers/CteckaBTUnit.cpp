@@ -463,16 +463,9 @@ void TCteckaBTForm::ReadFromList(int index) {
   if (!CteckaBTForm) return;
   TSeznamZarizeni& entry = *UnitEntry(index);
   const std::int32_t id = entry.ID;
-  LoginCodeTable table(index);
-  table.Load();
-  int access = 0;
-  bool abandoned = false;
-  do {
-    access = CteckaBTForm->RequestAccess(id, AccessPassword, false);
-    if (access == 0 && !table.AskDialog(true)) abandoned = true;
-  } while (access <= 0 && !abandoned);
-  if (abandoned) return;
-  table.Granted();
+  LoginCodeTable(index).Load();
+  // The login gives the entry a table chosen in its dialog.
+  if (!CteckaBTForm->session_.ObtainAccess(id, std::nullopt, index)) return;
   TCteckaBT record = FreshReaderRecord(NewCteckaBT(), entry);
   TDevMemory image;
   if (!CteckaBTForm->ReadDeviceMemory(id, false, image)) return;

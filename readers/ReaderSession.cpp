@@ -78,7 +78,9 @@ bool ReaderSession::ObtainAccess(std::int32_t id, const std::optional<std::strin
                                  std::int32_t entryIndex) {
   const auto tryPassword = [&](const std::string& password) { return Attempt(id, password) > 0; };
   if (callerPassword && tryPassword(*callerPassword)) return true;
-  if (tryPassword(LoginPassword)) return true;
+  // No session yet, or the same password again: nothing to try.
+  const bool loginTried = LoginPassword.empty() || (callerPassword && *callerPassword == LoginPassword);
+  if (!loginTried && tryPassword(LoginPassword)) return true;
   LoginCodeTable table(entryIndex);
   for (;;) {
     if (tryPassword(AccessPassword)) break;

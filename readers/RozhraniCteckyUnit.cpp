@@ -198,25 +198,19 @@ void TRozhraniCteckyForm::WriteFromList(int index) {
 void TRozhraniCteckyForm::ReadFromList(int index) {
   TSeznamZarizeni& entry = *UnitEntry(index);
   const std::int32_t id = entry.ID;
-  LoginCodeTable table(index);
-  table.Load();
+  LoginCodeTable(index).Load();
   // A unit that was only found gets its kind's defaults, which no failed
   // read below replaces.
   if (std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
     entry.DataZarizeni = NewRozhraniCtecky();
   }
-  AccessStatus = 0;
-  while (AccessStatus == 0) {
-    if (RozhraniCteckyForm && RozhraniCteckyForm->RequestAccess(id, AccessPassword, false)) {
-      AccessStatus = 1;
-    } else if (!table.AskDialog(true)) {
-      AccessStatus = -1;
-    }
-  }
+  // The login gives the entry a table chosen in its dialog.
+  const bool granted =
+      RozhraniCteckyForm && RozhraniCteckyForm->session_.ObtainAccess(id, std::nullopt, index);
+  AccessStatus = granted ? 1 : -1;
   // An abandoned login leaves the entry as it was, a short read its record.
-  if (AccessStatus != 1) return;
-  entry.Heslo = AccessPassword;
-  table.Granted();
+  if (!granted) return;
+  entry.Heslo = RozhraniCteckyForm->session_.LoginPassword;
   SessionProgress steps = SessionProgress::Silent(false);
   steps.reading = "Čtu EEPROM";
   steps.readingCodeTable = "Čtu FLASH";

@@ -15,6 +15,7 @@
 #include "MainFormFixture.h"
 #include "NextDialog.h"
 #include "dialogs/VlastnostiUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ConfiguratorProtocol.h"
@@ -79,6 +80,8 @@ TEST_F(SearchRunsTest, ProhledatListsAndReadsTheUnitsOfTheBus) {
   other.fill(0xAB);
   CurrentCodeTable = other;
   // The reader interface's login is refused: its login dialog is cancelled.
+  TRozhraniCteckyForm interfaceEditor;
+  RozhraniCteckyForm = &interfaceEditor;
   EveryDialog<TVlastnostiForm> cancel([](TVlastnostiForm* d) { d->CancelBtn->click(); });
 
   form->ProhledatBtn->click();
@@ -213,6 +216,8 @@ TEST_F(SearchRunsTest, StopDuringTheReadLeavesTheRestUnread) {
 TEST_F(SearchRunsTest, AReadStartedOutsideTheMenuStillLocksTheDeviceCommands) {
   Add(dtRozhraniCtecky, 40);
   Open();
+  TRozhraniCteckyForm interfaceEditor;
+  RozhraniCteckyForm = &interfaceEditor;
   form->RychleProhledatMIClick();
   ASSERT_EQ(UnitList.size(), 1u);
   LoginDialog();
@@ -255,10 +260,12 @@ TEST_F(HubTest, TheReadRunTakesAFirstGenerationUnitsOwnCodeTable) {
 // password and code table of whatever unit was logged in to before.
 TEST_F(HubTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
   Add(dtRozhraniCtecky, 55)->SetPassword("jine");
-  Add(dtCteckaPN512, 57);
-  Add(dtCteckaBluetooth, 58);
-  Add(dtCteckaRFID, 60);
-  Add(dtHalvo, 61);
+  // Refused outright: these hold no password, which a block deciphered under
+  // another table would match once in 256 logins.
+  for (const auto& [kind, address] : {std::pair{dtCteckaPN512, 57}, std::pair{dtCteckaBluetooth, 58},
+                                      std::pair{dtCteckaRFID, 60}, std::pair{dtHalvo, 61}}) {
+    Add(kind, address)->SetLoginRefused(true);
+  }
   Add(dtCteckaQuibo, 41)->SetFault(sim::SimBusUnit::Fault::SilentAfterSearch);
   Open();
   form->RychleProhledatMIClick();
@@ -285,8 +292,7 @@ TEST_F(HubTest, AReaderEntryWhoseLoginOrReadFailedKeepsItsOwnRecord) {
   form->PrecistMIClick();
 
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při načítání dat z EEPROM"});
-  // The reader interface, the RFID reader and the Halvo refuse the password;
-  // the PN512 and Bluetooth editors grant no login yet.
+  // Each of the five readers refuses the password.
   EXPECT_EQ(cancel.Shown(), 5);
   ASSERT_EQ(UnitList.size(), 6u);
   for (std::size_t i = 0; i < UnitList.size(); ++i) {

@@ -289,8 +289,8 @@ TEST_F(CteckaBTPairingTest, ATickWhileTheCodeIsAskedForWaitsForThePass) {
   editor->IdleTimer1Timer();
 
   // Each request got its own code, in order: the plain answer, then the
-  // login for the enciphered one (challenge and password, refused for the
-  // empty last password, granted for the access password) and its answer.
+  // login for the enciphered one (challenge and the access password; no
+  // session before it, so no last password is tried) and its answer.
   ASSERT_EQ(unit->BTPairingAnswers().size(), 2u);
   EXPECT_EQ(unit->BTPairingAnswers()[0].mode, 0);
   EXPECT_EQ(unit->BTPairingAnswers()[0].code, "11");
@@ -298,7 +298,7 @@ TEST_F(CteckaBTPairingTest, ATickWhileTheCodeIsAskedForWaitsForThePass) {
   EXPECT_EQ(unit->BTPairingAnswers()[1].code, "22");
   std::vector<std::pair<int, int>> kinds;
   for (const auto& p : PacketsSince(before)) kinds.emplace_back(p[0], p[6]);
-  EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{4, 45}, {3, 0}, {4, 5}, {3, 0}, {4, 5}, {4, 45}}));
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{4, 45}, {3, 0}, {4, 5}, {4, 45}}));
 }
 
 TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {

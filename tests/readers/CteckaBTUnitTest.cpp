@@ -891,8 +891,9 @@ TEST_F(CteckaBTScenarioTest, SearchReadsTheReaderWithTheSitesPasswordAndTheEdito
   {
     LoginDialogCanceller canceller;
     form->ProhledatBtn->click();
-    // Only the PN512 reader at 42, whose editor cannot log in yet, asks.
-    EXPECT_EQ(canceller.Shown(), 1);
+    // No reader asks: the PN512 reader at 42 has no editor here to log in
+    // with, and its read is passed over.
+    EXPECT_EQ(canceller.Shown(), 0);
   }
   const auto found = std::find_if(UnitList.begin(), UnitList.end(),
                                   [](const TSeznamZarizeni& e) { return e.ID == kAddress; });
