@@ -63,6 +63,13 @@ using ParamBlockArray = std::array<std::uint8_t, kParamBytes>;
 using RecordBlockArray = std::array<std::uint8_t, kRecordBytes>;
 using NameBlockArray = std::array<std::uint8_t, kNameBytes>;
 
+// A block of a chip operation, uploaded in its order.
+struct CardBlock {
+  std::uint8_t number;
+  std::span<const std::uint8_t> data;
+  std::uint8_t offset = 0;
+};
+
 // (sum of the plain data bytes + their count) mod 256: what the reader
 // acknowledges a block with.
 std::uint8_t BlockCheckValue(std::span<const std::uint8_t> data);

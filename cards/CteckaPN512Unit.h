@@ -125,12 +125,8 @@ class TCteckaPN512Form : public QWidget {
   // The name location: the holder name lies one sector or one file after the record.
   void ApplyNameLocation();
 
-  // A block of a chip operation, uploaded in its order.
-  struct CardBlock {
-    std::uint8_t number;
-    std::span<const std::uint8_t> data;
-    std::uint8_t offset = 0;
-  };
+  // The blocks uploaded in their order; false (said) at the first that failed.
+  bool SendReaderBlocks(std::int32_t address, std::span<const CardBlock> blocks);
 
   void PrecistCipBtnClick();
   void PrecitstJmenoBtnClick();
@@ -200,6 +196,11 @@ class TCteckaPN512Form : public QWidget {
   bool SimpleChipKeyChanged();
   bool SimpleChipCreated();
   bool SimpleChipVerified(const OperationResult& result);
+  // The next operation of the simple chip on the awaited reader: the blocks,
+  // the start and its wait on Timer2. A failed upload ends quietly, a start
+  // not confirmed with `startFailed`.
+  void ContinueSimpleChip(std::span<const CardBlock> blocks, std::uint8_t code,
+                          const char* startFailed);
   // The comparison tab's key, or the red field and its message when it is empty.
   bool ReadSimpleChipKey(CardKeyBlock& key);
   void FormCreate();
