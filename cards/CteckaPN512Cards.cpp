@@ -58,8 +58,6 @@ constexpr char kMsgNoNamePacket[] = "Chyba při čtení jména karty";
 constexpr char kMsgFormatQuestion[] =
     "Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete pokračovat";
 constexpr char kMsgBadScheme[] = "Chybně zadané nové ověření karty (1-255)";
-constexpr char kMsgMaskLength[] = "nevhodná délka masky";
-constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr char kPermissionFilter[] = "Textový soubor|*.txt";
 constexpr char kPermissionExt[] = "txt";
 
@@ -358,16 +356,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
     values.rangeFrom = static_cast<std::uint16_t>(from);
     values.rangeTo = static_cast<std::uint16_t>(to);
     values.days = DaysFromText(ui->PovoleneDnyEdit->text().toStdString());
-    for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
-      if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
-        platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
-                              kCaptionProgrammer);
-        break;
-      }
-      if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
-        values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
-      }
-    }
+    values.mask = PermissionMask(ui->MaskaSG);
   }
   // An empty key typed as text on a MIFARE chip is the transport key.
   auto readKey = [&](QPlainTextEdit* memo, QGroupBox* choice, const char* caption,

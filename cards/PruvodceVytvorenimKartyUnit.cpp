@@ -55,8 +55,6 @@ constexpr char kMsgKeyExpired[] = "Vypršela platnost klíče";
 constexpr char kMsgNoChipAnswer[] = "Nepřišla odpověď čipu";
 constexpr char kMsgUnasked[] = "Nevyžádaná odpověď ";
 constexpr char kCaptionCardError[] = "Chyba při práci s kartou";
-constexpr char kMsgMaskLength[] = "nevhodná délka masky";
-constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr std::size_t kMifareKeyBytes = 6;
 constexpr std::uint8_t kTransportKeyByte = 0xFF;
 constexpr std::int32_t kMaxAppNumber = 16777215;
@@ -428,16 +426,7 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
   }
   CardRecordValues values;
   values.fixed = FixedPart;
-  for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
-    if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
-      platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
-                            kCaptionProgrammer);
-      break;
-    }
-    if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
-      values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
-    }
-  }
+  values.mask = PermissionMask(ui->MaskaSG);
   values.days = static_cast<std::uint8_t>(DaysMask);
   values.fromHour = static_cast<std::uint8_t>(FromHour);
   values.fromMinute = static_cast<std::uint8_t>(FromMinute);
