@@ -465,23 +465,30 @@ void TCteckaPN512Form::RunCardOperation(unsigned parts, const std::function<void
                                         const std::function<std::vector<CardBlock>()>& blocks,
                                         std::uint8_t code) {
   if (!BuildCardRecord(parts)) return;
+  StartCardOperation(variants, blocks, code, Operation(code).startFailed, Timer1);
+}
+
+void TCteckaPN512Form::StartCardOperation(const std::function<void()>& prepare,
+                                          const std::function<std::vector<CardBlock>()>& blocks,
+                                          std::uint8_t code, const char* startFailed,
+                                          QTimer* timer) {
   if (!CheckSelectedHardware(cmConfigurator)) return;
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t address = entry->ID;
   {
     EditorCommand command(*this);
-    LoginLevel = RequestAccess(address, ui->HesloEdit->text().toStdString(), true);
+    LoginLevel = CardToolsLogin(address, true);
     if (LoginLevel == 0) return;
-    if (variants) variants();
-    if (!SendReaderBlocks(address, blocks())) return;
+    if (prepare) prepare();
+    if (blocks && !SendReaderBlocks(address, blocks())) return;
     if (!StartReaderOperation(address, code)) {
       command.Restore();
-      ShowError(Operation(code).startFailed);
+      ShowError(startFailed);
       return;
     }
   }
-  AwaitReaderOperation(address, code, Timer1);
+  AwaitReaderOperation(address, code, timer);
 }
 
 void TCteckaPN512Form::DoubleBasicDesKeys() {

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <vector>
 
-#include "editing/EditorCommand.h"
 #include "cards/CardWaits.h"
 #include "cards/ChipNames.h"
 #include "cards/CteckaPN512Unit.h"
@@ -90,21 +90,7 @@ void TCteckaPN512Form::JednoduchyBtnClick() {
   NewKeyBlock = key;
   RecordBlock = PackCardRecord(values);
   NameBlock = NameBlockFromText(ui->JCCardNameEdit->text().toStdString());
-  if (!CheckSelectedHardware(cmConfigurator)) return;
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!entry) return;
-  const std::int32_t address = entry->ID;
-  {
-    EditorCommand command(*this);
-    LoginLevel = CardToolsLogin(address, true);
-    if (LoginLevel == 0) return;
-    if (!StartReaderOperation(address, kOpProbeChip)) {
-      command.Restore();
-      platform::ShowError(kMsgReadStart);
-      return;
-    }
-  }
-  AwaitReaderOperation(address, kOpProbeChip, Timer2);
+  StartCardOperation(nullptr, nullptr, kOpProbeChip, kMsgReadStart, Timer2);
 }
 
 void TCteckaPN512Form::OveritCipBtnClick() {
@@ -113,28 +99,16 @@ void TCteckaPN512Form::OveritCipBtnClick() {
   CardKeyBlock key{};
   if (!ReadSimpleChipKey(key)) return;
   AppKeyBlock = key;
-  if (!CheckSelectedHardware(cmConfigurator)) return;
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!entry) return;
-  const std::int32_t address = entry->ID;
-  {
-    EditorCommand command(*this);
-    LoginLevel = CardToolsLogin(address, true);
-    if (LoginLevel == 0) return;
-    ParamBlock = kVerifyParams;
-    if (MifareChip()) ParamBlock[kParamAddress] = kVerifyMifareAddress;
-    const auto reader = static_cast<std::uint8_t>(address);
-    if (!SendReaderBlock(reader, kBlockParameters, 0, ParamBlock) ||
-        !SendReaderBlock(reader, kBlockAccessKey, 0, AppKeyBlock)) {
-      return;
-    }
-    if (!StartReaderOperation(address, kOpReadRecord)) {
-      command.Restore();
-      platform::ShowError(kMsgReadStart);
-      return;
-    }
-  }
-  AwaitReaderOperation(address, kOpReadRecord, Timer2);
+  StartCardOperation(
+      [this] {
+        ParamBlock = kVerifyParams;
+        if (MifareChip()) ParamBlock[kParamAddress] = kVerifyMifareAddress;
+      },
+      [this] {
+        return std::vector<CardBlock>{{kBlockParameters, ParamBlock},
+                                      {kBlockAccessKey, AppKeyBlock}};
+      },
+      kOpReadRecord, kMsgReadStart, Timer2);
 }
 
 bool TCteckaPN512Form::SimpleChipStep(const OperationResult& result) {

@@ -211,6 +211,12 @@ class TCteckaPN512Form : public QWidget {
   // One chip-tab operation: the build, the login, the blocks in order and the start.
   void RunCardOperation(unsigned parts, const std::function<void()>& variants,
                         const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code);
+  // On the selected reader as one device command: the login, `prepare`, the
+  // blocks in order and the start, then its wait on `timer`. A start not
+  // confirmed says `startFailed` with the window enabled again.
+  void StartCardOperation(const std::function<void()>& prepare,
+                          const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code,
+                          const char* startFailed, QTimer* timer);
   // The record and name operations' keys doubled for basic DES.
   void DoubleBasicDesKeys();
   // MIFARE authenticates with the application key, with no card key type.
