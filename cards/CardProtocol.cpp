@@ -28,10 +28,6 @@ constexpr std::size_t kChipCipherBytes = 16;
 constexpr std::uint8_t kNamePacket = 1;
 constexpr std::size_t kNameFirst = 8;
 // Card-read messages.
-constexpr std::uint8_t kMsgPlainId = 0x99;
-constexpr std::uint8_t kMsgRawData = 0x88;
-constexpr std::uint8_t kMsgEnciphered = 0x97;
-constexpr std::uint8_t kMsgTwiceEnciphered = 0x98;
 constexpr std::size_t kMsgBlock = 9;
 constexpr std::size_t kMsgBlockBytes = 16;
 constexpr std::size_t kMsgKey = 25;
@@ -209,7 +205,7 @@ std::optional<CardReadMessage> DecodeCardReadMessage(std::span<const std::uint8_
   if (!LongPacket(packet)) return std::nullopt;
   const std::size_t length = PayloadLength(packet);
   switch (packet[kKind]) {
-    case kMsgPlainId: {
+    case kCardReadPlainId: {
       // Byte 7 is not used; the type and the ID may be missing.
       if (length < 2) return std::nullopt;
       CardReadMessage message;
@@ -218,18 +214,18 @@ std::optional<CardReadMessage> DecodeCardReadMessage(std::span<const std::uint8_
       message.id = HexBytes(id.data(), id.size());
       return message;
     }
-    case kMsgRawData: {
+    case kCardReadRawData: {
       const auto raw = PayloadFrom(packet, 7);
       return CardReadMessage{kRawDataType, HexBytes(raw.data(), raw.size())};
     }
-    case kMsgEnciphered:
-    case kMsgTwiceEnciphered: {
+    case kCardReadEnciphered:
+    case kCardReadTwiceEnciphered: {
       if (kKind + length < kMsgKey + kSessionKeySize) return std::nullopt;
       std::array<std::uint8_t, kMsgBlockBytes> block{};
       std::copy_n(packet.begin() + kMsgBlock, kMsgBlockBytes, block.begin());
       DecryptBuffer(packet.data() + kMsgKey, block.data(), kSessionKeySize, kMsgBlockBytes,
                     kBlock16Steps);
-      if (packet[kKind] == kMsgTwiceEnciphered) {
+      if (packet[kKind] == kCardReadTwiceEnciphered) {
         DecryptBuffer(sessionKey.data(), block.data(), kSessionKeySize, kMsgBlockBytes,
                       kBlock16Steps);
       }

@@ -63,6 +63,13 @@ using ParamBlockArray = std::array<std::uint8_t, kParamBytes>;
 using RecordBlockArray = std::array<std::uint8_t, kRecordBytes>;
 using NameBlockArray = std::array<std::uint8_t, kNameBytes>;
 
+// A block of a chip operation, uploaded in its order.
+struct CardBlock {
+  std::uint8_t number;
+  std::span<const std::uint8_t> data;
+  std::uint8_t offset = 0;
+};
+
 // (sum of the plain data bytes + their count) mod 256: what the reader
 // acknowledges a block with.
 std::uint8_t BlockCheckValue(std::span<const std::uint8_t> data);
@@ -126,9 +133,15 @@ std::optional<ChipIdentity> ParseChipIdentity(std::span<const std::uint8_t> pack
 std::optional<ChipIdentity> ResultChipIdentity(const OperationResult& result,
                                                const SessionKeyArray& sessionKey);
 
-// The reader's report of a presented card (long packets of kind 0x99, 0x88,
-// 0x97, 0x98 in byte 6); none for other packets and for messages too short
-// for their kind.
+// The kinds (byte 6) of the reader's reports of a presented card.
+enum CardReadKind : std::uint8_t {
+  kCardReadPlainId = 0x99,
+  kCardReadRawData = 0x88,
+  kCardReadEnciphered = 0x97,
+  kCardReadTwiceEnciphered = 0x98,
+};
+// The reader's report of a presented card (long packets of the kinds above);
+// none for other packets and for messages too short for their kind.
 struct CardReadMessage {
   std::int32_t type = 0;
   std::string id;

@@ -7,6 +7,14 @@
 #include "dialogs/VyberDnuUnit.h"
 #include "cards/KeyFieldForm.h"
 #include "data/UnitTexts.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+constexpr char kMsgMaskLength[] = "nevhodná délka masky";
+constexpr char kCaptionProgrammer[] = "Chyba programátora";
+
+}  // namespace
 
 void SetUpPermissionGrid(QTableWidget* grid, int rows) {
   grid->setColumnCount(2);
@@ -45,6 +53,21 @@ void CopyPermissionGrid(const QTableWidget* from, QTableWidget* to) {
       SetPermissionCell(to, row, column, PermissionCell(from, row, column));
     }
   }
+}
+
+std::array<std::uint8_t, kRecordMaskBytes> PermissionMask(const QTableWidget* grid) {
+  std::array<std::uint8_t, kRecordMaskBytes> mask{};
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
+      platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
+                            kCaptionProgrammer);
+      break;
+    }
+    if (PermissionCell(grid, row, kPermissionAllowColumn) == kPermissionTicked) {
+      mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
+    }
+  }
+  return mask;
 }
 
 void CopyKeyField(const QPlainTextEdit* fromMemo, const QGroupBox* fromChoice,

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
+
+#include "cards/CardProtocol.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -23,6 +27,11 @@ void SetPermissionCell(QTableWidget* grid, int row, int column, const QString& t
 void ToggleOnAllowClick(QTableWidget* grid);
 // Both columns of every row `to` has; a row `from` lacks gives empty cells.
 void CopyPermissionGrid(const QTableWidget* from, QTableWidget* to);
+
+// The record's permission mask: a bit for each row whose "Povolit" is
+// ticked. A grid with more rows than the mask holds says so once and gives
+// the rows that fit.
+std::array<std::uint8_t, kRecordMaskBytes> PermissionMask(const QTableWidget* grid);
 
 // The target emptied, given the source's choice, then the source's text:
 // no conversion runs, whatever the choices were.

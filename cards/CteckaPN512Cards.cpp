@@ -22,6 +22,7 @@
 #include "editing/FormValues.h"
 #include "cards/ChipFields.h"
 #include "cards/CardProtocol.h"
+#include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
 #include "data/KeyFields.h"
@@ -42,28 +43,21 @@
 
 namespace {
 
+using platform::ShowError;
+
 constexpr std::int32_t kBlockSentMs = 100;
 constexpr std::int32_t kBlockAckMs = 200;
 constexpr std::int32_t kResultListenMs = 100;
 constexpr std::int32_t kPollIntervalMs = 200;
-constexpr std::int32_t kOperationWindowMs = 10000;
-constexpr int kNameWaits = 5;
-// Packets of other commands do not use up a name wait, but a reader that
-// keeps sending them cannot hold the tick for ever.
-constexpr int kForeignPacketsMax = 64;
-constexpr std::uint32_t kLastChipMs = 500;
 constexpr std::int32_t kBlockFrameMode = 2;
 constexpr std::size_t kMifareKeyLimit = 6;
 
-constexpr char kMsgPresentChip[] = "Přiložte čip";
 constexpr char kErrorPrefixTimer1[] = "Chyba při práci s kartou:";
 constexpr char kErrorPrefixTimer2[] = "Chyba při práci s kartou: ";
 constexpr char kMsgNoNamePacket[] = "Chyba při čtení jména karty";
 constexpr char kMsgFormatQuestion[] =
     "Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete pokračovat";
 constexpr char kMsgBadScheme[] = "Chybně zadané nové ověření karty (1-255)";
-constexpr char kMsgMaskLength[] = "nevhodná délka masky";
-constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr char kPermissionFilter[] = "Textový soubor|*.txt";
 constexpr char kPermissionExt[] = "txt";
 
@@ -93,14 +87,6 @@ const CardOperationTexts& Operation(std::uint8_t code) {
   return kOperations[0];
 }
 
-void ErrorBox(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
-
-void ErrorOkBox(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-}
-
 std::span<const std::uint8_t> RecordHalf(const RecordBlockArray& record, std::size_t offset) {
   return std::span<const std::uint8_t>(record).subspan(offset, kRecordHalfBytes);
 }
@@ -126,22 +112,22 @@ bool TCteckaPN512Form::SendReaderBlock(std::uint8_t address, std::uint8_t block,
   SendDataFrame(packet, kBlockFrameMode);
   std::array<std::uint8_t, kFrameBufferSize> reply{};
   if (!WaitConfiguratorReply(kReplySent, kBlockSentMs, reply.data())) {
-    ErrorBox("Zařízení neodpovídá");
+    ShowError("Zařízení neodpovídá");
     return false;
   }
   reply.fill(0);
   if (!WaitBusReply(kPtShortCommand, address, kBlockAckMs, reply.data())) {
-    ErrorBox("Zařízení nepotvrdilo zápis pro " + std::to_string(block));
+    ShowError("Zařízení nepotvrdilo zápis pro " + std::to_string(block));
     return false;
   }
   if (reply[kPktCommand] != kCmdReaderBlock) {
-    ErrorBox("Zařízení odpovědělo chybně:" + std::to_string(reply[kPktCommand]) + " mělo být:" +
-             std::to_string(kCmdReaderBlock));
+    ShowError("Zařízení odpovědělo chybně:" + std::to_string(reply[kPktCommand]) +
+              " mělo být:" + std::to_string(kCmdReaderBlock));
     return false;
   }
   if (reply[kPktData] != check) {
-    ErrorBox("Chyba kontrolního součtu (je " + std::to_string(reply[kPktData]) + " má být " +
-             std::to_string(check) + ")");
+    ShowError("Chyba kontrolního součtu (je " + std::to_string(reply[kPktData]) + " má být " +
+              std::to_string(check) + ")");
     return false;
   }
   return true;
@@ -161,6 +147,19 @@ bool TCteckaPN512Form::EnsureSessionCarries(std::int32_t address,
   return true;
 }
 
+bool TCteckaPN512Form::SendReaderBlocks(std::int32_t address, std::span<const CardBlock> blocks) {
+  for (const CardBlock& block : blocks) {
+    if (block.number == kBlockParameters && !EnsureSessionCarries(address, block.data)) return false;
+  }
+  for (const CardBlock& block : blocks) {
+    if (!SendReaderBlock(static_cast<std::uint8_t>(address), block.number, block.offset,
+                         block.data)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TCteckaPN512Form::StartReaderOperation(std::int32_t address, std::uint8_t code) {
   return SendBusCommand(address, kCmdStartOperation, code);
 }
@@ -173,12 +172,7 @@ void TCteckaPN512Form::AwaitReaderOperation(std::int32_t address, std::uint8_t c
   AwaitedAddress = address;
   AwaitedOperation = code;
   OperationStart = platform::TickCount();
-  ProgressChannel& progress = CurrentProgress();
-  progress.SetText(kMsgPresentChip);
-  progress.SetBarVisible(ProgressBar::Gauge2, false);
-  progress.SetPosition(ProgressBar::Gauge1, 0);
-  progress.SetMax(ProgressBar::Gauge1, kOperationWindowMs);
-  progress.Show();
+  ShowChipOperationProgress(CurrentProgress());
   timer->start(kPollIntervalMs);
   setEnabled(false);
 }
@@ -194,7 +188,7 @@ void TCteckaPN512Form::FinishReaderOperation(int kind, const std::string& text) 
     case kFinishSilent:
       return;
     case kFinishError:
-      ErrorBox(text);
+      ShowError(text);
       return;
     case 0:
       platform::ShowMessage(text, platform::MsgKind::Warning, platform::mbOK);
@@ -241,15 +235,13 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
         if (success && success(*result)) return;
       }
     }
-    const std::uint32_t elapsed = platform::MillisecondsSince(OperationStart);
-    if (elapsed > static_cast<std::uint32_t>(progress.Max(ProgressBar::Gauge1))) {
+    if (!AdvanceChipOperationGauge(progress, OperationStart)) {
       AwaitedAddress = 0;
       AwaitedOperation = 0;
       setEnabled(true);
       progress.Hide();
       return;
     }
-    progress.SetPosition(ProgressBar::Gauge1, static_cast<std::int32_t>(elapsed));
     timer->start(kPollIntervalMs);
   });
 }
@@ -270,17 +262,7 @@ bool TCteckaPN512Form::Timer1Success(const OperationResult& result) {
       if (!record) return false;
       ShowCardRecord(*record);
       ui->JmenoUzivateleEdit->clear();
-      std::optional<std::string> name;
-      int foreign = 0;
-      for (int wait = 0; wait < kNameWaits && !name;) {
-        std::array<std::uint8_t, kFrameBufferSize> packet{};
-        if (!WaitBusReply(kPtDataBlock, AwaitedAddress, kResultListenMs, packet.data())) {
-          ++wait;
-          continue;
-        }
-        name = ParseNamePacket(packet);
-        if (!name && ++foreign > kForeignPacketsMax) ++wait;
-      }
+      const std::optional<std::string> name = AwaitNamePacket(AwaitedAddress);
       if (!name) {
         FinishReaderOperation(kFinishError, kMsgNoNamePacket);
         return true;
@@ -376,16 +358,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
     values.rangeFrom = static_cast<std::uint16_t>(from);
     values.rangeTo = static_cast<std::uint16_t>(to);
     values.days = DaysFromText(ui->PovoleneDnyEdit->text().toStdString());
-    for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
-      if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
-        platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
-                              kCaptionProgrammer);
-        break;
-      }
-      if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
-        values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
-      }
-    }
+    values.mask = PermissionMask(ui->MaskaSG);
   }
   // An empty key typed as text on a MIFARE chip is the transport key.
   auto readKey = [&](QPlainTextEdit* memo, QGroupBox* choice, const char* caption,
@@ -418,7 +391,7 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
   } else {
     const auto typed = ReadPascalInt(ui->AuthenticationSchemeCipCB->currentText().toStdString());
     if (!typed || *typed < 1 || *typed > 255) {
-      ErrorOkBox(kMsgBadScheme);
+      ShowError(kMsgBadScheme, platform::mbOK);
       FocusInvalidControl(ui->AuthenticationSchemeCipCB);
       return false;
     }
@@ -494,29 +467,30 @@ void TCteckaPN512Form::RunCardOperation(unsigned parts, const std::function<void
                                         const std::function<std::vector<CardBlock>()>& blocks,
                                         std::uint8_t code) {
   if (!BuildCardRecord(parts)) return;
+  StartCardOperation(variants, blocks, code, Operation(code).startFailed, Timer1);
+}
+
+void TCteckaPN512Form::StartCardOperation(const std::function<void()>& prepare,
+                                          const std::function<std::vector<CardBlock>()>& blocks,
+                                          std::uint8_t code, const char* startFailed,
+                                          QTimer* timer) {
   if (!CheckSelectedHardware(cmConfigurator)) return;
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t address = entry->ID;
   {
     EditorCommand command(*this);
-    LoginLevel = RequestAccess(address, ui->HesloEdit->text().toStdString(), true);
+    LoginLevel = CardToolsLogin(address, true);
     if (LoginLevel == 0) return;
-    if (variants) variants();
-    if (!EnsureSessionCarries(address, ParamBlock)) return;
-    for (const CardBlock& block : blocks()) {
-      if (!SendReaderBlock(static_cast<std::uint8_t>(address), block.number, block.offset,
-                           block.data)) {
-        return;
-      }
-    }
+    if (prepare) prepare();
+    if (blocks && !SendReaderBlocks(address, blocks())) return;
     if (!StartReaderOperation(address, code)) {
       command.Restore();
-      ErrorBox(Operation(code).startFailed);
+      ShowError(startFailed);
       return;
     }
   }
-  AwaitReaderOperation(address, code, Timer1);
+  AwaitReaderOperation(address, code, timer);
 }
 
 void TCteckaPN512Form::DoubleBasicDesKeys() {
@@ -539,7 +513,7 @@ void TCteckaPN512Form::MifareAccessByAppKey() {
 }
 
 namespace {
-using Blocks = std::vector<TCteckaPN512Form::CardBlock>;
+using Blocks = std::vector<CardBlock>;
 }
 
 void TCteckaPN512Form::PrecistCipBtnClick() {
@@ -655,30 +629,18 @@ void TCteckaPN512Form::PosledniIDBtnClick() {
   if (LoginLevel == 0) return;
   if (!SendBusCommand(address, kCmdLastChip, 0)) {
     command.Restore();
-    ErrorBox("Nepotvrzen příkaz pro zjištění čipu");
+    ShowError("Nepotvrzen příkaz pro zjištění čipu");
     return;
   }
-  const std::uint32_t start = platform::TickCount();
-  for (;;) {
-    if (platform::MillisecondsSince(start) > kLastChipMs) {
-      command.Restore();
-      ErrorBox("Nepřišla odpověď čipu");
-      return;
-    }
-    std::array<std::uint8_t, kFrameBufferSize> packet{};
-    if (!WaitBusReply(0, address, kResultListenMs, packet.data())) continue;
-    if (IsKeyExpiredNotice(packet)) {
-      command.Restore();
-      ErrorBox("Vypršela platnost klíče");
-      return;
-    }
-    if (const auto message = DecodeCardReadMessage(packet, SessionKey)) {
-      command.Restore();
-      platform::ShowMessage("Typ=" + CardTypeName(message->type) + "\r\nID=" + message->id,
-                            platform::MsgKind::Information, platform::mbOK,
-                            "Poslední přiložený čip");
-      return;
-    }
+  const LastChipAnswer answer = ListenForLastChip(address, SessionKey);
+  command.Restore();
+  if (answer.keyExpired) {
+    ShowError("Vypršela platnost klíče");
+  } else if (!answer.chip) {
+    ShowError("Nepřišla odpověď čipu");
+  } else {
+    platform::ShowMessage("Typ=" + CardTypeName(answer.chip->type) + "\r\nID=" + answer.chip->id,
+                          platform::MsgKind::Information, platform::mbOK, "Poslední přiložený čip");
   }
 }
 
@@ -725,7 +687,7 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
   if (!platform::CurrentDialogs().OpenFile(options, path)) return;
   const auto text = platform::ReadWholeFile(path);
   if (!text) {
-    ErrorOkBox(path + ": " + std::strerror(errno));
+    ShowError(path + ": " + std::strerror(errno), platform::mbOK);
     return;
   }
   std::vector<QString> lines;
@@ -754,7 +716,7 @@ void TCteckaPN512Form::UlozitPovoleniBtnClick() {
     text += PermissionCell(ui->PovoleniSG, row, kPermissionNameColumn).toStdString() + "\r\n";
   }
   std::string error;
-  if (!platform::WriteFileAtomically(path, text, &error)) ErrorOkBox(error);
+  if (!platform::WriteFileAtomically(path, text, &error)) ShowError(error, platform::mbOK);
 }
 
 void TCteckaPN512Form::NastavOtevDnyBtnClick() {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "editing/WindowPlacement.h"
+#include "cards/CardProtocol.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -96,13 +97,7 @@ enum TestSequence : std::uint8_t {
   kSeqLedPasses = 10,
 };
 
-// The card-read messages and the key-expired notice the chip step tells apart.
-constexpr std::uint8_t kKeyExpiredCode = 8;
-constexpr std::uint8_t kKeyExpiredKind = 3;
-constexpr std::uint8_t kChipPlain = 153;
-constexpr std::uint8_t kChipRaw = 136;
-constexpr std::uint8_t kChipEnciphered = 151;
-constexpr std::uint8_t kChipEncipheredTwice = 152;
+// Where the chip's ID starts in the card-read messages shown in clear.
 constexpr std::size_t kChipPlainFirst = 9;
 constexpr std::size_t kChipRawFirst = 7;
 
@@ -624,8 +619,7 @@ void TCteckaPN512ServisForm::TestChip() {
             !WaitBusReply(0, UnitAddress, kChipAnswerMs, packet.data())) {
           return false;
         }
-        if (packet[kPktType] == kPtShortCommand && packet[kPktCommand] == kKeyExpiredCode &&
-            packet[kPktData] == kKeyExpiredKind) {
+        if (IsKeyExpiredNotice(packet)) {
           enciphered = true;
           return true;
         }
@@ -634,17 +628,18 @@ void TCteckaPN512ServisForm::TestChip() {
         sawDataPacket = true;
         const std::uint8_t kind = packet[kPktData];
         const std::uint8_t length = packet[kPktCommand];
-        if (kind == kChipEnciphered || kind == kChipEncipheredTwice) {
+        if (kind == kCardReadEnciphered || kind == kCardReadTwiceEnciphered) {
           enciphered = true;
           return true;
         }
-        return (kind == kChipPlain && length > 3) || (kind == kChipRaw && length > 1);
+        return (kind == kCardReadPlainId && length > 3) || (kind == kCardReadRawData && length > 1);
       },
       [&] {
         AppendResult(".", LogFormat::Info);
         platform::ProcessMessages();
       });
-  if (enciphered || (sawDataPacket && last[kPktData] != kChipPlain && last[kPktData] != kChipRaw)) {
+  if (enciphered ||
+      (sawDataPacket && last[kPktData] != kCardReadPlainId && last[kPktData] != kCardReadRawData)) {
     AppendResult(kResultEnciphered, LogFormat::Selhalo);
     return;
   }
@@ -654,7 +649,7 @@ void TCteckaPN512ServisForm::TestChip() {
   }
   // The ID runs from its first byte to byte 5 + the payload length, which
   // must stay before the packet's checksum.
-  const std::size_t first = last[kPktData] == kChipPlain ? kChipPlainFirst : kChipRawFirst;
+  const std::size_t first = last[kPktData] == kCardReadPlainId ? kChipPlainFirst : kChipRawFirst;
   const std::size_t end = kPktCommand + std::size_t{last[kPktCommand]} + 1;
   const std::size_t checksumAt = last[kPktLength] > 0 ? last[kPktLength] - 1u : 0;
   if (end > checksumAt) {

@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <vector>
 
-#include "editing/EditorCommand.h"
+#include "cards/CardWaits.h"
 #include "cards/ChipNames.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/KeyFieldForm.h"
@@ -38,10 +39,6 @@ constexpr std::uint8_t kAllDays = 0x7F;
 constexpr std::uint8_t kWholeDayHour = 24;
 // The chip list keeps 31 bytes of the name.
 constexpr std::size_t kListNameBytes = 31;
-constexpr int kNameWaits = 5;
-constexpr int kListenMs = 100;
-// Foreign packets do not use up a name wait, but no more than these many.
-constexpr int kForeignPacketsMax = 64;
 
 constexpr char kCaptionKey[] = "Nový klič k aplikaci";
 constexpr char kCaptionFixed[] = "Pevná část";
@@ -58,10 +55,6 @@ std::span<const std::uint8_t> RecordHalf(const RecordBlockArray& record, std::si
   return std::span<const std::uint8_t>(record).subspan(offset, kRecordHalfBytes);
 }
 
-void ErrorBox(const std::string& text) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
-}
-
 }  // namespace
 
 bool TCteckaPN512Form::ReadSimpleChipKey(CardKeyBlock& key) {
@@ -74,7 +67,7 @@ bool TCteckaPN512Form::ReadSimpleChipKey(CardKeyBlock& key) {
   const QString colour = ui->CardKeyMemo->styleSheet();
   ui->CardKeyMemo->setStyleSheet("background-color: red;");
   repaint();
-  ErrorBox(kMsgSetKeyFirst);
+  platform::ShowError(kMsgSetKeyFirst);
   ui->CardKeyMemo->setStyleSheet(colour);
   return false;
 }
@@ -97,21 +90,7 @@ void TCteckaPN512Form::JednoduchyBtnClick() {
   NewKeyBlock = key;
   RecordBlock = PackCardRecord(values);
   NameBlock = NameBlockFromText(ui->JCCardNameEdit->text().toStdString());
-  if (!CheckSelectedHardware(cmConfigurator)) return;
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!entry) return;
-  const std::int32_t address = entry->ID;
-  {
-    EditorCommand command(*this);
-    LoginLevel = CardToolsLogin(address, true);
-    if (LoginLevel == 0) return;
-    if (!StartReaderOperation(address, kOpProbeChip)) {
-      command.Restore();
-      ErrorBox(kMsgReadStart);
-      return;
-    }
-  }
-  AwaitReaderOperation(address, kOpProbeChip, Timer2);
+  StartCardOperation(nullptr, nullptr, kOpProbeChip, kMsgReadStart, Timer2);
 }
 
 void TCteckaPN512Form::OveritCipBtnClick() {
@@ -120,29 +99,16 @@ void TCteckaPN512Form::OveritCipBtnClick() {
   CardKeyBlock key{};
   if (!ReadSimpleChipKey(key)) return;
   AppKeyBlock = key;
-  if (!CheckSelectedHardware(cmConfigurator)) return;
-  const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
-  if (!entry) return;
-  const std::int32_t address = entry->ID;
-  {
-    EditorCommand command(*this);
-    LoginLevel = CardToolsLogin(address, true);
-    if (LoginLevel == 0) return;
-    ParamBlock = kVerifyParams;
-    if (MifareChip()) ParamBlock[kParamAddress] = kVerifyMifareAddress;
-    const auto reader = static_cast<std::uint8_t>(address);
-    if (!EnsureSessionCarries(address, ParamBlock) ||
-        !SendReaderBlock(reader, kBlockParameters, 0, ParamBlock) ||
-        !SendReaderBlock(reader, kBlockAccessKey, 0, AppKeyBlock)) {
-      return;
-    }
-    if (!StartReaderOperation(address, kOpReadRecord)) {
-      command.Restore();
-      ErrorBox(kMsgReadStart);
-      return;
-    }
-  }
-  AwaitReaderOperation(address, kOpReadRecord, Timer2);
+  StartCardOperation(
+      [this] {
+        ParamBlock = kVerifyParams;
+        if (MifareChip()) ParamBlock[kParamAddress] = kVerifyMifareAddress;
+      },
+      [this] {
+        return std::vector<CardBlock>{{kBlockParameters, ParamBlock},
+                                      {kBlockAccessKey, AppKeyBlock}};
+      },
+      kOpReadRecord, kMsgReadStart, Timer2);
 }
 
 bool TCteckaPN512Form::SimpleChipStep(const OperationResult& result) {
@@ -169,49 +135,42 @@ bool TCteckaPN512Form::SimpleChipProbed(const OperationResult& result) {
   }
   const auto chip = ResultChipIdentity(result, Session.LoginSessionKey);
   ChipId = chip ? chip->id : std::string();
-  const std::int32_t address = AwaitedAddress;
-  const auto reader = static_cast<std::uint8_t>(address);
-  const auto upload = [&](std::initializer_list<CardBlock> blocks) {
-    if (!EnsureSessionCarries(address, ParamBlock)) return false;
-    for (const CardBlock& block : blocks) {
-      if (!SendReaderBlock(reader, block.number, block.offset, block.data)) return false;
-    }
-    return true;
-  };
   if (type == kDesfireType) {
     ParamBlock = kDesfireKeyParams;
     AccessKeyBlock.fill(0);  // a blank chip's key
-    if (!upload({{kBlockAccessKey, AccessKeyBlock},
-                 {kBlockParameters, ParamBlock},
-                 {kBlockNewKey, NewKeyBlock}})) {
-      FinishReaderOperation(kFinishSilent, {});
-      return true;
-    }
-    if (!StartReaderOperation(address, kOpBlankCardKey)) {
-      FinishReaderOperation(kFinishError, kMsgKeyStart);
-      return true;
-    }
-    AwaitReaderOperation(address, kOpBlankCardKey, Timer2);
+    const CardBlock blocks[] = {{kBlockAccessKey, AccessKeyBlock},
+                                {kBlockParameters, ParamBlock},
+                                {kBlockNewKey, NewKeyBlock}};
+    ContinueSimpleChip(blocks, kOpBlankCardKey, kMsgKeyStart);
     return true;
   }
   ParamBlock = kMifareRecordParams;
   MakeSectorTrailer(NewKeyBlock);
   AppKeyBlock.fill(0xFF);  // the transport key
-  if (!upload({{kBlockAppKey, AppKeyBlock},
-               {kBlockParameters, ParamBlock},
-               {kBlockRecord, RecordHalf(RecordBlock, 0), 0},
-               {kBlockRecord, RecordHalf(RecordBlock, kRecordHalfBytes), kRecordHalfBytes},
-               {kBlockNewKey, NewKeyBlock},
-               {kBlockName, NameBlock}})) {
-    FinishReaderOperation(kFinishSilent, {});
-    return true;
-  }
-  if (!StartReaderOperation(address, kOpCreateRecord)) {
-    FinishReaderOperation(kFinishError, kMsgRecordStart);
-    return true;
-  }
-  AwaitReaderOperation(address, kOpCreateRecord, Timer2);
+  const CardBlock blocks[] = {
+      {kBlockAppKey, AppKeyBlock},
+      {kBlockParameters, ParamBlock},
+      {kBlockRecord, RecordHalf(RecordBlock, 0), 0},
+      {kBlockRecord, RecordHalf(RecordBlock, kRecordHalfBytes), kRecordHalfBytes},
+      {kBlockNewKey, NewKeyBlock},
+      {kBlockName, NameBlock},
+  };
+  ContinueSimpleChip(blocks, kOpCreateRecord, kMsgRecordStart);
   return true;
+}
+
+void TCteckaPN512Form::ContinueSimpleChip(std::span<const CardBlock> blocks, std::uint8_t code,
+                                          const char* startFailed) {
+  const std::int32_t address = AwaitedAddress;
+  if (!SendReaderBlocks(address, blocks)) {
+    FinishReaderOperation(kFinishSilent, {});
+    return;
+  }
+  if (!StartReaderOperation(address, code)) {
+    FinishReaderOperation(kFinishError, startFailed);
+    return;
+  }
+  AwaitReaderOperation(address, code, Timer2);
 }
 
 bool TCteckaPN512Form::SimpleChipKeyChanged() {
@@ -299,17 +258,7 @@ bool TCteckaPN512Form::SimpleChipVerified(const OperationResult& result) {
     const QSignalBlocker keep(ui->JmenoUzivateleEdit);
     ui->JmenoUzivateleEdit->clear();
   }
-  std::optional<std::string> name;
-  int foreign = 0;
-  for (int wait = 0; wait < kNameWaits && !name;) {
-    std::array<std::uint8_t, kFrameBufferSize> packet{};
-    if (!WaitBusReply(kPtDataBlock, AwaitedAddress, kListenMs, packet.data())) {
-      ++wait;
-      continue;
-    }
-    name = ParseNamePacket(packet);
-    if (!name && ++foreign > kForeignPacketsMax) ++wait;
-  }
+  const std::optional<std::string> name = AwaitNamePacket(AwaitedAddress);
   if (!name) {
     FinishReaderOperation(kFinishError, "Chyba při čtení jména");
     return true;

@@ -130,12 +130,8 @@ class TCteckaPN512Form : public QWidget {
   // The name location: the holder name lies one sector or one file after the record.
   void ApplyNameLocation();
 
-  // A block of a chip operation, uploaded in its order.
-  struct CardBlock {
-    std::uint8_t number;
-    std::span<const std::uint8_t> data;
-    std::uint8_t offset = 0;
-  };
+  // The blocks uploaded in their order; false (said) at the first that failed.
+  bool SendReaderBlocks(std::int32_t address, std::span<const CardBlock> blocks);
 
   void PrecistCipBtnClick();
   void PrecitstJmenoBtnClick();
@@ -202,6 +198,11 @@ class TCteckaPN512Form : public QWidget {
   bool SimpleChipKeyChanged();
   bool SimpleChipCreated();
   bool SimpleChipVerified(const OperationResult& result);
+  // The next operation of the simple chip on the awaited reader: the blocks,
+  // the start and its wait on Timer2. A failed upload ends quietly, a start
+  // not confirmed with `startFailed`.
+  void ContinueSimpleChip(std::span<const CardBlock> blocks, std::uint8_t code,
+                          const char* startFailed);
   // The comparison tab's key, or the red field and its message when it is empty.
   bool ReadSimpleChipKey(CardKeyBlock& key);
   void FormCreate();
@@ -212,6 +213,12 @@ class TCteckaPN512Form : public QWidget {
   // One chip-tab operation: the build, the login, the blocks in order and the start.
   void RunCardOperation(unsigned parts, const std::function<void()>& variants,
                         const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code);
+  // On the selected reader as one device command: the login, `prepare`, the
+  // blocks in order and the start, then its wait on `timer`. A start not
+  // confirmed says `startFailed` with the window enabled again.
+  void StartCardOperation(const std::function<void()>& prepare,
+                          const std::function<std::vector<CardBlock>()>& blocks, std::uint8_t code,
+                          const char* startFailed, QTimer* timer);
   // The record and name operations' keys doubled for basic DES.
   void DoubleBasicDesKeys();
   // MIFARE authenticates with the application key, with no card key type.

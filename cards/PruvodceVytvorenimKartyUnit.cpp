@@ -13,6 +13,7 @@
 
 #include "editing/WindowPlacement.h"
 #include "cards/CardProtocol.h"
+#include "cards/CardWaits.h"
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
 #include "cards/SeznamCipuUnit.h"
@@ -35,12 +36,11 @@ TPruvodceVytvorenimKartyForm* PruvodceVytvorenimKartyForm = nullptr;
 namespace {
 
 using Form = TPruvodceVytvorenimKartyForm;
+using platform::ShowError;
 
 constexpr int kDetectionMs = 1000;
 constexpr int kWaitTickMs = 200;
 constexpr std::int32_t kListenMs = 100;
-constexpr std::uint32_t kCardMessageMs = 500;
-constexpr std::int32_t kOperationWindowMs = 10000;
 // The chip list keeps one byte less of the holder name than the chip.
 constexpr std::size_t kListNameBytes = 23;
 constexpr std::uint8_t kMifareNameSector = 4;
@@ -51,13 +51,10 @@ constexpr std::uint8_t kRecordOptions = 3;
 constexpr std::uint8_t kChangeKeyOption = 4;
 constexpr std::uint8_t kSchemes[] = {kAuthBasic, kAuthIso, kAuthAes};
 
-constexpr char kMsgPresentChip[] = "Přiložte čip";
 constexpr char kMsgKeyExpired[] = "Vypršela platnost klíče";
 constexpr char kMsgNoChipAnswer[] = "Nepřišla odpověď čipu";
 constexpr char kMsgUnasked[] = "Nevyžádaná odpověď ";
 constexpr char kCaptionCardError[] = "Chyba při práci s kartou";
-constexpr char kMsgMaskLength[] = "nevhodná délka masky";
-constexpr char kCaptionProgrammer[] = "Chyba programátora";
 constexpr std::size_t kMifareKeyBytes = 6;
 constexpr std::uint8_t kTransportKeyByte = 0xFF;
 constexpr std::int32_t kMaxAppNumber = 16777215;
@@ -95,10 +92,6 @@ bool ReadKeyInto(QPlainTextEdit* memo, QGroupBox* choice, const char* caption, F
   if (!ReadKeyField(memo, choice, caption, read, false, FieldFocus::FieldOnly)) return false;
   target = read;
   return true;
-}
-
-void ErrorBox(const std::string& text, const std::string& caption = {}) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort, caption);
 }
 
 bool IsEmptyText(const QPlainTextEdit* memo, const QGroupBox* choice) {
@@ -383,36 +376,19 @@ void TPruvodceVytvorenimKartyForm::StartParamBlock() {
       kRecordOptions + (ui->ZmenitKlicCB->isChecked() ? kChangeKeyOption : 0));
 }
 
-bool TPruvodceVytvorenimKartyForm::RunOperation(
-    const std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>>& blocks,
-    std::uint8_t code, const char* startFailed) {
+bool TPruvodceVytvorenimKartyForm::RunOperation(std::span<const CardBlock> blocks,
+                                                std::uint8_t code, const char* startFailed) {
   bool started = false;
   RunAsDeviceCommand([&] {
-    const auto address = static_cast<std::uint8_t>(ReaderAddress);
-    for (const auto& [number, data] : blocks) {
-      if (number == kBlockParameters && !CteckaPN512Form->EnsureSessionCarries(address, data)) return;
-    }
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      // The record goes in two halves, the second at offset 32.
-      const bool secondHalf = i > 0 && blocks[i].first == blocks[i - 1].first;
-      const auto offset = static_cast<std::uint8_t>(secondHalf ? kRecordHalfBytes : 0);
-      if (!CteckaPN512Form->SendReaderBlock(address, blocks[i].first, offset, blocks[i].second)) {
-        return;
-      }
-    }
-    if (!SendBusCommand(ReaderAddress, kCmdStartOperation, code)) {
-      ErrorBox(startFailed);
+    if (!CteckaPN512Form->SendReaderBlocks(ReaderAddress, blocks)) return;
+    if (!CteckaPN512Form->StartReaderOperation(ReaderAddress, code)) {
+      ShowError(startFailed);
       return;
     }
     AwaitAddr = ReaderAddress;
     AwaitOp = code;
     StartTime = platform::TickCount();
-    ProgressChannel& progress = CurrentProgress();
-    progress.SetText(kMsgPresentChip);
-    progress.SetBarVisible(ProgressBar::Gauge2, false);
-    progress.SetPosition(ProgressBar::Gauge1, 0);
-    progress.SetMax(ProgressBar::Gauge1, kOperationWindowMs);
-    progress.Show();
+    ShowChipOperationProgress(CurrentProgress());
     Timer1->start(kWaitTickMs);
     setEnabled(false);
     started = true;
@@ -450,16 +426,7 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
   }
   CardRecordValues values;
   values.fixed = FixedPart;
-  for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
-    if (static_cast<std::size_t>(row) >= kRecordPermissionRows) {
-      platform::ShowMessage(kMsgMaskLength, platform::MsgKind::Warning, platform::mbOK,
-                            kCaptionProgrammer);
-      break;
-    }
-    if (PermissionCell(ui->MaskaSG, row, kPermissionAllowColumn) == kPermissionTicked) {
-      values.mask[static_cast<std::size_t>(row / 8)] |= static_cast<std::uint8_t>(1 << (row % 8));
-    }
-  }
+  values.mask = PermissionMask(ui->MaskaSG);
   values.days = static_cast<std::uint8_t>(DaysMask);
   values.fromHour = static_cast<std::uint8_t>(FromHour);
   values.fromMinute = static_cast<std::uint8_t>(FromMinute);
@@ -473,14 +440,17 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
   const std::string_view cut = platform::Utf8Prefix(name, HolderName.size());
   std::copy(cut.begin(), cut.end(), HolderName.begin());
   const std::span<const std::uint8_t> whole(record);
-  RunOperation({{kBlockAccessKey, authKey},
-                {kBlockParameters, ParamBlock},
-                {kBlockRecord, whole.first(kRecordHalfBytes)},
-                {kBlockRecord, whole.subspan(kRecordHalfBytes, kRecordHalfBytes)},
-                {kBlockAppKey, appKey},
-                {kBlockNewKey, newKey},
-                {kBlockName, HolderName}},
-               kOpCreateRecord, "Nepotvrzen příkaz pro vytvoření záznamu");
+  const CardBlock blocks[] = {
+      {kBlockAccessKey, authKey},
+      {kBlockParameters, ParamBlock},
+      // The record goes in two halves, the second at offset 32.
+      {kBlockRecord, whole.first(kRecordHalfBytes), 0},
+      {kBlockRecord, whole.subspan(kRecordHalfBytes, kRecordHalfBytes), kRecordHalfBytes},
+      {kBlockAppKey, appKey},
+      {kBlockNewKey, newKey},
+      {kBlockName, HolderName},
+  };
+  RunOperation(blocks, kOpCreateRecord, "Nepotvrzen příkaz pro vytvoření záznamu");
 }
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
@@ -496,8 +466,9 @@ void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
     DoubleDesKey(cardKey);
   }
   if (newType == kDesKeyType) DoubleDesKey(newKey);
-  RunOperation({{kBlockAccessKey, cardKey}, {kBlockParameters, ParamBlock}, {kBlockNewKey, newKey}},
-               kOpChangeCardKey, "Nepotvrzen příkaz pro změnu klíče karty");
+  const CardBlock blocks[] = {
+      {kBlockAccessKey, cardKey}, {kBlockParameters, ParamBlock}, {kBlockNewKey, newKey}};
+  RunOperation(blocks, kOpChangeCardKey, "Nepotvrzen příkaz pro změnu klíče karty");
 }
 
 void TPruvodceVytvorenimKartyForm::Timer1Timer() {
@@ -527,20 +498,15 @@ void TPruvodceVytvorenimKartyForm::DetectChipType() {
     if (!CheckSelectedHardware(cmConfigurator)) return;
     if (CteckaPN512Form->CardToolsLogin(ReaderAddress, false) == 0) return;
     if (!SendBusCommand(ReaderAddress, kCmdLastChip, 0)) return;
-    const std::uint32_t start = platform::TickCount();
-    while (platform::MillisecondsSince(start) <= kCardMessageMs) {
-      std::array<std::uint8_t, kFrameBufferSize> packet{};
-      if (!WaitBusReply(0, ReaderAddress, kListenMs, packet.data())) continue;
-      if (IsKeyExpiredNotice(packet)) {
-        ErrorBox(kMsgKeyExpired);
-        return;
-      }
-      if (const auto message = DecodeCardReadMessage(packet, CteckaPN512Form->Session.LoginSessionKey)) {
-        type = message->type;
-        return;
-      }
+    const LastChipAnswer answer =
+        ListenForLastChip(ReaderAddress, CteckaPN512Form->Session.LoginSessionKey);
+    if (answer.keyExpired) {
+      ShowError(kMsgKeyExpired);
+    } else if (!answer.chip) {
+      ShowError(kMsgNoChipAnswer);
+    } else {
+      type = answer.chip->type;
     }
-    ErrorBox(kMsgNoChipAnswer);
   });
   if (type) {
     switch (*type) {
@@ -588,13 +554,13 @@ void TPruvodceVytvorenimKartyForm::WaitForResult() {
         if (result->operation != awaited) {
           EndWait();
           progress.Hide();
-          ErrorBox(kMsgUnasked + std::to_string(result->operation));
+          ShowError(kMsgUnasked + std::to_string(result->operation));
           return;
         }
         EndWait();
         progress.Hide();
         if (result->code != 0) {
-          ErrorBox(CardErrorText(result->code), kCaptionCardError);
+          ShowError(CardErrorText(result->code), platform::mbAbort, kCaptionCardError);
         } else if (awaited == kOpCreateRecord) {
           ui->ZaznamVytvorenLabel->show();
           std::int32_t type = 0;
@@ -611,12 +577,9 @@ void TPruvodceVytvorenimKartyForm::WaitForResult() {
       }
     }
     if (AwaitOp == 0) return;
-    const std::uint32_t elapsed = platform::MillisecondsSince(StartTime);
-    if (elapsed > static_cast<std::uint32_t>(progress.Max(ProgressBar::Gauge1))) {
+    if (!AdvanceChipOperationGauge(progress, StartTime)) {
       EndWait();
       progress.Hide();
-      return;
     }
-    progress.SetPosition(ProgressBar::Gauge1, static_cast<std::int32_t>(elapsed));
   });
 }

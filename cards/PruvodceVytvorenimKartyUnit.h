@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cards/CardProtocol.h"
+
 class QTimer;
 
 namespace Ui {
@@ -102,8 +104,7 @@ class TPruvodceVytvorenimKartyForm : public QDialog {
   void StartParamBlock();
   // The login, the blocks uploaded in order and the operation started and
   // awaited; false when one of them failed (it was reported).
-  bool RunOperation(const std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>>& blocks,
-                    std::uint8_t code, const char* startFailed);
+  bool RunOperation(std::span<const CardBlock> blocks, std::uint8_t code, const char* startFailed);
   void DetectChipType();
   void WaitForResult();
   void EndWait();

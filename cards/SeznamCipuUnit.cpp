@@ -13,6 +13,7 @@
 #include "editing/Login.h"
 #include "editing/WindowPlacement.h"
 #include "cards/CardProtocol.h"
+#include "cards/CardWaits.h"
 #include "cards/ChipListFile.h"
 #include "cards/CteckaPN512Unit.h"
 #include "comm/BusCommands.h"
@@ -34,7 +35,6 @@ enum Column { kTypeColumn, kIdColumn, kNameColumn, kHwidColumn, kColumnCount };
 
 constexpr int kTickMs = 200;
 constexpr std::int32_t kListenMs = 100;
-constexpr std::uint32_t kCardMessageMs = 500;
 // The read-name operation is started again after this many ticks, and a
 // chip added starts the count from kTicksAfterChip.
 constexpr std::int32_t kRestartTicks = 10;
@@ -299,18 +299,12 @@ bool TSeznamCipuForm::ReadCardMessage(std::int32_t& cardType, std::string& hwid)
   RunAsDeviceCommand([&] {
     const auto address = LoggedInReader();
     if (!address || !SendBusCommand(*address, kCmdLastChip, 0)) return;
-    const std::uint32_t start = platform::TickCount();
-    while (platform::MillisecondsSince(start) <= kCardMessageMs) {
-      std::array<std::uint8_t, kFrameBufferSize> packet{};
-      if (!WaitBusReply(0, *address, kListenMs, packet.data())) continue;
-      if (IsKeyExpiredNotice(packet)) return;
-      if (const auto message = DecodeCardReadMessage(packet, CteckaPN512Form->Session.LoginSessionKey)) {
-        cardType = message->type;
-        hwid = message->id;
-        read = true;
-        return;
-      }
-    }
+    const LastChipAnswer answer =
+        ListenForLastChip(*address, CteckaPN512Form->Session.LoginSessionKey);
+    if (!answer.chip) return;
+    cardType = answer.chip->type;
+    hwid = answer.chip->id;
+    read = true;
   });
   return read;
 }
