@@ -61,7 +61,8 @@ TEST(CardBlockPacket, CheckValueIsThePlainSumAndLength) {
 
 // A parameter block as the chip tab builds it, and session keys under which
 // the reader, undoing the cipher step by step, gets it back or not (the
-// middle byte of an odd block can lose an exchange). Under the site's table.
+// middle byte of an odd block can lose an exchange). Under the site's table;
+// the keys are inputs, picked by trying keys until one of each kind came up.
 const Bytes kParameterBlock{4, 0x0F, 1, 0, 5, 0, 0, 0, 1, 1, 0, 0, 0, 0, 3};
 constexpr SessionKeyArray kCarryingSession{0x3C, 0x16, 0x4C, 0x1A, 0x85, 0x0C, 0x89, 0xB3};
 constexpr SessionKeyArray kLosingSession{0xE5, 0xFB, 0x9F, 0x5C, 0x89, 0x3D, 0x9A, 0xDA};
