@@ -40,6 +40,7 @@ void ScriptedDialogs::Clear() {
 ModalResult ScriptedDialogs::MessageBox(const std::string& text, platform::MsgKind kind,
                                         platform::MsgButtons buttons, const std::string& caption) {
   boxes_.push_back({text, kind, buttons, caption});
+  if (OnBox) OnBox(boxes_.back());
   if (answers_.empty()) {
     ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
     return ModalResult::mrNone;

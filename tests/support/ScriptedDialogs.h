@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class ScriptedDialogs : public platform::Dialogs {
   void AnswerNextFile(std::optional<std::string> path, int filterIndex = 1) {
     files_.push_back({std::move(path), filterIndex});
   }
+
+  // Called as each message box shows, before it is answered: a test looks at
+  // the windows behind it here.
+  std::function<void(const ShownBox&)> OnBox;
 
   const std::vector<ShownBox>& Boxes() const { return boxes_; }
   // Texts of the boxes shown so far, in order.

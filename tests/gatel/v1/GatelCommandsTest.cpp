@@ -513,8 +513,20 @@ TEST_F(GatelCommandsTest, CommandsOpenAClosedLinkAgainOrSayTheyCannot) {
     dialogs.Clear();
     ftdi->FailCall(sim::SimCall::OpenByLocation, platform::kFtDeviceNotOpened, -1);
     if (c.tells) dialogs.AnswerNext(ModalResult::mrAbort);
+    // The window is given back before the box, not after it.
+    bool enabledAtBox = false;
+    bool progressAtBox = true;
+    dialogs.OnBox = [&](const testing_support::ShownBox&) {
+      enabledAtBox = editor->isEnabled();
+      progressAtBox = progress.Visible();
+    };
     Click(c.button);
+    dialogs.OnBox = nullptr;
     ftdi->ClearFailures();
+    if (c.tells) {
+      EXPECT_TRUE(enabledAtBox);
+      EXPECT_FALSE(progressAtBox);
+    }
     const std::vector<std::string> expected =
         c.tells ? std::vector<std::string>{"Chyba USB rozhraní"} : std::vector<std::string>{};
     EXPECT_EQ(dialogs.Texts(), expected);

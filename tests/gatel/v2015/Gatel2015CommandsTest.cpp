@@ -194,8 +194,20 @@ TEST_F(Gatel2015CommandsTest, CommandsOpenAClosedLinkAgainOrSayTheyCannot) {
         c.tells ? std::vector<Box>{{"Chyba USB rozhraní", MsgKind::Error, platform::mbAbort}}
                 : std::vector<Box>{};
     Script(closed);
+    // The window is given back before the box, not after it.
+    bool enabledAtBox = false;
+    bool progressAtBox = true;
+    dialogs.OnBox = [&](const testing_support::ShownBox&) {
+      enabledAtBox = editor->isEnabled();
+      progressAtBox = progress.Visible();
+    };
     Click(c.button);
+    dialogs.OnBox = nullptr;
     ExpectBoxes(closed);
+    if (c.tells) {
+      EXPECT_TRUE(enabledAtBox);
+      EXPECT_FALSE(progressAtBox);
+    }
     EXPECT_EQ(usbUnit->Received().size(), reached);
     EXPECT_TRUE(editor->isEnabled());
     EXPECT_FALSE(progress.Visible());
