@@ -96,11 +96,6 @@ class TCteckaPN512Form : public QWidget {
   // value. Shows its own box on every failure; no retry.
   bool SendReaderBlock(std::uint8_t address, std::uint8_t block, std::uint8_t offset,
                        std::span<const std::uint8_t> data);
-  // Before a batch of blocks: in an enciphered session, logs in again with
-  // the session's password until the session key is one under which the
-  // reader can decipher the parameter block (the one block of odd length).
-  // False when a login failed (the login said why).
-  bool EnsureSessionCarries(std::int32_t address, std::span<const std::uint8_t> parameters);
   // Sends the start (command 44); false when the configurator did not confirm
   // it (the caller shows its own box).
   bool StartReaderOperation(std::int32_t address, std::uint8_t code);
@@ -191,6 +186,11 @@ class TCteckaPN512Form : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Before a batch of blocks: in an enciphered session, logs in again with
+  // the session's password until the session key is one under which the
+  // reader can decipher the parameter block (the one block of odd length).
+  // False when a login failed (the login said why).
+  bool EnsureSessionCarries(std::int32_t address, std::span<const std::uint8_t> parameters);
   void ConnectCardTools();
   // Timer2's success step of the simple chip; true when it ended the operation.
   bool SimpleChipStep(const OperationResult& result);

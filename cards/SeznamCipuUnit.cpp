@@ -239,11 +239,8 @@ void TSeznamCipuForm::PridavatBtnClick() {
   RunAsDeviceCommand([this] {
     const auto address = LoggedInReader();
     if (!address) return;
-    if (!CteckaPN512Form->EnsureSessionCarries(*address, CteckaPN512Form->ParamBlock) ||
-        !CteckaPN512Form->SendReaderBlock(static_cast<std::uint8_t>(*address), kBlockParameters, 0,
-                                          CteckaPN512Form->ParamBlock)) {
-      return;
-    }
+    const CardBlock parameters[] = {{kBlockParameters, CteckaPN512Form->ParamBlock}};
+    if (!CteckaPN512Form->SendReaderBlocks(*address, parameters)) return;
     if (!SendBusCommand(*address, kCmdStartOperation, kOpReadName)) return;
     AwaitedAddress = *address;
     AwaitedOperation = kOpReadName;
