@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CardToolsFixture.h"
 #include "ReaderEditorFixture.h"
 #include "cards/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
@@ -32,10 +33,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using platform::ModalResult;
-using Wizard = TPruvodceVytvorenimKartyForm;
+using card_tools::kAddress;
+using card_tools::kPassword;
+using card_tools::Wizard;
 
-constexpr std::uint8_t kAddress = 42;
-constexpr char kPassword[] = "heslo-ctecky";
 // Later than the login and command 14 that the program sends first.
 constexpr std::uint32_t kAfterLoginMs = 300;
 
@@ -84,31 +85,12 @@ Bytes SimpleRecord() {
   return record;
 }
 
-class CardToolsTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
+class CardToolsTest : public card_tools::CardToolsFixture {
  protected:
   void SetUp() override {
-    ReaderEditorTest::SetUp();
-    list = std::make_unique<TSeznamCipuForm>();
-    SeznamCipuForm = list.get();
-    wizard = std::make_unique<Wizard>();
-    PruvodceVytvorenimKartyForm = wizard.get();
-    reader = Add(dtCteckaPN512, kAddress);
-    reader->SetEncipheredSession(false);
-    reader->Memory().Write(sim::MemorySpace::Flash, 0,
-                           sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
-    TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
-    entry.Heslo = kPassword;
-    Open({entry});
-    Type("HesloEdit", kPassword);
-    // The reader's table, as a read of the entry would make it current.
-    CurrentCodeTable = platform::DefaultCodeTableBytes();
-  }
-  void TearDown() override {
-    SeznamCipuForm = nullptr;
-    PruvodceVytvorenimKartyForm = nullptr;
-    wizard.reset();
-    list.reset();
-    ReaderEditorTest::TearDown();
+    CardToolsFixture::SetUp();
+    OpenReader(false);
+    reader = unit;
   }
 
   std::vector<std::string> ListRow(int row) {
@@ -139,8 +121,6 @@ class CardToolsTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, Ct
   }
 
   std::shared_ptr<sim::SimUnit> reader;
-  std::unique_ptr<TSeznamCipuForm> list;
-  std::unique_ptr<Wizard> wizard;
 };
 
 // ---- The chip list -------------------------------------------------------------------------

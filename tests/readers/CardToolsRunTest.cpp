@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "CardToolsFixture.h"
 #include "NextDialog.h"
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
@@ -37,10 +38,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using platform::ModalResult;
 using sim::SimChip;
-using Wizard = TPruvodceVytvorenimKartyForm;
-
-constexpr std::uint8_t kAddress = 42;
-constexpr char kPassword[] = "heslo-ctecky";
+using card_tools::kAddress;
+using card_tools::kPassword;
+using card_tools::Wizard;
 const Bytes kChipId{0x04, 0x5A, 0x31, 0x82, 0xC2, 0x6B, 0x80};
 constexpr char kChipHex[] = "045A3182C26B80";
 // The comparison tab's access key (hex) and fixed part AA BB (hex).
@@ -70,32 +70,12 @@ Bytes SimpleRecord() {
       {{0x03, 0xAA, 0xBB}, Zeros(21), Bytes(15, 0xFF), {0x7F, 0, 0, 24, 0, 0, 0, 0xFF, 0xFF}});
 }
 
-class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
+class CardToolsRunTest : public card_tools::CardToolsFixture {
  protected:
   void SetUp() override {
-    ReaderEditorTest::SetUp();
-    list = std::make_unique<TSeznamCipuForm>();
-    SeznamCipuForm = list.get();
-    wizard = std::make_unique<Wizard>();
-    PruvodceVytvorenimKartyForm = wizard.get();
-    unit = Add(dtCteckaPN512, kAddress);
-    unit->SetEncipheredSession(true);
-    unit->Memory().Write(
-        sim::MemorySpace::Flash, 0,
-        sim::Pn512Image(kAddress, kPassword, platform::DefaultCodeTableBytes(), "Vchod PN512"));
+    CardToolsFixture::SetUp();
+    OpenReader(true);
     reader = unit->CardReader();
-    TSeznamZarizeni entry = NewAddedUnit(kAddress, dtCteckaPN512, "PN512");
-    entry.Heslo = kPassword;
-    Open({entry});
-    Type("HesloEdit", kPassword);
-    CurrentCodeTable = platform::DefaultCodeTableBytes();
-  }
-  void TearDown() override {
-    SeznamCipuForm = nullptr;
-    PruvodceVytvorenimKartyForm = nullptr;
-    wizard.reset();
-    list.reset();
-    ReaderEditorTest::TearDown();
   }
 
   // The comparison tab's key and fixed part, which every simple chip takes.
@@ -130,10 +110,7 @@ class CardToolsRunTest : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512,
     return sent;
   }
 
-  std::shared_ptr<sim::SimUnit> unit;
   sim::SimPn512CardReader* reader = nullptr;
-  std::unique_ptr<TSeznamCipuForm> list;
-  std::unique_ptr<Wizard> wizard;
 };
 
 // ---- The simple chip -----------------------------------------------------------------------
