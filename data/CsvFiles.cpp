@@ -21,6 +21,16 @@ std::string WithoutSemicolons(std::string text) {
   return text;
 }
 
+std::string CsvFieldText(std::string_view field) {
+  if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 std::string CsvField(std::string_view line, std::size_t number) {
   if (number < 1) return {};
   std::size_t start = 0;

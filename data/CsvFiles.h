@@ -45,6 +45,10 @@ enum class CardFileRead {
 // never ends its field when the file is read.
 std::string WithoutSemicolons(std::string text);
 
+// For files that quote (the chip list): a field holding ";", a quote, CR or LF
+// goes between quotes with its quotes doubled; any other field stands as it is.
+std::string CsvFieldText(std::string_view field);
+
 // Field `number` (counted from 1) of a line: the text between ";", field 1
 // before the first; a missing one is empty. Only the line up to that field is
 // looked at, so a line of a million ";" costs no more than its length.
@@ -63,8 +67,8 @@ bool ForEachSectionLine(std::string_view text, std::string_view section,
 template <std::size_t N>
 std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) {
   const std::string title(N - 1, ';');
-  std::string text = std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title +
-                     kCsvLineEnd;
+  std::string text =
+      std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title + kCsvLineEnd;
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < N; ++i) {
       if (i > 0) text += ';';
