@@ -662,6 +662,14 @@ TEST_F(CteckaPN512CardsTest, AnUnconfirmedStartNamesItsOperation) {
     starts.insert(starts.end(), 5, code);
   }
   EXPECT_EQ(reader->Operations(), starts);
+
+  // "Poslední ID čipu" asks with command 14.
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 14);
+  dialogs.Clear();
+  AnswerBoxes(1);
+  Click("PosledniIDBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepotvrzen příkaz pro zjištění čipu"});
+  EXPECT_TRUE(editor->isEnabled());
 }
 
 // ---- The enciphered parameter block ------------------------------------------------------

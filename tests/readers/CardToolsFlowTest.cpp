@@ -27,6 +27,7 @@
 #include "comm/BusPacket.h"
 #include "comm/Progress.h"
 #include "sim/Scenarios.h"
+#include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 
 namespace {
@@ -419,6 +420,48 @@ TEST_F(CardToolsTest, TheProbedTypeChoosesThePathAtTheEndsOfEachGroup) {
     EXPECT_EQ(editor->AwaitedOperation, c.next);
     EXPECT_EQ(reader->CardReader()->Operations().back(), c.next);
     editor->FinishReaderOperation(kFinishSilent, {});
+  }
+}
+
+// Every start of the simple chip that the configurator does not confirm:
+// the buttons' and the probe's say so and end the flow; the record's after
+// the DESFire card key asks whether to try again.
+TEST_F(CardToolsTest, EveryUnconfirmedStartOfTheSimpleChipSaysSo) {
+  SimpleChipFixedPart();
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 44);
+  for (const char* button : {"JednoduchyBtn", "OveritCipBtn"}) {
+    SCOPED_TRACE(button);
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click(button);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepotvrzen příkaz pro čtení čipu"});
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(editor->Timer2->isActive());
+    EXPECT_TRUE(editor->isEnabled());
+  }
+  const struct {
+    std::uint8_t awaited;
+    std::uint8_t type;  // of the probed chip
+    std::string box;
+    ModalResult answer;
+  } steps[] = {
+      {kOpProbeChip, 6, "Nepotvrzen příkaz pro změnu klíče karty", ModalResult::mrAbort},
+      {kOpProbeChip, 1, "Nepotvrzen příkaz pro vytvoření záznamu", ModalResult::mrAbort},
+      {kOpBlankCardKey, 0, "Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?", ModalResult::mrNo},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.box);
+    dialogs.Clear();
+    Await(step.awaited);
+    OperationResult result;
+    result.operation = step.awaited;
+    if (step.type) result.data = {step.type, 4, 1, 2, 3, 4};
+    dialogs.AnswerNext(step.answer);
+    EXPECT_TRUE(editor->SimpleChipResult(result));
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{step.box});
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(editor->Timer2->isActive());
+    EXPECT_TRUE(editor->isEnabled());
   }
 }
 
