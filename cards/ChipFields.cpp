@@ -1,8 +1,11 @@
 #include "cards/ChipFields.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "dialogs/VyberDnuUnit.h"
 #include "cards/KeyFieldForm.h"
@@ -20,6 +23,13 @@ void SetUpPermissionGrid(QTableWidget* grid, int rows) {
   grid->setColumnCount(2);
   grid->setRowCount(rows);
   grid->setHorizontalHeaderLabels({"Jméno", "Povolit"});
+  // The allow column needs no more than its title; the grid is wide enough
+  // to show both columns beside the row numbers and the scroll bar.
+  grid->resizeColumnToContents(kPermissionAllowColumn);
+  const int needed = 2 * grid->frameWidth() + grid->verticalHeader()->sizeHint().width() +
+                     grid->horizontalHeader()->length() +
+                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  grid->setMinimumWidth(std::max(grid->minimumWidth(), needed));
 }
 
 QString PermissionCell(const QTableWidget* grid, int row, int column) {

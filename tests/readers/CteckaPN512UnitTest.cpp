@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -744,6 +745,27 @@ const RangeEnds kRangeEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512RangeTest, ::testing::ValuesIn(kRangeEnds), kCaseName);
+
+// The chip tab names the key settings and the fields by what they mean to the reader.
+TEST_F(CteckaPN512Test, TheChipTabsCaptions) {
+  Open({Entry(kAddress, SiteReader())});
+  const std::pair<const char*, const char*> boxes[] = {
+      {"Cfg0CB", "Pov. změnu klíče"},
+      {"Cfg1CB", "Viditelná aplikace"},
+      {"Cfg2CB", "Záznam bez klíče"},
+      {"Cfg3CB", "Povolit konfiguraci"},
+  };
+  for (const auto& [name, caption] : boxes) {
+    EXPECT_EQ(Find<QCheckBox>(name)->text().toStdString(), caption) << name;
+  }
+  const std::pair<const char*, const char*> labels[] = {
+      {"CipAddressLabel", "Adresa (sektor) MIFARE (typicky 4)"},
+      {"RozsahOdLabel", "Omezení rozsahu"},
+  };
+  for (const auto& [name, caption] : labels) {
+    EXPECT_EQ(Find<QLabel>(name)->text().toStdString(), caption) << name;
+  }
+}
 
 // ---- Files ----------------------------------------------------------------------------
 
