@@ -264,6 +264,26 @@ TEST(CardRecordLayout, EventRecordsTakeIdAndNameByTheirType) {
   }
 }
 
+// Record types 48 to 63 carry a raw Wiegand ID of type - 48 bytes from byte
+// 9, whatever the card type says; the types either side follow the card
+// type (here MiFare 1k, 4 bytes).
+TEST(CardRecordLayout, RawWiegandRecordTypesRunFrom48To63) {
+  const Bytes from8 = {1,    0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                       0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  const std::pair<std::uint8_t, std::string> cases[] = {
+      {47, "11223344"},
+      {48, ""},
+      {63, "112233445566778899AABBCCDDEEFF"},
+      {64, "11223344"},
+  };
+  for (const auto& [type, id] : cases) {
+    std::vector<TPristup> records;
+    AddRecordFromBytes(records, Event(type, 0, from8));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].ID, id) << int(type);
+  }
+}
+
 TEST(CardRecordLayout, AnImpossibleDateGivesZero) {
   std::vector<TPristup> records;
   Record2015 record = Event(9, 1, {1, 1, 2, 3, 4});
