@@ -284,6 +284,21 @@ TEST(CardRecordLayout, RawWiegandRecordTypesRunFrom48To63) {
   }
 }
 
+// A data record shows as many bytes as its byte 8 says, 23 at most: all
+// that follow byte 8.
+TEST(CardRecordLayout, DataRecordsShowUpTo23Bytes) {
+  const std::string all = "090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
+  const std::pair<std::uint8_t, std::string> cases[] = {{0, ""}, {1, "09"}, {23, all}, {24, all}};
+  for (const auto& [length, text] : cases) {
+    Bytes from8 = {length};
+    for (std::uint8_t b = 9; b < 32; ++b) from8.push_back(b);
+    std::vector<TPristup> records;
+    AddRecordFromBytes(records, Event(17, 0, from8));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Jmeno, text) << int(length);
+  }
+}
+
 TEST(CardRecordLayout, AnImpossibleDateGivesZero) {
   std::vector<TPristup> records;
   Record2015 record = Event(9, 1, {1, 1, 2, 3, 4});

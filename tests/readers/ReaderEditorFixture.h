@@ -247,6 +247,7 @@ class ReaderEditorTest : public MainFormTest {
 
     for (const RangeEnd& end : ends) {
       SCOPED_TRACE(end.control);
+      const std::function<void()> restore = Snapshot(end.control);
       const FieldRow<R>* row = nullptr;
       for (const FieldRow<R>& r : table.rows) {
         if (r.control.name && std::string(r.control.name) == end.control) row = &r;
@@ -282,9 +283,26 @@ class ReaderEditorTest : public MainFormTest {
         EXPECT_EQ(Record(), before);
         EXPECT_EQ(UnitList[0].ID, id);
       }
-      Type(end.control, end.last);
+      restore();
       dialogs.Clear();
     }
+  }
+
+  // Puts the control back as it is now.
+  std::function<void()> Snapshot(const char* control) {
+    if (auto* spin = editor->template findChild<QDoubleSpinBox*>(control)) {
+      return [spin, value = spin->value()] { spin->setValue(value); };
+    }
+    if (auto* spin = editor->template findChild<QSpinBox*>(control)) {
+      return [spin, value = spin->value()] { spin->setValue(value); };
+    }
+    if (auto* combo = editor->template findChild<QComboBox*>(control)) {
+      return [combo, item = combo->currentIndex(), text = combo->currentText()] {
+        combo->setCurrentIndex(item);
+        if (item < 0) combo->setEditText(text);
+      };
+    }
+    return [this, control, text = Text(control)] { Type(control, text); };
   }
 
   // Controls whose value a range or a list of items bounds.
