@@ -73,8 +73,8 @@ void RunAsDeviceCommand(const std::function<void()>& body);
 // then does nothing).
 bool DeviceCommandBusy();
 
-// The selected entry when it is of `kind` and holds its record; otherwise
-// the matching "unexpected error" box (Abort) and `window` closes.
+// The selected entry when it is of `kind` and holds a record of that kind;
+// otherwise the matching "unexpected error" box (Abort) and `window` closes.
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind);
 
 // ---- Lists that stand for numbers --------------------------------------------
@@ -146,15 +146,22 @@ void ConnectButtons(
 void ConnectSoundButtons(QWidget* window,
                          std::initializer_list<std::pair<QAbstractButton*, QLineEdit*>> sounds);
 
-// The selected entry's table becomes the current one: as far as the list
-// knows it is the unit's, whatever table a shown record carries.
+// Two tables meet in an editor. The window shows and edits its record's
+// table, which "Změnit" stores and a write gives the unit; showing a record,
+// a ".CodeTable" or settings file and a successful read replace it. The
+// unit's logins and enciphered transfers run under the entry's table, the
+// one the unit holds as far as the list knows: that one is CurrentCodeTable.
+
+// The selected entry's table becomes the current one, whatever table the
+// window shows.
 void MakeSelectedEntryTableCurrent();
 
-// "Šifrovací tabulka": a chosen ".CodeTable" file becomes CurrentCodeTable;
-// a short file is refused and the table stays.
-void LoadCodeTableFile();
-// "Uložit š. tabulku": CurrentCodeTable as the whole file.
-void SaveCodeTableFile();
+// "Šifrovací tabulka": a chosen ".CodeTable" file becomes `table`, the
+// window's. A file that cannot be read says why, a short one is refused;
+// either way the table stays.
+void LoadCodeTableFile(CodeTableArray& table);
+// "Uložit š. tabulku": the window's table as the whole file.
+void SaveCodeTableFile(const CodeTableArray& table);
 
 // "Otevřít" and "Uložit" of a kind's settings file: the file chosen in the
 // dialog (its filter and default extension the kind's) goes to `use`;
