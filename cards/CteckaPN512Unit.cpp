@@ -195,8 +195,7 @@ void TCteckaPN512Form::ShowPermissions(const TCteckaPN512& record) {
 void TCteckaPN512Form::ShowRecord(const TCteckaPN512& record) {
   ShowFields(this, PN512Fields(), record);
   ShowPermissions(record);
-  shownTable_ = record.CodeTable;
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TCteckaPN512Form::SetUnitId(int id) {

@@ -314,8 +314,7 @@ void TCteckaBTForm::ShowRecord(const TCteckaBT& record) {
     }
   }
   grid->setUpdatesEnabled(true);
-  shownTable_ = record.CodeTable;
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TCteckaBTForm::SetUnitId(int id) {

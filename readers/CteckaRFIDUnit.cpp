@@ -81,7 +81,7 @@ void TCteckaRFIDForm::PackImage(const TCteckaRFID& record, TDevMemory& image) {
 void TCteckaRFIDForm::ShowRecord(const TCteckaRFID& record) {
   shown_ = record;
   ShowFields(this, CteckaRFIDFields(), record);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shown_.CodeTable);
 }
 
 void TCteckaRFIDForm::SetUnitId(int id) {

@@ -79,8 +79,7 @@ void THalvoForm::PackImage(const THalvo& record, TDevMemory& image) {
 
 void THalvoForm::ShowRecord(const THalvo& record) {
   ShowFields(this, HalvoFields(), record);
-  shownTable_ = record.CodeTable;
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void THalvoForm::SetUnitId(int id) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <variant>
@@ -248,10 +249,13 @@ void ConnectSoundButtons(QWidget* window,
   }
 }
 
-void MakeSelectedEntryTableCurrent() {
+void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown) {
   if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
     CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   }
+  const bool known =
+      std::any_of(recordTable.begin(), recordTable.end(), [](std::uint8_t b) { return b != 0; });
+  shown = known ? recordTable : CurrentCodeTable;
 }
 
 void LoadCodeTableFile(CodeTableArray& table) {

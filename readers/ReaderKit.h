@@ -152,9 +152,11 @@ void ConnectSoundButtons(QWidget* window,
 // unit's logins and enciphered transfers run under the entry's table, the
 // one the unit holds as far as the list knows: that one is CurrentCodeTable.
 
-// The selected entry's table becomes the current one, whatever table the
-// window shows.
-void MakeSelectedEntryTableCurrent();
+// Showing a record: the selected entry's table becomes the current one,
+// whatever the record carries, and the window's table `shown` the record's.
+// A record whose table is not known yet (all zero) shows the entry's, so
+// that writing it leaves the unit the table it has.
+void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown);
 
 // "Šifrovací tabulka": a chosen ".CodeTable" file becomes `table`, the
 // window's. A file that cannot be read says why, a short one is refused;

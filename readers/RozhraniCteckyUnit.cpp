@@ -112,8 +112,7 @@ void TRozhraniCteckyForm::PackImage(const TRozhraniCtecky& record, TDevMemory& i
 
 void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   ShowFields(this, RozhraniFields(), record);
-  shownTable_ = record.CodeTable;
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TRozhraniCteckyForm::SetUnitId(int id) {

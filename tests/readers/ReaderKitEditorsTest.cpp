@@ -163,6 +163,19 @@ TYPED_TEST(ReaderKitEditorTest, ALoadedTableStoredByChangeOutlivesShowingAndIsWr
   EXPECT_FALSE(this->progress.Visible());
 }
 
+// A record read from a list file without its table: the window shows the
+// table the unit holds as far as the list knows, never an empty one.
+TYPED_TEST(ReaderKitEditorTest, ARecordWithoutAKnownTableShowsTheEntrysTable) {
+  TSeznamZarizeni entry = this->Entry(kAddress);
+  std::get<typename TestFixture::Data>(entry.DataZarizeni).CodeTable = {};
+  this->Open({entry});
+
+  this->Click("ZmenitButton");
+
+  ASSERT_TRUE(this->Accepted()) << this->Boxes();
+  EXPECT_EQ(this->Record().CodeTable, UnitTable());
+}
+
 TYPED_TEST(ReaderKitEditorTest, ACodeTableFileThatCannotBeReadSaysWhyAndTheTableStays) {
   this->Open({this->Entry(kAddress)});
   testing_support::TempFolder folder("kit");
