@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <variant>
@@ -51,6 +52,12 @@ void ShowFieldError(const std::string& text, QWidget* control) {
 
 std::string RangeText(const std::string& caption, const std::string& min, const std::string& max) {
   return "Chyba - " + caption + " (" + min + "-" + max + ")";
+}
+
+// Whether `record` is the kind's own record, not merely some record.
+bool HoldsRecordOfKind(const DeviceRecord& record, std::int32_t kind) {
+  const DeviceRecord own = NewDeviceRecord(kind);
+  return !std::holds_alternative<std::monostate>(own) && record.index() == own.index();
 }
 
 }  // namespace
@@ -117,9 +124,7 @@ std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t ki
     text = kMsgLostSelection;
   } else {
     const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
-    if (entry.Typ == kind && !std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
-      return index;
-    }
+    if (entry.Typ == kind && HoldsRecordOfKind(entry.DataZarizeni, kind)) return index;
     text = kMsgLostRecord;
   }
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
@@ -244,21 +249,27 @@ void ConnectSoundButtons(QWidget* window,
   }
 }
 
-void MakeSelectedEntryTableCurrent() {
+void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown) {
   if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
     CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   }
+  const bool known =
+      std::any_of(recordTable.begin(), recordTable.end(), [](std::uint8_t b) { return b != 0; });
+  shown = known ? recordTable : CurrentCodeTable;
 }
 
-void LoadCodeTableFile() {
+void LoadCodeTableFile(CodeTableArray& table) {
   std::string path;
   if (!platform::CurrentDialogs().OpenFile(
           FileDialog(kLoadCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
     return;
   }
-  switch (ReadCodeTableFile(path, CurrentCodeTable)) {
+  std::string error;
+  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &error)) {
     case CodeTableFile::kRead:
-    case CodeTableFile::kFailed:  // a file that is not there: nothing happens
+      break;
+    case CodeTableFile::kFailed:
+      platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
       break;
     case CodeTableFile::kShort:
     case CodeTableFile::kTooLarge:
@@ -267,13 +278,13 @@ void LoadCodeTableFile() {
   }
 }
 
-void SaveCodeTableFile() {
+void SaveCodeTableFile(const CodeTableArray& table) {
   std::string path;
   if (!platform::CurrentDialogs().SaveFile(
           FileDialog(kSaveCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
     return;
   }
-  if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) ShowSaveFailed();
+  if (!WriteCodeTableFile(path, table, nullptr)) ShowSaveFailed();
 }
 
 void OpenSettingsFile(const char* filter, const char* ext,

@@ -894,14 +894,14 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
   record.ZpravaOtevreni = {0x04, 0x05, 0xFF, 0x06, 0x00, 0x11};
   record.Zarizeni[1].Volby = 0x21;
   record.Zarizeni[1].OdeslaniID = 0x85;
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 7);
+  record.CodeTable = table;
   std::get<TCteckaBT>(entry.DataZarizeni) = record;
   Open({entry});
   Grid()->setCurrentCell(0, 1);
   Click("DownBtn");  // rows 2, 1, 3
   Type("PopisEdit", "Vrátnice");
-  CodeTableArray table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 7);
-  CurrentCodeTable = table;
 
   editor->SaveSettings(path);
 
@@ -925,7 +925,7 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
 
   // Another record shown, then the file opened again.
   editor->ShowRecord(WithDevices(5));
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), table);
   editor->LoadSettings(path);
 
   EXPECT_EQ(Text("PopisEdit"), "Vrátnice");
@@ -941,7 +941,7 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
                             {"2", "000000000000", "1", "", "", "0", "0", "0", "0", "0", "0"},
                             {"3", "000000000002", "1", "", "", "0", "0", "0", "0", "0", "0"},
                         }));
-  EXPECT_EQ(CurrentCodeTable, table);
+  EXPECT_EQ(editor->ShownCodeTable(), table);
   Click("ZmenitButton");
   ASSERT_TRUE(editor->ChangesAccepted) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Record().Popis, "Vrátnice");

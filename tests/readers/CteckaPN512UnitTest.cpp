@@ -210,13 +210,14 @@ TEST_F(CteckaPN512Test, ANewAddressGoesInTheImageAndTheClosingBlockIsAnsweredFro
 TEST_F(CteckaPN512Test, AWriteRunsUnderTheReadersTableAndGivesTheEntryTheTableWritten) {
   auto unit = Reader(SiteReader());
   Open({Entry(kAddress, SiteReader())});
-  // A table loaded in the window ("Šifrovací tabulka", a settings file).
-  CurrentCodeTable = OtherTable();
+  testing_support::TempFolder folder("pn512");
+  const CodeTableArray table = OtherTable();
+  dialogs.AnswerNextFile(folder.Write("jina.CodeTable", std::string(table.begin(), table.end())));
+  Click("LoadSTBtn");
 
   Click("WriteButton");
 
   ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-  const CodeTableArray table = OtherTable();
   const Bytes other(table.begin(), table.end());
   EXPECT_BYTES(other, unit->Memory().Read(MemorySpace::Flash, 0, 256));
   EXPECT_EQ(UnitList[0].CodeTable, OtherTable());
@@ -419,7 +420,7 @@ TEST_F(CteckaPN512Test, ChangeKeepsWhatNoControlSetsAndTheShownCodeTable) {
   EXPECT_EQ(Record().Povoleni,
             (std::array<std::uint8_t, 15>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(Record().CodeTable, CurrentCodeTable);
+  EXPECT_EQ(Record().CodeTable, editor->ShownCodeTable());
 
   // What is stored shows again as it was typed.
   editor->ShowRecord(Record());
@@ -784,7 +785,9 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   Menu("PovoleniSG", "ZrusitVechnaPovoleniMI");
   ClickCell("PovoleniSG", 4, 1);
   Type("JmenoUzivateleEdit", "Novák");
-  CurrentCodeTable = OtherTable();
+  const CodeTableArray other = OtherTable();
+  dialogs.AnswerNextFile(folder.Write("jina.CodeTable", std::string(other.begin(), other.end())));
+  Click("LoadSTBtn");
   dialogs.AnswerNextFile(path);
 
   Click("SaveButton");
@@ -812,7 +815,6 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   editor.reset();
   editor = std::make_unique<TCteckaPN512Form>();
   CteckaPN512Form = editor.get();
-  CurrentCodeTable = savedTable;
   dialogs.AnswerNextFile(path);
 
   Click("OpenButton");
@@ -832,7 +834,7 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   EXPECT_EQ(Cell("MaskaSG", 4, 0), "Garáž");
   EXPECT_EQ(Cell("MaskaSG", 5, 1), "0");
   EXPECT_EQ(Text("JmenoUzivateleEdit"), "Novák");
-  EXPECT_EQ(CurrentCodeTable, OtherTable());
+  EXPECT_EQ(editor->ShownCodeTable(), OtherTable());
   EXPECT_EQ(Record().CasRele, NewCteckaPN512().CasRele) << "the entry waits for \"Změnit\"";
 }
 
@@ -854,7 +856,7 @@ TEST_F(CteckaPN512Test, ASettingsFileOfAnotherKindLoadsOnlyItsKeys) {
   CodeTableArray expected{};
   expected[0] = 0x0A;
   expected[1] = 0x0B;
-  EXPECT_EQ(CurrentCodeTable, expected);
+  EXPECT_EQ(editor->ShownCodeTable(), expected);
   EXPECT_EQ(Cell("PovoleniSG", 4, 1), "1") << "rows without keys keep their cells";
 }
 
@@ -863,14 +865,14 @@ TEST_F(CteckaPN512Test, AShortCodeTableFileIsRefused) {
   const std::string path = folder.PathOf("kratka.CodeTable");
   ASSERT_TRUE(platform::WriteFileAtomically(path, std::string(100, 'x'), nullptr));
   Open({Entry(kAddress, SiteReader())});
-  const CodeTableArray before = CurrentCodeTable;
+  const CodeTableArray before = editor->ShownCodeTable();
   dialogs.AnswerNextFile(path);
   dialogs.AnswerNext(ModalResult::mrOK);
 
   Click("LoadSTBtn");
 
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
 }
 
 TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFile) {

@@ -704,7 +704,6 @@ TEST_F(CteckaRFIDTest, SettingsFileRoundTripIsWrittenFresh) {
   record.Heslo = "tajne";
   Open({entry});
   Type("IDEdit", "7");
-  CurrentCodeTable = UnitTable();
   dialogs.AnswerNextFile(path);
   Click("SaveButton");
 
@@ -725,13 +724,13 @@ TEST_F(CteckaRFIDTest, SettingsFileRoundTripIsWrittenFresh) {
 
   editor->ShowRecord(NewCteckaRFID());
   Type("IDEdit", "1");
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("IDEdit"), "7");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   Type("IDEdit", "44");
   Click("ZmenitButton");
   ASSERT_TRUE(editor->ChangesAccepted) << ::testing::PrintToString(dialogs.Texts());
@@ -744,14 +743,13 @@ TEST_F(CteckaRFIDTest, AFileOfAnotherLayoutGivesOnlyItsMatchingKeys) {
       "quibo.Ctecka", "[Konfigurace]\r\nOznamovatEdit=9\r\nCasZakmituEdit=50\r\nLEDCB=RGB\r\n");
   Open({Entry(kAddress)});
   Type("sndOpenEdit", "5");
-  CurrentCodeTable = UnitTable();
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("OznamovatEdit"), "9");
   EXPECT_EQ(Text("sndOpenEdit"), "5");
   EXPECT_EQ(Text("IDEdit"), "44");
-  EXPECT_EQ(CurrentCodeTable, UnitTable()) << "no table in the file";
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable()) << "no table in the file";
 }
 
 TEST_F(CteckaRFIDTest, HelpOpensThePageOfTheActiveTab) {

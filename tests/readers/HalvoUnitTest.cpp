@@ -636,7 +636,7 @@ TEST_F(HalvoTest, ACodeWithOtherCharactersIsStoredOnlyWhenAllowed) {
 
 // The store replaces the record whole and takes the window's code table; the
 // entry keeps its own password and description.
-TEST_F(HalvoTest, ChangeStoresEveryControlAndTheCurrentTable) {
+TEST_F(HalvoTest, ChangeStoresEveryControlAndTheShownTable) {
   TSeznamZarizeni entry = Entry(kAddress);
   entry.Heslo = "seznam";
   THalvo& shown = std::get<THalvo>(entry.DataZarizeni);
@@ -646,10 +646,10 @@ TEST_F(HalvoTest, ChangeStoresEveryControlAndTheCurrentTable) {
   shown.ParamCasovaceB = 0x1F;
   shown.Code = {1, 2, 3, 4, 5, 6};
   shown.Heslo = "tajne";
-  Open({entry});
   CodeTableArray table = UnitTable();
   table[0] ^= 0xFF;
-  CurrentCodeTable = table;
+  shown.CodeTable = table;
+  Open({entry});
   Find<QCheckBox>("VolaniIDsCB")->setChecked(false);
   Find<QCheckBox>("EnterInputsBCB")->setChecked(true);
 
@@ -686,7 +686,6 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
   record.AkceA = 19;       // an action shown as a number
   record.CodeTable = UnitTable();
   Open({entry});
-  CurrentCodeTable = UnitTable();
   Type("IDEdit", "7");
   dialogs.AnswerNextFile(path);
   Click("SaveButton");
@@ -716,13 +715,13 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
 
   editor->ShowRecord(NewHalvo());
   Type("IDEdit", "1");
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("IDEdit"), "7");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(Record(), record) << "the entry changes only through Změnit";
   Type("IDEdit", std::to_string(kAddress));
   Type("CodeEdit", "123456");
@@ -735,7 +734,6 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
 TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   testing_support::TempFolder folder("halvo");
   Open({Entry(kAddress)});
-  CurrentCodeTable = UnitTable();
   // A shorter value is padded with "0"; the rest of the file is read as well.
   dialogs.AnswerNextFile(
       folder.Write("short.Halvo", "[Vstupy]\r\nCasZakmituEdit=99\r\n[Halvo]\r\nCodeTable=ABC\r\n"));
@@ -743,7 +741,7 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   CodeTableArray padded{};
   padded[0] = 0xAB;
   padded[1] = 0xC0;
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
   EXPECT_EQ(Text("CasZakmituEdit"), "99");
 
   // A file of another kind changes nothing and says so.
@@ -752,7 +750,7 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Soubor neobsahuje nastavení jednotky Halvo"});
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
 
   // Code-table files hold the bare table.
   dialogs.Clear();
@@ -762,10 +760,10 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   const CodeTableArray unit = UnitTable();
   dialogs.AnswerNextFile(folder.Write("unit.CodeTable", std::string(unit.begin(), unit.end())));
   Click("LoadSTBtn");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(saved);
   Click("LoadSTBtn");
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 

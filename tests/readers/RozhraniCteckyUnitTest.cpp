@@ -94,12 +94,11 @@ class RozhraniCteckyTest
     return e;
   }
 
-  // The unit's code table made current through "Šifrovací tabulka".
-  void LoadUnitTable(const testing_support::TempFolder& folder) {
-    const CodeTableArray table = UnitTable();
-    dialogs.AnswerNextFile(
-        folder.Write("unit.CodeTable", std::string(table.begin(), table.end())));
-    Click("BitBtn1");
+  // An entry that knows the unit's table, which its logins run under.
+  static TSeznamZarizeni KnownEntry(std::int32_t id) {
+    TSeznamZarizeni e = Entry(id);
+    e.CodeTable = UnitTable();
+    return e;
   }
 
   std::unique_ptr<TRozhraniCteckyServisForm> servis;
@@ -107,10 +106,8 @@ class RozhraniCteckyTest
 
 TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   auto unit = Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
+  Open({KnownEntry(kAddress)});
   const TSeznamZarizeni before = UnitList[0];
-  LoadUnitTable(folder);
   ASSERT_EQ(CurrentCodeTable, UnitTable());
   Type("HesloEdit", "tajne");
 
@@ -129,6 +126,7 @@ TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   EXPECT_TRUE(Find<QCheckBox>("AutoOpenCB")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>("RS232RXCB")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>("PullUpTxD1CB")->isChecked());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(CurrentCodeTable, UnitTable());
   EXPECT_EQ(UnitList[0], before) << "a read only fills the window";
   EXPECT_TRUE(editor->isEnabled());
@@ -175,10 +173,8 @@ class RozhraniCteckyFailureTest : public RozhraniCteckyTest,
 
 TEST_P(RozhraniCteckyFailureTest, SaysWhatWentWrongAndGivesTheWindowBack) {
   auto unit = Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
+  Open({KnownEntry(kAddress)});
   const TSeznamZarizeni before = UnitList[0];
-  LoadUnitTable(folder);
   Type("HesloEdit", "tajne");
   Stage stage{*unit, progress, dialogs, Find<QLineEdit>("HesloEdit")};
   GetParam().arrange(stage);
@@ -245,9 +241,7 @@ TEST_F(RozhraniCteckyTest, AClickMakesTheEntrysTableCurrentNotTheRecords) {
 
 TEST_F(RozhraniCteckyTest, StopDuringTheFlashReadLeavesTheControls) {
   Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
-  LoadUnitTable(folder);
+  Open({KnownEntry(kAddress)});
   Type("HesloEdit", "tajne");
   Click("ReadButton");
   ASSERT_EQ(Text("CasReleEdit"), "2.5");
@@ -563,7 +557,7 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
   EXPECT_EQ(Text("ZpravaZJednotkyCB"), "$20");
   EXPECT_TRUE(Find<QCheckBox>("InvertTxD1CB")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>("OdchodNemeniLEDCB")->isChecked());
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(Find<QLineEdit>("UsporadaniEdit")->cursorPosition(), 0);
   Type("IDEdit", "40");
   Click("ZmenitButton");
@@ -583,12 +577,12 @@ TEST_F(RozhraniCteckyTest, TheArrangementIsShownFromItsFirstPosition) {
 TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
   testing_support::TempFolder folder("rozhrani");
   Open({Entry(kAddress)});
-  const CodeTableArray before = CurrentCodeTable;
+  const CodeTableArray before = editor->ShownCodeTable();
   dialogs.AnswerNextFile(folder.Write("short.CodeTable", std::string(255, 'x')));
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("BitBtn1");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
 
   // A file too long to be a table gets the same message.
   dialogs.Clear();
@@ -598,7 +592,7 @@ TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("BitBtn1");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
 
   const std::string saved = folder.PathOf("saved.CodeTable");
   dialogs.AnswerNextFile(saved);
@@ -609,8 +603,7 @@ TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
 TEST_F(RozhraniCteckyTest, AListFileSavedAndOpenedWritesTheUnitUnchanged) {
   auto unit = Interface();
   testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
-  LoadUnitTable(folder);
+  Open({KnownEntry(kAddress)});
   Type("HesloEdit", "tajne");
   Click("ReadButton");
   Click("ZmenitButton");
