@@ -551,7 +551,7 @@ bool TMainForm::OpenConfigurator(const std::string& selected, std::int32_t index
 
   if (selected == kConfiguratorV2 && CheckConfiguratorLine() && VorlenKonfigurator2SetForm) {
     AdjustConfiguratorLine(VorlenKonfigurator2SetForm);
-    VorlenKonfigurator2SetForm->exec();
+    ExecFor(*VorlenKonfigurator2SetForm, WorkWindow());
   }
 
   const std::uint8_t resetFrame[] = {kFrameReset, 2};
