@@ -23,7 +23,6 @@ constexpr std::size_t kFramePacketLength = 7;
 constexpr std::size_t kFrameSubCommand = 10;
 constexpr std::uint8_t kServicePacketLength = 8;
 // The answer copied over the frame from byte 0: the packet itself.
-
 using Frame = std::array<std::uint8_t, kFrameBufferSize>;
 
 Frame ServiceFrame(std::uint8_t subCommand) {
