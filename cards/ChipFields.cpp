@@ -10,6 +10,7 @@
 #include "dialogs/VyberDnuUnit.h"
 #include "cards/KeyFieldForm.h"
 #include "data/UnitTexts.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -90,6 +91,6 @@ void CopyKeyField(const QPlainTextEdit* fromMemo, const QGroupBox* fromChoice,
 void ChooseDaysFor(QLineEdit* edit) {
   if (!VyberDnuForm) return;
   VyberDnuForm->SetDaysText(edit->text());
-  if (VyberDnuForm->exec() != QDialog::Accepted) return;
+  if (ExecFor(*VyberDnuForm, edit) != QDialog::Accepted) return;
   edit->setText(QString::fromStdString(DayMaskToText(VyberDnuForm->DayMask)));
 }

@@ -391,7 +391,7 @@ void TCteckaPN512Form::ServisBtnClick() {
   if (!entry || !CteckaPN512ServisForm) return;
   CteckaPN512ServisForm->UnitAddress = entry->ID;
   CteckaPN512ServisForm->PageControl1Change();
-  CteckaPN512ServisForm->exec();
+  ExecFor(*CteckaPN512ServisForm, this);
 }
 
 // ---- Files ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/EditorServices.h"
+#include "app/ProgressUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
@@ -14,12 +15,13 @@
 #include "comm/SuperMode.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 
 bool LoginDialogAccepted(bool codeTableControls) {
   TVlastnostiForm& dialog = LoginDialog();
   dialog.SetCodeTableEnabled(codeTableControls);
-  return dialog.exec() == QDialog::Accepted;
+  return ExecFor(dialog, WorkWindow()) == QDialog::Accepted;
 }
 
 void LoginCodeTable::Load() const {

@@ -579,7 +579,7 @@ void TCteckaBTForm::ServisBtnClick() {
   const bool relayOn = IdleTimer1->isActive();
   IdleTimer1->stop();
   CteckaBTServisForm->Timer1->start();
-  CteckaBTServisForm->exec();
+  ExecFor(*CteckaBTServisForm, this);
   CteckaBTServisForm->Timer1->stop();
   if (relayOn) IdleTimer1->start();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ProgressUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
@@ -182,7 +183,7 @@ void TCteckaRFIDForm::ReadFromList(int index) {
     if (mode != brPasswordRequired) break;
     if (!VlastnostiForm) break;
     VlastnostiForm->SetCodeTableEnabled(false);
-    if (VlastnostiForm->exec() != QDialog::Accepted) break;
+    if (ExecFor(*VlastnostiForm, WorkWindow()) != QDialog::Accepted) break;
     // The typed password reaches the entry only through a read that succeeds.
     password = VlastnostiForm->Password();
   }

@@ -227,13 +227,8 @@ void OpenEditorHelp(QWidget* window, const std::string& folder, const std::strin
   OpenHelpFile(window, folder + "/" + page + ".html");
 }
 
-void ChooseSoundFor(QWidget* window, QLineEdit* edit) {
-  if (!VyberZvukuForm) return;
-  VyberZvukuForm->move(edit->x() + window->x(), edit->y() + window->y());
-  VyberZvukuForm->SetSound(edit->text());
-  if (VyberZvukuForm->exec() == QDialog::Accepted) {
-    edit->setText(QString::number(VyberZvukuForm->GetSound()));
-  }
+void ChooseSoundFor(QLineEdit* edit) {
+  if (const auto sound = ChooseSound(edit, edit->text())) edit->setText(QString::number(*sound));
 }
 
 void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder) {
@@ -245,7 +240,7 @@ void ConnectSoundButtons(QWidget* window,
   for (const auto& [button, edit] : sounds) {
     QLineEdit* target = edit;
     QObject::connect(button, &QAbstractButton::clicked, window,
-                     [window, target] { ChooseSoundFor(window, target); });
+                     [target] { ChooseSoundFor(target); });
   }
 }
 

@@ -128,7 +128,7 @@ bool ReadUnitIdField(QLineEdit* edit, std::int32_t index, const UnitIdRule& rule
 void OpenEditorHelp(QWidget* window, const std::string& folder, const std::string& page);
 // The sound-choice dialog placed at the edit, preselected with its number;
 // OK puts the chosen number into the edit.
-void ChooseSoundFor(QWidget* window, QLineEdit* edit);
+void ChooseSoundFor(QLineEdit* edit);
 
 // The help page named by the caption of the tab `tabs` shows.
 void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder);

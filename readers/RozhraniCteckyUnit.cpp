@@ -297,7 +297,7 @@ void TRozhraniCteckyForm::ServisBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry || !RozhraniCteckyServisForm) return;
   RozhraniCteckyServisForm->SetUnitAddress(entry->ID);
-  RozhraniCteckyServisForm->exec();
+  ExecFor(*RozhraniCteckyServisForm, this);
 }
 
 const UnitKind& RozhraniCteckyKind() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -734,11 +735,62 @@ TEST_F(ServisTest, PinTestTextsAndSerialResults) {
   Press("TestHWBtn");
   EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
 
-  // Another unit starts with nothing shown.
-  servis->SetUnitAddress(kAddress + 1);
+// "Servis" of the editor gives the window the selected unit; the results it
+// shows stay until the next test of their kind, whichever unit it is opened for.
+TEST_F(ServisTest, ResultsStayWhenTheWindowIsReopenedForAnotherUnit) {
+  auto unit = Interface();
+  Open({Entry(kAddress), Entry(kAddress + 1)});
   EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Výsledek testu =?");
-  EXPECT_EQ(Label("Test1Label")->text(), "?");
+  unit->SetServiceResults({4, 3, 7, 0, 1});
+  NextDialog<TRozhraniCteckyServisForm> test([&](TRozhraniCteckyServisForm* window) {
+    EXPECT_EQ(window->UnitAddress(), kAddress);
+    Press("TestHWBtn");
+    Press("SerialTest1Btn");
+    Press("SerialTest2Btn");
+    window->reject();
+  });
+  Click("ServisBtn");
+  ASSERT_TRUE(test.Seen());
+
+  Select(1);
+  NextDialog<TRozhraniCteckyServisForm> look([&](TRozhraniCteckyServisForm* window) {
+    EXPECT_EQ(window->UnitAddress(), kAddress + 1);
+    EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
+    EXPECT_EQ(Label("Test1Label")->text(), "OK");
+    EXPECT_EQ(Label("Test2Label")->text(), "Chyba");
+    window->reject();
+  });
+  Click("ServisBtn");
+  ASSERT_TRUE(look.Seen());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// A click on the pin test's result opens the page named after it; the name
+// opened goes no further than 255 characters.
+TEST_F(ServisTest, TheResultOpensItsHelpPageWithTheNameCutTo255Characters) {
+  Open({Entry(kAddress)});
+  // No help pages here: the box names the page that was to open.
+  const std::string prefix = "RozhraniCtecky/Servis/";
+  struct Case {
+    std::string caption;
+    std::string opened;
+  };
+  const std::string longCaption = std::string(200, 'a') + std::string(30, 'x') + "čččččččččččč";
+  // 22 + 200 + 30 = 252 characters, then three of the "č".
+  const Case cases[] = {
+      {"Výsledek testu =?", prefix + "Výsledek testu =?.html"},
+      {longCaption, prefix + std::string(200, 'a') + std::string(30, 'x') + "ččč"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    dialogs.Clear();
+    Label("VysledekTestuLabel")->setText(QString::fromStdString(c.caption));
+    dialogs.AnswerNext(ModalResult::mrOK);
+    QTest::mouseClick(Label("VysledekTestuLabel"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Není soubor s nápovědou:" + c.opened});
+  }
 }
 
 TEST_F(ServisTest, NoAnswerIsShownAndWarned) {
