@@ -383,38 +383,33 @@ std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char
   return std::nullopt;
 }
 
-// The section's cards and records are read from the keys it has, not looked
-// up one by one for every entry its counts name: entries after the last one
-// with a key are not made, and a kind keeps no more records than it can hold,
-// so that a count far beyond what the file holds costs nothing.
+// Cards a unit of the kind can hold: as many as a list keeps of one unit for
+// the Gatel kinds, none for the others.
+std::size_t CardsOfKind(std::int32_t typ) {
+  return IsGatel(typ) ? static_cast<std::size_t>(kMaxUnitListEntries) : 0;
+}
+
+// A count makes its entries, up to what the kind holds, with the defaults of
+// their keys. The keys are then taken from those the section has rather than
+// looked up one by one for every entry, so a count far beyond what the file
+// holds costs only the entries.
 void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& section,
                          std::int32_t cardCount, std::int32_t recordCount, TSeznamZarizeni& e) {
   e.Karty.clear();
   e.Pristupy.clear();
   if (cardCount == 0 && recordCount == 0) return;
-  const std::vector<std::string> keys = ini.ReadSection(section);
   const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
-  const std::size_t cardsAtMost = static_cast<std::size_t>(cardCount);
-  const std::size_t recordsAtMost =
-      std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
-  std::size_t cards = 0;
-  std::size_t records = 0;
-  for (const std::string& key : keys) {
-    if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cardsAtMost) {
-      cards = std::max(cards, k->entry + 1);
-    } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < recordsAtMost) {
-      records = std::max(records, r->entry + 1);
-    }
-  }
-  e.Karty.assign(cards, TKarta{});
+  const std::size_t cards = std::min(static_cast<std::size_t>(cardCount), CardsOfKind(e.Typ));
+  const std::size_t records = std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
+  TKarta blank;
   if (e.Typ == dtGatel2015) {
-    for (TKarta& c : e.Karty) {
-      c.PlatnostDo = kCardToDefault;
-      c.Dny = kCardDaysDefault;
-    }
+    blank.PlatnostDo = kCardToDefault;
+    blank.Dny = kCardDaysDefault;
   }
+  e.Karty.assign(cards, blank);
   e.Pristupy.assign(records, TPristup{});
 
+  const std::vector<std::string> keys = ini.ReadSection(section);
   for (const std::string& key : keys) {
     if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cards) {
       TKarta& c = e.Karty[k->entry];
