@@ -546,6 +546,39 @@ TEST_F(UnitListFileTest, WritesTheFileByteForByte) {
   EXPECT_EQ(UnitListFileText(GoldenList()), GoldenText());
 }
 
+// Every kind, and what the writer treats apart: two units of one ID, a
+// reader never read, a unit off the bus.
+std::vector<TSeznamZarizeni> EveryKindList() {
+  TSeznamZarizeni unread = DeviceUnit(70, dtCteckaRFID);
+  unread.DataZarizeni = std::monostate{};
+  TSeznamZarizeni second = GatelUnit(12, dtGatel);
+  second.Popis = "Druhá se stejným ID";
+  return {
+      DeviceUnit(61, dtHalvo),
+      GatelUnit(12, dtGatel2015),
+      DeviceUnit(55, dtRozhraniCtecky),
+      GatelUnit(3, dtGatel),
+      DeviceUnit(57, dtCteckaPN512),
+      DeviceUnit(58, dtCteckaBluetooth),
+      DeviceUnit(47, dtCteckaQuibo),
+      DeviceUnit(60, dtCteckaRFID),
+      second,
+      unread,
+      GatelUnit(0, dtGatel2015),
+  };
+}
+
+// The file as the writer that built it in memory saved it, kept beside the tests.
+TEST_F(UnitListFileTest, SavesAListOfEveryKindByteForByteAsBefore) {
+  UnitList = EveryKindList();
+  const std::string path = folder_.PathOf("every.seznam");
+  ASSERT_TRUE(SaveUnitListFile(path));
+  const std::string fixture = ReadFile(std::string(GATEL_TEST_FIXTURES) + "/EveryKind.seznam");
+  ASSERT_GT(fixture.size(), 10000u);
+  EXPECT_EQ(ReadFile(path), fixture);
+  EXPECT_EQ(UnitListFileText(UnitList), fixture);
+}
+
 TEST_F(UnitListFileTest, ReadsTheExactTextIntoTheSameList) {
   std::vector<TSeznamZarizeni> list;
   std::string reason;
