@@ -13,9 +13,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <QEvent>
 
 #include "editing/EditorCommand.h"
@@ -60,6 +62,8 @@ constexpr char kMsgFormatQuestion[] =
 constexpr char kMsgBadScheme[] = "Chybně zadané nové ověření karty (1-255)";
 constexpr char kPermissionFilter[] = "Textový soubor|*.txt";
 constexpr char kPermissionExt[] = "txt";
+// A file too large to be a list of names is not read.
+constexpr char kMsgNotPermissionFile[] = "Soubor neobsahuje jména povolení";
 
 // The chip operations of the command tab: what the start's failure and the
 // success say.
@@ -685,20 +689,27 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
   options.defaultExt = kPermissionExt;
   std::string path;
   if (!platform::CurrentDialogs().OpenFile(options, path)) return;
-  const auto text = platform::ReadWholeFile(path);
-  if (!text) {
-    ShowError(path + ": " + std::strerror(errno), platform::mbOK);
-    return;
+  std::string text;
+  std::string error;
+  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      ShowError(kMsgNotPermissionFile, platform::mbOK);
+      return;
+    case platform::FileRead::kFailed:
+      ShowError(path + ": " + std::strerror(errno), platform::mbOK);
+      return;
   }
-  std::vector<QString> lines;
-  for (const QString& line : QString::fromStdString(*text).split('\n')) {
-    lines.push_back(line.endsWith('\r') ? line.chopped(1) : line);
-  }
-  // A file ending in a line break has no empty last name.
-  if (!lines.empty() && lines.back().isEmpty()) lines.pop_back();
+  // Only the lines the rows take are made names; past the end of the file a
+  // row's name is empty.
+  std::string_view rest(text);
   const QSignalBlocker block(ui->PovoleniSG);
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
-    const QString name = static_cast<std::size_t>(row) < lines.size() ? lines[row] : QString();
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const QString name = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     SetPermissionCell(ui->PovoleniSG, row, kPermissionNameColumn, name);
     SetPermissionCell(ui->MaskaSG, row, kPermissionNameColumn, name);
   }

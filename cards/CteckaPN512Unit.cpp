@@ -431,7 +431,9 @@ void TCteckaPN512Form::SaveSettings(const std::string& path) {
 
 // A file of another reader's layout sets the controls whose keys it has.
 void TCteckaPN512Form::LoadSettings(const std::string& path) {
-  const platform::TIniFile ini(path);
+  const std::optional<platform::TIniFile> file = ReadSettingsFile(path, kMsgNotPN512File);
+  if (!file) return;
+  const platform::TIniFile& ini = *file;
   ReadSectionedFieldSettings(this, PN512Fields(), ini);
   const QSignalBlocker block(ui->PovoleniSG);
   for (int row = 0; row < static_cast<int>(kPN512PermissionRows); ++row) {

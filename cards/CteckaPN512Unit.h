@@ -45,6 +45,9 @@ inline constexpr char kPN512FileExt[] = "Ctecka";
 inline constexpr char kPN512CodeTableSection[] = "Ctecka";
 inline constexpr char kPN512CodeTableKey[] = "CodeTable";
 inline constexpr char kPN512HelpFolder[] = "CteckaPN512";
+// Only for a file too large to be one; a file of another layout gives the
+// keys it shares.
+inline constexpr char kMsgNotPN512File[] = "Soubor neobsahuje nastavení čtečky PN512";
 
 class TCteckaPN512Form : public QWidget {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -143,10 +144,6 @@ bool IsGatel(std::int32_t typ) {
   return typ == dtGatel || typ == dtGatel2015;
 }
 
-std::string Numbered(const char* key, std::size_t j) {
-  return key + std::to_string(j);
-}
-
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -199,49 +196,105 @@ void WriteGatelKeys(platform::TIniFile& ini, const std::string& section, const T
   }
 }
 
-void WriteCardsAndRecords(platform::TIniFile& ini, const std::string& section,
-                          const TSeznamZarizeni& e, char separator) {
-  for (std::size_t j = 0; j < e.Karty.size(); ++j) {
-    const TKarta& c = e.Karty[j];
-    ini.WriteInteger(section, Numbered(kCardRoleKey, j), c.Role);
-    ini.WriteString(section, Numbered(kCardIdKey, j), c.ID);
-    ini.WriteString(section, Numbered(kCardNameKey, j), c.Jmeno);
-    if (e.Typ == dtGatel2015) {
-      ini.WriteInteger(section, Numbered(kCardTypeKey, j), c.TypKarty);
-      ini.WriteInteger(section, Numbered(kCardFromKey, j), c.PlatnostOd);
-      ini.WriteInteger(section, Numbered(kCardToKey, j), c.PlatnostDo);
-      ini.WriteInteger(section, Numbered(kCardDaysKey, j), c.Dny);
-    }
-  }
-  for (std::size_t j = 0; j < e.Pristupy.size(); ++j) {
-    const TPristup& p = e.Pristupy[j];
-    // The separator is looked up once per file, not once per record.
-    ini.WriteString(section, Numbered(kRecordTimeKey, j), platform::FloatToStr(p.Cas, separator));
-    ini.WriteInteger(section, Numbered(kRecordTypeKey, j), p.TypZaznamu);
-    ini.WriteString(section, Numbered(kRecordIdKey, j), p.ID);
-    ini.WriteString(section, Numbered(kRecordNameKey, j), p.Jmeno);
-  }
-}
+// The file's text goes out in pieces of about this size, so that saving
+// holds no more than one piece beside the list.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
-void WriteUnit(platform::TIniFile& ini, const std::string& section, const TSeznamZarizeni& e,
-               char separator) {
-  ini.WriteInteger(section, "Typ", e.Typ);
-  ini.WriteString(section, "Popis", e.Popis);
-  ini.WriteString(section, "Heslo", e.Heslo);
-  WriteHexBytes(ini, section, "CodeTable", e.CodeTable);
-  ini.WriteInteger(section, std::string(kDevIdKey), e.Konfigurace.DevID);
-  if (IsGatel(e.Typ)) WriteGatelKeys(ini, section, e);
-  if (e.Typ == dtGatel2015) {
-    for (std::size_t n = 0; n < kSkupinaCount; ++n) {
-      ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupina), e.Konfigurace.Skupina[n]);
-      ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupinaOd), e.Konfigurace.SkupinaOd[n]);
-      ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupinaDo), e.Konfigurace.SkupinaDo[n]);
+// The text of a unit list, handed on piece by piece. A unit's own keys and
+// its device block are written into an INI of their own, where a key written
+// twice keeps its place and its last value; its cards and records, whose
+// keys are all different, go straight into the text.
+class UnitListWriter {
+ public:
+  explicit UnitListWriter(const std::function<bool(std::string_view)>& out) : out_(out) {}
+
+  bool Write(const std::vector<TSeznamZarizeni>& list) {
+    const char separator = platform::LocaleDecimalSeparator();
+    std::map<std::int32_t, int> seen;
+    bool first = true;
+    for (const TSeznamZarizeni& e : list) {
+      if (!first) text_ += kLineEnd;
+      first = false;
+      const std::string section = UnitSectionName(e.ID, ++seen[e.ID]);
+      platform::TIniFile keys = platform::TIniFile::FromText({});
+      WriteUnit(keys, section, e);
+      text_ += keys.ToText();
+      if (IsGatel(e.Typ) && !WriteCardsAndRecords(e, separator)) return false;
+      if (!Pass(kPieceBytes)) return false;
     }
+    return Pass(0);
   }
-  if (IsGatel(e.Typ)) WriteCardsAndRecords(ini, section, e, separator);
-  // A unit listed but never read has no record: its block is left out.
-  if (HasDeviceRecord(e.Typ)) WriteDeviceBlock(ini, section, e.DataZarizeni);
-}
+
+ private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+
+  // Hands the text on once it holds `atLeast` bytes.
+  bool Pass(std::size_t atLeast) {
+    if (text_.empty() || text_.size() < atLeast) return true;
+    const bool taken = out_(text_);
+    text_.clear();
+    return taken;
+  }
+
+  void Key(std::string_view key, std::size_t j, std::string_view value) {
+    text_ += key;
+    text_ += std::to_string(j);
+    text_ += '=';
+    text_ += value;
+    text_ += kLineEnd;
+  }
+
+  bool WriteCardsAndRecords(const TSeznamZarizeni& e, char separator) {
+    for (std::size_t j = 0; j < e.Karty.size(); ++j) {
+      const TKarta& c = e.Karty[j];
+      Key(kCardRoleKey, j, std::to_string(c.Role));
+      Key(kCardIdKey, j, c.ID);
+      Key(kCardNameKey, j, c.Jmeno);
+      if (e.Typ == dtGatel2015) {
+        Key(kCardTypeKey, j, std::to_string(c.TypKarty));
+        Key(kCardFromKey, j, std::to_string(c.PlatnostOd));
+        Key(kCardToKey, j, std::to_string(c.PlatnostDo));
+        Key(kCardDaysKey, j, std::to_string(c.Dny));
+      }
+      if (!Pass(kPieceBytes)) return false;
+    }
+    for (std::size_t j = 0; j < e.Pristupy.size(); ++j) {
+      const TPristup& p = e.Pristupy[j];
+      // The separator is looked up once per file, not once per record.
+      Key(kRecordTimeKey, j, platform::FloatToStr(p.Cas, separator));
+      Key(kRecordTypeKey, j, std::to_string(p.TypZaznamu));
+      Key(kRecordIdKey, j, p.ID);
+      Key(kRecordNameKey, j, p.Jmeno);
+      if (!Pass(kPieceBytes)) return false;
+    }
+    return true;
+  }
+
+  static void WriteUnit(platform::TIniFile& ini, const std::string& section,
+                        const TSeznamZarizeni& e) {
+    ini.WriteInteger(section, "Typ", e.Typ);
+    ini.WriteString(section, "Popis", e.Popis);
+    ini.WriteString(section, "Heslo", e.Heslo);
+    WriteHexBytes(ini, section, "CodeTable", e.CodeTable);
+    ini.WriteInteger(section, std::string(kDevIdKey), e.Konfigurace.DevID);
+    if (IsGatel(e.Typ)) WriteGatelKeys(ini, section, e);
+    if (e.Typ == dtGatel2015) {
+      for (std::size_t n = 0; n < kSkupinaCount; ++n) {
+        ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupina), e.Konfigurace.Skupina[n]);
+        ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupinaOd),
+                         e.Konfigurace.SkupinaOd[n]);
+        ini.WriteInteger(section, std::string(kSkupinaKeys[n].skupinaDo),
+                         e.Konfigurace.SkupinaDo[n]);
+      }
+    }
+    // Cards and records follow for the Gatel kinds, which have no device
+    // block; a unit listed but never read has no record, and no block.
+    if (HasDeviceRecord(e.Typ)) WriteDeviceBlock(ini, section, e.DataZarizeni);
+  }
+
+  const std::function<bool(std::string_view)>& out_;
+  std::string text_;
+};
 
 // ---- Reading -------------------------------------------------------------------
 
@@ -262,14 +315,14 @@ std::optional<std::int32_t> CanonicalInteger(std::string_view text) {
   return value;
 }
 
-std::optional<UnitSection> ParseUnitSectionName(const std::string& name) {
+std::optional<UnitSection> ParseUnitSectionName(std::string_view name) {
   if (name.size() <= kSectionPrefix.size() ||
       Lower(name.substr(0, kSectionPrefix.size())) != Lower(kSectionPrefix)) {
     return std::nullopt;
   }
   std::string_view rest(name);
   rest.remove_prefix(kSectionPrefix.size());
-  UnitSection section{name};
+  UnitSection section{std::string(name)};
   if (rest.starts_with('#')) {
     const std::size_t blank = rest.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
@@ -383,82 +436,77 @@ std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char
   return std::nullopt;
 }
 
-// The section's cards and records are read from the keys it has, not looked
-// up one by one for every entry its counts name: entries after the last one
-// with a key are not made, and a kind keeps no more records than it can hold,
-// so that a count far beyond what the file holds costs nothing.
+// Cards a unit of the kind can hold: as many as a list keeps of one unit for
+// the Gatel kinds, none for the others.
+std::size_t CardsOfKind(std::int32_t typ) {
+  return IsGatel(typ) ? static_cast<std::size_t>(kMaxUnitListEntries) : 0;
+}
+
+// A count makes its entries, up to what the kind holds, with the defaults of
+// their keys. The keys are then taken from those the section has rather than
+// looked up one by one for every entry, so a count far beyond what the file
+// holds costs only the entries.
 void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& section,
                          std::int32_t cardCount, std::int32_t recordCount, TSeznamZarizeni& e) {
   e.Karty.clear();
   e.Pristupy.clear();
   if (cardCount == 0 && recordCount == 0) return;
-  const std::vector<std::string> keys = ini.ReadSection(section);
   const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
-  const std::size_t cardsAtMost = static_cast<std::size_t>(cardCount);
-  const std::size_t recordsAtMost =
-      std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
-  std::size_t cards = 0;
-  std::size_t records = 0;
-  for (const std::string& key : keys) {
-    if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cardsAtMost) {
-      cards = std::max(cards, k->entry + 1);
-    } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < recordsAtMost) {
-      records = std::max(records, r->entry + 1);
-    }
-  }
-  e.Karty.assign(cards, TKarta{});
+  const std::size_t cards = std::min(static_cast<std::size_t>(cardCount), CardsOfKind(e.Typ));
+  const std::size_t records = std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
+  TKarta blank;
   if (e.Typ == dtGatel2015) {
-    for (TKarta& c : e.Karty) {
-      c.PlatnostDo = kCardToDefault;
-      c.Dny = kCardDaysDefault;
-    }
+    blank.PlatnostDo = kCardToDefault;
+    blank.Dny = kCardDaysDefault;
   }
+  e.Karty.assign(cards, blank);
   e.Pristupy.assign(records, TPristup{});
 
-  for (const std::string& key : keys) {
+  ini.ForEachKey(section, [&](std::string_view key, std::string_view value) {
+    using platform::TIniFile;
     if (const auto k = ParseEntryKey(key, cardKeys); k && k->entry < cards) {
       TKarta& c = e.Karty[k->entry];
       switch (k->field) {
         case 0:
-          c.Role = ini.ReadInteger(section, key, 0);
+          c.Role = TIniFile::IntegerValue(value, 0);
           break;
         case 1:
-          c.ID = ini.ReadString(section, key, "");
+          c.ID = value;
           break;
         case 2:
-          c.Jmeno = ini.ReadString(section, key, "");
+          c.Jmeno = value;
           break;
         case 3:
-          c.TypKarty = ini.ReadInteger(section, key, 0);
+          c.TypKarty = TIniFile::IntegerValue(value, 0);
           break;
         case 4:
-          c.PlatnostOd = ini.ReadInteger(section, key, 0);
+          c.PlatnostOd = TIniFile::IntegerValue(value, 0);
           break;
         case 5:
-          c.PlatnostDo = ini.ReadInteger(section, key, kCardToDefault);
+          c.PlatnostDo = TIniFile::IntegerValue(value, kCardToDefault);
           break;
         case 6:
-          c.Dny = static_cast<std::uint8_t>(ini.ReadInteger(section, key, kCardDaysDefault));
+          c.Dny = static_cast<std::uint8_t>(TIniFile::IntegerValue(value, kCardDaysDefault));
           break;
       }
     } else if (const auto r = ParseEntryKey(key, kRecordKeys); r && r->entry < records) {
       TPristup& p = e.Pristupy[r->entry];
       switch (r->field) {
         case 0:
-          p.Cas = ini.ReadFloat(section, key, 0.0);
+          p.Cas = TIniFile::FloatValue(value, 0.0);
           break;
         case 1:
-          p.TypZaznamu = ini.ReadInteger(section, key, 0);
+          p.TypZaznamu = TIniFile::IntegerValue(value, 0);
           break;
         case 2:
-          p.ID = ini.ReadString(section, key, "");
+          p.ID = value;
           break;
         case 3:
-          p.Jmeno = ini.ReadString(section, key, "");
+          p.Jmeno = value;
           break;
       }
     }
-  }
+  });
 }
 
 void ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarizeni& e) {
@@ -492,10 +540,6 @@ void ReadUnit(const platform::TIniFile& ini, const UnitSection& s, TSeznamZarize
 // Before anything is allocated for them.
 bool CheckCounts(const platform::TIniFile& ini, const std::vector<UnitSection>& sections,
                  std::string& reason) {
-  if (sections.size() > kMaxUnitListSections) {
-    reason = "soubor má více než " + std::to_string(kMaxUnitListSections) + " oddílů zařízení";
-    return false;
-  }
   std::size_t entries = 0;
   for (const UnitSection& s : sections) {
     const std::int32_t cards = ini.ReadInteger(s.name, kCardCountKey, 0);
@@ -543,43 +587,33 @@ void ShowUnusableFile(const std::string& path, const std::string& reason) {
                         platform::MsgKind::Error, platform::mbOK);
 }
 
-}  // namespace
-
-std::string UnitSectionName(std::int32_t id, int occurrence) {
-  std::string name(kSectionPrefix);
-  if (occurrence > 1) name += "#" + std::to_string(occurrence) + " ";
-  return name + std::to_string(id);
-}
-
-std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list) {
-  const char separator = platform::LocaleDecimalSeparator();
-  platform::TIniFile ini = platform::TIniFile::FromText("");
-  std::map<std::int32_t, int> seen;
-  for (const TSeznamZarizeni& e : list)
-    WriteUnit(ini, UnitSectionName(e.ID, ++seen[e.ID]), e, separator);
-  return ini.ToText();
-}
-
-bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,
-                       std::string& reason) {
+// The INI object keeps `text` as its own, so the file is never held twice.
+bool ParseUnitList(std::string text, std::vector<TSeznamZarizeni>& list, std::string& reason) {
   if (!CheckText(text, reason)) return false;
-  const platform::TIniFile ini = platform::TIniFile::KeysFromText(text);
-
-  std::vector<UnitSection> sections;
+  const bool blank = IsBlank(text);
+  // Only the sections of units on the bus are kept: the others are never read.
   bool anyUnit = false;
-  for (const std::string& name : ini.ReadSections()) {
-    auto section = ParseUnitSectionName(name);
-    if (!section) continue;
-    anyUnit = true;
-    // Units off the bus (a unit on USB has ID 0) are written but not read back.
-    if (section->id >= kFirstFileId && section->id <= kLastFileId) {
-      sections.push_back(std::move(*section));
-    }
-  }
-  if (!anyUnit && !IsBlank(text)) {
+  const platform::TIniFile ini =
+      platform::TIniFile::KeysFromText(std::move(text), [&anyUnit](std::string_view name) {
+        const auto section = ParseUnitSectionName(name);
+        anyUnit = anyUnit || section.has_value();
+        // Units off the bus (a unit on USB has ID 0) are written but not read back.
+        return section && section->id >= kFirstFileId && section->id <= kLastFileId;
+      });
+  if (!anyUnit && !blank) {
     reason = "soubor neobsahuje žádné zařízení";
     return false;
   }
+  std::size_t count = 0;
+  ini.ForEachSection([&count](std::string_view) { ++count; });
+  if (count > kMaxUnitListSections) {
+    reason = "soubor má více než " + std::to_string(kMaxUnitListSections) + " oddílů zařízení";
+    return false;
+  }
+  std::vector<UnitSection> sections;
+  sections.reserve(count);
+  ini.ForEachSection(
+      [&sections](std::string_view name) { sections.push_back(*ParseUnitSectionName(name)); });
   std::ranges::sort(sections, [](const UnitSection& a, const UnitSection& b) {
     return std::pair(a.id, a.occurrence) < std::pair(b.id, b.occurrence);
   });
@@ -590,6 +624,33 @@ bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& li
   for (std::size_t i = 0; i < sections.size(); ++i) ReadUnit(ini, sections[i], units[i]);
   list = std::move(units);
   return true;
+}
+
+}  // namespace
+
+std::string UnitSectionName(std::int32_t id, int occurrence) {
+  std::string name(kSectionPrefix);
+  if (occurrence > 1) name += "#" + std::to_string(occurrence) + " ";
+  return name + std::to_string(id);
+}
+
+std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list) {
+  std::string text;
+  WriteUnitListText(list, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
+bool WriteUnitListText(const std::vector<TSeznamZarizeni>& list,
+                       const std::function<bool(std::string_view)>& out) {
+  return UnitListWriter(out).Write(list);
+}
+
+bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,
+                       std::string& reason) {
+  return ParseUnitList(text, list, reason);
 }
 
 std::string UnitListTooLarge(const std::vector<TSeznamZarizeni>& list) {
@@ -627,14 +688,20 @@ bool SaveUnitListFile(const std::string& path) {
   if (const std::string reason = UnitListTooLarge(UnitList); !reason.empty()) {
     return refuse(reason);
   }
-  const std::string text = UnitListFileText(UnitList);
-  if (text.size() > kMaxUnitListFileBytes) {
+  platform::AtomicFileWriter file(path);
+  std::size_t size = 0;
+  bool tooLarge = false;
+  const bool written = WriteUnitListText(UnitList, [&](std::string_view piece) {
+    size += piece.size();
+    tooLarge = size > kMaxUnitListFileBytes;
+    return !tooLarge && file.Write(piece);
+  });
+  // Dropped uncommitted, the file leaves the old one as it was.
+  if (tooLarge) {
     return refuse("soubor by byl větší než " +
                   std::to_string(kMaxUnitListFileBytes / (1024 * 1024)) + " MB");
   }
-  if (!platform::WriteFileAtomically(path, text, nullptr)) {
-    return refuse("zápis do souboru selhal");
-  }
+  if (!written || !file.Commit(nullptr)) return refuse("zápis do souboru selhal");
   return true;
 }
 
@@ -653,7 +720,7 @@ bool OpenUnitListFile(const std::string& path) {
       break;
   }
   std::string reason;
-  if (!ParseUnitListFile(text, UnitList, reason)) {
+  if (!ParseUnitList(std::move(text), UnitList, reason)) {
     ShowUnusableFile(path, reason);
     return false;
   }

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/UnitList.h"
@@ -38,6 +40,10 @@ std::string UnitSectionName(std::int32_t id, int occurrence);
 
 // The exact bytes of the file for `list`.
 std::string UnitListFileText(const std::vector<TSeznamZarizeni>& list);
+// The same bytes handed to `out` piece by piece, unit by unit, so that they
+// are never held whole; false as soon as `out` refuses a piece.
+bool WriteUnitListText(const std::vector<TSeznamZarizeni>& list,
+                       const std::function<bool(std::string_view)>& out);
 // Reads a whole file's text into `list`, units in ascending ID. On false
 // `reason` says what is wrong with the text and `list` is left as it was.
 bool ParseUnitListFile(const std::string& text, std::vector<TSeznamZarizeni>& list,

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <string_view>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -14,33 +14,24 @@ namespace platform {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kMinSlots = 16;
+// Offsets and lengths within the text fit in 31 bits.
+constexpr std::size_t kMaxText = 0x7FFFFFFF;
 
-std::string_view Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
+// Bounds of the trimmed part of text[begin, end).
+std::pair<std::size_t, std::size_t> Trim(std::string_view text, std::size_t begin,
+                                         std::size_t end) {
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
+  return {begin, end};
 }
 
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-}  // namespace
-
-std::size_t TIniFile::NameHash::operator()(const std::string& name) const {
-  // FNV-1a over the lower-cased bytes.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(AsciiLower(c));
-    hash *= 1099511628211ull;
-  }
-  return static_cast<std::size_t>(hash);
-}
-
-bool TIniFile::NameEqual::operator()(const std::string& a, const std::string& b) const {
+bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -48,153 +39,302 @@ bool TIniFile::NameEqual::operator()(const std::string& a, const std::string& b)
   return true;
 }
 
-void TIniFile::Section::IndexKeys() {
-  keys.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].isKey) keys.try_emplace(lines[i].key, i);
+// FNV-1a over the lower-cased bytes, `seed` setting it apart per section,
+// then mixed so that the low bits pick the slot.
+std::size_t HashName(std::string_view name, std::uint64_t seed) {
+  std::uint64_t hash = 14695981039346656037ull ^ (seed * 0x9E3779B97F4A7C15ull);
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
+    hash *= 1099511628211ull;
   }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= hash >> 32;
+  return static_cast<std::size_t>(hash);
 }
+
+// Slots for `count` entries at most three quarters full, a power of two.
+std::size_t SlotsFor(std::size_t count) {
+  std::size_t slots = kMinSlots;
+  while (slots * 3 < count * 4) slots *= 2;
+  return slots;
+}
+
+}  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (auto text = ReadWholeFile(fileName_)) {
-    Parse(*text);
+    Parse(std::move(*text), false);
     loaded_ = true;
   } else if (const int err = errno; err != ENOENT) {
     lastError_ = "Cannot read \"" + fileName_ + "\": " + std::generic_category().message(err);
   }
 }
 
-TIniFile TIniFile::FromText(const std::string& text) {
+TIniFile TIniFile::FromText(std::string text) {
   TIniFile ini;
-  ini.Parse(text);
+  ini.Parse(std::move(text), false);
   return ini;
 }
 
-TIniFile TIniFile::KeysFromText(const std::string& text) {
+TIniFile TIniFile::KeysFromText(std::string text) {
   TIniFile ini;
-  ini.Parse(text, true);
+  ini.Parse(std::move(text), true);
   return ini;
 }
 
-void TIniFile::Parse(const std::string& text, bool keysOnly) {
-  const std::string_view all(text);
-  std::size_t pos = all.starts_with(kUtf8Bom) ? 3 : 0;
-  Section* current = nullptr;
-  std::string_view pending;  // keysOnly: the section named last, made at its first key
+TIniFile TIniFile::KeysFromText(std::string text,
+                                const std::function<bool(std::string_view name)>& keep) {
+  TIniFile ini;
+  ini.Parse(std::move(text), true, keep ? &keep : nullptr);
+  return ini;
+}
+
+std::string_view TIniFile::View(Piece piece) const {
+  return std::string_view(text_).substr(piece.offset, piece.length);
+}
+
+std::string_view TIniFile::KeyOf(const Line& line) const {
+  return std::string_view(text_).substr(line.keyOffset, line.keyLength);
+}
+
+TIniFile::Piece TIniFile::Append(std::string_view text) {
+  if (text.size() > kMaxText - text_.size()) throw std::length_error("INI text beyond 2 GB");
+  const Piece piece{static_cast<std::uint32_t>(text_.size()),
+                    static_cast<std::uint32_t>(text.size())};
+  text_.append(text);
+  return piece;
+}
+
+void TIniFile::Parse(std::string text, bool keysOnly,
+                     const std::function<bool(std::string_view)>* keep) {
+  if (text.size() > kMaxText) {
+    lastError_ = "The INI text is larger than 2 GB";
+    return;
+  }
+  text_ = std::move(text);
+  const std::string_view all(text_);
+  std::size_t pos = all.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  std::uint32_t current = kNone;
+  Piece pending;  // keysOnly: the section named last, made at its first key
   bool sectionNamed = false;
+  bool skipped = false;  // keysOnly: `keep` refused the section named last
   while (pos < all.size()) {
     std::size_t end = all.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = all.size();
-    const std::string_view line = Trim(all.substr(pos, end - pos));
+    const auto [begin, stop] = Trim(all, pos, end);
     pos = end;
     if (pos < all.size() && all[pos] == '\r') ++pos;
     if (pos < all.size() && all[pos] == '\n') ++pos;
-    if (line.empty()) continue;
+    if (begin == stop) continue;
+    const std::string_view line = all.substr(begin, stop - begin);
 
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      const auto [nameBegin, nameEnd] = Trim(all, begin + 1, stop - 1);
+      const Piece name{static_cast<std::uint32_t>(nameBegin),
+                       static_cast<std::uint32_t>(nameEnd - nameBegin)};
       if (keysOnly) {
-        pending = Trim(line.substr(1, line.size() - 2));
+        pending = name;
         sectionNamed = true;
-        current = nullptr;
+        skipped = false;
+        current = kNone;
         continue;
       }
-      const std::string name(Trim(line.substr(1, line.size() - 2)));
-      current = FindSection(name);
-      if (current == nullptr) current = &AddSection(name);
+      current = FindSection(View(name));
+      if (current == kNone) current = AddSection(name);
       continue;
     }
     const std::size_t eq = line.find('=');
     const bool isKey = line.front() != ';' && eq != std::string_view::npos && eq > 0;
     if (keysOnly) {
-      if (!isKey || !sectionNamed) continue;
-      if (current == nullptr) {
-        const std::string name(pending);
-        current = FindSection(name);
-        if (current == nullptr) current = &AddSection(name);
+      if (!isKey || !sectionNamed || skipped) continue;
+      if (current == kNone) {
+        current = FindSection(View(pending));
+        if (current == kNone) {
+          if (keep != nullptr && !(*keep)(View(pending))) {
+            skipped = true;
+            continue;
+          }
+          current = AddSection(pending);
+        }
       }
     }
-    if (current == nullptr) {
+    Line entry;
+    entry.section = current;
+    if (current == kNone || !isKey) {
       // Nothing before the first section is readable; it is only kept.
-      preamble_.emplace_back(line);
+      entry.value = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(line.size())};
+      AddLine(entry);
       continue;
     }
-    Line entry;
-    if (isKey) {
-      entry.isKey = true;
-      entry.key = Trim(line.substr(0, eq));
-      const bool first = current->keys.try_emplace(entry.key, current->lines.size()).second;
+    const auto [keyBegin, keyEnd] = Trim(all, begin, begin + eq);
+    const auto [valueBegin, valueEnd] = Trim(all, begin + eq + 1, stop);
+    entry.keyOffset = static_cast<std::uint32_t>(keyBegin);
+    entry.keyLength = static_cast<std::uint32_t>(keyEnd - keyBegin);
+    entry.value = {static_cast<std::uint32_t>(valueBegin),
+                   static_cast<std::uint32_t>(valueEnd - valueBegin)};
+    if (IndexKey(current, KeyOf(entry), static_cast<std::uint32_t>(lines_.size())) != kNone) {
       // Only the first of equal keys is ever read.
-      if (keysOnly && !first) continue;
-      entry.text = Trim(line.substr(eq + 1));
-    } else {
-      entry.text = line;
+      if (keysOnly) continue;
+      entry.shadowed = 1;
     }
-    current->lines.push_back(std::move(entry));
+    AddLine(entry);
   }
 }
 
-const TIniFile::Section* TIniFile::FindSection(const std::string& section) const {
-  const auto it = sectionIndex_.find(section);
-  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
-}
-
-TIniFile::Section* TIniFile::FindSection(const std::string& section) {
-  return const_cast<Section*>(std::as_const(*this).FindSection(section));
-}
-
-TIniFile::Section& TIniFile::AddSection(const std::string& section) {
-  sectionIndex_.emplace(section, sections_.size());
-  return sections_.emplace_back(Section{section, {}, {}});
-}
-
-void TIniFile::IndexSections() {
-  sectionIndex_.clear();
-  for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
-}
-
-const TIniFile::Line* TIniFile::FindKey(const std::string& section, const std::string& key) const {
-  if (const Section* s = FindSection(section)) {
-    if (const auto it = s->keys.find(key); it != s->keys.end()) return &s->lines[it->second];
+std::uint32_t TIniFile::AddLine(const Line& line) {
+  if (lines_.size() >= kNone) throw std::length_error("INI file of 4 billion lines");
+  const auto number = static_cast<std::uint32_t>(lines_.size());
+  lines_.push_back(line);
+  std::uint32_t* first = &preambleFirst_;
+  std::uint32_t* last = &preambleLast_;
+  if (line.section != kNone) {
+    Section& s = sections_[line.section];
+    first = &s.first;
+    last = &s.last;
+    if (line.keyLength > 0) ++s.keys;
   }
-  return nullptr;
+  if (*last == kNone) {
+    *first = number;
+  } else {
+    lines_[*last].next = number;
+  }
+  *last = number;
+  return number;
 }
 
-TIniFile::Line* TIniFile::FindKey(const std::string& section, const std::string& key) {
-  return const_cast<Line*>(std::as_const(*this).FindKey(section, key));
+std::uint32_t TIniFile::AddSection(Piece name) {
+  if (sections_.size() >= kNone) throw std::length_error("INI file of 4 billion sections");
+  if ((sectionsIndexed_ + 1) * 4 > sectionSlots_.size() * 3)
+    IndexSections(2 * (sectionsIndexed_ + 1));
+  const auto number = static_cast<std::uint32_t>(sections_.size());
+  sections_.push_back(Section{name});
+  PlaceSection(number);
+  return number;
+}
+
+void TIniFile::PlaceSection(std::uint32_t section) {
+  const std::size_t mask = sectionSlots_.size() - 1;
+  std::size_t slot = HashName(View(sections_[section].name), 0) & mask;
+  while (sectionSlots_[slot] != kNone) slot = (slot + 1) & mask;
+  sectionSlots_[slot] = section;
+  ++sectionsIndexed_;
+}
+
+void TIniFile::IndexSections(std::size_t room) {
+  sectionSlots_.assign(SlotsFor(room), kNone);
+  sectionsIndexed_ = 0;
+  for (std::uint32_t s = 0; s < sections_.size(); ++s) {
+    if (!sections_[s].erased) PlaceSection(s);
+  }
+}
+
+std::uint32_t TIniFile::IndexKey(std::uint32_t section, std::string_view key,
+                                 std::uint32_t number) {
+  if (const std::uint32_t found = FindKey(section, key); found != kNone) return found;
+  if ((keysIndexed_ + 1) * 4 > keySlots_.size() * 3) IndexKeys(2 * (keysIndexed_ + 1));
+  PlaceKey(section, key, number);
+  return kNone;
+}
+
+void TIniFile::PlaceKey(std::uint32_t section, std::string_view key, std::uint32_t number) {
+  const std::size_t mask = keySlots_.size() - 1;
+  std::size_t slot = HashName(key, section + 1ull) & mask;
+  while (keySlots_[slot] != kNone) slot = (slot + 1) & mask;
+  keySlots_[slot] = number;
+  ++keysIndexed_;
+}
+
+// The lines read: the first of equal keys in each section there is.
+void TIniFile::IndexKeys(std::size_t room) {
+  keySlots_.assign(SlotsFor(room), kNone);
+  keysIndexed_ = 0;
+  for (std::uint32_t s = 0; s < sections_.size(); ++s) {
+    if (sections_[s].erased) continue;
+    for (std::uint32_t l = sections_[s].first; l != kNone; l = lines_[l].next) {
+      if (lines_[l].keyLength > 0 && !lines_[l].shadowed) PlaceKey(s, KeyOf(lines_[l]), l);
+    }
+  }
+}
+
+std::uint32_t TIniFile::FindSection(std::string_view name) const {
+  if (sectionSlots_.empty()) return kNone;
+  const std::size_t mask = sectionSlots_.size() - 1;
+  for (std::size_t slot = HashName(name, 0) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t s = sectionSlots_[slot];
+    if (s == kNone || SameName(View(sections_[s].name), name)) return s;
+  }
+}
+
+std::uint32_t TIniFile::FindKey(std::uint32_t section, std::string_view key) const {
+  if (keySlots_.empty() || section == kNone) return kNone;
+  const std::size_t mask = keySlots_.size() - 1;
+  for (std::size_t slot = HashName(key, section + 1ull) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t l = keySlots_[slot];
+    if (l == kNone) return kNone;
+    const Line& line = lines_[l];
+    if (line.section == section && SameName(KeyOf(line), key)) return l;
+  }
+}
+
+std::uint32_t TIniFile::FindKey(const std::string& section, const std::string& key) const {
+  return FindKey(FindSection(section), key);
+}
+
+void TIniFile::Reindex() {
+  IndexSections(sectionsIndexed_);
+  IndexKeys(keysIndexed_);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  const Line* line = FindKey(section, key);
-  return line != nullptr ? line->text : def;
+  const std::uint32_t line = FindKey(section, key);
+  return line != kNone ? std::string(View(lines_[line].value)) : def;
+}
+
+std::int32_t TIniFile::IntegerValue(std::string_view value, std::int32_t def) {
+  return StrToIntDef(std::string(value), def);
+}
+
+double TIniFile::FloatValue(std::string_view value, double def) {
+  const std::string text(value);
+  if (auto number = TryStrToFloat(text, '.')) return *number;
+  return StrToFloatDef(text, def, ',');
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
                                    std::int32_t def) const {
-  return StrToIntDef(ReadString(section, key, ""), def);
+  const std::uint32_t line = FindKey(section, key);
+  return IntegerValue(line != kNone ? View(lines_[line].value) : std::string_view(), def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-  const std::string value = ReadString(section, key, "");
+  const std::uint32_t line = FindKey(section, key);
+  const std::string_view value = line != kNone ? View(lines_[line].value) : std::string_view();
   return value.empty() ? def : value.front() == '1';
 }
 
 double TIniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
-  const std::string value = ReadString(section, key, "");
-  if (auto number = TryStrToFloat(value, '.')) return *number;
-  return StrToFloatDef(value, def, ',');
+  const std::uint32_t line = FindKey(section, key);
+  return FloatValue(line != kNone ? View(lines_[line].value) : std::string_view(), def);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  Section* target = FindSection(section);
-  if (target == nullptr) target = &AddSection(section);
-  const auto [found, added] = target->keys.try_emplace(key, target->lines.size());
-  if (added) {
-    target->lines.push_back(Line{true, key, value});
-  } else {
-    target->lines[found->second].text = value;
+  std::uint32_t s = FindSection(section);
+  if (s == kNone) s = AddSection(Append(section));
+  if (const std::uint32_t found = FindKey(s, key); found != kNone) {
+    lines_[found].value = Append(value);
+    return;
   }
+  Line line;
+  const Piece name = Append(key);
+  line.keyOffset = name.offset;
+  line.keyLength = name.length;
+  line.value = Append(value);
+  line.section = s;
+  IndexKey(s, KeyOf(line), static_cast<std::uint32_t>(lines_.size()));
+  AddLine(line);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key,
@@ -211,73 +351,99 @@ void TIniFile::WriteFloat(const std::string& section, const std::string& key, do
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  const Section* s = FindSection(section);
-  return s != nullptr && !s->keys.empty();
+  const std::uint32_t s = FindSection(section);
+  return s != kNone && sections_[s].keys > 0;
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return FindKey(section, key) != nullptr;
+  return FindKey(section, key) != kNone;
+}
+
+void TIniFile::ForEachSection(const std::function<void(std::string_view name)>& visit) const {
+  for (const Section& s : sections_) {
+    if (!s.erased && s.keys > 0) visit(View(s.name));
+  }
+}
+
+void TIniFile::ForEachKey(
+    const std::string& section,
+    const std::function<void(std::string_view key, std::string_view value)>& visit) const {
+  const std::uint32_t s = FindSection(section);
+  if (s == kNone) return;
+  for (std::uint32_t l = sections_[s].first; l != kNone; l = lines_[l].next) {
+    const Line& line = lines_[l];
+    if (line.keyLength > 0 && !line.shadowed) visit(KeyOf(line), View(line.value));
+  }
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (const auto& s : sections_) {
-    if (!s.keys.empty()) names.push_back(s.name);
-  }
+  ForEachSection([&names](std::string_view name) { names.emplace_back(name); });
   return names;
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
-  if (const Section* s = FindSection(section)) {
-    keys.reserve(s->keys.size());
-    for (std::size_t i = 0; i < s->lines.size(); ++i) {
-      const Line& line = s->lines[i];
-      // Only the first of two equal keys can be read.
-      if (line.isKey && s->keys.find(line.key)->second == i) keys.push_back(line.key);
-    }
-  }
+  ForEachKey(section, [&keys](std::string_view key, std::string_view) { keys.emplace_back(key); });
   return keys;
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  const auto it = sectionIndex_.find(section);
-  if (it == sectionIndex_.end()) return;
-  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
-  IndexSections();
+  const std::uint32_t s = FindSection(section);
+  if (s == kNone) return;
+  // Its lines stay unreachable until the INI is released.
+  sections_[s].erased = true;
+  Reindex();
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-  Section* s = FindSection(section);
-  if (s == nullptr || !s->keys.contains(key)) return;
+  const std::uint32_t s = FindSection(section);
+  if (FindKey(s, key) == kNone) return;
   // Every copy goes, or a duplicate further down would surface.
-  std::erase_if(s->lines,
-                [&](const Line& line) { return line.isKey && NameEqual{}(line.key, key); });
-  s->IndexKeys();
+  Section& target = sections_[s];
+  std::uint32_t previous = kNone;
+  for (std::uint32_t l = target.first; l != kNone;) {
+    const std::uint32_t next = lines_[l].next;
+    if (lines_[l].keyLength > 0 && SameName(KeyOf(lines_[l]), key)) {
+      if (previous == kNone) {
+        target.first = next;
+      } else {
+        lines_[previous].next = next;
+      }
+      if (target.last == l) target.last = previous;
+      --target.keys;
+    } else {
+      previous = l;
+    }
+    l = next;
+  }
+  Reindex();
 }
 
 std::string TIniFile::ToText() const {
   std::string out;
-  for (const auto& line : preamble_) {
-    out += line;
-    out += kLineEnd;
-  }
+  const auto writeLines = [this, &out](std::uint32_t first) {
+    for (std::uint32_t l = first; l != kNone; l = lines_[l].next) {
+      const Line& line = lines_[l];
+      if (line.keyLength > 0) {
+        out += KeyOf(line);
+        out += '=';
+      }
+      out += View(line.value);
+      out += kLineEnd;
+    }
+  };
+  writeLines(preambleFirst_);
   bool firstSection = true;
-  for (const auto& s : sections_) {
+  for (const Section& s : sections_) {
+    if (s.erased) continue;
     if (!firstSection) out += kLineEnd;
     firstSection = false;
     out += '[';
-    out += s.name;
+    out += View(s.name);
     out += ']';
     out += kLineEnd;
-    for (const auto& line : s.lines) {
-      if (line.isKey) {
-        out += line.key;
-        out += '=';
-      }
-      out += line.text;
-      out += kLineEnd;
-    }
+    writeLines(s.first);
   }
   return out;
 }

@@ -19,12 +19,6 @@ std::string SystemMessage(int err) {
   return std::generic_category().message(err);
 }
 
-bool Fail(std::string* error, const std::string& path, const std::string& what, int err) {
-  if (error != nullptr)
-    *error = "Cannot save \"" + path + "\": " + what + ": " + SystemMessage(err);
-  return false;
-}
-
 std::string TempSuffix() {
   static std::atomic<unsigned> counter{0};
   static const unsigned seed = std::random_device{}();
@@ -32,7 +26,7 @@ std::string TempSuffix() {
          std::to_string(counter++);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -48,9 +42,17 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-  namespace fs = std::filesystem;
-  if (path.empty()) return Fail(error, path, "no file name", ENOENT);
+  AtomicFileWriter file(path);
+  file.Write(bytes);
+  return file.Commit(error);
+}
 
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+  namespace fs = std::filesystem;
+  if (path.empty()) {
+    Fail("no file name", ENOENT);
+    return;
+  }
   // Saving through a symbolic link replaces the file it points to, not the link.
   fs::path target(path);
   std::error_code ec;
@@ -60,37 +62,77 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
   }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
+  target_ = target.string();
+  dir_ = dir.string();
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (dir / ("." + target.filename().string() + TempSuffix())).string();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      return Fail(error, path, "cannot create a temporary file", errno);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = (dir / ("." + target.filename().string() + TempSuffix())).string();
+    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) {
+      const int err = errno;
+      temp_.clear();
+      Fail("cannot create a temporary file", err);
+      return;
+    }
   }
-  if (fd < 0) return Fail(error, path, "cannot create a temporary file", EEXIST);
+  if (fd_ < 0) {
+    temp_.clear();
+    Fail("cannot create a temporary file", EEXIST);
+    return;
+  }
 
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     // Keep the old file's permissions; failing to is no reason to lose the save.
-    (void)fchmod(fd, old.st_mode & 07777);
+    (void)fchmod(fd_, old.st_mode & 07777);
   }
+}
 
-  const auto abandon = [&](const std::string& what, int err) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return Fail(error, path, what, err);
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) {
+  // The first failure is the one reported.
+  if (error_.empty()) error_ = "Cannot save \"" + path_ + "\": " + what + ": " + SystemMessage(err);
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  return false;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (!error_.empty()) return false;
+  if (!WriteAll(fd_, bytes)) return Fail("write failed", errno);
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  const auto failed = [&]() {
+    if (error != nullptr) *error = error_;
+    return false;
   };
-  if (!WriteAll(fd, bytes)) return abandon("write failed", errno);
-  if (fsync(fd) != 0) return abandon("flush failed", errno);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return abandon("write failed", errno);
-  if (rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace the file", errno);
+  if (!error_.empty()) return failed();
+  if (fsync(fd_) != 0) {
+    Fail("flush failed", errno);
+    return failed();
+  }
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) {
+    Fail("write failed", errno);
+    return failed();
+  }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    Fail("cannot replace the file", errno);
+    return failed();
+  }
+  temp_.clear();
 
   // Make the rename itself durable; the new file is in place either way.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     (void)fsync(dirFd);
     close(dirFd);
@@ -130,9 +172,13 @@ FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string&
   if (fd < 0) return failed(errno);
   FileRead result = FileRead::kRead;
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<std::uintmax_t>(status.st_size) > limit) {
-    result = FileRead::kTooLarge;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+      result = FileRead::kTooLarge;
+    } else {
+      // Held once, without the spare room growing by halves leaves.
+      text.reserve(static_cast<std::size_t>(status.st_size));
+    }
   }
   char buffer[65536];
   while (result == FileRead::kRead) {

@@ -5,12 +5,39 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // On failure the old file is untouched, no temporary file is left, and
 // `*error` (when given) names the path and the system's reason.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+
+// The same for contents made piece by piece, so that they need not be held
+// whole: the old file is replaced only by a Commit() after every piece was
+// written, and stays as it was when the writer is dropped uncommitted.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything has failed; the pieces after that are not written.
+  bool Write(std::string_view bytes);
+  // False when anything failed, `*error` (when given) then saying what.
+  bool Commit(std::string* error);
+
+ private:
+  bool Fail(const std::string& what, int err);
+
+  std::string path_;
+  std::string target_;
+  std::string dir_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string error_;
+};
 
 // nullopt when the file cannot be opened or read; errno then says why.
 std::optional<std::string> ReadWholeFile(const std::string& path);

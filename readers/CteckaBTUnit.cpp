@@ -760,10 +760,11 @@ void TCteckaBTForm::SaveSettings(const std::string& path) {
 }
 
 void TCteckaBTForm::LoadSettings(const std::string& path) {
-  const platform::TIniFile ini(path);
+  const std::optional<platform::TIniFile> file = ReadSettingsFile(path, kMsgNotBTFile);
+  if (!file) return;
+  const platform::TIniFile& ini = *file;
   if (!ini.SectionExists(kFirstTabSection)) {
-    platform::ShowMessage("Soubor neobsahuje nastavení čtečky Bluetooth", platform::MsgKind::Error,
-                          platform::mbOK);
+    platform::ShowMessage(kMsgNotBTFile, platform::MsgKind::Error, platform::mbOK);
     return;
   }
   ReadFieldSetting(ini, SectionOf(ui->IDEdit), "IDEdit", ui->IDEdit);

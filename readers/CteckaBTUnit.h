@@ -22,6 +22,7 @@ class QTimer;
 inline constexpr char kBTFileFilter[] = "Soubory čtečky Bluetooth|*.CteckaBT";
 inline constexpr char kBTFileExt[] = "CteckaBT";
 inline constexpr char kBTHelpFolder[] = "CteckaBT";
+inline constexpr char kMsgNotBTFile[] = "Soubor neobsahuje nastavení čtečky Bluetooth";
 inline constexpr char kMsgDuplicateDeviceId[] = "ID již existuje v seznamu";
 inline constexpr char kMsgDeviceNotAdded[] = "Došlo k chybě, zařízení nebylo přidáno";
 inline constexpr char kMsgNoDeviceYet[] = "Žádné zařízení nebylo ještě připojeno";

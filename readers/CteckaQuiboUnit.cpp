@@ -195,8 +195,8 @@ void TCteckaQuiboForm::SaveSettings(const std::string& path) {
 // A file of another reader's layout sets the controls whose keys it has, and
 // says nothing.
 void TCteckaQuiboForm::LoadSettings(const std::string& path) {
-  const platform::TIniFile ini(path);
-  ReadFieldSettings(this, QuiboFields(), ini, kQuiboSection);
+  const std::optional<platform::TIniFile> ini = ReadSettingsFile(path, kMsgNotQuiboFile);
+  if (ini) ReadFieldSettings(this, QuiboFields(), *ini, kQuiboSection);
 }
 
 const UnitKind& CteckaQuiboKind() {

@@ -21,6 +21,9 @@ class TCteckaQuiboForm;
 inline constexpr char kQuiboFileFilter[] = "Soubory čtečky|*.Ctecka";
 inline constexpr char kQuiboFileExt[] = "Ctecka";
 inline constexpr char kQuiboSection[] = "Konfigurace";
+// Only for a file too large to be one; a file of another layout gives the
+// keys it shares.
+inline constexpr char kMsgNotQuiboFile[] = "Soubor neobsahuje nastavení čtečky Quibo";
 inline constexpr char kQuiboHelpFile[] = "Devices/Čtečka Quibo.htm";
 
 class TCteckaQuiboForm : public QWidget {

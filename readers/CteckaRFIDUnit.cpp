@@ -227,17 +227,18 @@ void TCteckaRFIDForm::OpenButtonClick() {
 
 void TCteckaRFIDForm::SaveSettings(const std::string& path) {
   // Written fresh: the readers that share the extension keep other layouts.
-  platform::TIniFile ini(path);
-  for (const std::string& section : ini.ReadSections()) ini.EraseSection(section);
+  platform::TIniFile ini = platform::TIniFile::FromText({});
   WriteFieldSetting(ini, kRfidConfigSection, kIdKey, ui->IDEdit);
   WriteFieldSettings(this, CteckaRFIDFields(), ini, kRfidConfigSection);
   ini.WriteString(kCodeTableSection, kCodeTableKey, CodeTableToHex(shown_.CodeTable));
-  UpdateSettingsFile(ini);
+  WriteSettingsFile(path, ini);
 }
 
 void TCteckaRFIDForm::LoadSettings(const std::string& path) {
   // A file of another reader's layout gives only the keys it shares.
-  const platform::TIniFile ini(path);
+  const std::optional<platform::TIniFile> file = ReadSettingsFile(path, kMsgNotRfidFile);
+  if (!file) return;
+  const platform::TIniFile& ini = *file;
   ReadFieldSetting(ini, kRfidConfigSection, kIdKey, ui->IDEdit);
   ReadFieldSettings(this, CteckaRFIDFields(), ini, kRfidConfigSection);
   ReadCodeTableKey(ini, kCodeTableSection, kCodeTableKey, shown_.CodeTable);

@@ -17,6 +17,9 @@ class TCteckaRFIDForm;
 inline constexpr char kRfidFileFilter[] = "Soubory čtečky|*.Ctecka";
 inline constexpr char kRfidFileExt[] = "Ctecka";
 inline constexpr char kRfidHelpFolder[] = "CteckaRFID";
+// Only for a file too large to be one; a file of another layout gives the
+// keys it shares.
+inline constexpr char kMsgNotRfidFile[] = "Soubor neobsahuje nastavení čtečky RFID";
 
 class TCteckaRFIDForm : public QWidget {
   Q_OBJECT

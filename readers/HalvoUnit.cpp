@@ -209,16 +209,17 @@ void THalvoForm::OpenButtonClick() {
 
 void THalvoForm::SaveSettings(const std::string& path) {
   // Written fresh: nothing of an older file stays.
-  platform::TIniFile ini(path);
-  for (const std::string& section : ini.ReadSections()) ini.EraseSection(section);
+  platform::TIniFile ini = platform::TIniFile::FromText({});
   ini.WriteString(SheetCaptionOf(ui->IDEdit), kIdKey, ui->IDEdit->text().toStdString());
   WriteFieldSettingsByTab(this, HalvoFields(), ini);
   ini.WriteString(kHalvoSection, kCodeTableKey, CodeTableToHex(shownTable_));
-  UpdateSettingsFile(ini);
+  WriteSettingsFile(path, ini);
 }
 
 void THalvoForm::LoadSettings(const std::string& path) {
-  const platform::TIniFile ini(path);
+  const std::optional<platform::TIniFile> file = ReadSettingsFile(path, kMsgNotHalvoFile);
+  if (!file) return;
+  const platform::TIniFile& ini = *file;
   bool known = ini.SectionExists(kHalvoSection);
   for (int i = 0; i < ui->PageControl1->count(); ++i) {
     known = known || ini.SectionExists(ui->PageControl1->tabText(i).toStdString());

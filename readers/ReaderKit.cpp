@@ -294,13 +294,32 @@ void SaveSettingsFile(const char* filter, const char* ext,
   if (platform::CurrentDialogs().SaveFile(FileDialog(nullptr, filter, ext), path)) use(path);
 }
 
-void UpdateSettingsFile(platform::TIniFile& ini) {
-  if (!ini.UpdateFile()) ShowSaveFailed();
-}
-
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini) {
   std::string error;
   if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) ShowSaveFailed();
+}
+
+namespace {
+std::size_t settingsFileLimit = kSettingsFileLimit;
+}  // namespace
+
+std::size_t SettingsFileLimit() {
+  return settingsFileLimit;
+}
+
+void SetSettingsFileLimit(std::size_t bytes) {
+  settingsFileLimit = bytes;
+}
+
+std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, const char* notOurs) {
+  std::string text;
+  std::string error;
+  if (platform::ReadFileAtMost(path, settingsFileLimit, text, error) ==
+      platform::FileRead::kTooLarge) {
+    platform::ShowMessage(notOurs, platform::MsgKind::Error, platform::mbOK);
+    return std::nullopt;
+  }
+  return platform::TIniFile::KeysFromText(std::move(text));
 }
 
 void CheckSelectedUnitExists(std::int32_t kind) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -172,10 +173,18 @@ void OpenSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use);
 void SaveSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use);
-// The settings written back into the file `ini` was read from, or written
-// as the whole file at `path`; a failure says so.
-void UpdateSettingsFile(platform::TIniFile& ini);
+// The settings written as the whole file at `path`; a failure says so.
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini);
+// A settings file, or a list of permission names, is a few kilobytes; a file
+// over this is no file of ours and is not read.
+inline constexpr std::size_t kSettingsFileLimit = 1 << 20;
+// The limit in force: kSettingsFileLimit unless a test set another.
+std::size_t SettingsFileLimit();
+void SetSettingsFileLimit(std::size_t bytes);
+// The keys of the settings file at `path`, only they being kept (a file
+// that cannot be read has none); nothing, after the error box `notOurs`,
+// when the file is over the limit.
+std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, const char* notOurs);
 
 // "Existuje": the selected unit's type and firmware, reported by the check.
 void CheckSelectedUnitExists(std::int32_t kind);

@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "editing/EditorCommand.h"
@@ -20,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
+#include "platform/SafeFile.h"
 #include "data/DeviceBlocks.h"
 #include "readers/FieldForm.h"
 #include "data/ReaderImage.h"
@@ -271,18 +275,27 @@ void TRozhraniCteckyForm::OpenButtonClick() {
 }
 
 void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
-  // An existing file keeps its other sections and keys.
-  platform::TIniFile ini(path);
+  // An existing file keeps its other sections and keys; one too large to
+  // be a settings file is not read, nor replaced.
+  std::string text;
+  std::string error;
+  if (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error) ==
+      platform::FileRead::kTooLarge) {
+    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+    return;
+  }
+  platform::TIniFile ini = platform::TIniFile::FromText(std::move(text));
   WriteFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
   ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(shownTable_));
-  UpdateSettingsFile(ini);
+  WriteSettingsFile(path, ini);
 }
 
 void TRozhraniCteckyForm::LoadSettings(const std::string& path) {
-  const platform::TIniFile ini(path);
+  const std::optional<platform::TIniFile> file = ReadSettingsFile(path, kMsgNotRozhraniFile);
+  if (!file) return;
+  const platform::TIniFile& ini = *file;
   if (!ini.SectionExists(kRozhraniSection)) {
-    platform::ShowMessage("Soubor neobsahuje nastavení rozhraní čtečky", platform::MsgKind::Error,
-                          platform::mbOK);
+    platform::ShowMessage(kMsgNotRozhraniFile, platform::MsgKind::Error, platform::mbOK);
     return;
   }
   ReadFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);

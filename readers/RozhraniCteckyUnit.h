@@ -20,6 +20,7 @@ inline constexpr char kRozhraniFileFilter[] = "Soubory Rozhraní čtečky|*.Rozh
 inline constexpr char kRozhraniFileExt[] = "RozhraniCtecky";
 inline constexpr char kRozhraniSection[] = "RozhraniCtecky";
 inline constexpr char kRozhraniHelpFolder[] = "RozhraniCtecky";
+inline constexpr char kMsgNotRozhraniFile[] = "Soubor neobsahuje nastavení rozhraní čtečky";
 
 class TRozhraniCteckyForm : public QWidget {
   Q_OBJECT

@@ -257,8 +257,8 @@ void UnitListFile() {
   char what[128];
   std::snprintf(what, sizeof what, "\".seznam\" of %d units, %.1f MB: save", kListUnits, size);
   Report(what, Median(save), "s", 3, "3 s");
-  Report("  its peak memory less the idle process's", Median(saveMem) - idle, "MB", 10 * size,
-         "10 x the file");
+  Report("  its peak memory less the idle process's", Median(saveMem) - idle, "MB", 3 * size,
+         "3 x the file");
   Info("    of which the list held before saving, less idle", Median(heldMem) - idle, "MB");
   std::snprintf(what, sizeof what, "\".seznam\" of %d units, %.1f MB: open", kListUnits, size);
   Report(what, Median(open), "s", 3, "3 s");

@@ -27,6 +27,7 @@
 #include "cards/KeyFieldForm.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/Clock.h"
+#include "readers/ReaderKit.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimPn512Chips.h"
@@ -1164,6 +1165,50 @@ TEST_F(CteckaPN512CardsTest, PermissionNamesFromAFileNameBothGridsAndEmptyTheRes
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.substr(0, 25), "Vchod\r\nGaráž\r\nSklad\r\n\r\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 120);
+}
+
+// Only the lines the rows take are names; a file longer than any list of
+// names is not read at all.
+TEST_F(CteckaPN512CardsTest, APermissionFileOverTheLimitNamesNothing) {
+  testing_support::TempFolder folder("pn512-names");
+  std::string names;
+  for (int line = 1; line <= 130; ++line) names += "Povolení " + std::to_string(line) + "\r\n";
+  const std::string path = folder.Write("jmena.txt", names);
+  OpenReader();
+  struct Limit {
+    explicit Limit(std::size_t bytes) { SetSettingsFileLimit(bytes); }
+    ~Limit() { SetSettingsFileLimit(kSettingsFileLimit); }
+  };
+  const auto namesIn = [this](const char* grid) {
+    std::vector<std::string> shown;
+    auto* table = Find<QTableWidget>(grid);
+    for (int row = 0; row < table->rowCount(); ++row) {
+      shown.push_back(table->item(row, 0)->text().toStdString());
+    }
+    return shown;
+  };
+  {
+    const Limit limit(names.size());
+    dialogs.AnswerNextFile(path);
+    Click("NacitstPovoleniBtn");
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  const std::vector<std::string> loaded = namesIn("PovoleniSG");
+  ASSERT_EQ(loaded.size(), 120u);
+  EXPECT_EQ(loaded.front(), "Povolení 1");
+  EXPECT_EQ(loaded.back(), "Povolení 120");
+  EXPECT_EQ(namesIn("MaskaSG"), loaded);
+
+  folder.Write("jmena.txt", "Vchod\r\n" + names);
+  {
+    const Limit limit(names.size());
+    dialogs.AnswerNextFile(path);
+    dialogs.AnswerNext(ModalResult::mrOK);
+    Click("NacitstPovoleniBtn");
+  }
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor neobsahuje jména povolení"});
+  EXPECT_EQ(namesIn("PovoleniSG"), loaded);
+  EXPECT_EQ(namesIn("MaskaSG"), loaded);
 }
 
 TEST_F(CteckaPN512CardsTest, ComparisonCopyGoesByThePageShown) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,8 +14,8 @@
 #include <utility>
 #include <variant>
 
-#include "data/UnitListFile.h"
 #include "comm/BusCommands.h"
+#include "data/UnitListFile.h"
 #include "platform/IniFile.h"
 #include "support/Hex.h"
 #include "support/ScopedEnv.h"
@@ -545,6 +546,39 @@ TEST_F(UnitListFileTest, WritesTheFileByteForByte) {
   EXPECT_EQ(UnitListFileText(GoldenList()), GoldenText());
 }
 
+// Every kind, and what the writer treats apart: two units of one ID, a
+// reader never read, a unit off the bus.
+std::vector<TSeznamZarizeni> EveryKindList() {
+  TSeznamZarizeni unread = DeviceUnit(70, dtCteckaRFID);
+  unread.DataZarizeni = std::monostate{};
+  TSeznamZarizeni second = GatelUnit(12, dtGatel);
+  second.Popis = "Druhá se stejným ID";
+  return {
+      DeviceUnit(61, dtHalvo),
+      GatelUnit(12, dtGatel2015),
+      DeviceUnit(55, dtRozhraniCtecky),
+      GatelUnit(3, dtGatel),
+      DeviceUnit(57, dtCteckaPN512),
+      DeviceUnit(58, dtCteckaBluetooth),
+      DeviceUnit(47, dtCteckaQuibo),
+      DeviceUnit(60, dtCteckaRFID),
+      second,
+      unread,
+      GatelUnit(0, dtGatel2015),
+  };
+}
+
+// The file as the writer that built it in memory saved it, kept beside the tests.
+TEST_F(UnitListFileTest, SavesAListOfEveryKindByteForByteAsBefore) {
+  UnitList = EveryKindList();
+  const std::string path = folder_.PathOf("every.seznam");
+  ASSERT_TRUE(SaveUnitListFile(path));
+  const std::string fixture = ReadFile(std::string(GATEL_TEST_FIXTURES) + "/EveryKind.seznam");
+  ASSERT_GT(fixture.size(), 10000u);
+  EXPECT_EQ(ReadFile(path), fixture);
+  EXPECT_EQ(UnitListFileText(UnitList), fixture);
+}
+
 TEST_F(UnitListFileTest, ReadsTheExactTextIntoTheSameList) {
   std::vector<TSeznamZarizeni> list;
   std::string reason;
@@ -717,13 +751,13 @@ TEST_F(HandWrittenFileTest, ValuesAreCutToTheirFieldAndTextsDefaultToTheUnitsOwn
   EXPECT_EQ(k.Skupina, (std::array<std::int32_t, 4>{}));  // groups belong to 2015 units
 }
 
-// A count makes entries up to the last one the file has a key of; the keys
-// an entry lacks take their defaults.
-TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheLastTheFileHolds) {
+// A count makes its entries; the keys an entry lacks take their defaults.
+TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheirCounts) {
   const TSeznamZarizeni& v1 = Unit(3);
+  ASSERT_EQ(v1.Karty.size(), 2u) << "PocetKaret=2, keys of the first card only";
   // A first-generation card has three keys; its 2015 fields stay zero.
-  EXPECT_EQ(v1.Karty, (std::vector<TKarta>{{.Role = 4, .ID = "0A0B", .Jmeno = "Petr"}}))
-      << "PocetKaret=2, keys of the first card only";
+  EXPECT_EQ(v1.Karty[0], (TKarta{.Role = 4, .ID = "0A0B", .Jmeno = "Petr"}));
+  EXPECT_EQ(v1.Karty[1], TKarta{});
   ASSERT_EQ(v1.Pristupy.size(), 3u);
   EXPECT_EQ(v1.Pristupy[0],
             (TPristup{.TypZaznamu = 3, .Cas = 45000.5, .ID = "0A0B", .Jmeno = "Petr"}));
@@ -732,11 +766,17 @@ TEST_F(HandWrittenFileTest, CardsAndRecordsFillUpToTheLastTheFileHolds) {
   EXPECT_EQ(v1.Pristupy[2], TPristup{});
 
   const TSeznamZarizeni& g = Unit(20);
-  TKarta card;
-  card.Role = 1;
-  card.PlatnostDo = kTimeLeftOpen;
-  card.Dny = 127;
-  EXPECT_EQ(g.Karty, std::vector<TKarta>{card}) << "PocetKaret=3, keys of the first card only";
+  ASSERT_EQ(g.Karty.size(), 3u) << "PocetKaret=3, keys of the first card only";
+  const auto card = [](std::int32_t role, std::int32_t to) {
+    TKarta c;
+    c.Role = role;
+    c.PlatnostDo = to;
+    c.Dny = 127;
+    return c;
+  };
+  EXPECT_EQ(g.Karty[0], card(1, kTimeLeftOpen));
+  EXPECT_EQ(g.Karty[1], card(0, 1440));
+  EXPECT_EQ(g.Karty[2], card(0, 1440));
 }
 
 TEST_F(HandWrittenFileTest, AReaderSectionGetsItsRecordWithTheBlockDefaults) {
@@ -813,10 +853,9 @@ TEST_F(UnitListFileTest, ADamagedFileIsReportedAndTheListStaysAsItWas) {
   }
 }
 
-// Entries come from the keys a section has, so a count far beyond the file
-// makes no entry the file does not hold, and a kind keeps no more records than
-// its record memory holds.
-TEST(UnitListFileCounts, EntriesAreBoundByTheKeysAndTheKind) {
+// A count makes its entries, but a kind keeps no more than it can hold: no
+// cards for a reader, no more records than its record memory holds.
+TEST(UnitListFileCounts, CountsMakeTheirEntriesUpToWhatTheKindHolds) {
   const std::string text =
       "[Zarizeni 1]\r\nTyp=50\r\nPocetKaret=65536\r\nPocetPristupu=65536\r\n"
       "k_typ0=1\r\nK_Jmeno02=not card 2\r\nP_Typ1=3\r\n"
@@ -829,16 +868,25 @@ TEST(UnitListFileCounts, EntriesAreBoundByTheKeysAndTheKind) {
   ASSERT_TRUE(ParseUnitListFile(text, list, reason)) << reason;
   ASSERT_EQ(list.size(), 3u);
 
+  // Entries without keys keep their defaults; the key is found in any letter
+  // case, a number only as written.
   TKarta card;
-  card.Role = 1;  // the key is found in any letter case, a number only as written
   card.PlatnostDo = 1440;
   card.Dny = 127;
-  EXPECT_EQ(list[0].Karty, std::vector<TKarta>{card});
+  ASSERT_EQ(list[0].Karty.size(), 65536u);
+  EXPECT_EQ(list[0].Karty[1], card);
+  EXPECT_EQ(list[0].Karty[2], card) << "K_Jmeno02 is no key of card 2";
+  EXPECT_EQ(list[0].Karty.back(), card);
+  card.Role = 1;
+  EXPECT_EQ(list[0].Karty[0], card);
+  ASSERT_EQ(list[0].Pristupy.size(), 16384u) << "a 2015 unit holds at most 16384 records";
   TPristup typed;
   typed.TypZaznamu = 3;
-  EXPECT_EQ(list[0].Pristupy, (std::vector<TPristup>{{}, typed}));
+  EXPECT_EQ(list[0].Pristupy[1], typed);
+  EXPECT_EQ(list[0].Pristupy[0], TPristup{});
 
-  EXPECT_TRUE(list[1].Karty.empty()) << "a 2015 key and a card past the count make no card";
+  EXPECT_EQ(list[1].Karty, std::vector<TKarta>(2))
+      << "a 2015 key and a card past the count set nothing";
   ASSERT_EQ(list[1].Pristupy.size(), 2048u) << "a first-generation unit holds 2048 records";
   EXPECT_EQ(list[1].Pristupy.back().ID, "0A");
 
@@ -846,6 +894,34 @@ TEST(UnitListFileCounts, EntriesAreBoundByTheKeysAndTheKind) {
   TPristup named;
   named.Jmeno = "x";
   EXPECT_EQ(list[2].Pristupy, std::vector<TPristup>{named});
+}
+
+// The most entries a file may name, in 488 bytes: eight units with 65536
+// cards and 65536 records each. Entries without keys are made without looking
+// their keys up, and a 2015 unit keeps no more than 16384 records.
+TEST(UnitListFileCounts, ATinyFileNamingTheMostEntriesOpensQuickly) {
+  std::string text;
+  for (int id = 1; id <= 8; ++id) {
+    text += "[Zarizeni " + std::to_string(id) +
+            "]\r\nTyp=50\r\nPocetKaret=65536\r\nPocetPristupu=65536\r\n";
+  }
+  ASSERT_EQ(text.size(), 488u);
+  std::vector<TSeznamZarizeni> list;
+  std::string reason;
+  const std::clock_t start = std::clock();
+  ASSERT_TRUE(ParseUnitListFile(text, list, reason)) << reason;
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  ASSERT_EQ(list.size(), 8u);
+  for (const TSeznamZarizeni& e : list) {
+    ASSERT_EQ(e.Karty.size(), 65536u);
+    EXPECT_EQ(e.Karty.back().PlatnostDo, 1440);
+    EXPECT_EQ(e.Karty.back().Dny, 127);
+    EXPECT_EQ(e.Pristupy.size(), 16384u);
+  }
+  // Nearly all of the time is the first touch of the entries' 57 MB, which a
+  // machine busy with a parallel build and test run makes several times
+  // dearer; the bound leaves room for that.
+  EXPECT_LT(seconds, 1.0) << seconds << " s";
 }
 
 TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
