@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CipherUnit.h"
 #include "platform/Dialogs.h"

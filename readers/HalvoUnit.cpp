@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"

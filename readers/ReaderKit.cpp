@@ -11,7 +11,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"

@@ -7,7 +7,7 @@
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "editing/Login.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"

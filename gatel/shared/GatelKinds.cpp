@@ -1,7 +1,7 @@
 // What the main window does with the entries of the two Gatel kinds.
 #include "gatel/shared/GatelKinds.h"
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "comm/BusResult.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"

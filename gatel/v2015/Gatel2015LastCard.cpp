@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "cards/CardProtocol.h"
 #include "data/UnitList.h"
