@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include "dialogs/VyberDnuUnit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/UnitTexts.h"
 #include "platform/Dialogs.h"
 

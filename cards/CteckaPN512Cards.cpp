@@ -24,7 +24,7 @@
 #include "cards/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

@@ -33,7 +33,7 @@
 #include "platform/PascalConv.h"
 #include "data/CteckaBTImage.h"
 #include "readers/CteckaBTServisUnit.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"

@@ -15,7 +15,7 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "readers/ReaderSession.h"

@@ -20,7 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "data/CteckaRFIDImage.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"

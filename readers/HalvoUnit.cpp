@@ -18,7 +18,7 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/HalvoImage.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"

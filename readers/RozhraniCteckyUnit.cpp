@@ -21,7 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "data/DeviceBlocks.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"

@@ -22,7 +22,7 @@
 
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/Clock.h"
 #include "sim/Scenarios.h"

@@ -1,4 +1,4 @@
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "editing/FormValues.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
