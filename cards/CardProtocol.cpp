@@ -5,7 +5,6 @@
 #include "comm/BusPacket.h"
 #include "comm/SuperMode.h"
 #include "data/UnitTexts.h"
-#include "gatel/shared/LastCard.h"
 #include "platform/Utf8.h"
 
 namespace {

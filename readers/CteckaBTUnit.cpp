@@ -206,12 +206,6 @@ std::optional<std::int32_t> CellNumber(const std::string& text) {
   return platform::TryStrToInt(text);
 }
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += platform::IntToHex(bytes[i], 2);
-  return text;
-}
-
 bool AutoEndConfiguration() {
   QWidget* main = MainWindow();
   const auto* box = main ? main->findChild<QCheckBox*>("AutoKonecCB") : nullptr;

@@ -48,16 +48,6 @@ std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received) {
   return std::string(message.begin(), message.begin() + kUsbRfidIdChars);
 }
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 ConfiguratorCard ReadPresentedConfiguratorCard() {
   std::array<std::uint8_t, kFrameBufferSize> buffer{};
   ConfiguratorCard card;
