@@ -21,7 +21,7 @@
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "cards/ChipFields.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"

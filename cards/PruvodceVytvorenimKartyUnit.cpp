@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "editing/WindowPlacement.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"

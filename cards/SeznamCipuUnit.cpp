@@ -12,7 +12,7 @@
 
 #include "editing/Login.h"
 #include "editing/WindowPlacement.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/ChipListFile.h"
 #include "cards/CteckaPN512Unit.h"

@@ -13,7 +13,7 @@
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

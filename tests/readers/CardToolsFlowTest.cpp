@@ -19,7 +19,7 @@
 
 #include "CardToolsFixture.h"
 #include "ReaderEditorFixture.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"

@@ -1,4 +1,4 @@
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 #include <algorithm>
 
