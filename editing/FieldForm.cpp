@@ -14,13 +14,13 @@
 #include <QWidget>
 #include <vector>
 
+#include "editing/FieldReaders.h"
 #include "editing/FormValues.h"
 #include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/ReaderKit.h"
 
 namespace {
 
