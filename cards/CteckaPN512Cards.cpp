@@ -679,12 +679,11 @@ void TCteckaPN512Form::PorvovnavaniCipBtnClick() {
 }
 
 void TCteckaPN512Form::NacitstPovoleniBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = "Načíst jména povolení";
-  options.filter = kPermissionFilter;
-  options.defaultExt = kPermissionExt;
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, "Načíst jména povolení",
+                            kPermissionFilter, kPermissionExt, path)) {
+    return;
+  }
   const auto text = platform::ReadWholeFile(path);
   if (!text) {
     ShowError(path + ": " + std::strerror(errno), platform::mbOK);
@@ -705,12 +704,11 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
 }
 
 void TCteckaPN512Form::UlozitPovoleniBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = "Uložit jména povolení";
-  options.filter = kPermissionFilter;
-  options.defaultExt = kPermissionExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, "Uložit jména povolení",
+                            kPermissionFilter, kPermissionExt, path)) {
+    return;
+  }
   std::string text;
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
     text += PermissionCell(ui->PovoleniSG, row, kPermissionNameColumn).toStdString() + "\r\n";

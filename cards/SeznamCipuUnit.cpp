@@ -180,11 +180,10 @@ void TSeznamCipuForm::SmazatVseBtnClick() {
 }
 
 void TSeznamCipuForm::SaveBtnClick() {
-  platform::FileDialogOptions options;
-  options.filter = kFileFilter;
-  options.defaultExt = kFileExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, {}, kFileFilter, kFileExt, path)) {
+    return;
+  }
   std::vector<ChipListLine> lines;
   const QTableWidget* grid = ui->SeznamSG;
   for (int row = 0; row < grid->rowCount(); ++row) {

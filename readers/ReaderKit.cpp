@@ -29,14 +29,6 @@ namespace {
 constexpr char kLoadCodeTableTitle[] = "Načíst šifrovací tabulku";
 constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
 
-platform::FileDialogOptions FileDialog(const char* title, const char* filter, const char* ext) {
-  platform::FileDialogOptions options;
-  if (title) options.title = title;
-  options.filter = filter;
-  options.defaultExt = ext;
-  return options;
-}
-
 void ShowSaveFailed() {
   platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
 }
@@ -166,8 +158,8 @@ void MakeSelectedEntryTableCurrent() {
 
 void LoadCodeTableFile() {
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(
-          FileDialog(kLoadCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, kLoadCodeTableTitle,
+                            kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
   switch (ReadCodeTableFile(path, CurrentCodeTable)) {
@@ -183,8 +175,8 @@ void LoadCodeTableFile() {
 
 void SaveCodeTableFile() {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(
-          FileDialog(kSaveCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, kSaveCodeTableTitle,
+                            kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
   if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) ShowSaveFailed();
@@ -193,13 +185,13 @@ void SaveCodeTableFile() {
 void OpenSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use) {
   std::string path;
-  if (platform::CurrentDialogs().OpenFile(FileDialog(nullptr, filter, ext), path)) use(path);
+  if (platform::ChooseFile(platform::FileDialogMode::Open, {}, filter, ext, path)) use(path);
 }
 
 void SaveSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use) {
   std::string path;
-  if (platform::CurrentDialogs().SaveFile(FileDialog(nullptr, filter, ext), path)) use(path);
+  if (platform::ChooseFile(platform::FileDialogMode::Save, {}, filter, ext, path)) use(path);
 }
 
 void UpdateSettingsFile(platform::TIniFile& ini) {
