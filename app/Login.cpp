@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/MainUnit.h"
+#include "app/ProgressUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
@@ -22,6 +23,7 @@
 #include "comm/ReaderLogin.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Utf8.h"
@@ -123,7 +125,7 @@ class AccessLogin {
                                   : ::EnterConfigMode(id_);
       if (r == brPasswordRequired) {
         if (!StopOnError()) return false;
-        if (LoginDialog().exec() != QDialog::Accepted) {
+        if (ExecFor(LoginDialog(), WorkWindow()) != QDialog::Accepted) {
           platform::ShowMessage(kMsgConfigModeFailed, platform::MsgKind::Error, platform::mbAbort);
           return false;
         }

@@ -39,6 +39,7 @@
 #include "platform/PascalConv.h"
 #include "platform/PortAudioLibrary.h"
 #include "platform/QtPlatform.h"
+#include "platform/Utf8.h"
 #include "ui_MainUnit.h"
 
 TMainForm* MainForm = nullptr;
@@ -56,6 +57,8 @@ constexpr std::int32_t kOwnBusAddress = 255;
 constexpr std::uint32_t kVersionSettleMs = 20;
 constexpr int kVersionReadTries = 100;
 constexpr std::uint32_t kResetSettleMs = 50;
+// Help file names go no further than this.
+constexpr std::size_t kHelpNameCharacters = 255;
 
 constexpr std::int32_t kOldConfiguratorFirmware[] = {5, 12, 2011};  // day, month, year
 constexpr std::int32_t kOldGatel2015Firmware[] = {14, 6, 2018};
@@ -86,7 +89,7 @@ std::int32_t PackedDateOf(const std::string& text) {
 }  // namespace
 
 void OpenHelpFile(QWidget* /*window*/, const std::string& fileName) {
-  std::string name = fileName.substr(0, 255);
+  std::string name(platform::Utf8FirstCharacters(fileName, kHelpNameCharacters));
   std::replace(name.begin(), name.end(), '\\', '/');
   std::error_code error;
   if (std::filesystem::exists(name, error)) {
@@ -551,7 +554,7 @@ bool TMainForm::OpenConfigurator(const std::string& selected, std::int32_t index
 
   if (selected == kConfiguratorV2 && CheckConfiguratorLine() && VorlenKonfigurator2SetForm) {
     AdjustConfiguratorLine(VorlenKonfigurator2SetForm);
-    VorlenKonfigurator2SetForm->exec();
+    ExecFor(*VorlenKonfigurator2SetForm, WorkWindow());
   }
 
   const std::uint8_t resetFrame[] = {kFrameReset, 2};

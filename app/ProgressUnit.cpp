@@ -59,8 +59,11 @@ TGauge* ProgressFormChannel::Gauge(ProgressBar bar) const {
   return bar == ProgressBar::Gauge1 ? form_.Gauge1 : form_.Gauge2;
 }
 
+// A dialog-type window, since the window system keeps only those in front of
+// the window they are shown for (a plain window falls behind it at its first
+// click).
 TProgressForm::TProgressForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TProgressForm>()), channel_(*this) {
+    : QWidget(parent, Qt::Dialog), ui(std::make_unique<Ui::TProgressForm>()), channel_(*this) {
   ui->setupUi(this);
   Gauge1 = ui->Gauge1;
   Gauge2 = ui->Gauge2;
@@ -144,6 +147,13 @@ void TProgressForm::FormShow() {
 void CreateProgressForm(QWidget* mainWindow) {
   ProgressForm = new TProgressForm(mainWindow);
   if (!ProgressChannelInstalled()) SetProgressChannel(&ProgressForm->Channel());
+}
+
+QWidget* WorkWindow() {
+  if (ProgressForm && ProgressForm->Owner()) return ProgressForm->Owner();
+  QWidget* active = QApplication::activeWindow();
+  if (active && active == ProgressForm) return ProgressForm->parentWidget();
+  return active;
 }
 
 void BeginProgressWork(QWidget* origin) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "comm/Progress.h"
+#include "editing/EditorServices.h"
 
 class QPushButton;
 class TGauge;

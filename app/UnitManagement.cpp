@@ -10,6 +10,7 @@
 #include "app/AddUnit.h"
 #include "editing/Login.h"
 #include "app/MainUnit.h"
+#include "app/ProgressUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
@@ -19,6 +20,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
+#include "editing/WindowPlacement.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -274,7 +276,9 @@ bool TMainForm::StartUnitConfiguration(QWidget* window, std::int32_t id,
     if (window) window->setEnabled(true);
     TVlastnostiForm& dialog = LoginDialog();
     dialog.SetCodeTableEnabled(true);
-    if (dialog.exec() != QDialog::Accepted) return fail(kMsgConfigModeFailed);
+    if (ExecFor(dialog, window ? window : WorkWindow()) != QDialog::Accepted) {
+      return fail(kMsgConfigModeFailed);
+    }
     password = dialog.Password();
     if (window) window->setEnabled(false);
   }

@@ -1,12 +1,16 @@
 #include "cards/ChipFields.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "dialogs/VyberDnuUnit.h"
 #include "editing/KeyFieldForm.h"
 #include "data/UnitTexts.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -20,6 +24,13 @@ void SetUpPermissionGrid(QTableWidget* grid, int rows) {
   grid->setColumnCount(2);
   grid->setRowCount(rows);
   grid->setHorizontalHeaderLabels({"Jméno", "Povolit"});
+  // The allow column needs no more than its title; the grid is wide enough
+  // to show both columns beside the row numbers and the scroll bar.
+  grid->resizeColumnToContents(kPermissionAllowColumn);
+  const int needed = 2 * grid->frameWidth() + grid->verticalHeader()->sizeHint().width() +
+                     grid->horizontalHeader()->length() +
+                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  grid->setMinimumWidth(std::max(grid->minimumWidth(), needed));
 }
 
 QString PermissionCell(const QTableWidget* grid, int row, int column) {
@@ -80,6 +91,6 @@ void CopyKeyField(const QPlainTextEdit* fromMemo, const QGroupBox* fromChoice,
 void ChooseDaysFor(QLineEdit* edit) {
   if (!VyberDnuForm) return;
   VyberDnuForm->SetDaysText(edit->text());
-  if (VyberDnuForm->exec() != QDialog::Accepted) return;
+  if (ExecFor(*VyberDnuForm, edit) != QDialog::Accepted) return;
   edit->setText(QString::fromStdString(DayMaskToText(VyberDnuForm->DayMask)));
 }

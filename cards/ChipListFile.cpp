@@ -1,17 +1,5 @@
 #include "cards/ChipListFile.h"
 
-#include "data/CsvFiles.h"
-
-std::string CsvFieldText(std::string_view field) {
-  if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 std::string ChipListText(const std::vector<ChipListLine>& lines) {
   std::string text;
   text.append(kCsvBom).append(kCardSection).append(kCsvLineEnd);

@@ -1,9 +1,11 @@
-// The chip list's ".csv" file: written only, never read back by the program.
+// The chip list's ".csv" file: the window only writes it; the Gatel editors
+// open it as a card file.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "data/CsvFiles.h"
 
 inline constexpr char kChipListHeader[] = "Typ;ID;Jméno majitele";
 
@@ -12,10 +14,6 @@ struct ChipListLine {
   std::string id;
   std::string name;
 };
-
-// A field holding ";", a quote, CR or LF goes between quotes with its quotes
-// doubled; any other field stands as it is.
-std::string CsvFieldText(std::string_view field);
 
 // The byte-order mark and "[Seznam karet]", the header line, then one line a
 // row; every line ends CR LF.

@@ -15,6 +15,7 @@
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "cards/SeznamCipuUnit.h"
 #include "comm/Link.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 #include "readers/ReaderKit.h"
 #include "ui_CteckaPN512Unit.h"
@@ -86,7 +87,7 @@ void TCteckaPN512Form::SeznamCipuBtnClick() {
   if (!SeznamCipuForm || !BuildCardRecord(cpRead)) return;
   // The chip list uploads this block itself and reads the names with it.
   ApplyNameLocation();
-  SeznamCipuForm->exec();
+  ExecFor(*SeznamCipuForm, this);
 }
 
 void TCteckaPN512Form::Pruvodce2BtnClick() {
@@ -114,7 +115,7 @@ void TCteckaPN512Form::Pruvodce2BtnClick() {
   Named<QLineEdit>(wizard, "JmenoEdit")->setText(ui->JmenoUzivateleEdit->text());
 
   wizard->Completed = false;
-  wizard->exec();
+  ExecFor(*wizard, this);
   if (!wizard->Completed) return;
 
   CopyKeyFields(wizard, this);

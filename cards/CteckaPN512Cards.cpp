@@ -77,7 +77,7 @@ constexpr CardOperationTexts kOperations[] = {
     {kOpChangeCardKey, "Nepotvrzen příkaz pro změnu klíče karty", "Hlavní klíč je kartě změněn"},
     {kOpDeleteApplication, "Nepotvrzen příkaz pro smazání aplikace", "Aplikace odstraněna"},
     {kOpDeleteFile, "Nepotvrzen příkaz pro smazání souboru", "Soubor odstraněn"},
-    {kOpFormatChip, "Nepotvrzen příkaz pro formátování čipu", "Čip naformátován"},
+    {kOpFormatChip, "Nepotvrzen příkaz pro smazání aplikace", "Čip naformátován"},
 };
 
 const CardOperationTexts& Operation(std::uint8_t code) {

@@ -81,7 +81,7 @@ constexpr std::uint32_t kResetPauseMs = 200;
 constexpr int kTestPasses = 100;
 constexpr int kPassesPerDot = 10;
 constexpr std::uint32_t kPassWaitMs = 100;
-constexpr std::int32_t kChipAnswerMs = 100;
+constexpr std::uint32_t kChipAnswerMs = 100;
 
 // Sequence numbers of the self-test's requests.
 enum TestSequence : std::uint8_t {
@@ -161,6 +161,19 @@ bool RunPasses(Pass pass, Dot dot) {
     if (done) return true;
   }
   return false;
+}
+
+// The reader's answer within `ms`. A bus that confirms delivery sends the
+// confirmation of our own command first: it is no answer, and taking it for
+// one would leave the answer to be thrown away by the next command's send.
+bool WaitReaderAnswer(std::int32_t address, std::uint32_t ms, std::uint8_t* packet) {
+  const std::uint32_t start = platform::TickCount();
+  for (;;) {
+    const std::uint32_t spent = platform::MillisecondsSince(start);
+    if (spent >= ms) return false;
+    if (!WaitBusReply(0, address, static_cast<std::int32_t>(ms - spent), packet)) return false;
+    if (packet[kPktType] != kPtConfirmation) return true;
+  }
 }
 
 void WaitWhileBusy(const bool& idle, int steps, std::uint32_t stepMs) {
@@ -616,7 +629,7 @@ void TCteckaPN512ServisForm::TestChip() {
   RunPasses(
       [&] {
         if (!SendBusCommand(UnitAddress, kShortCmdLastCard, 0) ||
-            !WaitBusReply(0, UnitAddress, kChipAnswerMs, packet.data())) {
+            !WaitReaderAnswer(UnitAddress, kChipAnswerMs, packet.data())) {
           return false;
         }
         if (IsKeyExpiredNotice(packet)) {

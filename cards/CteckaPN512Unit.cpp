@@ -195,7 +195,7 @@ void TCteckaPN512Form::ShowPermissions(const TCteckaPN512& record) {
 void TCteckaPN512Form::ShowRecord(const TCteckaPN512& record) {
   ShowFields(this, PN512Fields(), record);
   ShowPermissions(record);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TCteckaPN512Form::SetUnitId(int id) {
@@ -217,7 +217,7 @@ void TCteckaPN512Form::ZmenitButtonClick() {
     }
   }
   record.VolbyRezerva = {};
-  record.CodeTable = CurrentCodeTable;
+  record.CodeTable = shownTable_;
   FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
 
@@ -289,62 +289,44 @@ void TCteckaPN512Form::ReadButtonClick() {
   TCteckaPN512 record;
   UnpackImage(record, image);
   ShowRecord(record);
-  CurrentCodeTable = record.CodeTable;
 }
 
 void TCteckaPN512Form::WriteButtonClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  // The reader answers at the address and under the table it has now.
-  const std::int32_t oldId = entry->ID;
-  std::string password = entry->Heslo;
-  ZmenitButtonClick();
-  if (!ChangesAccepted) return;
-  TSeznamZarizeni& changed = *UnitEntry(index);
-  const TCteckaPN512 record = *RecordOf(index);
-  EditorCommand command(*this);
-  CurrentCodeTable = EntryCipherTable(changed.CodeTable);
-  struct TableBack {
-    CodeTableArray table;
-    ~TableBack() { CurrentCodeTable = table; }
-  } shownTable{record.CodeTable};
-  // Until the closing block goes out the reader answers at the old address,
-  // whatever stops the write (the login, a block).
-  struct AddressBack {
-    std::int32_t index;
-    std::int32_t oldId;
-    bool closing = false;
-    ~AddressBack() {
-      TSeznamZarizeni* entry = UnitEntry(index);
-      if (closing || !entry || entry->ID == oldId) return;
-      entry->ID = oldId;
-      RefreshUnitLine(index);
-    }
-  } address{index, oldId};
-  if (!StartUnitConfiguration(this, oldId, dtCteckaPN512, password)) return;
-  LoginLevel = RequestAccess(oldId, Session.LoginPassword, false);
-  if (LoginLevel == 0) LoginLevel = RequestAccess(oldId, ui->HesloEdit->text().toStdString(), true);
-  if (LoginLevel == 0) return;
-  CurrentProgress().SetText(kMsgWritingUnit);
-  std::vector<std::uint8_t> image(kPN512ImageBytes, 0);
-  PackImage(record, image);
-  image[kPN512AddressByte] = static_cast<std::uint8_t>(changed.ID);
-  if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
-  std::int32_t count =
-      WriteUnitBlocks(oldId, kFlashBytes, 0, 0, kFlashBytes, kReaderImageBlock, kFlashAnswer, image);
-  // From the closing block on the reader answers at its new address; sent
-  // but unacknowledged, it may already do so.
-  address.closing = count == kFlashBytes;
-  if (address.closing && !WriteUnitBlock(kPcBusAddress, oldId, changed.ID, kFlashAnswer, 0)) {
-    count = kFlashBytes - 1;
-  }
-  if (count != kFlashBytes) {
-    command.Restore();
-    ShowError(kMsgFlashWriteFailed + std::to_string(count));
-    return;
-  }
-  changed.CodeTable = record.CodeTable;
+  WriteSelectedUnit(
+      *this, dtCteckaPN512,
+      [this] {
+        ZmenitButtonClick();
+        return ChangesAccepted;
+      },
+      [this](std::int32_t startId) {
+        LoginLevel = RequestAccess(startId, Session.LoginPassword, false);
+        if (LoginLevel == 0) {
+          LoginLevel = RequestAccess(startId, ui->HesloEdit->text().toStdString(), true);
+        }
+        return LoginLevel != 0;
+      },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand& command) {
+        WriteEntryRecord<TCteckaPN512>(
+            index, startId, [&](const TCteckaPN512& record, std::int32_t newId, bool* moved) {
+              CurrentProgress().SetText(kMsgWritingUnit);
+              std::vector<std::uint8_t> image(kPN512ImageBytes, 0);
+              PackImage(record, image);
+              image[kPN512AddressByte] = static_cast<std::uint8_t>(newId);
+              if (LoginLevel == kReaderEncipheredLevel) CipherImageBlocks(image, true);
+              std::int32_t count = WriteUnitBlocks(startId, kFlashBytes, 0, 0, kFlashBytes,
+                                                   kReaderImageBlock, kFlashAnswer, image);
+              // Until the closing block goes out the reader answers at its old
+              // address; sent but unacknowledged, it may answer at the new one.
+              *moved = count == kFlashBytes;
+              if (*moved && !WriteUnitBlock(kPcBusAddress, startId, newId, kFlashAnswer, 0)) {
+                count = kFlashBytes - 1;
+              }
+              if (count == kFlashBytes) return true;
+              command.Restore();
+              ShowError(kMsgFlashWriteFailed + std::to_string(count));
+              return false;
+            });
+      });
 }
 
 void TCteckaPN512Form::ReadFromList(int index) {
@@ -409,7 +391,7 @@ void TCteckaPN512Form::ServisBtnClick() {
   if (!entry || !CteckaPN512ServisForm) return;
   CteckaPN512ServisForm->UnitAddress = entry->ID;
   CteckaPN512ServisForm->PageControl1Change();
-  CteckaPN512ServisForm->exec();
+  ExecFor(*CteckaPN512ServisForm, this);
 }
 
 // ---- Files ------------------------------------------------------------------------------
@@ -425,11 +407,11 @@ void TCteckaPN512Form::OpenButtonClick() {
 }
 
 void TCteckaPN512Form::LoadSTBtnClick() {
-  LoadCodeTableFile();
+  LoadCodeTableFile(shownTable_);
 }
 
 void TCteckaPN512Form::SaveSTBtnClick() {
-  SaveCodeTableFile();
+  SaveCodeTableFile(shownTable_);
 }
 
 // Written fresh: a file of another reader's layout is replaced, not merged into.
@@ -443,7 +425,7 @@ void TCteckaPN512Form::SaveSettings(const std::string& path) {
     ini.WriteString(kPN512TabPorovnavani, kBitKey + r,
                     Cell(ui->PovoleniSG, row, kAllowColumn).toStdString());
   }
-  ini.WriteString(kPN512CodeTableSection, kPN512CodeTableKey, CodeTableToHex(CurrentCodeTable));
+  ini.WriteString(kPN512CodeTableSection, kPN512CodeTableKey, CodeTableToHex(shownTable_));
   WriteSettingsFile(path, ini);
 }
 
@@ -464,7 +446,7 @@ void TCteckaPN512Form::LoadSettings(const std::string& path) {
     SetCell(ui->MaskaSG, row, kNameColumn, QString::fromStdString(name));
     SetCell(ui->MaskaSG, row, kAllowColumn, QString::fromStdString(bit));
   }
-  ReadCodeTableKey(ini, kPN512CodeTableSection, kPN512CodeTableKey, CurrentCodeTable);
+  ReadCodeTableKey(ini, kPN512CodeTableSection, kPN512CodeTableKey, shownTable_);
   CheckKeyField(ui->CardKeyMemo, ui->CardKeyType, kKeyFieldBytes);
   CheckKeyField(ui->PevnaCastMemo, ui->PevnaCastType, kKeyFieldBytes);
 }

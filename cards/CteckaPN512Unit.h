@@ -54,7 +54,8 @@ class TCteckaPN512Form : public QWidget {
   ~TCteckaPN512Form() override;
 
   // Shows a record in the window's controls (not IDEdit, the permission
-  // names or the chip tabs); nothing is sent.
+  // names or the chip tabs) with its code table; the selected entry's table
+  // becomes the one logins and card blocks run under. Nothing is sent.
   void ShowRecord(const TCteckaPN512& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -164,6 +165,8 @@ class TCteckaPN512Form : public QWidget {
   std::int32_t& LoginLevel = Session.LoginLevel;
   // The outcome of the last "Změnit"; "Zapsat" writes only after a good one.
   bool ChangesAccepted = false;
+  // The code table the window shows, which "Změnit" stores.
+  const CodeTableArray& ShownCodeTable() const { return shownTable_; }
   // The grid the pop-up menu was last opened on; none for anything else.
   QTableWidget* PopupComponent = nullptr;
 
@@ -230,6 +233,9 @@ class TCteckaPN512Form : public QWidget {
   void LoadSettings(const std::string& path);
 
   std::unique_ptr<Ui::TCteckaPN512Form> ui;
+  // The record's table the window shows: showing a record, a file and a
+  // successful read replace it, "Změnit" stores it.
+  CodeTableArray shownTable_{};
 };
 
 // Created at start with the other windows.

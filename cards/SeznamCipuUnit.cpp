@@ -73,6 +73,14 @@ void SetText(QTableWidget* grid, int row, int column, const std::string& text) {
   grid->setItem(row, column, item);
 }
 
+// An ID is read whole in every view: the column follows the longest one
+// shown, and is never narrower than it starts.
+void FitIdColumn(QTableWidget* grid) {
+  const int least = grid->horizontalHeader()->defaultSectionSize();
+  grid->resizeColumnToContents(kIdColumn);
+  if (grid->columnWidth(kIdColumn) < least) grid->setColumnWidth(kIdColumn, least);
+}
+
 }  // namespace
 
 TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
@@ -145,6 +153,7 @@ void TSeznamCipuForm::AddCardRow(std::int32_t cardType, const std::string& hwid,
     SetText(grid, row, kIdColumn, FormatIdForView(hwid));
     SetText(grid, row, kNameColumn, name);
     SetText(grid, row, kHwidColumn, hwid);
+    FitIdColumn(grid);
   }
   grid->selectRow(row);
 }
@@ -168,6 +177,7 @@ void TSeznamCipuForm::RefreshIdColumn() {
   for (int row = 0; row < grid->rowCount(); ++row) {
     SetText(grid, row, kIdColumn, FormatIdForView(Text(grid, row, kHwidColumn)));
   }
+  FitIdColumn(grid);
 }
 
 void TSeznamCipuForm::SmazatRadekBtnClick() {

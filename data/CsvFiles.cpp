@@ -14,6 +14,29 @@ std::string EvenPositions(const std::string& id) {
   return result;
 }
 
+// The field at `start` when it is written between quotes: its text, and in
+// `end` the place just after its closing quote (";" or the end of the line).
+// False for a field that only begins with a quote.
+bool QuotedField(std::string_view line, std::size_t start, std::string& text, std::size_t& end) {
+  if (start >= line.size() || line[start] != '"') return false;
+  std::string unquoted;
+  for (std::size_t from = start + 1;;) {
+    const std::size_t quote = line.find('"', from);
+    if (quote == std::string_view::npos) return false;
+    unquoted.append(line.substr(from, quote - from));
+    const std::size_t after = quote + 1;
+    if (after < line.size() && line[after] == '"') {
+      unquoted += '"';
+      from = after + 1;
+      continue;
+    }
+    if (after < line.size() && line[after] != ';') return false;
+    text = std::move(unquoted);
+    end = after;
+    return true;
+  }
+}
+
 }  // namespace
 
 std::string WithoutSemicolons(std::string text) {
@@ -21,20 +44,54 @@ std::string WithoutSemicolons(std::string text) {
   return text;
 }
 
+std::string CsvFieldText(std::string_view field) {
+  if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+bool CsvFieldReader::Next(std::string& field) {
+  if (done_) return false;
+  std::size_t end = std::string_view::npos;
+  if (!QuotedField(line_, start_, field, end)) {
+    end = line_.find(';', start_);
+    field.assign(line_.substr(start_, end == std::string_view::npos ? end : end - start_));
+  }
+  if (end >= line_.size()) {
+    done_ = true;
+  } else {
+    start_ = end + 1;
+  }
+  return true;
+}
+
 std::string CsvField(std::string_view line, std::size_t number) {
   if (number < 1) return {};
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < number; ++i) {
-    const std::size_t separator = line.find(';', start);
-    if (separator == std::string_view::npos) return {};
-    start = separator + 1;
+  std::string field;
+  CsvFieldReader fields(line);
+  for (std::size_t i = 0; i < number; ++i) {
+    if (!fields.Next(field)) return {};
   }
-  const std::size_t end = line.find(';', start);
-  return std::string(line.substr(start, end == std::string_view::npos ? end : end - start));
+  return field;
 }
 
 std::size_t CsvFieldCount(std::string_view line) {
-  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1;
+  std::size_t count = 0;
+  std::string field;
+  for (CsvFieldReader fields(line); fields.Next(field);) ++count;
+  return count;
+}
+
+bool CsvFieldsAllEmpty(std::string_view line) {
+  std::string field;
+  for (CsvFieldReader fields(line); fields.Next(field);) {
+    if (!field.empty()) return false;
+  }
+  return true;
 }
 
 bool ForEachSectionLine(std::string_view text, std::string_view section,

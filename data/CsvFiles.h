@@ -1,7 +1,8 @@
 // What the Gatel editors' card and record files have in common: UTF-8 text
 // with a byte-order mark before the section line, CR LF line ends, fields
-// between ";" with no quoting, and the open dialog whose filter item chooses
-// how the file joins the rows already shown.
+// between ";" that the editors write without quoting (a chip list quotes, and
+// is read as a card file), and the open dialog whose filter item chooses how
+// the file joins the rows already shown.
 #pragma once
 
 #include <array>
@@ -45,12 +46,37 @@ enum class CardFileRead {
 // never ends its field when the file is read.
 std::string WithoutSemicolons(std::string text);
 
-// Field `number` (counted from 1) of a line: the text between ";", field 1
-// before the first; a missing one is empty. Only the line up to that field is
-// looked at, so a line of a million ";" costs no more than its length.
+// For files that quote (the chip list): a field holding ";", a quote, CR or LF
+// goes between quotes with its quotes doubled; any other field stands as it is.
+std::string CsvFieldText(std::string_view field);
+
+// The fields of a line one after another: the texts between ";", the first
+// before the first ";". A field written between quotes (a quote first and,
+// after its closing quote, ";" or the end of the line) loses them, its doubled
+// quotes become single and a ";" inside it ends nothing, so what CsvFieldText
+// writes comes back whole. Any other field is its text as it stands, so a file
+// that quotes nothing reads as it always did.
+class CsvFieldReader {
+ public:
+  explicit CsvFieldReader(std::string_view line) : line_(line) {}
+  // The next field; false when the line has no more.
+  bool Next(std::string& field);
+
+ private:
+  std::string_view line_;
+  std::size_t start_ = 0;
+  bool done_ = false;
+};
+
+// Field `number` (counted from 1) of a line as CsvFieldReader takes them; a
+// missing one is empty. Only the line up to that field is looked at, so a line
+// of a million ";" costs no more than its length.
 std::string CsvField(std::string_view line, std::size_t number);
-// One more than the number of ";" in the line.
+// How many fields the line has.
 std::size_t CsvFieldCount(std::string_view line);
+// A line whose fields are all empty carries no row: saved, a row of empty
+// fields would be the title line, which opening skips.
+bool CsvFieldsAllEmpty(std::string_view line);
 
 // Calls `line` for every non-empty line of `section`: a line beginning with
 // "[" ends a section and starts the one it names. A leading byte-order mark
@@ -63,8 +89,8 @@ bool ForEachSectionLine(std::string_view text, std::string_view section,
 template <std::size_t N>
 std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) {
   const std::string title(N - 1, ';');
-  std::string text = std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title +
-                     kCsvLineEnd;
+  std::string text =
+      std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title + kCsvLineEnd;
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < N; ++i) {
       if (i > 0) text += ';';
@@ -76,17 +102,17 @@ std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) 
 }
 
 // The rows of a records file: modes 1 and 4 replace `rows`, 2 and 3 append to
-// them, to at most `capacity` rows. Unless kRead (kNoSection: no records
-// section), `rows` is left as it was.
+// them, to at most `capacity` rows. The title row, like any line of empty
+// fields, brings none. Unless kRead (kNoSection: no records section), `rows`
+// is left as it was.
 template <std::size_t N>
 CardFileRead ReadRecordFile(std::string_view text, int mode, std::size_t capacity,
                             std::vector<std::array<std::string, N>>& rows) {
-  const std::string title(N - 1, ';');
   const bool replace = mode == kCardFileReplace || mode == kCardFileImport2011;
   std::vector<std::array<std::string, N>> result = replace ? decltype(result)() : rows;
   bool overflowed = false;
   const bool found = ForEachSectionLine(text, kRecordSection, [&](std::string_view line) {
-    if (line == title || overflowed) return;
+    if (CsvFieldsAllEmpty(line) || overflowed) return;
     if (result.size() >= capacity) {
       overflowed = true;
       return;

@@ -32,15 +32,17 @@ bool ReadCodeTableKey(const platform::TIniFile& ini, const std::string& section,
   return true;
 }
 
-CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, std::size_t limit) {
+CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, std::size_t limit,
+                                std::string* error) {
   std::string bytes;
-  std::string error;
-  switch (platform::ReadFileAtMost(path, limit, bytes, error)) {
+  std::string why;
+  switch (platform::ReadFileAtMost(path, limit, bytes, why)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
       return CodeTableFile::kTooLarge;
     case platform::FileRead::kFailed:
+      if (error) *error = why;
       return CodeTableFile::kFailed;
   }
   if (bytes.size() < kCodeTableSize) return CodeTableFile::kShort;

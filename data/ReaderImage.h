@@ -32,9 +32,11 @@ enum class CodeTableFile { kRead, kShort, kTooLarge, kFailed };
 inline constexpr std::size_t kCodeTableFileLimit = 1 << 20;
 // The whole file is read before `table` changes; a file of fewer than 256
 // bytes (kShort), one over `limit` bytes (kTooLarge) or one that cannot be
-// read (kFailed) leaves it alone. Bytes after the first 256 are not looked at.
+// read (kFailed, `error` naming the file and the system's reason) leaves it
+// alone. Bytes after the first 256 are not looked at.
 CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table,
-                                std::size_t limit = kCodeTableFileLimit);
+                                std::size_t limit = kCodeTableFileLimit,
+                                std::string* error = nullptr);
 // Saved whole or not at all; `error` says why not.
 bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
 

@@ -57,15 +57,14 @@ std::vector<std::string_view> Pieces(std::string_view line, char separator, std:
   return pieces;
 }
 
-// The first `most` fields between ";", empty ones kept.
-std::vector<std::string_view> FieldsAtTheirPlaces(std::string_view line, std::size_t most) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (fields.size() < most) {
-    const std::size_t end = line.find(';', start);
-    fields.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+// The first `most` fields of a card line, a quoted one without its quotes:
+// `placed` keeps the empty ones in their places, otherwise they are left out
+// (a run of ";" counts as one separator). The rest of the line is not looked at.
+std::vector<std::string> CardLineFields(std::string_view line, std::size_t most, bool placed) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (CsvFieldReader reader(line); fields.size() < most && reader.Next(field);) {
+    if (placed || !field.empty()) fields.push_back(std::move(field));
   }
   return fields;
 }
@@ -76,15 +75,14 @@ std::vector<std::string_view> FieldsAtTheirPlaces(std::string_view line, std::si
 constexpr std::size_t kCardFields = 3;
 constexpr std::size_t kCard2015Fields = 7;
 
-std::vector<std::string_view> CardFields(std::string_view line, bool gatel2015) {
+std::vector<std::string> CardFields(std::string_view line, bool gatel2015) {
   if (gatel2015) {
-    const auto separators = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
-    if (separators == kCard2015Fields ||
-        (separators == kCard2015Fields - 1 && !line.ends_with(';'))) {
-      return FieldsAtTheirPlaces(line, kCard2015Fields);
+    const std::size_t fields = CsvFieldCount(line);
+    if (fields == kCard2015Fields + 1 || (fields == kCard2015Fields && !line.ends_with(';'))) {
+      return CardLineFields(line, kCard2015Fields, true);
     }
   }
-  return Pieces(line, ';', gatel2015 ? kCard2015Fields : kCardFields);
+  return CardLineFields(line, gatel2015 ? kCard2015Fields : kCardFields, false);
 }
 
 std::int32_t WholeNumber(std::string_view text) {
@@ -142,9 +140,8 @@ class CardImport {
   }
 
   void Card(std::string_view line) {
-    const std::vector<std::string_view> fields = CardFields(line, mode_ == Mode::kCards2015);
-    const std::int32_t role =
-        EventTypeFromName(fields.empty() ? std::string() : std::string(fields[0]));
+    const std::vector<std::string> fields = CardFields(line, mode_ == Mode::kCards2015);
+    const std::int32_t role = EventTypeFromName(fields.empty() ? std::string() : fields[0]);
     if (role < 0) {
       if (line.find(';') == std::string_view::npos && line.find('[') != std::string_view::npos &&
           line.find(']') != std::string_view::npos) {
@@ -155,7 +152,7 @@ class CardImport {
     // Lines before any valid header belong to no unit.
     if (unit_ == kNoUnit || full_) return;
     const auto field = [&fields](std::size_t i) {
-      return i < fields.size() ? std::string(fields[i]) : std::string();
+      return i < fields.size() ? fields[i] : std::string();
     };
     TKarta* found = CardWithId(field(1));
     if (found == nullptr) return;

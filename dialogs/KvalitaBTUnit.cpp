@@ -43,14 +43,14 @@ void TKvalitaBTForm::FormCreate() {
   DesignTop = property("DesignTop").toInt();
 }
 
-void TKvalitaBTForm::OpenForSelectedUnit() {
+void TKvalitaBTForm::OpenForSelectedUnit(QWidget* opener) {
   const EditorServices* services = CurrentEditorServices();
   if (!services) return;
   UnitIndex = services->SelectedLine();
   if (UnitIndex < 0) return;
   Busy = false;
   Timer1->start();
-  exec();
+  ExecFor(*this, opener);
 }
 
 void TKvalitaBTForm::showEvent(QShowEvent* event) {

@@ -36,8 +36,9 @@ class TKvalitaBTForm : public QDialog {
 
   // "Kvalita spojení" of the Gatel 2015 editor: tests the unit selected in
   // the main window's list; nothing without a selection. The caller holds no
-  // device command while the window is open: each test takes its own.
-  void OpenForSelectedUnit();
+  // device command while the window is open: each test takes its own. The
+  // window shows over `opener`'s window (ExecFor).
+  void OpenForSelectedUnit(QWidget* opener = nullptr);
   // One test.
   void Timer1Timer();
   void EndBtnClick();

@@ -169,3 +169,11 @@ void TVyberZvukuForm::PlayBtnClick() {
   }
   if (const auto sound = FindBuiltInSound(number)) PlayMelody(sound->melody, sound->repeat);
 }
+
+std::optional<int> ChooseSound(QWidget* field, const QString& text) {
+  if (!VyberZvukuForm) return std::nullopt;
+  VyberZvukuForm->PlaceNextTo(PlaceNextToField(field));
+  VyberZvukuForm->SetSound(text);
+  if (ExecFor(*VyberZvukuForm, field) != QDialog::Accepted) return std::nullopt;
+  return VyberZvukuForm->GetSound();
+}

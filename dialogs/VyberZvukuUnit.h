@@ -61,3 +61,8 @@ class TVyberZvukuForm : public QDialog {
 
 // Created at start with the other windows; the editors hand sound numbers to it.
 extern TVyberZvukuForm* VyberZvukuForm;
+
+// An editor's sound button for `field`: the dialog placed next to the field
+// (PlaceNextToField), preset with `text` and shown over the field's window.
+// The number chosen; nothing when the user cancels.
+std::optional<int> ChooseSound(QWidget* field, const QString& text);

@@ -78,18 +78,18 @@ void ToggleKeyField(QPlainTextEdit* memo, QGroupBox* choice) {
   const std::string text = Text(memo);
   if (IsHex(choice)) {
     SetText(memo, KeyTextToHex(text));
-    return;
-  }
-  const auto asText = KeyHexToText(text);
-  if (!asText) {
+  } else if (const auto asText = KeyHexToText(text); !asText) {
     SetKeyChoiceIndex(choice, 1);
-    return;
+  } else {
+    SetText(memo, *asText);
+    if (Text(memo) != *asText) {
+      SetText(memo, text);
+      SetKeyChoiceIndex(choice, 1);
+    }
   }
-  SetText(memo, *asText);
-  if (Text(memo) != *asText) {
-    SetText(memo, text);
-    SetKeyChoiceIndex(choice, 1);
-  }
+  // The field's own check (colour, and what follows its text) sees the
+  // converted content as it would see typed content.
+  emit memo->textChanged();
 }
 
 void CheckKeyField(QPlainTextEdit* memo, QGroupBox* choice, std::size_t limit) {
@@ -169,9 +169,12 @@ void ShowDecimal(QLineEdit* edit, int decimals, std::int64_t scaled) {
 
 void ConnectKeyFieldToggles(QObject* context, std::span<const KeyFieldPair> fields) {
   for (const auto& [memo, choice] : fields) {
+    // A click on the item already chosen changes nothing and converts nothing.
     for (QRadioButton* item : choice->findChildren<QRadioButton*>()) {
-      QObject::connect(item, &QRadioButton::clicked, context,
-                       [memo = memo, choice = choice] { ToggleKeyField(memo, choice); });
+      QObject::connect(item, &QRadioButton::toggled, context,
+                       [memo = memo, choice = choice](bool chosen) {
+                         if (chosen) ToggleKeyField(memo, choice);
+                       });
     }
   }
 }

@@ -26,11 +26,13 @@ void SetKeyChoiceIndex(QGroupBox* choice, int index);
 
 void ShowKeyBytes(QPlainTextEdit* memo, QGroupBox* choice, std::span<const std::uint8_t> bytes);
 // Run when the user picked the other item: the content follows it, or, when
-// it cannot, stays as it was with "Hex" chosen.
+// it cannot, stays as it was with "Hex" chosen; then the memo's change
+// handlers run as for typed content.
 void ToggleKeyField(QPlainTextEdit* memo, QGroupBox* choice);
 
-// Each key field's choice buttons convert its text when the user picks one
-// (code setting the choice converts nothing); `context` owns the connections.
+// Each key field's choice buttons convert its text when the user changes the
+// choice (code setting the choice converts nothing); `context` owns the
+// connections.
 using KeyFieldPair = std::pair<QPlainTextEdit*, QGroupBox*>;
 void ConnectKeyFieldToggles(QObject* context, std::span<const KeyFieldPair> fields);
 // Colours the memo light red while its content does not fit `limit` bytes.

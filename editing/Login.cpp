@@ -14,12 +14,13 @@
 #include "comm/SuperMode.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 
 bool LoginDialogAccepted(bool codeTableControls) {
   TVlastnostiForm& dialog = LoginDialog();
   dialog.SetCodeTableEnabled(codeTableControls);
-  return dialog.exec() == QDialog::Accepted;
+  return ExecFor(dialog, WorkWindow()) == QDialog::Accepted;
 }
 
 void LoginCodeTable::Load() const {

@@ -1,7 +1,9 @@
 #include "editing/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -65,4 +67,24 @@ void PlaceFormOnMainFormMonitor(QWidget* form, std::optional<QPoint> designPosit
 
 void PlaceFormWhenShown(QWidget* window) {
   new PlaceOnShow(window);
+}
+
+QPoint PlaceNextToField(const QWidget* field) {
+  return field->pos() + field->window()->pos();
+}
+
+int ExecFor(QDialog& dialog, QWidget* opener) {
+  const QPointer<QWidget> owner = opener ? opener->window() : nullptr;
+  const QPointer<QWidget> home = dialog.parentWidget();
+  const bool moved = owner && owner != &dialog && owner != home && owner->isVisible();
+  if (moved) dialog.setParent(owner, dialog.windowFlags());
+  const QPointer<QDialog> guard = &dialog;
+  const int result = dialog.exec();
+  if (guard && moved) dialog.setParent(home.data(), dialog.windowFlags());
+  // Not every window manager gives the focus back to a closed dialog's owner.
+  if (owner && owner->isVisible()) {
+    owner->raise();
+    owner->activateWindow();
+  }
+  return result;
 }

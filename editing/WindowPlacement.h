@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // Left edges from this on were designed on a second monitor to the right.
@@ -26,3 +27,13 @@ inline void PlaceFormOnMainFormMonitor(QWidget* form, QPoint designPosition) {
 // For windows without a show handler of their own: places `window` as above,
 // with its form's design place, each time it is shown.
 void PlaceFormWhenShown(QWidget* window);
+
+// Where an editor puts a small dialog for one of its fields: the field's left
+// and top (within its parent, as the forms give them) added to its window's.
+QPoint PlaceNextToField(const QWidget* field);
+
+// Shows `dialog` modally as a child of the window `opener` is in, so that the
+// window system keeps it in front of that window and, once it closes, hands
+// the screen back to that window rather than to the one the dialog was made
+// over; the dialog then goes back to that one. Returns the dialog's result.
+int ExecFor(QDialog& dialog, QWidget* opener);

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 #include <utility>
 #include <vector>
 
@@ -161,6 +165,16 @@ ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButt
   box.setTextFormat(Qt::PlainText);
   for (const auto& [flag, button] : kButtons) {
     if (buttons & flag) box.addButton(button);
+  }
+  // A short text makes a narrow box whose caption the title bar would cut:
+  // the box takes the caption's width beside the bar's icon and three buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
+        4 * titleBar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

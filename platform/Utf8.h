@@ -16,4 +16,14 @@ inline std::string_view Utf8Prefix(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
+// The first `count` characters of `text`.
+inline std::string_view Utf8FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; end < text.size() && taken < count; ++taken) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace platform

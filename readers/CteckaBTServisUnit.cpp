@@ -233,7 +233,7 @@ void TCteckaBTServisForm::Timer1Timer() {
   {
     const Exchange exchange(*this);
     RunAsDeviceCommand([&] {
-      ClearLinkError();
+      // The error an earlier exchange left is what tells of a lost link.
       if (!IsLinkOk()) {
         Timer1->stop();
         SetStatus(false);
@@ -355,9 +355,7 @@ void TCteckaBTServisForm::OtevritBtnClick() {
 
 void TCteckaBTServisForm::ResetBtnClick() {
   Timer1->stop();
-  if (!CheckSelectedHardware(cmConfigurator)) return;
-  ClearLinkError();
-  if (!IsLinkOk()) return;
+  if (!CheckSelectedHardware(cmConfigurator) || !IsLinkOk()) return;
   WaitForIdle();
   {
     const Exchange exchange(*this);

@@ -308,7 +308,7 @@ void TCteckaBTForm::ShowRecord(const TCteckaBT& record) {
     }
   }
   grid->setUpdatesEnabled(true);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TCteckaBTForm::SetUnitId(int id) {
@@ -387,7 +387,7 @@ void TCteckaBTForm::ZmenitButtonClick() {
   }
   if (!StoreFields(this, steps.afterTargets, record)) return;
   if (!ReadDeviceList(record.Zarizeni)) return;
-  record.CodeTable = CurrentCodeTable;
+  record.CodeTable = shownTable_;
   FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
 
@@ -532,7 +532,6 @@ void TCteckaBTForm::ReadButtonClick() {
     TCteckaBT record = RecordOf(index) ? *RecordOf(index) : NewCteckaBT();
     UnpackImage(record, image);
     ShowRecord(record);
-    CurrentCodeTable = record.CodeTable;
   });
 }
 
@@ -543,11 +542,11 @@ void TCteckaBTForm::WriteButtonClick() {
         ZmenitButtonClick();
         return ChangesAccepted;
       },
-      [this](std::int32_t index, std::int32_t startId) {
-        if (RequestAccess(startId, session_.LoginPassword, false) == 0 &&
-            RequestAccess(startId, ui->HesloEdit->text().toStdString(), true) == 0) {
-          return;
-        }
+      [this](std::int32_t startId) {
+        return RequestAccess(startId, session_.LoginPassword, false) != 0 ||
+               RequestAccess(startId, ui->HesloEdit->text().toStdString(), true) != 0;
+      },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand&) {
         WriteEntry(index, startId);
       });
 }
@@ -574,7 +573,7 @@ void TCteckaBTForm::ServisBtnClick() {
   const bool relayOn = IdleTimer1->isActive();
   IdleTimer1->stop();
   CteckaBTServisForm->Timer1->start();
-  CteckaBTServisForm->exec();
+  ExecFor(*CteckaBTServisForm, this);
   CteckaBTServisForm->Timer1->stop();
   if (relayOn) IdleTimer1->start();
 }
@@ -718,11 +717,11 @@ void TCteckaBTForm::OpenButtonClick() {
 }
 
 void TCteckaBTForm::LoadSTBtnClick() {
-  LoadCodeTableFile();
+  LoadCodeTableFile(shownTable_);
 }
 
 void TCteckaBTForm::SaveSTBtnClick() {
-  SaveCodeTableFile();
+  SaveCodeTableFile(shownTable_);
 }
 
 // Written fresh: each control under its tab's caption, the grids by rows.
@@ -750,7 +749,7 @@ void TCteckaBTForm::SaveSettings(const std::string& path) {
                       CellText(grid, row, column));
     }
   }
-  ini.WriteString(kSectionReader, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
+  ini.WriteString(kSectionReader, kCodeTableKey, CodeTableToHex(shownTable_));
   WriteSettingsFile(path, ini);
 }
 
@@ -791,7 +790,7 @@ void TCteckaBTForm::LoadSettings(const std::string& path) {
     }
     grid->setUpdatesEnabled(true);
   }
-  ReadCodeTableKey(ini, kSectionReader, kCodeTableKey, CurrentCodeTable);
+  ReadCodeTableKey(ini, kSectionReader, kCodeTableKey, shownTable_);
 }
 
 const UnitKind& CteckaBTKind() {

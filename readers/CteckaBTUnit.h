@@ -34,8 +34,9 @@ class TCteckaBTForm : public QWidget {
   explicit TCteckaBTForm(QWidget* parent = nullptr);
   ~TCteckaBTForm() override;
 
-  // Shows a record in the window's controls (all but IDEdit) and makes the
-  // entry's code table the current one; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit) with its code
+  // table; the selected entry's table becomes the one logins run under.
+  // Nothing is sent.
   void ShowRecord(const TCteckaBT& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -106,6 +107,8 @@ class TCteckaBTForm : public QWidget {
   ReaderSession& Session() { return session_; }
   // The outcome of the last "Změnit".
   bool ChangesAccepted = false;
+  // The code table the window shows, which "Změnit" stores.
+  const CodeTableArray& ShownCodeTable() const { return shownTable_; }
 
  private:
   bool ReadTargets(QTableWidget* grid, const char* message,
@@ -133,6 +136,9 @@ class TCteckaBTForm : public QWidget {
 
   std::unique_ptr<Ui::TCteckaBTForm> ui;
   ReaderSession session_;
+  // The record's table the window shows: showing a record, a file and a
+  // successful read replace it, "Změnit" stores it.
+  CodeTableArray shownTable_{};
   bool relayPassRunning_ = false;
   std::function<void()> queuedCommand_;
 };

@@ -103,10 +103,8 @@ void TCteckaQuiboForm::ReadButtonClick() {
   });
 }
 
-bool TCteckaQuiboForm::WriteEntry(std::int32_t index, std::int32_t startId, QWidget& window) {
-  EditorCommand command(window);
-  std::string password = UnitEntry(index)->Heslo;
-  if (!StartUnitConfiguration(&window, startId, dtCteckaQuibo, password)) return false;
+bool TCteckaQuiboForm::WriteEntry(std::int32_t index, std::int32_t startId,
+                                  EditorCommand& command) {
   TSeznamZarizeni& entry = *UnitEntry(index);
   CurrentProgress().SetText(kMsgWritingUnit);
   const QuiboImage image = PackImage(*RecordOf(index), static_cast<std::uint8_t>(entry.ID));
@@ -124,14 +122,17 @@ bool TCteckaQuiboForm::WriteEntry(std::int32_t index, std::int32_t startId, QWid
 }
 
 void TCteckaQuiboForm::WriteButtonClick() {
-  const std::int32_t index = SelectedUnitIndex();
-  const TSeznamZarizeni* entry = UnitEntry(index);
-  if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  // The unit still answers at the address the entry had before the change.
-  const std::int32_t startId = entry->ID;
-  ZmenitButtonClick();
-  if (!ChangesAccepted) return;
-  WriteEntry(index, startId, *this);
+  // The reader asks for no login.
+  WriteSelectedUnit(
+      *this, dtCteckaQuibo,
+      [this] {
+        ZmenitButtonClick();
+        return ChangesAccepted;
+      },
+      [](std::int32_t) { return true; },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand& command) {
+        WriteEntry(index, startId, command);
+      });
 }
 
 // The entry's own record is written, whatever the window shows.
@@ -139,7 +140,11 @@ void TCteckaQuiboForm::WriteFromList(int index) {
   OperationSucceeded = false;
   QWidget* main = MainWindow();
   if (!CheckSelectedHardware(cmConfigurator) || !RecordOf(index) || !main) return;
-  OperationSucceeded = WriteEntry(index, UnitEntry(index)->ID, *main);
+  EditorCommand command(*main);
+  const std::int32_t id = UnitEntry(index)->ID;
+  std::string password = UnitEntry(index)->Heslo;
+  if (!StartUnitConfiguration(main, id, dtCteckaQuibo, password)) return;
+  OperationSucceeded = WriteEntry(index, id, command);
 }
 
 void TCteckaQuiboForm::ReadFromList(int index) {

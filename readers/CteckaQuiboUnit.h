@@ -12,6 +12,8 @@
 #include "data/CteckaQuiboImage.h"
 #include "data/ReaderRecords.h"
 
+class EditorCommand;
+
 namespace Ui {
 class TCteckaQuiboForm;
 }
@@ -58,9 +60,9 @@ class TCteckaQuiboForm : public QWidget {
   bool ChangesAccepted = false;
 
  private:
-  // Writes entry `index` to the unit answering at `startId`; `window` is the
-  // one the command disabled.
-  bool WriteEntry(std::int32_t index, std::int32_t startId, QWidget& window);
+  // Writes entry `index` to the unit answering at `startId`, opened for
+  // configuration under `command`.
+  bool WriteEntry(std::int32_t index, std::int32_t startId, EditorCommand& command);
   void SaveSettings(const std::string& path);
   void LoadSettings(const std::string& path);
 

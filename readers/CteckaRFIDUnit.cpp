@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editing/EditorCommand.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
@@ -81,7 +82,7 @@ void TCteckaRFIDForm::PackImage(const TCteckaRFID& record, TDevMemory& image) {
 void TCteckaRFIDForm::ShowRecord(const TCteckaRFID& record) {
   shown_ = record;
   ShowFields(this, CteckaRFIDFields(), record);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shown_.CodeTable);
 }
 
 void TCteckaRFIDForm::SetUnitId(int id) {
@@ -97,7 +98,7 @@ void TCteckaRFIDForm::ZmenitButtonClick() {
   TCteckaRFID record = shown_;
   if (!StoreFields(this, CteckaRFIDFields(), record)) return;
   KeepBitsWithoutBox(CteckaRFIDFields(), shown_, record);
-  record.CodeTable = CurrentCodeTable;
+  record.CodeTable = shown_.CodeTable;
   shown_ = record;
   FinishEntryChange(*change, std::move(record), EntryTexts::Take, ChangesAccepted);
 }
@@ -141,8 +142,6 @@ void TCteckaRFIDForm::ReadButtonClick() {
     TCteckaRFID record = NewCteckaRFID();
     UnpackImage(record, image);
     ShowRecord(record);
-    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-    CurrentCodeTable = record.CodeTable;
     session_.LoginPassword = record.Heslo;
   });
 }
@@ -154,11 +153,12 @@ void TCteckaRFIDForm::WriteButtonClick() {
         ZmenitButtonClick();
         return ChangesAccepted;
       },
-      [this](std::int32_t index, std::int32_t startId) {
-        if (session_.RequestAccess(startId, session_.LoginPassword, false, nullptr) == 0 &&
-            session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
-          return;
-        }
+      [this](std::int32_t startId) {
+        const std::string typed = ui->HesloEdit->text().toStdString();
+        return session_.RequestAccess(startId, session_.LoginPassword, false, nullptr) > 0 ||
+               session_.RequestAccess(startId, typed, true, this) > 0;
+      },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand&) {
         WriteEntry(index, startId);
       });
 }
@@ -183,7 +183,7 @@ void TCteckaRFIDForm::ReadFromList(int index) {
     if (mode != brPasswordRequired) break;
     if (!VlastnostiForm) break;
     VlastnostiForm->SetCodeTableEnabled(false);
-    if (VlastnostiForm->exec() != QDialog::Accepted) break;
+    if (ExecFor(*VlastnostiForm, WorkWindow()) != QDialog::Accepted) break;
     // The typed password reaches the entry only through a read that succeeds.
     password = VlastnostiForm->Password();
   }
@@ -210,11 +210,11 @@ void TCteckaRFIDForm::ExistButtonClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TCteckaRFIDForm::LoadSTBtnClick() {
-  LoadCodeTableFile();
+  LoadCodeTableFile(shown_.CodeTable);
 }
 
 void TCteckaRFIDForm::SaveSTBtnClick() {
-  SaveCodeTableFile();
+  SaveCodeTableFile(shown_.CodeTable);
 }
 
 void TCteckaRFIDForm::SaveButtonClick() {
@@ -231,7 +231,7 @@ void TCteckaRFIDForm::SaveSettings(const std::string& path) {
   for (const std::string& section : ini.ReadSections()) ini.EraseSection(section);
   WriteFieldSetting(ini, kRfidConfigSection, kIdKey, ui->IDEdit);
   WriteFieldSettings(this, CteckaRFIDFields(), ini, kRfidConfigSection);
-  ini.WriteString(kCodeTableSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
+  ini.WriteString(kCodeTableSection, kCodeTableKey, CodeTableToHex(shown_.CodeTable));
   UpdateSettingsFile(ini);
 }
 
@@ -240,7 +240,7 @@ void TCteckaRFIDForm::LoadSettings(const std::string& path) {
   const platform::TIniFile ini(path);
   ReadFieldSetting(ini, kRfidConfigSection, kIdKey, ui->IDEdit);
   ReadFieldSettings(this, CteckaRFIDFields(), ini, kRfidConfigSection);
-  ReadCodeTableKey(ini, kCodeTableSection, kCodeTableKey, CurrentCodeTable);
+  ReadCodeTableKey(ini, kCodeTableSection, kCodeTableKey, shown_.CodeTable);
 }
 
 void TCteckaRFIDForm::HelpButtonClick() {

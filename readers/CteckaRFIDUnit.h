@@ -25,8 +25,9 @@ class TCteckaRFIDForm : public QWidget {
   explicit TCteckaRFIDForm(QWidget* parent = nullptr);
   ~TCteckaRFIDForm() override;
 
-  // Shows a record in the window's controls (all but IDEdit) and makes the
-  // selected entry's code table the current one; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit) with its code
+  // table; the selected entry's table becomes the one logins run under.
+  // Nothing is sent.
   void ShowRecord(const TCteckaRFID& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -71,6 +72,8 @@ class TCteckaRFIDForm : public QWidget {
   const ReaderSession& Session() const { return session_; }
   // The outcome of the last "Změnit".
   bool ChangesAccepted = false;
+  // The code table the window shows, which "Změnit" stores.
+  const CodeTableArray& ShownCodeTable() const { return shown_.CodeTable; }
 
  private:
   // Writes entry `index` to the unit answering at `startId`; the entry
@@ -83,7 +86,8 @@ class TCteckaRFIDForm : public QWidget {
   std::unique_ptr<Ui::TCteckaRFIDForm> ui;
   ReaderSession session_;
   // The record shown last (the entry's, or the unit's after "Přečíst"):
-  // "Změnit" keeps what no control shows as this record has it.
+  // "Změnit" keeps what no control shows as this record has it, and its
+  // table is the one the window shows (a loaded file replaces it).
   TCteckaRFID shown_;
 };
 

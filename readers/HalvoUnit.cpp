@@ -79,7 +79,7 @@ void THalvoForm::PackImage(const THalvo& record, TDevMemory& image) {
 
 void THalvoForm::ShowRecord(const THalvo& record) {
   ShowFields(this, HalvoFields(), record);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void THalvoForm::SetUnitId(int id) {
@@ -92,7 +92,7 @@ void THalvoForm::ZmenitButtonClick() {
   // Every field comes from the window: nothing of the old record survives.
   THalvo record;
   if (!StoreFields(this, HalvoFields(), record)) return;
-  record.CodeTable = CurrentCodeTable;
+  record.CodeTable = shownTable_;
   FinishEntryChange(*change, std::move(record), EntryTexts::Keep, ChangesAccepted);
 }
 
@@ -127,8 +127,6 @@ void THalvoForm::ReadButtonClick() {
     UnpackImage(record, image);
     ShowRecord(record);
     session_.LoginPassword = record.Heslo;
-    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-    CurrentCodeTable = record.CodeTable;
   });
 }
 
@@ -146,11 +144,12 @@ void THalvoForm::WriteButtonClick() {
         ZmenitButtonClick();
         return ChangesAccepted;
       },
-      [this](std::int32_t index, std::int32_t startId) {
-        if (session_.RequestAccess(startId, session_.LoginPassword, false, this) == 0 &&
-            session_.RequestAccess(startId, ui->HesloEdit->text().toStdString(), true, this) == 0) {
-          return;
-        }
+      [this](std::int32_t startId) {
+        const std::string typed = ui->HesloEdit->text().toStdString();
+        return session_.RequestAccess(startId, session_.LoginPassword, false, this) > 0 ||
+               session_.RequestAccess(startId, typed, true, this) > 0;
+      },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand&) {
         if (WriteEntry(index, startId, this)) RefreshUnitLine(index);
       });
 }
@@ -191,11 +190,11 @@ void THalvoForm::ExistButtonClick() {
 // ---- Files ------------------------------------------------------------------------------
 
 void THalvoForm::LoadSTBtnClick() {
-  LoadCodeTableFile();
+  LoadCodeTableFile(shownTable_);
 }
 
 void THalvoForm::SaveSTBtnClick() {
-  SaveCodeTableFile();
+  SaveCodeTableFile(shownTable_);
 }
 
 void THalvoForm::SaveButtonClick() {
@@ -214,7 +213,7 @@ void THalvoForm::SaveSettings(const std::string& path) {
   for (const std::string& section : ini.ReadSections()) ini.EraseSection(section);
   ini.WriteString(SheetCaptionOf(ui->IDEdit), kIdKey, ui->IDEdit->text().toStdString());
   WriteFieldSettingsByTab(this, HalvoFields(), ini);
-  ini.WriteString(kHalvoSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
+  ini.WriteString(kHalvoSection, kCodeTableKey, CodeTableToHex(shownTable_));
   UpdateSettingsFile(ini);
 }
 
@@ -230,7 +229,7 @@ void THalvoForm::LoadSettings(const std::string& path) {
   }
   ReadFieldSetting(ini, SheetCaptionOf(ui->IDEdit), kIdKey, ui->IDEdit);
   ReadFieldSettingsByTab(this, HalvoFields(), ini);
-  ReadCodeTableKey(ini, kHalvoSection, kCodeTableKey, CurrentCodeTable);
+  ReadCodeTableKey(ini, kHalvoSection, kCodeTableKey, shownTable_);
 }
 
 void THalvoForm::HelpButtonClick() {

@@ -29,8 +29,9 @@ class THalvoForm : public QWidget {
   explicit THalvoForm(QWidget* parent = nullptr);
   ~THalvoForm() override;
 
-  // Shows a record in the window's controls (all but IDEdit) and makes the
-  // selected entry's code table the current one; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit) with its code
+  // table; the selected entry's table becomes the one logins run under.
+  // Nothing is sent.
   void ShowRecord(const THalvo& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -75,6 +76,8 @@ class THalvoForm : public QWidget {
   bool ChangesAccepted = false;
   // The window's login state and its memory session.
   ReaderSession& Session() { return session_; }
+  // The code table the window shows, which "Změnit" stores.
+  const CodeTableArray& ShownCodeTable() const { return shownTable_; }
 
  private:
   // Writes entry `index` to the unit answering at `startId`; `window` is the
@@ -85,6 +88,9 @@ class THalvoForm : public QWidget {
 
   std::unique_ptr<Ui::THalvoForm> ui;
   ReaderSession session_;
+  // The record's table the window shows: showing a record, a file and a
+  // successful read replace it, "Změnit" stores it.
+  CodeTableArray shownTable_{};
 };
 
 // Created at start with the other windows.

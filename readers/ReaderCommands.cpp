@@ -24,22 +24,30 @@ void ReadSelectedUnit(QWidget& window, std::int32_t kind,
   const std::int32_t id = entry->ID;
   std::string password = entry->Heslo;
   EditorCommand command(window);
+  CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   if (!StartUnitConfiguration(&window, id, kind, password)) return;
   read(id, command);
 }
 
 void WriteSelectedUnit(QWidget& window, std::int32_t kind, const std::function<bool()>& change,
-                       const std::function<void(std::int32_t index, std::int32_t startId)>& write) {
+                       const std::function<bool(std::int32_t startId)>& login,
+                       const std::function<void(std::int32_t index, std::int32_t startId,
+                                                EditorCommand& command)>& write) {
   const std::int32_t index = SelectedUnitIndex();
   const TSeznamZarizeni* entry = UnitEntry(index);
   if (!CheckSelectedHardware(cmConfigurator) || !entry || !MainWindow()) return;
-  // The unit still answers at the address and password the entry had before the change.
+  // The unit still answers at the address and password the entry had before
+  // the change, and holds the entry's table, which the change leaves.
   const std::int32_t startId = entry->ID;
   std::string password = entry->Heslo;
   if (!change()) return;
   EditorCommand command(window);
-  if (!StartUnitConfiguration(&window, startId, kind, password)) return;
-  write(index, startId);
+  CurrentCodeTable = EntryCipherTable(UnitEntry(index)->CodeTable);
+  if (!StartUnitConfiguration(&window, startId, kind, password) || !login(startId)) {
+    KeepUnmovedAddress(index, startId, false);
+    return;
+  }
+  write(index, startId, command);
 }
 
 void WriteListEntry(std::int32_t index, std::int32_t kind, ReaderSession& session,

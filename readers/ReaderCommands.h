@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "comm/EncipheredCommand.h"
 #include "data/UnitList.h"
 #include "readers/ReaderKit.h"
 
@@ -48,21 +49,27 @@ void FinishEntryChange(const EntryChange& change, R record, EntryTexts texts, bo
 
 // "Přečíst": with the configurator in use and an entry selected, `window`'s
 // command holds while the main window opens the unit for configuration of
-// `kind` and `read` runs with its address.
+// `kind` under the entry's table and `read` runs with its address.
 void ReadSelectedUnit(QWidget& window, std::int32_t kind,
                       const std::function<void(std::int32_t id, EditorCommand& command)>& read);
 
 // "Zapsat": with the configurator in use and an entry selected, `change`
 // ("Změnit", true once it accepted the window) runs first; then, under
-// `window`'s command, the unit is opened at the address the entry had
-// before the change and `write` runs with the entry and that address.
+// `window`'s command and the entry's table, the unit is opened at the
+// address the entry had before the change, `login` logs in there and
+// `write` runs with the entry and that address. When the unit was not
+// opened or refused the login, nothing reached it: the entry takes that
+// address back from the change.
 void WriteSelectedUnit(QWidget& window, std::int32_t kind, const std::function<bool()>& change,
-                       const std::function<void(std::int32_t index, std::int32_t startId)>& write);
+                       const std::function<bool(std::int32_t startId)>& login,
+                       const std::function<void(std::int32_t index, std::int32_t startId,
+                                                EditorCommand& command)>& write);
 
 // Entry `index`'s record of kind R, handed to `write` with the address the
 // unit is to take, written to the unit answering at `startId`. The entry
-// takes the table written, or its old address back when the unit did not
-// take the first block (`write` sets its `moved`).
+// takes the table written, which the unit's next logins run under, or its
+// old address back when the unit did not take the first block (`write` sets
+// its `moved`).
 template <typename R>
 bool WriteEntryRecord(
     std::int32_t index, std::int32_t startId,
@@ -75,6 +82,7 @@ bool WriteEntryRecord(
     return false;
   }
   entry.CodeTable = record.CodeTable;
+  CurrentCodeTable = EntryCipherTable(entry.CodeTable);
   return true;
 }
 

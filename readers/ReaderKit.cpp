@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <variant>
 
@@ -31,6 +32,12 @@ constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
 
 void ShowSaveFailed() {
   platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+}
+
+// Whether `record` is the kind's own record, not merely some record.
+bool HoldsRecordOfKind(const DeviceRecord& record, std::int32_t kind) {
+  const DeviceRecord own = NewDeviceRecord(kind);
+  return !std::holds_alternative<std::monostate>(own) && record.index() == own.index();
 }
 
 }  // namespace
@@ -97,9 +104,7 @@ std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t ki
     text = kMsgLostSelection;
   } else {
     const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
-    if (entry.Typ == kind && !std::holds_alternative<std::monostate>(entry.DataZarizeni)) {
-      return index;
-    }
+    if (entry.Typ == kind && HoldsRecordOfKind(entry.DataZarizeni, kind)) return index;
     text = kMsgLostRecord;
   }
   platform::ShowMessage(text, platform::MsgKind::Error, platform::mbAbort);
@@ -128,13 +133,8 @@ void OpenEditorHelp(QWidget* window, const std::string& folder, const std::strin
   OpenHelpFile(window, folder + "/" + page + ".html");
 }
 
-void ChooseSoundFor(QWidget* window, QLineEdit* edit) {
-  if (!VyberZvukuForm) return;
-  VyberZvukuForm->move(edit->x() + window->x(), edit->y() + window->y());
-  VyberZvukuForm->SetSound(edit->text());
-  if (VyberZvukuForm->exec() == QDialog::Accepted) {
-    edit->setText(QString::number(VyberZvukuForm->GetSound()));
-  }
+void ChooseSoundFor(QLineEdit* edit) {
+  if (const auto sound = ChooseSound(edit, edit->text())) edit->setText(QString::number(*sound));
 }
 
 void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder) {
@@ -146,25 +146,31 @@ void ConnectSoundButtons(QWidget* window,
   for (const auto& [button, edit] : sounds) {
     QLineEdit* target = edit;
     QObject::connect(button, &QAbstractButton::clicked, window,
-                     [window, target] { ChooseSoundFor(window, target); });
+                     [target] { ChooseSoundFor(target); });
   }
 }
 
-void MakeSelectedEntryTableCurrent() {
+void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown) {
   if (const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex())) {
     CurrentCodeTable = EntryCipherTable(entry->CodeTable);
   }
+  const bool known =
+      std::any_of(recordTable.begin(), recordTable.end(), [](std::uint8_t b) { return b != 0; });
+  shown = known ? recordTable : CurrentCodeTable;
 }
 
-void LoadCodeTableFile() {
+void LoadCodeTableFile(CodeTableArray& table) {
   std::string path;
   if (!platform::ChooseFile(platform::FileDialogMode::Open, kLoadCodeTableTitle,
                             kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
-  switch (ReadCodeTableFile(path, CurrentCodeTable)) {
+  std::string error;
+  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &error)) {
     case CodeTableFile::kRead:
-    case CodeTableFile::kFailed:  // a file that is not there: nothing happens
+      break;
+    case CodeTableFile::kFailed:
+      platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
       break;
     case CodeTableFile::kShort:
     case CodeTableFile::kTooLarge:
@@ -173,13 +179,13 @@ void LoadCodeTableFile() {
   }
 }
 
-void SaveCodeTableFile() {
+void SaveCodeTableFile(const CodeTableArray& table) {
   std::string path;
   if (!platform::ChooseFile(platform::FileDialogMode::Save, kSaveCodeTableTitle,
                             kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
-  if (!WriteCodeTableFile(path, CurrentCodeTable, nullptr)) ShowSaveFailed();
+  if (!WriteCodeTableFile(path, table, nullptr)) ShowSaveFailed();
 }
 
 void OpenSettingsFile(const char* filter, const char* ext,

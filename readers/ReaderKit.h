@@ -74,8 +74,8 @@ void RunAsDeviceCommand(const std::function<void()>& body);
 // then does nothing).
 bool DeviceCommandBusy();
 
-// The selected entry when it is of `kind` and holds its record; otherwise
-// the matching "unexpected error" box (Abort) and `window` closes.
+// The selected entry when it is of `kind` and holds a record of that kind;
+// otherwise the matching "unexpected error" box (Abort) and `window` closes.
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind);
 
 // The coded lists and the number readers of the fields are in
@@ -99,7 +99,7 @@ bool ReadUnitIdField(QLineEdit* edit, std::int32_t index, const UnitIdRule& rule
 void OpenEditorHelp(QWidget* window, const std::string& folder, const std::string& page);
 // The sound-choice dialog placed at the edit, preselected with its number;
 // OK puts the chosen number into the edit.
-void ChooseSoundFor(QWidget* window, QLineEdit* edit);
+void ChooseSoundFor(QLineEdit* edit);
 
 // The help page named by the caption of the tab `tabs` shows.
 void OpenTabHelp(QWidget* window, const QTabWidget* tabs, const std::string& folder);
@@ -117,15 +117,24 @@ void ConnectButtons(
 void ConnectSoundButtons(QWidget* window,
                          std::initializer_list<std::pair<QAbstractButton*, QLineEdit*>> sounds);
 
-// The selected entry's table becomes the current one: as far as the list
-// knows it is the unit's, whatever table a shown record carries.
-void MakeSelectedEntryTableCurrent();
+// Two tables meet in an editor. The window shows and edits its record's
+// table, which "Změnit" stores and a write gives the unit; showing a record,
+// a ".CodeTable" or settings file and a successful read replace it. The
+// unit's logins and enciphered transfers run under the entry's table, the
+// one the unit holds as far as the list knows: that one is CurrentCodeTable.
 
-// "Šifrovací tabulka": a chosen ".CodeTable" file becomes CurrentCodeTable;
-// a short file is refused and the table stays.
-void LoadCodeTableFile();
-// "Uložit š. tabulku": CurrentCodeTable as the whole file.
-void SaveCodeTableFile();
+// Showing a record: the selected entry's table becomes the current one,
+// whatever the record carries, and the window's table `shown` the record's.
+// A record whose table is not known yet (all zero) shows the entry's, so
+// that writing it leaves the unit the table it has.
+void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown);
+
+// "Šifrovací tabulka": a chosen ".CodeTable" file becomes `table`, the
+// window's. A file that cannot be read says why, a short one is refused;
+// either way the table stays.
+void LoadCodeTableFile(CodeTableArray& table);
+// "Uložit š. tabulku": the window's table as the whole file.
+void SaveCodeTableFile(const CodeTableArray& table);
 
 // "Otevřít" and "Uložit" of a kind's settings file: the file chosen in the
 // dialog (its filter and default extension the kind's) goes to `use`;

@@ -23,9 +23,6 @@ constexpr std::size_t kFramePacketLength = 7;
 constexpr std::size_t kFrameSubCommand = 10;
 constexpr std::uint8_t kServicePacketLength = 8;
 // The answer copied over the frame from byte 0: the packet itself.
-constexpr char kInitialResult[] = "Výsledek testu =?";
-constexpr char kInitialSerialResult[] = "?";
-
 using Frame = std::array<std::uint8_t, kFrameBufferSize>;
 
 Frame ServiceFrame(std::uint8_t subCommand) {
@@ -100,12 +97,7 @@ bool TRozhraniCteckyServisForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TRozhraniCteckyServisForm::SetUnitAddress(std::int32_t address) {
-  // The results said nothing about another unit.
-  if (address != unitAddress_) {
-    ui->VysledekTestuLabel->setText(QString::fromUtf8(kInitialResult));
-    ui->Test1Label->setText(QString::fromUtf8(kInitialSerialResult));
-    ui->Test2Label->setText(QString::fromUtf8(kInitialSerialResult));
-  }
+  // The results stay until the next test of their kind, whatever the unit.
   unitAddress_ = address;
 }
 

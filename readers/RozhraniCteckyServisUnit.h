@@ -23,8 +23,7 @@ class TRozhraniCteckyServisForm : public QDialog {
   explicit TRozhraniCteckyServisForm(QWidget* parent = nullptr);
   ~TRozhraniCteckyServisForm() override;
 
-  // The unit the window works on; set before it is shown. Another unit's
-  // address clears the results of the one before.
+  // The unit the window works on; set before it is shown.
   void SetUnitAddress(std::int32_t address);
   std::int32_t UnitAddress() const { return unitAddress_; }
 

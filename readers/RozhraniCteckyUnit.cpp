@@ -112,7 +112,7 @@ void TRozhraniCteckyForm::PackImage(const TRozhraniCtecky& record, TDevMemory& i
 
 void TRozhraniCteckyForm::ShowRecord(const TRozhraniCtecky& record) {
   ShowFields(this, RozhraniFields(), record);
-  MakeSelectedEntryTableCurrent();
+  ShowRecordTable(record.CodeTable, shownTable_);
 }
 
 void TRozhraniCteckyForm::SetUnitId(int id) {
@@ -121,7 +121,7 @@ void TRozhraniCteckyForm::SetUnitId(int id) {
 
 bool TRozhraniCteckyForm::ReadControls(TRozhraniCtecky& record) {
   if (!StoreFields(this, RozhraniFields(), record)) return false;
-  record.CodeTable = CurrentCodeTable;
+  record.CodeTable = shownTable_;
   return true;
 }
 
@@ -158,8 +158,6 @@ void TRozhraniCteckyForm::ReadButtonClick() {
     TRozhraniCtecky record;
     UnpackImage(record, image);
     ShowRecord(record);
-    // The window now holds the unit's own table, read just now; "Změnit" keeps it.
-    CurrentCodeTable = record.CodeTable;
   });
 }
 
@@ -182,8 +180,10 @@ void TRozhraniCteckyForm::WriteButtonClick() {
         ZmenitButtonClick();
         return ZmenitOK;
       },
-      [this](std::int32_t index, std::int32_t startId) {
-        if (!RequestAccess(startId, ui->HesloEdit->text().toStdString(), true)) return;
+      [this](std::int32_t startId) {
+        return RequestAccess(startId, ui->HesloEdit->text().toStdString(), true);
+      },
+      [this](std::int32_t index, std::int32_t startId, EditorCommand&) {
         WriteEntry(index, startId, this);
       });
 }
@@ -253,11 +253,11 @@ void TRozhraniCteckyForm::BitBtn2Click() {
 // ---- Files ------------------------------------------------------------------------------
 
 void TRozhraniCteckyForm::BitBtn1Click() {
-  LoadCodeTableFile();
+  LoadCodeTableFile(shownTable_);
 }
 
 void TRozhraniCteckyForm::BitBtn3Click() {
-  SaveCodeTableFile();
+  SaveCodeTableFile(shownTable_);
 }
 
 void TRozhraniCteckyForm::SaveButtonClick() {
@@ -274,7 +274,7 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   // An existing file keeps its other sections and keys.
   platform::TIniFile ini(path);
   WriteFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
-  ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(CurrentCodeTable));
+  ini.WriteString(kRozhraniSection, kCodeTableKey, CodeTableToHex(shownTable_));
   UpdateSettingsFile(ini);
 }
 
@@ -286,7 +286,7 @@ void TRozhraniCteckyForm::LoadSettings(const std::string& path) {
     return;
   }
   ReadFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);
-  ReadCodeTableKey(ini, kRozhraniSection, kCodeTableKey, CurrentCodeTable);
+  ReadCodeTableKey(ini, kRozhraniSection, kCodeTableKey, shownTable_);
 }
 
 void TRozhraniCteckyForm::HelpButtonClick() {
@@ -297,7 +297,7 @@ void TRozhraniCteckyForm::ServisBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry || !RozhraniCteckyServisForm) return;
   RozhraniCteckyServisForm->SetUnitAddress(entry->ID);
-  RozhraniCteckyServisForm->exec();
+  ExecFor(*RozhraniCteckyServisForm, this);
 }
 
 const UnitKind& RozhraniCteckyKind() {

@@ -28,8 +28,9 @@ class TRozhraniCteckyForm : public QWidget {
   explicit TRozhraniCteckyForm(QWidget* parent = nullptr);
   ~TRozhraniCteckyForm() override;
 
-  // Shows a record in the window's controls (all but IDEdit) and makes its
-  // code table the current one; nothing is sent.
+  // Shows a record in the window's controls (all but IDEdit) with its code
+  // table; the selected entry's table becomes the one logins run under.
+  // Nothing is sent.
   void ShowRecord(const TRozhraniCtecky& record);
   // The bus address the window's IDEdit shows.
   void SetUnitId(int id);
@@ -65,6 +66,8 @@ class TRozhraniCteckyForm : public QWidget {
 
   // The outcome of the last "Změnit".
   bool ZmenitOK = false;
+  // The code table the window shows, which "Změnit" stores.
+  const CodeTableArray& ShownCodeTable() const { return shownTable_; }
 
  private:
   // The controls into `record`, checked in their order; false after the
@@ -79,6 +82,9 @@ class TRozhraniCteckyForm : public QWidget {
   std::unique_ptr<Ui::TRozhraniCteckyForm> ui;
   // The window's login state and its memory session.
   ReaderSession session_;
+  // The record's table the window shows: showing a record, a file and a
+  // successful read replace it, "Změnit" stores it.
+  CodeTableArray shownTable_{};
 };
 
 // Created at start with the other windows.

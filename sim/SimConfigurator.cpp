@@ -197,7 +197,10 @@ void SimConfigurator::HandleBusPacket(const std::vector<std::uint8_t>& frame) {
   if (frame[2] != kBusPacketFrameTag) return;
   Packet packet(frame.begin() + kFrameHeaderBusPacket, frame.end());
   busPackets_.push_back({frame[3], packet});
-  Reply(kFrameBusPacket, {kReplySent});
+  const bool unconfirmed = fault_ == Fault::DropCommandReply && packet.size() > kPktCommand &&
+                           packet[kPktType] == kPtShortCommand &&
+                           packet[kPktCommand] == faultValue_;
+  if (!unconfirmed) Reply(kFrameBusPacket, {kReplySent});
   if (fault_ == Fault::LineShort) {
     Output(LineShortReport(), 0, kStreamBus);
     return;

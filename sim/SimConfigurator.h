@@ -37,6 +37,7 @@ class SimConfigurator : public SimEndpoint {
     LineShort,         // line D shorted: bus packets and searches get the code-17 report
     ShortPayload,      // the next reply that has a payload loses its last byte
     DropReply,         // frames of kind `value` get no reply of their own
+    DropCommandReply,  // short bus packets of command `value` go unconfirmed
   };
 
   // A bus packet the PC sent, with the frame's mode byte.
@@ -66,7 +67,8 @@ class SimConfigurator : public SimEndpoint {
   void SetDeliveryConfirmation(bool on) { confirmDelivery_ = on; }
   // Each addressed unit sends a busy notice of `ms` before it answers.
   void SetBusyNotice(std::optional<std::uint8_t> ms) { busyMs_ = ms; }
-  // `value`: the delay of LateMs, the frame kind of DropReply.
+  // `value`: the delay of LateMs, the frame kind of DropReply, the bus
+  // command of DropCommandReply.
   void SetFault(Fault fault, std::uint32_t value = 0);
   // The ready handshake: a unit's answer reaches the PC only once the PC has
   // said it is ready ([2, 2], or a poll [28, 2]); until then the configurator

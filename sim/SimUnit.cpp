@@ -278,7 +278,7 @@ std::vector<Packet> SimUnit::OnCommand(const Packet& packet) {
       return {Answer({kAnswerType, static_cast<std::uint8_t>(DeviceType()),
                       static_cast<std::uint8_t>(DeviceType() >> 8)})};
     case kBusCmdReset:
-      if (!configMode_) break;
+      if (!configMode_ || unitFault_ == UnitFault::ResetUnanswered) break;
       return Restart();
     case kBusCmdKeyed:
       return Keyed(packet);
@@ -835,6 +835,7 @@ std::vector<Packet> SimUnit::LoginAnswer(const Packet& packet) {
   }
   if (level == 0) {
     ++refusedAnswers_;
+    if (fault == LoginFault::Silent) return {};
     const std::uint8_t code = fault == LoginFault::LevelZero ? kAccessGranted : kAccessRefused;
     return {MakePacket(kPtShortCommand, {code, 0})};
   }

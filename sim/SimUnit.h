@@ -63,7 +63,8 @@ class SimUnit : public SimBusUnit {
   // Ways of misbehaving beyond the common ones of SimBusUnit::Fault.
   enum class UnitFault {
     None,
-    Late,  // answers `value` ms after the packet, each answer led by a busy notice
+    Late,             // answers `value` ms after the packet, each answer led by a busy notice
+    ResetUnanswered,  // takes no reset (command 11) and does not answer it
   };
 
   // Ways the memory commands (3, 4, 14, 15, 23, 25, 26, 27, 40) misbehave.
@@ -192,12 +193,13 @@ class SimUnit : public SimBusUnit {
   // Refuses every password answer, whatever it carries.
   void SetLoginRefused(bool refused) { loginRefused_ = refused; }
   // Ways a password answer (type 4, command 5) misbehaves, whatever it
-  // carries. Neither grants anything: the session (key and code table) stays
+  // carries. None of them grants anything: the session (key and code table) stays
   // as it was, and the answer counts among RefusedAnswers().
   enum class LoginFault {
     None,
     Refuse,     // answered as refused: [3, 255, unit, 8, 0, 8, 0, sum]
     LevelZero,  // answered as taken with level 0: [3, 255, unit, 8, 0, 5, 0, sum]
+    Silent,     // not answered at all
   };
   static constexpr unsigned kEveryLogin = ~0u;
   // Password answers are counted from 1 (PasswordAnswers()); the fault hits

@@ -64,7 +64,7 @@ CardFileRead ReadCardFileV1(const std::string& text, int mode, std::size_t capac
   CardFileRows<CardFileRowV1> result(Replaces(mode) ? std::vector<CardFileRowV1>() : rows,
                                      &CardFileRowV1::id, IdKey, capacity);
   const bool found = ForEachSectionLine(text, kCardSection, [&](std::string_view line) {
-    if (TitleLine(line, mode)) return;
+    if (TitleLine(line, mode) || CsvFieldsAllEmpty(line)) return;
     std::string role = CsvField(line, 1);
     if (platform::UpperCase(role) == kMasterKartaUpper) role = kMasterKarta;
     result.Add({std::move(role), CardFileId(CsvField(line, 2), mode == kCardFileImport2011),

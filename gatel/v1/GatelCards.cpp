@@ -22,6 +22,7 @@
 #include "comm/UnitMemory.h"
 #include "data/UnitTexts.h"
 #include "data/CsvFiles.h"
+#include "editing/WindowPlacement.h"
 #include "gatel/v1/GatelCardGrid.h"
 #include "gatel/v1/GatelShared.h"
 #include "gatel/v1/GatelUnit.h"
@@ -401,7 +402,7 @@ void TGatelForm::UpravitClick() {
   if (it != names.end()) KartaForm->VyberKarty->setCurrentIndex(static_cast<int>(it - names.begin()));
   KartaForm->Edit1->setText(QString::fromStdString(cardGrid_->Id(r)));
   KartaForm->Edit1Change();
-  if (KartaForm->exec() != QDialog::Accepted) return;
+  if (ExecFor(*KartaForm, this) != QDialog::Accepted) return;
   // The ID is kept as typed and shown in upper case.
   const std::string typed = KartaForm->Edit1->text().toStdString();
   cardGrid_->SetId(r, typed, cardGrid_->FormatIdForView(platform::UpperCase(typed)));
@@ -412,7 +413,7 @@ void TGatelForm::PridatClick() {
   if (!KartaForm) return;
   KartaForm->Edit1->clear();
   KartaForm->Edit1Change();
-  if (KartaForm->exec() != QDialog::Accepted) return;
+  if (ExecFor(*KartaForm, this) != QDialog::Accepted) return;
   CardRow row;
   row.role = KartaForm->VyberKarty->currentText().toStdString();
   row.id = platform::UpperCase(KartaForm->Edit1->text().toStdString());

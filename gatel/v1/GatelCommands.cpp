@@ -26,6 +26,7 @@
 #include "comm/Progress.h"
 #include "comm/UnitMemory.h"
 #include "data/UnitTexts.h"
+#include "editing/WindowPlacement.h"
 #include "gatel/v2015/Gatel2015CardList.h"
 #include "gatel/shared/GatelCodeTable.h"
 #include "gatel/v1/GatelShared.h"
@@ -380,7 +381,7 @@ void TGatelForm::PodsvetleniBtnClick() {
     return;
   }
   // The dialog takes the device for each of its own exchanges.
-  if (PodsvetleniForm) PodsvetleniForm->exec();
+  if (PodsvetleniForm) ExecFor(*PodsvetleniForm, this);
 }
 
 // ---- Existence, address ------------------------------------------------------

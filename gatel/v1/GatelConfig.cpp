@@ -487,11 +487,6 @@ void TGatelForm::VzorCfgBtnClick() {
 }
 
 void TGatelForm::sndAutoOpenSBClick() {
-  if (!VyberZvukuForm) return;
-  const QPoint at(ui->SoundAOEdit->mapTo(this, QPoint(0, 0)));
-  VyberZvukuForm->move(x() + at.x(), y() + at.y());
-  VyberZvukuForm->SetSound(ui->SoundAOEdit->text());
-  if (VyberZvukuForm->exec() == QDialog::Accepted) {
-    ui->SoundAOEdit->setText(QString::number(VyberZvukuForm->GetSound()));
-  }
+  QLineEdit* edit = ui->SoundAOEdit;
+  if (const auto sound = ChooseSound(edit, edit->text())) edit->setText(QString::number(*sound));
 }

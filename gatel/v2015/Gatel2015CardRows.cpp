@@ -53,19 +53,26 @@ ChipLabel RecordLabel(const std::string& text) {
   return ParseChipLabel(text);
 }
 
-// A line as saving writes it keeps its empty fields: an empty time is a time
-// left open and empty days are no day, so only a shorter line, from a file of
-// another program, gets the defaults in place of what it lacks.
+// An empty time is the start or the end of the day. Empty days are no day in
+// a line of the six fields saving writes, and every day in any other line,
+// from a file of another program.
 void ReadCardLine(std::string_view line, int mode, IndexedRows& rows) {
-  const bool written = CsvFieldCount(line) == kCardFileFields;
-  const auto orDefault = [written](std::string text, const char* fallback) {
-    return written || !text.empty() ? text : std::string(fallback);
+  const auto orDefault = [](std::string text, const char* fallback) {
+    return text.empty() ? std::string(fallback) : text;
   };
+  std::string days = CsvField(line, 6);
+  if (CsvFieldCount(line) != kCardFileFields) days = orDefault(std::move(days), kAllDays);
   const ChipLabel label = ParseChipLabel(CsvField(line, 1));
   rows.Add({label.role, label.rest, orDefault(CsvField(line, 4), kDayStart),
-            orDefault(CsvField(line, 5), kDayEnd), orDefault(CsvField(line, 6), kAllDays),
-            CsvField(line, 3), CardFileId(CsvField(line, 2), mode == kCardFileImport2011)},
+            orDefault(CsvField(line, 5), kDayEnd), std::move(days), CsvField(line, 3),
+            CardFileId(CsvField(line, 2), mode == kCardFileImport2011)},
            mode);
+}
+
+// A time left empty in the grid is left open, as "-" is; an empty time in the
+// file would be the whole day.
+std::string TimeForFile(const std::string& text) {
+  return text.empty() ? std::string(kLeftOpenText) : WithoutSemicolons(text);
 }
 
 void ReadRecordLine(std::string_view line, IndexedRows& rows) {
@@ -155,8 +162,8 @@ std::string CardFileText(const std::vector<CardRow>& rows) {
       if (row.role == p.role) label.insert(0, p.prefix);
     }
     text += WithoutSemicolons(label) + ";" + WithoutSemicolons(row.id) + ";" +
-            WithoutSemicolons(row.name) + ";" + WithoutSemicolons(row.from) + ";" +
-            WithoutSemicolons(row.to) + ";" + WithoutSemicolons(row.days) + kCsvLineEnd;
+            WithoutSemicolons(row.name) + ";" + TimeForFile(row.from) + ";" + TimeForFile(row.to) +
+            ";" + WithoutSemicolons(row.days) + kCsvLineEnd;
   }
   return text;
 }

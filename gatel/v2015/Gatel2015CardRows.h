@@ -54,7 +54,7 @@ inline constexpr char kCardFileOpenFilter[] =
     "Importovat se záznamů|*.csv";
 
 // The whole file for the rows, in their order. ";" is left out of the texts
-// so that a field never splits.
+// so that a field never splits; an empty time is written as "-" (left open).
 std::string CardFileText(const std::vector<CardRow>& rows);
 
 // Reads `text` into `rows` as `mode` says, to at most `capacity` rows. Unless

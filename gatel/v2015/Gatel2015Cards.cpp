@@ -12,6 +12,7 @@
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "comm/SuperMode.h"
+#include "editing/WindowPlacement.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
@@ -151,7 +152,7 @@ void TGatel2015Form::VzorBtnClick() {
 void TGatel2015Form::PridatMIClick() {
   TKarta2015Form* dialog = CardDialog();
   dialog->SetEntries({kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
-  if (dialog->exec() != QDialog::Accepted) return;
+  if (ExecFor(*dialog, this) != QDialog::Accepted) return;
   Cards->AddDialogRow(dialog->Entries());
 }
 
@@ -161,7 +162,7 @@ void TGatel2015Form::UpravitMIClick() {
   TKarta2015Form* dialog = CardDialog();
   dialog->SetIdForm(kIdFormHardware);
   dialog->SetEntries(Cards->RowAt(row));
-  if (dialog->exec() != QDialog::Accepted) return;
+  if (ExecFor(*dialog, this) != QDialog::Accepted) return;
   Cards->SetRow(row, dialog->Entries());
 }
 

@@ -22,6 +22,7 @@
 #include "data/UnitTexts.h"
 #include "controls/RangeEdits.h"
 #include "data/Gatel2015Block.h"
+#include "editing/WindowPlacement.h"
 #include "gatel/shared/KonfiguraceForm.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "platform/Clock.h"
@@ -406,10 +407,7 @@ void TGatel2015Form::VzorCfgBtnClick() {
 }
 
 void TGatel2015Form::SoundButtonClick(QSpinBox* edit) {
-  if (!VyberZvukuForm) return;
-  VyberZvukuForm->PlaceNextTo(QPoint(edit->x() + x(), edit->y() + y()));
-  VyberZvukuForm->SetSound(edit->text());
-  if (VyberZvukuForm->exec() == QDialog::Accepted) edit->setValue(VyberZvukuForm->GetSound());
+  if (const auto sound = ChooseSound(edit, edit->text())) edit->setValue(*sound);
 }
 
 void TGatel2015Form::NastavMaskuBtnClick() {
@@ -417,13 +415,13 @@ void TGatel2015Form::NastavMaskuBtnClick() {
   auto* edit = MaskaForm->findChild<QLineEdit*>("MaskaEdit");
   if (!edit) return;
   edit->setText(ui->MaskaEdit->text());
-  if (MaskaForm->exec() == QDialog::Accepted) ui->MaskaEdit->setText(edit->text());
+  if (ExecFor(*MaskaForm, this) == QDialog::Accepted) ui->MaskaEdit->setText(edit->text());
 }
 
 void TGatel2015Form::NastavOtevDnyBtnClick() {
   if (!VyberDnuForm) return;
   VyberDnuForm->SetDaysText(ui->OpenDaysEdit->text());
-  if (VyberDnuForm->exec() == QDialog::Accepted) {
+  if (ExecFor(*VyberDnuForm, this) == QDialog::Accepted) {
     ui->OpenDaysEdit->setText(Q(DayMaskToText(VyberDnuForm->DayMask)));
   }
 }

@@ -25,6 +25,7 @@
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
 #include "data/Gatel2015Block.h"
+#include "editing/WindowPlacement.h"
 #include "gatel/shared/GatelCodeTable.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "platform/Clock.h"
@@ -169,7 +170,7 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
     }
 
     platform::ProcessMessages();
-    if (LoginDialog().exec() != QDialog::Accepted) {
+    if (ExecFor(LoginDialog(), this) != QDialog::Accepted) {
       AccessStatus = 0;
       ShowAccess();
       return;

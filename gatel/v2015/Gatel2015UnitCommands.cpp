@@ -308,7 +308,7 @@ void TGatel2015Form::ConfigBTBntClick() {
 }
 
 void TGatel2015Form::KvalitaSpojeniBtnClick() {
-  if (KvalitaBTForm) KvalitaBTForm->OpenForSelectedUnit();
+  if (KvalitaBTForm) KvalitaBTForm->OpenForSelectedUnit(this);
 }
 
 void TGatel2015Form::NapovedaR1Click() {

@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +188,104 @@ TEST_F(ProgramWindowsTest, PasswordsShowOnlyWhileTheyAreEdited) {
                              "RozhraniCteckyForm.HesloEdit", "VlastnostiForm.HesloEdit"}) {
     EXPECT_NE(std::find(found.begin(), found.end(), window), found.end()) << window;
   }
+}
+
+// What of a window's texts does not fit the room its control gives it:
+// labels, check boxes and radio buttons, group box titles and the column
+// titles of its grids, as "window.control: text".
+class ClippedTexts {
+ public:
+  explicit ClippedTexts(QWidget* window) : window_(window) {}
+
+  // Looks at every control shown now.
+  void Look() {
+    for (QWidget* child : window_->findChildren<QWidget*>()) {
+      if (!child->isVisibleTo(window_)) continue;
+      if (auto* label = qobject_cast<QLabel*>(child)) LookAt(*label);
+      if (auto* button = qobject_cast<QCheckBox*>(child)) LookAt(*button);
+      if (auto* button = qobject_cast<QRadioButton*>(child)) LookAt(*button);
+      if (auto* box = qobject_cast<QGroupBox*>(child)) LookAt(*box);
+      if (auto* table = qobject_cast<QTableView*>(child)) LookAt(*table->horizontalHeader());
+      if (auto* tree = qobject_cast<QTreeView*>(child)) LookAt(*tree->header());
+    }
+  }
+  const std::set<std::string>& Found() const { return found_; }
+
+ private:
+  void Clipped(const QWidget& control, const QString& text) {
+    found_.insert((window_->objectName() + '.' + control.objectName() + ": " + text).toStdString());
+  }
+  void LookAt(const QLabel& label) {
+    if (label.text().isEmpty() || label.wordWrap()) return;
+    if (label.sizeHint().width() > label.width()) Clipped(label, label.text());
+  }
+  void LookAt(const QAbstractButton& button) {
+    if (!button.text().isEmpty() && button.sizeHint().width() > button.width()) {
+      Clipped(button, button.text());
+    }
+  }
+  void LookAt(const QGroupBox& box) {
+    if (box.title().isEmpty()) return;
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QRect room =
+        box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    const int needed = box.fontMetrics().horizontalAdvance(box.title());
+    if (room.left() + needed > box.width()) Clipped(box, box.title());
+  }
+  void LookAt(const QHeaderView& header) {
+    if (header.isHidden()) return;
+    for (int section = 0; section < header.count(); ++section) {
+      // A column of no width is one the user is not meant to see.
+      if (header.isSectionHidden(section) || header.sectionSize(section) == 0) continue;
+      QStyleOptionHeader option;
+      option.initFrom(&header);
+      option.section = section;
+      option.orientation = Qt::Horizontal;
+      option.text = header.model()->headerData(section, Qt::Horizontal).toString();
+      if (option.text.isEmpty()) continue;
+      const QSize needed =
+          header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+      // The whole column in view, and its title within the column.
+      const int left = header.sectionViewportPosition(section);
+      const int right = left + header.sectionSize(section);
+      if (needed.width() > header.sectionSize(section) || left < 0 ||
+          right > header.viewport()->width()) {
+        Clipped(*header.parentWidget(), option.text);
+      }
+    }
+  }
+
+  QWidget* window_;
+  std::set<std::string> found_;
+};
+
+// Every page of every window as the user sees it: no text is cut off.
+TEST_F(ProgramWindowsTest, EveryWindowShowsItsTextsWhole) {
+  const ProgramWindows windows = Create({});
+  // The backlight dialog, shown without a link, says so.
+  dialogs.AnswerNext(platform::ModalResult::mrAbort);
+  std::set<std::string> clipped;
+  for (QWidget* form : windows.forms) {
+    form->show();
+    QApplication::processEvents();
+    ClippedTexts texts(form);
+    texts.Look();
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+      for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        texts.Look();
+      }
+    }
+    form->hide();
+    clipped.insert(texts.Found().begin(), texts.Found().end());
+  }
+  std::string list;
+  for (const std::string& text : clipped) list += "\n  " + text;
+  EXPECT_TRUE(clipped.empty()) << "cut off:" << list;
 }
 
 TEST_F(ProgramWindowsTest, TheProgressRecorderInstalledBeforeStaysInPlace) {

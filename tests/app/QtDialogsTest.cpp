@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -110,6 +112,24 @@ TEST(QtDialogsMessageBox, ShowsKindAndButtonsAndReturnsThePressedOne) {
     EXPECT_EQ(dialogs.MessageBox(text, c.kind, c.buttons, c.caption), c.expected);
     EXPECT_TRUE(answer.Seen());
   }
+}
+
+// A box of a short text is still wide enough for its caption beside the
+// title bar's icon and its three buttons.
+TEST(QtDialogsMessageBox, ShowsItsWholeCaption) {
+  platform::QtDialogs dialogs;
+  const std::string caption = "Poslední přiložený čip";
+  NextDialog<QMessageBox> answer([&](QMessageBox* box) {
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    const int titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    EXPECT_GE(box->width(),
+              titleFont.horizontalAdvance(QString::fromStdString(caption)) + 4 * titleBar);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(dialogs.MessageBox("Typ=DesFire\r\nID=045A3182C26B80", MsgKind::Information,
+                               platform::mbOK, caption),
+            ModalResult::mrOK);
+  EXPECT_TRUE(answer.Seen());
 }
 
 TEST(QtDialogsInputBox, ReturnsTheTypedTextOrKeepsTheDefaultWhenCancelled) {

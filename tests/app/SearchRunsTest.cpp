@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,12 +16,13 @@
 #include "HubFixture.h"
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "dialogs/VlastnostiUnit.h"
-#include "readers/RozhraniCteckyUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "kinds/UnitKind.h"
 #include "platform/BuiltInDefaults.h"
+#include "readers/RozhraniCteckyUnit.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 
@@ -254,6 +257,49 @@ TEST_F(HubTest, TheReadRunTakesAFirstGenerationUnitsOwnCodeTable) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   ASSERT_EQ(UnitList.size(), 1u);
   EXPECT_EQ(UnitList[0].CodeTable, own);
+}
+
+// Every kind whose unit holds a code table gives it to its entry with a read:
+// an entry that knew none holds the unit's afterwards, whatever the kind.
+TEST_F(HubTest, AReadGivesTheEntryOfEveryKindTheUnitsCodeTable) {
+  // The Quibo reader keeps no code table.
+  const std::set<std::int32_t> withoutTable = {dtCteckaQuibo};
+  // Where a reader keeps its password, which it logs in with.
+  const std::map<std::int32_t, std::pair<sim::MemorySpace, std::uint32_t>> passwordAt = {
+      {dtRozhraniCtecky, {sim::MemorySpace::Eeprom, 64}},
+      {dtCteckaPN512, {sim::MemorySpace::Flash, 392}},
+      {dtCteckaBluetooth, {sim::MemorySpace::Eeprom, 56}},
+      {dtCteckaRFID, {sim::MemorySpace::Eeprom, 80}},
+      {dtHalvo, {sim::MemorySpace::Eeprom, 120}},
+  };
+  Open();
+  const std::string password = platform::DefaultPassword();
+  AccessPassword = password;
+  std::vector<std::uint8_t> passwordField(password.begin(), password.end());
+  passwordField.resize(16, 0);
+  // Every kind that has one keeps its table at FLASH 0; the entry's is
+  // empty, so the default table is the one the logins run under.
+  const std::vector<std::uint8_t> table(DefaultCodeTable.begin(), DefaultCodeTable.end());
+  EveryDialog<TVlastnostiForm> logins([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+  std::uint8_t address = 70;
+  for (const UnitKind* kind : UnitKinds()) {
+    SCOPED_TRACE(kind->typ);
+    auto unit = Add(static_cast<std::uint16_t>(kind->typ), address);
+    unit->SetCodeTable(DefaultCodeTable);
+    unit->Memory().Write(sim::MemorySpace::Flash, 0, table);
+    if (const auto at = passwordAt.find(kind->typ); at != passwordAt.end()) {
+      unit->Memory().Write(at->second.first, at->second.second, passwordField);
+    }
+    List({NewBareUnit(address++, kind->typ)});
+    dialogs.Clear();
+
+    form->ReadUnit(0);
+
+    EXPECT_EQ(logins.Shown(), 0);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(UnitList[0].CodeTable,
+              withoutTable.count(kind->typ) ? CodeTableArray{} : DefaultCodeTable);
+  }
 }
 
 // A failed login or a short read used to leave the entry a record with the

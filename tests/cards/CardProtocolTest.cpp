@@ -123,6 +123,42 @@ TEST(CardResultPacket, ResultCarriesOperationCodeAndDataBoundedByThePacket) {
   EXPECT_FALSE(ResultRecord(*ParseOperationResult(FromReader({44, 187, 0, 0, 1, 2})), kSession));
 }
 
+// Packets of reader 42 as they come off the bus, their checksum (the sum of
+// the bytes before it) a letter or a digit: the payload counts from byte 6
+// and ends before the checksum, also when byte 5 says more.
+TEST(CardResultPacket, PayloadEndsBeforeTheChecksum) {
+  // 44, B0, result 0, plain, "Eva"; L = 7, checksum ':'.
+  const Bytes name{0x04, 0xFF, 0x2A, 0x0E, 0x00, 0x07, 0x2C, 0xB0, 0x00, 0x00, 'E', 'v', 'a', 0x3A};
+  // The same with L = 0x40; checksum 's'.
+  const Bytes nameLong{0x04, 0xFF, 0x2A, 0x0E, 0x00, 0x40, 0x2C,
+                       0xB0, 0x00, 0x00, 'E',  'v',  'a',  0x73};
+  const auto result = ParseOperationResult(name);
+  ASSERT_TRUE(result);
+  EXPECT_BYTES((Bytes{'E', 'v', 'a'}), result->data);
+  EXPECT_EQ(ResultName(*result), "Eva");
+  const auto bounded = ParseOperationResult(nameLong);
+  ASSERT_TRUE(bounded);
+  EXPECT_BYTES((Bytes{'E', 'v', 'a'}), bounded->data);
+  EXPECT_EQ(ResultName(*bounded), "Eva");
+
+  // The name packet after a record: 1, 0, "Ola"; L = 5, checksum '['.
+  EXPECT_EQ(
+      ParseNamePacket(Bytes{0x04, 0xFF, 0x2A, 0x0C, 0x00, 0x05, 0x01, 0x00, 'O', 'l', 'a', 0x5B}),
+      "Ola");
+
+  // Card-read messages: 0x99 of type 6 and ID 04 7B (L = 5, checksum 5C);
+  // raw data 12 AB with L = 0x20 (checksum 9C).
+  const auto plain = DecodeCardReadMessage(
+      Bytes{0x04, 0xFF, 0x2A, 0x0C, 0x00, 0x05, 0x99, 0x00, 0x06, 0x04, 0x7B, 0x5C}, kSession);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->type, 6);
+  EXPECT_EQ(plain->id, "047B");
+  const auto raw = DecodeCardReadMessage(
+      Bytes{0x04, 0xFF, 0x2A, 0x0A, 0x00, 0x20, 0x88, 0x12, 0xAB, 0x9C}, kSession);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->id, "12AB");
+}
+
 TEST(CardResultPacket, EncipheredRecordIsDecipheredWithTheLoginKey) {
   Bytes record(48);
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 5);

@@ -4,6 +4,7 @@
 // tab's smaller handlers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -13,9 +14,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +52,10 @@ class CteckaPN512CardsTest
     : public ReaderEditorTest<TCteckaPN512Form, TCteckaPN512, CteckaPN512Form> {
  public:
   // The tables' cases arrange and check through these.
-  using ReaderEditorTest::configurator;
-  using ReaderEditorTest::Type;
   using MainFormTest::dialogs;
+  using ReaderEditorTest::configurator;
+  using ReaderEditorTest::Find;
+  using ReaderEditorTest::Type;
 
   // A reader with the site's password and table, listed and opened; its
   // session enciphered as the default scenario's reader 42.
@@ -129,6 +132,25 @@ class CteckaPN512CardsTest
     return packets;
   }
 
+  // The blocks the reader took, in order, each enciphered in the session.
+  struct TakenBlock {
+    int number;
+    int offset;
+    Bytes plain;
+  };
+  void ExpectBlocks(const std::vector<TakenBlock>& expected) const {
+    const auto& blocks = reader->Blocks();
+    ASSERT_EQ(blocks.size(), expected.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE(::testing::Message()
+                   << "block " << expected[i].number << " at " << expected[i].offset);
+      EXPECT_EQ(blocks[i].number, expected[i].number);
+      EXPECT_EQ(blocks[i].offset, expected[i].offset);
+      EXPECT_TRUE(blocks[i].enciphered);
+      EXPECT_BYTES(expected[i].plain, blocks[i].plain);
+    }
+  }
+
   std::shared_ptr<sim::SimUnit> unit;
   sim::SimPn512CardReader* reader = nullptr;
 };
@@ -143,6 +165,20 @@ Bytes DefaultRecordWithAabb() {
   const Bytes rest{0x7F, 0x00, 0x00, 0x17, 0x3B, 0x00, 0x00, 0xFF, 0xFF};
   record.insert(record.end(), rest.begin(), rest.end());
   return record;
+}
+
+// A DESFire chip that holds application 1 with a zero key, its record and
+// the holder name.
+SimChip ChipWithRecord() {
+  SimChip chip = SimChip::Desfire(kChipId, kCardKey, kAesType);
+  sim::SimDesfireApplication app;
+  app.keys = {sim::SimKeyBytes{}};
+  app.files[1] = DefaultRecordWithAabb();
+  Bytes name{'E', 'v', 'a'};
+  name.resize(32, 0);
+  app.files[2] = name;
+  chip.applications[1] = app;
+  return chip;
 }
 
 TEST_F(CteckaPN512CardsTest, CreateRecordOnDesfireThenReadItBack) {
@@ -216,7 +252,7 @@ TEST_P(CteckaPN512CardVariantTest, UploadsTheVariantsBlocks) {
   OpenReader();
   variant.arrange(*this);
   for (ModalResult answer : variant.answers) dialogs.AnswerNext(answer);
-  Click(variant.button);
+  Find<QAbstractButton>(variant.button)->click();
   RunTimer1();
   variant.check(*this);
 }
@@ -344,6 +380,298 @@ const Variant kVariants[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, CteckaPN512CardVariantTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The command tab's operations --------------------------------------------------------
+
+// The holder name "Jiří Novák" in UTF-8, as block 6 carries it.
+Bytes NovakName() {
+  return Padded({0x4A, 0x69, 0xC5, 0x99, 0xC3, 0xAD, 0x20, 0x4E, 0x6F, 0x76, 0xC3, 0xA1, 0x6B}, 32);
+}
+
+// The changed record: fixed part AA BB in hex (with its length byte),
+// permissions 1 and 120, days 1, 3, 5, from 6:30 to 18:45, range 100-200.
+Bytes ChangedRecord() {
+  Bytes record = Padded({0x03, 0xAA, 0xBB}, 24);
+  Bytes mask(15, 0);
+  mask[0] = 0x01;
+  mask[14] = 0x80;
+  record.insert(record.end(), mask.begin(), mask.end());
+  const Bytes rest{0x15, 0x06, 0x1E, 0x12, 0x2D, 0x64, 0x00, 0xC8, 0x00};
+  record.insert(record.end(), rest.begin(), rest.end());
+  return Padded(record, 64);
+}
+
+void TypeChangedRecord(CteckaPN512CardsTest& t) {
+  t.HexKey("PevnaCipMemo", "PevnaCipGroup", "AABB");
+  t.Type("OdHodEdit", "6");
+  t.Type("OdMinEdit", "30");
+  t.Type("DoHodEdit", "18");
+  t.Type("DoMinEdit", "45");
+  t.Type("RozsahOdEdit", "100");
+  t.Type("RozsahDoEdit", "200");
+  t.Type("PovoleneDnyEdit", "135");
+  auto* mask = t.Find<QTableWidget>("MaskaSG");
+  for (int row = 0; row < mask->rowCount(); ++row) {
+    mask->item(row, 1)->setText(row == 0 || row == 119 ? "1" : "0");
+  }
+}
+
+// A DESFire chip whose application 1 opens with the DES key 11 ... 88.
+SimChip ChipWithDesApplicationKey() {
+  SimChip chip = ChipWithRecord();
+  chip.applications[1].keyType = 1;
+  chip.applications[1].keys = {sim::SimKeyBytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}};
+  return chip;
+}
+
+// The name changed on a MIFARE chip: its sector after the record's (address
+// 4 + 4), the transport key doubled as a basic DES key.
+void ChangeNameOnMifare(CteckaPN512CardsTest& t) {
+  t.reader->LayChip(SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A}));
+  t.MifareTab();
+  t.Type("JmenoUzivateleEdit", "Jiří Novák");
+  t.AnswerBoxes(1);
+}
+void NameChangedOnMifare(CteckaPN512CardsTest& t) {
+  EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Jméno změněno"});
+  EXPECT_EQ(t.reader->Operations(), Bytes{226});
+  t.ExpectBlocks({
+      {2, 0, {8, 0, 0, 0x0A, 1, 0, 0, 1, 1, 0, 1, 3, 0, 0, 0}},
+      {1, 0,
+       Padded({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 24)},
+      {6, 0, NovakName()},
+  });
+  const auto& blocks = t.reader->Chip()->blocks;
+  Bytes written(blocks[8].begin(), blocks[8].end());
+  written.insert(written.end(), blocks[9].begin(), blocks[9].end());
+  EXPECT_BYTES(NovakName(), written);
+  EXPECT_EQ(blocks[4], (std::array<std::uint8_t, 16>{})) << "the record's sector stays";
+}
+
+const Variant kCommandTab[] = {
+    {"ChangeRecordDoublesTheBasicDesKey",
+     [](CteckaPN512CardsTest& t) {
+       t.reader->LayChip(ChipWithDesApplicationKey());
+       t.Combo("TypCipuCB")->setCurrentIndex(1);
+       t.Combo("AuthenticationSchemeCipCB")->setCurrentIndex(0);
+       t.Combo("AuthenticationKeyCipCB")->setCurrentIndex(0);
+       t.HexKey("AppKlicMemo", "AppKlicGroup", "1122334455667788");
+       TypeChangedRecord(t);
+       t.AnswerBoxes(1);
+     },
+     "ZmenitZaznamBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Záznam změněn"});
+       EXPECT_EQ(t.reader->Operations(), Bytes{225});
+       const Bytes record = ChangedRecord();
+       t.ExpectBlocks({
+           {2, 0, {0, 0, 0, 0x0A, 1, 0, 0, 1, 1, 0, 1, 3, 0, 0, 0}},
+           {1, 0,
+            Padded({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44, 0x55,
+                    0x66, 0x77, 0x88},
+                   24)},
+           {3, 0, Bytes(record.begin(), record.begin() + 32)},
+           {3, 32, Bytes(record.begin() + 32, record.end())},
+       });
+       const auto& files = t.reader->Chip()->applications.at(1).files;
+       EXPECT_BYTES(Bytes(record.begin(), record.begin() + 48), files.at(1));
+       EXPECT_BYTES(Padded({'E', 'v', 'a'}, 32), files.at(2));
+     }},
+    {"ChangeNameGoesToTheNextFile",
+     [](CteckaPN512CardsTest& t) {
+       t.reader->LayChip(ChipWithRecord());
+       t.Combo("TypCipuCB")->setCurrentIndex(1);
+       t.Combo("AuthenticationSchemeCipCB")->setCurrentIndex(2);
+       t.Combo("AuthenticationKeyCipCB")->setCurrentIndex(3);
+       t.Type("JmenoUzivateleEdit", "Jiří Novák");
+       t.AnswerBoxes(1);
+     },
+     "ZmenitJmenoBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Jméno změněno"});
+       EXPECT_EQ(t.reader->Operations(), Bytes{226});
+       t.ExpectBlocks({
+           {2, 0, {0, 0, 0, 0xAA, 4, 0, 0, 1, 2, 0, 1, 3, 0, 0, 0}},
+           {1, 0, Bytes(24, 0)},
+           {6, 0, NovakName()},
+       });
+       const auto& files = t.reader->Chip()->applications.at(1).files;
+       EXPECT_BYTES(NovakName(), files.at(2));
+       EXPECT_BYTES(DefaultRecordWithAabb(), files.at(1));
+     }},
+    {"ChangeNameOnMifareByTheButton",
+     ChangeNameOnMifare,
+     "ZmenitJmenoBtn",
+     {},
+     NameChangedOnMifare},
+    {"ChangeNameOnMifareByTheSpeedButton", ChangeNameOnMifare, "Zmenti", {}, NameChangedOnMifare},
+    {"ChangeCardKeyToADoubledDesKey",
+     [](CteckaPN512CardsTest& t) {
+       t.reader->LayChip(SimChip::Desfire(kChipId, kCardKey, kAesType));
+       t.Combo("TypCipuCB")->setCurrentIndex(1);
+       t.HexKey("CipKlicMemo", "CipKlicGroup", kCardKeyHex);
+       t.Combo("AuthenticationSchemeCipCB")->setCurrentIndex(2);
+       t.Combo("AuthenticationKeyCipCB")->setCurrentIndex(3);
+       t.Combo("AuthenticationKeyNewCB")->setCurrentIndex(0);
+       t.Type("MeneneCisloKliceEdit", "3");
+       t.HexKey("NovyKlicMemo", "NovyKlicGroup", "0102030405060708");
+       t.AnswerBoxes(1);
+     },
+     "ZmenitKlicKartyBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Hlavní klíč je kartě změněn"});
+       EXPECT_EQ(t.reader->Operations(), Bytes{51});
+       const Bytes doubled = Padded({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}, 24);
+       t.ExpectBlocks({
+           {1, 0, Padded(Bytes(kCardKey.begin(), kCardKey.begin() + 16), 24)},
+           {2, 0, {0, 0, 0, 0xAA, 4, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+           {5, 0, doubled},
+       });
+       EXPECT_BYTES(doubled,
+                    Bytes(t.reader->Chip()->cardKey.begin(), t.reader->Chip()->cardKey.end()));
+       EXPECT_EQ(t.reader->Chip()->cardKeyType, 1);
+     }},
+    {"ChangeCardKeyOnMifareAsSectorTrailer",
+     [](CteckaPN512CardsTest& t) {
+       t.reader->LayChip(SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A}));
+       t.MifareTab();
+       t.HexKey("CipKlicMemo", "CipKlicGroup", "FFFFFFFFFFFF");
+       t.HexKey("NovyKlicMemo", "NovyKlicGroup", "A0A1A2A3A4A5B0B1B2B3B4B5");
+       t.AnswerBoxes(1);
+     },
+     "ZmenitKlicKartyBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Hlavní klíč je kartě změněn"});
+       const Bytes trailer{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xFF, 0x07,
+                           0x80, 0xFF, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+       t.ExpectBlocks({
+           {1, 0, Padded({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 24)},
+           {2, 0, {0, 0, 0, 0x0A, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+           {5, 0, Padded(trailer, 24)},
+       });
+       const auto& block = t.reader->Chip()->blocks[3];
+       EXPECT_BYTES(trailer, Bytes(block.begin(), block.end()));
+     }},
+    {"DeleteApplicationWithTheCardKey",
+     [](CteckaPN512CardsTest& t) {
+       t.reader->LayChip(ChipWithRecord());
+       t.DesfireTab();
+       t.AnswerBoxes(1);
+     },
+     "VymazatAppBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Aplikace odstraněna"});
+       EXPECT_EQ(t.reader->Operations(), Bytes{218});
+       t.ExpectBlocks({
+           {1, 0, Padded(Bytes(kCardKey.begin(), kCardKey.begin() + 16), 24)},
+           {2, 0, {0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+       });
+       EXPECT_TRUE(t.reader->Chip()->applications.empty());
+     }},
+    {"DeleteApplicationOnMifareWithTheApplicationKey",
+     [](CteckaPN512CardsTest& t) {
+       SimChip chip = SimChip::Mifare1k({0x7B, 0x55, 0x21, 0x0A});
+       chip.blocks[4][0] = 0x44;
+       chip.blocks[8][0] = 0x88;
+       t.reader->LayChip(chip);
+       t.MifareTab();
+       t.HexKey("CipKlicMemo", "CipKlicGroup", "0F0F0F0F0F0F");
+       t.AnswerBoxes(1);
+     },
+     "VymazatAppBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Aplikace odstraněna"});
+       t.ExpectBlocks({
+           {1, 0, Padded({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 24)},
+           {2, 0, {4, 0, 0, 0x0A, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+       });
+       EXPECT_EQ(t.reader->Chip()->blocks[4][0], 0);
+       EXPECT_EQ(t.reader->Chip()->blocks[8][0], 0);
+     }},
+    {"DeleteFileWithTheApplicationKey",
+     [](CteckaPN512CardsTest& t) {
+       SimChip chip = ChipWithRecord();
+       chip.applications[1].keyType = kAesType;
+       chip.applications[1].keys = {sim::SimKeyBytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
+                                                     0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE,
+                                                     0xAF}};
+       t.reader->LayChip(chip);
+       t.Combo("TypCipuCB")->setCurrentIndex(1);
+       t.HexKey("AppKlicMemo", "AppKlicGroup", "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF");
+       t.AnswerBoxes(1);
+     },
+     "VymazatSouborBtn",
+     {},
+     [](CteckaPN512CardsTest& t) {
+       EXPECT_EQ(t.dialogs.Texts(), std::vector<std::string>{"Soubor odstraněn"});
+       EXPECT_EQ(t.reader->Operations(), Bytes{223});
+       t.ExpectBlocks({
+           {1, 0,
+            Padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC,
+                    0xAD, 0xAE, 0xAF},
+                   24)},
+           {2, 0, {0, 0, 0, 0x0A, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+       });
+       EXPECT_TRUE(t.reader->Chip()->applications.at(1).files.empty());
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandTab, CteckaPN512CardVariantTest, ::testing::ValuesIn(kCommandTab),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The reader takes every block but the configurator does not confirm the
+// start: each button says which operation, and nothing is awaited.
+TEST_F(CteckaPN512CardsTest, AnUnconfirmedStartNamesItsOperation) {
+  OpenReader(false);
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 44);
+  const struct {
+    const char* button;
+    const char* message;
+  } cases[] = {
+      {"PrecitstCip2Btn", "Nepotvrzen příkaz pro čtení čipu"},
+      {"PrecitstJmenoBtn", "Nepotvrzen příkaz pro čtení jména"},
+      {"VytvoritZaznam2Btn", "Nepotvrzen příkaz pro vytvoření záznamu"},
+      {"ZmenitZaznamBtn", "Nepotvrzen příkaz pro změnu záznamu"},
+      {"ZmenitJmenoBtn", "Nepotvrzen příkaz pro změnu jména"},
+      {"ZmenitKlicKartyBtn", "Nepotvrzen příkaz pro změnu klíče karty"},
+      {"VymazatAppBtn", "Nepotvrzen příkaz pro smazání aplikace"},
+      {"VymazatSouborBtn", "Nepotvrzen příkaz pro smazání souboru"},
+      {"FormatCipuBtn", "Nepotvrzen příkaz pro smazání aplikace"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    dialogs.Clear();
+    if (std::string(c.button) == "FormatCipuBtn") dialogs.AnswerNext(ModalResult::mrYes);
+    AnswerBoxes(1);
+    Click(c.button);
+    EXPECT_EQ(dialogs.Texts().back(), c.message);
+    EXPECT_EQ(dialogs.Boxes().back().buttons, platform::mbAbort);
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(editor->Timer1->isActive());
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_FALSE(progress.Visible());
+  }
+  // Each start went to the reader five times, as the command is tried.
+  Bytes starts;
+  for (const std::uint8_t code : {187, 176, 202, 225, 226, 51, 218, 223, 252}) {
+    starts.insert(starts.end(), 5, code);
+  }
+  EXPECT_EQ(reader->Operations(), starts);
+
+  // "Poslední ID čipu" asks with command 14.
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 14);
+  dialogs.Clear();
+  AnswerBoxes(1);
+  Click("PosledniIDBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepotvrzen příkaz pro zjištění čipu"});
+  EXPECT_TRUE(editor->isEnabled());
+}
+
 // ---- The enciphered parameter block ------------------------------------------------------
 
 // A session key under which the reader, undoing the cipher step by step, does
@@ -403,20 +731,6 @@ TEST_F(CteckaPN512CardsTest, ASessionThatCannotCarryTheParameterBlockIsReplacedB
 }
 
 // ---- Failures ---------------------------------------------------------------------------
-
-// A DESFire chip that holds application 1 with a zero key, its record and
-// the holder name.
-SimChip ChipWithRecord() {
-  SimChip chip = SimChip::Desfire(kChipId, kCardKey, kAesType);
-  sim::SimDesfireApplication app;
-  app.keys = {sim::SimKeyBytes{}};
-  app.files[1] = DefaultRecordWithAabb();
-  Bytes name{'E', 'v', 'a'};
-  name.resize(32, 0);
-  app.files[2] = name;
-  chip.applications[1] = app;
-  return chip;
-}
 
 struct Failure {
   const char* name;
@@ -710,6 +1024,113 @@ TEST_F(CteckaPN512CardsTest, BuildTakesTypedNumbersAndTheApplicationHighByteFirs
   editor->ParamBlock[14] = 0x55;
   ASSERT_TRUE(editor->BuildCardRecord(cpRead));
   EXPECT_EQ(editor->ParamBlock[14], 0x55);
+}
+
+// A field of the chip tab with a range: its first and last values, where
+// the build puts them, and one past each end refused with `message`.
+struct BuildEnds {
+  const char* control;
+  std::string first;
+  std::int64_t firstValue;
+  std::string last;
+  std::int64_t lastValue;
+  const char* below;  // none: nothing lies below the first
+  std::string above;
+  const char* message;
+  std::function<std::int64_t(const TCteckaPN512Form&)> built;
+};
+
+std::function<std::int64_t(const TCteckaPN512Form&)> RecordByte(std::size_t at) {
+  return [at](const TCteckaPN512Form& e) { return e.RecordBlock[at]; };
+}
+std::function<std::int64_t(const TCteckaPN512Form&)> RecordWord(std::size_t at) {
+  return [at](const TCteckaPN512Form& e) { return e.RecordBlock[at] | e.RecordBlock[at + 1] << 8; };
+}
+std::function<std::int64_t(const TCteckaPN512Form&)> ParamByte(std::size_t at) {
+  return [at](const TCteckaPN512Form& e) { return e.ParamBlock[at]; };
+}
+
+TEST_F(CteckaPN512CardsTest, TheChipTabTakesBothEndsOfEveryRangeAndRefusesOnePastEach) {
+  OpenReader();
+  Combo("TypCipuCB")->setCurrentIndex(1);
+  for (const char* group : {"PevnaCipGroup", "CipKlicGroup", "AppKlicGroup", "NovyKlicGroup"}) {
+    SetKeyChoiceIndex(Find<QGroupBox>(group), 0);
+  }
+  const BuildEnds cases[] = {
+      {"OdHodEdit", "0", 0, "24", 24, "-1", "25", "Chyba - Časové omezení vstupu od (hodin) (0-24)",
+       RecordByte(40)},
+      {"OdMinEdit", "0", 0, "59", 59, "-1", "60", "Chyba - Časové omezení vstupu od (minut) (0-59)",
+       RecordByte(41)},
+      {"DoHodEdit", "0", 0, "24", 24, "-1", "25", "Chyba - Časové omezení vstupu do (hodin) (0-24)",
+       RecordByte(42)},
+      {"DoMinEdit", "0", 0, "59", 59, "-1", "60", "Chyba - Časové omezení vstupu do (minut) (0-59)",
+       RecordByte(43)},
+      {"RozsahOdEdit", "0", 0, "65535", 65535, "-1", "65536", "Chyba - Rozsah od (0-65535)",
+       RecordWord(44)},
+      {"RozsahDoEdit", "0", 0, "65535", 65535, "-1", "65536", "Chyba - Rozsah do (0-65535)",
+       RecordWord(46)},
+      {"CipAddressEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Adresa (0-255)", ParamByte(0)},
+      {"CisloAplikaceEdit", "1", 1, "16777215", 16777215, "0", "16777216",
+       "Chyba - Číslo aplikace (1-16777215)",
+       [](const TCteckaPN512Form& e) {
+         return e.ParamBlock[5] << 16 | e.ParamBlock[6] << 8 | e.ParamBlock[7];
+       }},
+      {"FileCipEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Soubor (0-255)", ParamByte(8)},
+      {"KeyCipEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Číslo klíče (0-255)", ParamByte(1)},
+      {"PocetKlicuCipEdit", "1", 1, "16", 16, "0", "17", "Chyba - Počet klíčů (1-16)",
+       ParamByte(10)},
+      {"MeneneCisloKliceEdit", "0", 0, "255", 255, "-1", "256",
+       "Chyba - Měněné číslo klíče (0-255)",
+       [](const TCteckaPN512Form& e) { return e.ChangedKeyNo; }},
+      {"AuthenticationSchemeCipCB", "1", 1, "255", 255, "0", "256",
+       "Chybně zadané nové ověření karty (1-255)", ParamByte(3)},
+      // A typed key type goes plus one into a byte.
+      {"AuthenticationKeyCipCB", "1", 2, "254", 255, "0", "255", "Chyba - Typ klíče karty (1-254)",
+       ParamByte(4)},
+      {"AuthenticationKeyNewCB", "1", 2, "254", 255, "0", "255",
+       "Chyba - Typ klíče aplikace (1-254)",
+       [](const TCteckaPN512Form& e) { return e.NewKeyType; }},
+      // Text chosen: a key or the fixed part holds up to 24 bytes.
+      {"PevnaCipMemo", "", 0, std::string(24, 'p'), 'p', nullptr, std::string(25, 'p'),
+       "Chyba - Pevná část (délka)", RecordByte(23)},
+      {"CipKlicMemo", "", 0, std::string(24, 'c'), 'c', nullptr, std::string(25, 'c'),
+       "Chyba - Přístupový klič ke kartě (délka)",
+       [](const TCteckaPN512Form& e) { return e.AccessKeyBlock[23]; }},
+      {"AppKlicMemo", "", 0, std::string(24, 'a'), 'a', nullptr, std::string(25, 'a'),
+       "Chyba - Přístupový klič k aplikaci (délka)",
+       [](const TCteckaPN512Form& e) { return e.AppKeyBlock[23]; }},
+      {"NovyKlicMemo", "", 0, std::string(24, 'n'), 'n', nullptr, std::string(25, 'n'),
+       "Chyba - Nový klič k aplikaci (délka)",
+       [](const TCteckaPN512Form& e) { return e.NewKeyBlock[23]; }},
+  };
+  for (const BuildEnds& c : cases) {
+    SCOPED_TRACE(c.control);
+    auto* combo = editor->findChild<QComboBox*>(c.control);
+    const int item = combo ? combo->currentIndex() : -1;
+    const std::string start = Text(c.control);
+    for (const auto& [text, value] :
+         {std::pair{c.first, c.firstValue}, std::pair{c.last, c.lastValue}}) {
+      dialogs.Clear();
+      Type(c.control, text);
+      EXPECT_TRUE(editor->BuildCardRecord(cpAll))
+          << text << ::testing::PrintToString(dialogs.Texts());
+      EXPECT_EQ(c.built(*editor), value) << text;
+    }
+    std::vector<std::string> refused{c.above};
+    if (c.below) refused.insert(refused.begin(), c.below);
+    for (const std::string& text : refused) {
+      dialogs.Clear();
+      Type(c.control, text);
+      AnswerBoxes(1);
+      EXPECT_FALSE(editor->BuildCardRecord(cpAll)) << text;
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message}) << text;
+    }
+    if (combo) {
+      combo->setCurrentIndex(item);
+    } else {
+      Type(c.control, start);
+    }
+  }
 }
 
 // ---- The chip tab -----------------------------------------------------------------------

@@ -260,6 +260,41 @@ TEST_F(CipherTest, OddLengthMiddleByteIsItsOwnMirror) {
   EXPECT_BYTES((Bytes{0x04, 0x00, 0x55}), Decrypt(key, cipher, 2));
 }
 
+// The round-trip check compares every byte: an odd block that loses only its
+// first or only its last byte fails it. Zero table, key {00}, 3 bytes, 5 steps,
+// so only the operations act (the mirror of i is 2 - i):
+// - 02 42 40: op 2 makes b0 = 02 ^ 42 = 40, op 0 rotates b1 to 24 and b2 to
+//   04, then c = 24 (op 4, i = 1, its own mirror) puts b0 in b1 and c in b0:
+//   24 40 04. Back: c = 40 rotates b0 to 42, op 2 at i = 0 leaves b2, c = 04
+//   (op 4, i = 2) exchanges b1 with b0 (40 42), op 2 makes b0 = 40 ^ 42 = 02:
+//   02 42 04, only the last byte lost.
+// - 00 05 02: op 5 makes b0 = 01, op 2 makes b1 = 05 ^ 01 = 04, c = 04 (op 4,
+//   i = 1) exchanges: 04 01 02. Back: op 1 leaves b0, op 4 at i = 0 leaves b2,
+//   op 2 makes b1 = 01 ^ 04 = 05, op 5 makes b0 = 04 ^ 1 = 05: only the first.
+// - 02 42 41: op 2, op 1 (CT is zero), op 0 rotates b2 to 14, op 2 makes b0
+//   = 40 ^ 42: 02 42 14, and every step is undone.
+TEST_F(CipherTest, RoundTripCheckComparesEveryByte) {
+  struct Case {
+    Bytes plain;
+    Bytes cipher;
+    Bytes back;
+    bool roundTrips;
+  };
+  const Case cases[] = {
+      {{0x02, 0x42, 0x40}, {0x24, 0x40, 0x04}, {0x02, 0x42, 0x04}, false},
+      {{0x00, 0x05, 0x02}, {0x04, 0x01, 0x02}, {0x05, 0x05, 0x02}, false},
+      {{0x02, 0x42, 0x41}, {0x02, 0x42, 0x14}, {0x02, 0x42, 0x41}, true},
+  };
+  CurrentCodeTable = ZeroTable();
+  const Bytes key{0x00};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.plain));
+    EXPECT_BYTES(c.cipher, Encrypt(key, c.plain, 5));
+    EXPECT_BYTES(c.back, Decrypt(key, c.cipher, 5));
+    EXPECT_EQ(CipherRoundTrips(key.data(), c.plain.data(), 1, 3, 5), c.roundTrips);
+  }
+}
+
 TEST_F(CipherTest, OneStepChangesOnlyTheFirstByte) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> byte(0, 255);

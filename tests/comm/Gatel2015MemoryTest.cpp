@@ -264,6 +264,41 @@ TEST(CardRecordLayout, EventRecordsTakeIdAndNameByTheirType) {
   }
 }
 
+// Record types 48 to 63 carry a raw Wiegand ID of type - 48 bytes from byte
+// 9, whatever the card type says; the types either side follow the card
+// type (here MiFare 1k, 4 bytes).
+TEST(CardRecordLayout, RawWiegandRecordTypesRunFrom48To63) {
+  const Bytes from8 = {1,    0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                       0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  const std::pair<std::uint8_t, std::string> cases[] = {
+      {47, "11223344"},
+      {48, ""},
+      {63, "112233445566778899AABBCCDDEEFF"},
+      {64, "11223344"},
+  };
+  for (const auto& [type, id] : cases) {
+    std::vector<TPristup> records;
+    AddRecordFromBytes(records, Event(type, 0, from8));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].ID, id) << int(type);
+  }
+}
+
+// A data record shows as many bytes as its byte 8 says, 23 at most: all
+// that follow byte 8.
+TEST(CardRecordLayout, DataRecordsShowUpTo23Bytes) {
+  const std::string all = "090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
+  const std::pair<std::uint8_t, std::string> cases[] = {{0, ""}, {1, "09"}, {23, all}, {24, all}};
+  for (const auto& [length, text] : cases) {
+    Bytes from8 = {length};
+    for (std::uint8_t b = 9; b < 32; ++b) from8.push_back(b);
+    std::vector<TPristup> records;
+    AddRecordFromBytes(records, Event(17, 0, from8));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Jmeno, text) << int(length);
+  }
+}
+
 TEST(CardRecordLayout, AnImpossibleDateGivesZero) {
   std::vector<TPristup> records;
   Record2015 record = Event(9, 1, {1, 1, 2, 3, 4});

@@ -137,6 +137,41 @@ TEST_F(ReaderLoginTest, FailuresOfTheExchange) {
   EXPECT_EQ(ReaderLoginExchange(kUnit, "tajne").outcome, ReaderLoginOutcome::NoChallenge);
 }
 
+// The two packets of a login as the unit gets them, written out by hand.
+TEST_F(ReaderLoginTest, TheChallengeRequestAndThePasswordPacket) {
+  auto unit = Reader(dtRozhraniCtecky, "tajne");
+  const SessionKeyArray challenge = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  unit->SetNextChallenge(challenge);
+  const std::size_t before = rig.configurator->BusPackets().size();
+
+  ASSERT_EQ(ReaderLoginExchange(kUnit, "tajne").outcome, ReaderLoginOutcome::Granted);
+
+  const auto& sent = rig.configurator->BusPackets();
+  ASSERT_EQ(sent.size(), before + 2);
+  // Short command 3 with parameter 0.
+  EXPECT_BYTES((Bytes{3, kUnit, 255, 8, 3, 3, 0, 0x38}), sent[before].packet);
+  const Bytes& packet = sent[before + 1].packet;
+  ASSERT_EQ(packet.size(), 24u);
+  EXPECT_EQ(sent[before + 1].mode, 0);
+  EXPECT_BYTES((Bytes{4, kUnit, 255, 24, 0, 17, 5}), Bytes(packet.begin(), packet.begin() + 7));
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 23; ++i) sum = static_cast<std::uint8_t>(sum + packet[i]);
+  EXPECT_EQ(packet[23], sum);
+  // The block enciphered under the challenge and the unit's table, 160 steps.
+  Bytes block(packet.begin() + 7, packet.begin() + 23);
+  SessionKeyArray key = challenge;
+  DecryptBuffer(key.data(), block.data(), 8, 16, 160);
+  EXPECT_BYTES((Bytes{'t', 'a', 'j', 'n', 'e', 0, 0}), Bytes(block.begin(), block.begin() + 7));
+}
+
+TEST_F(ReaderLoginTest, APasswordWithoutAnAnswerIsNoRefusal) {
+  auto unit = Reader(dtRozhraniCtecky, "tajne");
+  unit->SetLoginFault(SimUnit::LoginFault::Silent);
+  EXPECT_EQ(ReaderLoginExchange(kUnit, "tajne").outcome, ReaderLoginOutcome::NoAnswer);
+  // The next password is answered again.
+  EXPECT_EQ(ReaderLoginExchange(kUnit, "tajne").outcome, ReaderLoginOutcome::Granted);
+}
+
 TEST_F(ReaderLoginTest, EncipheredReadersMoveTheirImagesInEncipheredBlocks) {
   auto unit = Reader(dtCteckaRFID, "tajne");
   unit->SetEncipheredSession(true);

@@ -637,6 +637,38 @@ TEST_F(HexEditTest, DraggingWithTheLeftButtonSelects) {
   EXPECT_EQ(edit.SelectionLength(), 1);
 }
 
+// A drag from the blank between two bytes starts at the byte after the
+// blank, as a click there does, whichever way it goes.
+TEST_F(HexEditTest, ADragFromTheBlankBetweenTwoBytesStartsAtTheNextOne) {
+  edit.SetText(Counting(20));  // a byte a group: its two digits, then a blank
+  edit.resize(Xt() + 8 * Cw() + ScrollBarExtent(edit) + 10, 150);
+  const auto blankAfter = [this](int j) { return QPoint(HexCell(j) + 2 * Cw() + 1, Top(0) + 5); };
+  struct Case {
+    int blankAfter;  // byte index
+    int dragTo;      // byte index
+    int start;       // position
+    int length;
+    const char* copied;
+  } const cases[] = {
+      {2, 6, 4, 3, "030405"},       // bytes 3 to 5; the cursor's byte 6 is not selected
+      {5, 1, 7, -5, "0102030405"},  // backwards: bytes 1 to 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blankAfter);
+    SendMouse(edit, QEvent::MouseButtonPress, blankAfter(c.blankAfter), Qt::LeftButton,
+              Qt::LeftButton);
+    EXPECT_EQ(edit.SelectionStart(), c.blankAfter + 2);
+    EXPECT_EQ(edit.SelectionLength(), 0);
+    SendMouse(edit, QEvent::MouseMove, {HexCell(c.dragTo) + 1, Top(0) + 5}, Qt::NoButton,
+              Qt::LeftButton);
+    EXPECT_EQ(edit.SelectionStart(), c.start);
+    EXPECT_EQ(edit.SelectionLength(), c.length);
+    QApplication::clipboard()->clear();
+    Press(edit, K(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(QApplication::clipboard()->text().toLatin1(), Bytes(c.copied));
+  }
+}
+
 TEST_F(HexEditTest, ClickInTheScrolledCharacterPartHitsTheByteShown) {
   edit.SetText(Counting(20));
   ASSERT_TRUE(edit.HScrollBar()->isVisibleTo(&edit));

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "data/CteckaBTImage.h"
+#include "support/Hex.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Every field a value of its own, none of them 0, so that two fields that
+// swap places or a field that slides onto the reserved byte show in the image.
 TCteckaBT SampleRecord() {
   TCteckaBT r;
   r.Oznamovat = 7;
@@ -23,13 +26,13 @@ TCteckaBT SampleRecord() {
   r.BTServices = 0x80;
   r.BTPower = 3;
   r.Nahrada = 33;
-  r.PristupZamku = 1;
+  r.PristupZamku = 5;
   r.ZpravaZJednotky = 153;
   r.SifrovaneOtevreni = 9;
-  r.Preposilat = 1;
-  r.SifrovaniSeznamu = 1;
+  r.Preposilat = 18;
+  r.SifrovaniSeznamu = 13;
   r.OpenCommand = 0x0B;
-  r.OpenParam = 2;
+  r.OpenParam = 0x17;
   r.ZmenaDelky = 6;
   r.CasBT = 30;
   r.ZpravaOtevreni = {0x04, 0x05, 0xFF, 0x06, 0x00, 0x11};
@@ -39,7 +42,7 @@ TCteckaBT SampleRecord() {
   r.Popis = "Vrátnice";
   r.BTPin = "123456";
   r.CilOdesilaniID = {1, 2, 3, 4, 5, 6, 7, 8};
-  r.CilPrikazOtevreni = {10, 20, 0, 0, 0, 0, 0, 30};
+  r.CilPrikazOtevreni = {10, 20, 40, 50, 60, 70, 80, 30};
   for (std::size_t i = 0; i < r.CodeTable.size(); ++i) {
     r.CodeTable[i] = static_cast<std::uint8_t>(255 - i);
   }
@@ -50,8 +53,8 @@ TCteckaBT SampleRecord() {
 Bytes SampleEeprom() {
   Bytes e = {0x00,                                      // bus address
              0x07, 0x01, 0x25, 0x42, 0x19, 0x32, 0x02,  // 1-7
-             0x04, 0x5B, 0x2A, 0x80, 0x03, 0x21, 0x01,  // 8-14
-             0x99, 0x09, 0x01, 0x01, 0x0B, 0x02, 0x06,  // 15-21
+             0x04, 0x5B, 0x2A, 0x80, 0x03, 0x21, 0x05,  // 8-14
+             0x99, 0x09, 0x12, 0x0D, 0x0B, 0x17, 0x06,  // 15-21
              0x1E, 0x00,                                // 22, reserved
              0x04, 0x05, 0xFF, 0x06, 0x00, 0x11};       // opening message
   e.resize(40, 0);
@@ -65,7 +68,7 @@ Bytes SampleEeprom() {
   e.resize(96, 0);
   for (std::uint8_t b : {0x31, 0x32, 0x33, 0x34, 0x35, 0x36}) e.push_back(b);  // "123456"
   e.resize(104, 0);
-  for (std::uint8_t b : {1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 0, 0, 0, 0, 0, 30}) e.push_back(b);
+  for (std::uint8_t b : {1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 40, 50, 60, 70, 80, 30}) e.push_back(b);
   for (std::uint8_t b : {0x01, 0x02, 0x03, 0x06, 0x04, 0x05}) e.push_back(b);
   e.resize(136, 0);
   return e;
@@ -78,7 +81,7 @@ TKartaCteckyBT Device(const std::string& id) {
 
 TEST(CteckaBTImage, TheSettingsPackToTheirBytesAndBack) {
   const TDevMemory image = PackBTImage(SampleRecord());
-  EXPECT_EQ(image.EEPROM, SampleEeprom());
+  EXPECT_BYTES(SampleEeprom(), image.EEPROM);
 
   TCteckaBT read;
   UnpackBTImage(read, image);

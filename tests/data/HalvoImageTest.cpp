@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every field with a value of its own, so that a field in the wrong place shows.
+// Every field with a value of its own, none of them 0, so that a field in the
+// wrong place shows, also on a reserved byte. The record holds any byte: the
+// values need not be ones the window offers.
 THalvo SampleRecord() {
   THalvo r;
   r.Oznamovat = 7;
@@ -19,29 +21,29 @@ THalvo SampleRecord() {
   r.CasZakmitu = 50;
   r.Negace = 2;
   r.Sifrovani = 1;
-  r.PristupZamku = 1;
+  r.PristupZamku = 4;
   r.ReleCode = 0x31;
-  r.ReleCodeOK = 0x12;
+  r.ReleCodeOK = 0x13;
   r.ReleTelefon = 0x45;
   r.ReleCall = 0x86;
   r.PrideleniKodu = 21;
   r.Group = 22;
   r.CasZmeny = 0x0102;
-  r.PocetOpakovani = 5;
+  r.PocetOpakovani = 6;
   r.DobaOpakovani = 10;
   r.Volby = 0x3CE;
   r.ReleAlarm = 0x33;
   r.ReleAlarmDis = 0x22;
-  r.PocetAlarmu = 9;
+  r.PocetAlarmu = 25;
   r.IDRusiAlarm = 61;
   r.AktivaceAlarmu = 30;
-  r.AlarmInputs = 1;
-  r.EnterInputs = 3;
+  r.AlarmInputs = 3;
+  r.EnterInputs = 0x1A;
   r.Sirena = 70;
-  r.Z1Inputs1 = 1;
-  r.Z1Inputs0 = 2;
-  r.Z2Inputs1 = 3;
-  r.Z2Inputs0 = 0;
+  r.Z1Inputs1 = 0x0E;
+  r.Z1Inputs0 = 0x0F;
+  r.Z2Inputs1 = 0x17;
+  r.Z2Inputs0 = 0x18;
   r.AkceByteID = 0x81;
   r.AkceByteValue = 0x82;
   r.AkceAKomu = 31;
@@ -49,11 +51,11 @@ THalvo SampleRecord() {
   r.ReleOpen = 0x11;
   r.HavarieDevice = 33;
   r.CasovacA = 3600;
-  r.CasovacB = 65535;
-  r.ParamCasovaceA = 0x1F;
+  r.CasovacB = 50000;
+  r.ParamCasovaceA = 0x1D;
   r.ParamCasovaceB = 0x05;
   r.AkceA = 18;
-  r.AkceB = 7;
+  r.AkceB = 16;
   r.AkceAOff = 8;
   r.AkceBOff = 9;
   r.AkceHavarie1 = 11;
@@ -86,11 +88,11 @@ Bytes Text16(const Bytes& text) {
 Bytes SampleEeprom() {
   Bytes e = {
       0x00, 0x07, 0x34, 0x12, 0xDC, 0xFE, 0x32, 0x02,  // 0-7
-      0x01, 0x01, 0x31, 0x12, 0x45, 0x86, 0x15, 0x16,  // 8-15
-      0x02, 0x01, 0x05, 0x0A, 0xCE, 0x03, 0x33, 0x22,  // 16-23
-      0x09, 0x3D, 0x1E, 0x01, 0x03, 0x46, 0x01, 0x02,  // 24-31
-      0x03, 0x00, 0x81, 0x82, 0x1F, 0x20, 0x11, 0x21,  // 32-39
-      0x10, 0x0E, 0xFF, 0xFF, 0x1F, 0x05, 0x12, 0x07,  // 40-47
+      0x01, 0x04, 0x31, 0x13, 0x45, 0x86, 0x15, 0x16,  // 8-15
+      0x02, 0x01, 0x06, 0x0A, 0xCE, 0x03, 0x33, 0x22,  // 16-23
+      0x19, 0x3D, 0x1E, 0x03, 0x1A, 0x46, 0x0E, 0x0F,  // 24-31
+      0x17, 0x18, 0x81, 0x82, 0x1F, 0x20, 0x11, 0x21,  // 32-39
+      0x10, 0x0E, 0x50, 0xC3, 0x1D, 0x05, 0x12, 0x10,  // 40-47
       0x08, 0x09, 0x0B, 0x0C, 0x3C, 0x00, 0x00, 0x00,  // 48-55
       0xC9, 0xCA, 0xCB, 0xCC, 0x10, 0x02, 0x83, 0x44,  // 56-63
       0xCD, 0xAB, 0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF,  // 64-71

@@ -12,26 +12,34 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Every field a value of its own, none of them 0, so that two fields that
+// swap places or a field that slides onto a reserved byte show in the image.
 TRozhraniCtecky SampleRecord() {
   TRozhraniCtecky r;
   r.TargetID = 7;
-  r.TypCtecky = 1;
-  r.Volby = 0x15;
+  r.TypCtecky = 3;
+  r.Volby = 0x1A;
   r.AutoOpenTime = 25;
   r.CasRele = 30;
   r.sndAutoOpen = 17;
   r.sndOpen = 21;
   r.sndDenied = 22;
   r.DefaultLED = 2;
-  r.DatoveLinky = 3;
-  r.CasLimitCtecky = 5;
-  r.WiegandNextBit = 30;
+  r.DatoveLinky = 0xC4;
+  r.PConfig = 5;
+  r.CasLimitCtecky = 10;
+  r.WiegandNextBit = 60;
+  r.Nahrada = 34;
+  r.ZmenaDelky = 12;
+  r.Sifrovani = 6;
+  r.PristupZamku = 8;
   r.ZpravaZJednotky = 136;
-  r.Bitrate = 576000;
+  r.Bitrate = 345600;
   r.DelkaKlavesnice = 4;
-  r.CasKlavesnice = 30;
+  r.CasKlavesnice = 40;
   r.CasLED = 20;
-  r.Usporadani = {1, 2, 3, -1};
+  r.Usporadani = {1,  2,  3,  -1, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, -32};
   r.Heslo = "tajne";
   r.Popis = "Hlavní vchod";
   for (std::size_t i = 0; i < r.CodeTable.size(); ++i) {
@@ -42,18 +50,19 @@ TRozhraniCtecky SampleRecord() {
 
 // The EEPROM image of SampleRecord, byte by byte.
 Bytes SampleEeprom() {
-  Bytes e = {0x00,                                                        // bus address
-             0x07, 0x01, 0x15, 0x19, 0x1E, 0x11, 0x15, 0x16, 0x02,        // 1-9
-             0x03, 0x00, 0x05, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x88,        // 10-18
-             0x80, 0x16,                                                  // 5760 hundreds
-             0x04, 0x1E, 0x14,                                            // 21-23
-             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,              // reserved
-             0x01, 0x02, 0x03, 0xFF};                                     // arrangement
-  e.resize(64, 0x00);
+  Bytes e = {0x00,                                                  // bus address
+             0x07, 0x03, 0x1A, 0x19, 0x1E, 0x11, 0x15, 0x16, 0x02,  // 1-9
+             0xC4, 0x05, 0x0A, 0x3C, 0x22, 0x0C, 0x06, 0x08, 0x88,  // 10-18
+             0x80, 0x0D,                                            // 3456 hundreds
+             0x04, 0x28, 0x14,                                      // 21-23
+             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // reserved
+             0x01, 0x02, 0x03, 0xFF, 0x05, 0x06, 0x07, 0x08,        // arrangement
+             0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14,
+             0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0xE0};
   for (std::uint8_t b : {0x74, 0x61, 0x6A, 0x6E, 0x65}) e.push_back(b);  // "tajne"
   e.resize(80, 0x00);
-  for (std::uint8_t b : {0x48, 0x6C, 0x61, 0x76, 0x6E, 0xC3, 0xAD, 0x20, 0x76, 0x63, 0x68, 0x6F,
-                         0x64}) {
+  for (std::uint8_t b :
+       {0x48, 0x6C, 0x61, 0x76, 0x6E, 0xC3, 0xAD, 0x20, 0x76, 0x63, 0x68, 0x6F, 0x64}) {
     e.push_back(b);  // "Hlavní vchod"
   }
   e.resize(96, 0x00);

@@ -115,6 +115,34 @@ TEST(CardCsvImport, SingleLinesAfterAHeader) {
   }
 }
 
+// A field between quotes (as the chip list writes a name with ";" or a quote)
+// is one field without its quotes; a quote inside an unquoted field stays.
+TEST(CardCsvImport, AQuotedFieldIsOneFieldWithoutItsQuotes) {
+  const struct {
+    const char* header;
+    const char* line;
+    TKarta card;
+  } cases[] = {
+      {"Karta[4 X]", "Karta;0102;\"Novák; Jiří\"", Card(0, "0102", "Novák; Jiří")},
+      {"Karta[4 X]", "\"Master karta\";\"0102\";\"Karel \"\"Kája\"\" Dvořák\"",
+       Card(1, "0102", "Karel \"Kája\" Dvořák")},
+      {"Karta[4 X]", "Karta;0102;Jan \"Honza\" Novák", Card(0, "0102", "Jan \"Honza\" Novák")},
+      {"Karta[4 X]", "Karta;0102;\"Novák;Jiří", Card(0, "0102", "\"Novák")},
+      {"Karta2015[4 X]", "Karta;01;\"Novák; Jiří\";1;8:0;17:0;31;",
+       Card2015(0, "01", "Novák; Jiří", 1, 480, 1020, 31)},
+      {"Karta2015[4 X]", "Karta;;\"A;B;C\";2;0:-2;24:0;127;",
+       Card2015(0, "", "A;B;C", 2, -2, 1440, 127)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<TSeznamZarizeni> list;
+    ImportCardCsv(std::string(c.header) + "\r\n" + c.line + "\r\n", list);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].Karty.size(), 1u);
+    EXPECT_EQ(list[0].Karty[0], c.card);
+  }
+}
+
 TEST(CardCsvImport, LinesThatAreNoCardsAreSkipped) {
   const char* lines[] = {
       "Otevření zařízení;01;A",  // a name the cards never have

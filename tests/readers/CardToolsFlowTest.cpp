@@ -27,6 +27,7 @@
 #include "comm/BusPacket.h"
 #include "comm/Progress.h"
 #include "sim/Scenarios.h"
+#include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 
 namespace {
@@ -197,10 +198,27 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
     std::vector<std::string> boxes;
   } cases[] = {
       {CardMessage(6, {1, 2, 3, 4, 5, 6, 7}), "TypDesfireRB", {}},
+      // The ends of each group of types.
+      {CardMessage(1, {1, 2, 3, 4}), "TypMifareRB", {}},
+      {CardMessage(5, {1, 2, 3, 4}), "TypMifareRB", {}},
+      {CardMessage(7, {1, 2, 3, 4, 5, 6, 7}), "TypMifareRB", {}},
       {CardMessage(8, {1, 2, 3, 4, 5, 6, 7}), "TypMifareRB", {}},
+      {CardMessage(10, {1, 2, 3, 4}), nullptr, {}},
       {CardMessage(32, {1, 2, 3, 4, 5}), nullptr, {}},
+      {CardMessage(35, {1, 2, 3, 4, 5}), nullptr, {}},
+      {CardMessage(64, {1, 2, 3, 4, 5}), nullptr, {}},
+      {CardMessage(65, {1, 2, 3, 4, 5}), nullptr, {}},
+      {CardMessage(255, {1, 2, 3, 4, 5}), nullptr, {}},
       {FromReader({0x88, 1, 2, 3}), nullptr, {}},
       {CardMessage(99, {1}), "NevimTypRB", {}},
+      {CardMessage(0, {1}), "NevimTypRB", {}},
+      {CardMessage(9, {1}), "NevimTypRB", {}},
+      {CardMessage(11, {1}), "NevimTypRB", {}},
+      {CardMessage(31, {1}), "NevimTypRB", {}},
+      {CardMessage(36, {1}), "NevimTypRB", {}},
+      {CardMessage(63, {1}), "NevimTypRB", {}},
+      {CardMessage(66, {1}), "NevimTypRB", {}},
+      {CardMessage(254, {1}), "NevimTypRB", {}},
       {KeyExpired(), "NevimTypRB", {"Vypršela platnost klíče"}},
       {{}, "NevimTypRB", {"Nepřišla odpověď čipu"}},
   };
@@ -366,6 +384,85 @@ TEST_F(CardToolsTest, WithoutAnAccessKeyNoChipIsMadeOrVerified) {
     EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget(), Find<QWidget>("PorovnavaniSheet"));
   }
   EXPECT_TRUE(configurator->BusPackets().empty());
+}
+
+// The probe's type picks the path: MIFARE for 1-5, 7 and 8 (the record
+// next), DESFire for 6 (its card key first), anything else ends the flow.
+TEST_F(CardToolsTest, TheProbedTypeChoosesThePathAtTheEndsOfEachGroup) {
+  SimpleChipFixedPart();
+  editor->LoginLevel = 1;
+  const struct {
+    std::uint8_t type;
+    std::uint8_t next;  // 0: refused
+  } cases[] = {{0, 0},
+               {1, kOpCreateRecord},
+               {5, kOpCreateRecord},
+               {6, kOpBlankCardKey},
+               {7, kOpCreateRecord},
+               {8, kOpCreateRecord},
+               {9, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    dialogs.Clear();
+    Await(kOpProbeChip);
+    OperationResult probe;
+    probe.operation = kOpProbeChip;
+    probe.data = {c.type, 4, 1, 2, 3, 4};
+    if (!c.next) dialogs.AnswerNext(ModalResult::mrAbort);
+    EXPECT_TRUE(editor->SimpleChipResult(probe));
+    EXPECT_EQ(editor->ChipType, c.type);
+    if (!c.next) {
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chybný typ čipu"});
+      EXPECT_EQ(editor->AwaitedOperation, 0);
+      continue;
+    }
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(editor->AwaitedOperation, c.next);
+    EXPECT_EQ(reader->CardReader()->Operations().back(), c.next);
+    editor->FinishReaderOperation(kFinishSilent, {});
+  }
+}
+
+// Every start of the simple chip that the configurator does not confirm:
+// the buttons' and the probe's say so and end the flow; the record's after
+// the DESFire card key asks whether to try again.
+TEST_F(CardToolsTest, EveryUnconfirmedStartOfTheSimpleChipSaysSo) {
+  SimpleChipFixedPart();
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 44);
+  for (const char* button : {"JednoduchyBtn", "OveritCipBtn"}) {
+    SCOPED_TRACE(button);
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click(button);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepotvrzen příkaz pro čtení čipu"});
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(editor->Timer2->isActive());
+    EXPECT_TRUE(editor->isEnabled());
+  }
+  const struct {
+    std::uint8_t awaited;
+    std::uint8_t type;  // of the probed chip
+    std::string box;
+    ModalResult answer;
+  } steps[] = {
+      {kOpProbeChip, 6, "Nepotvrzen příkaz pro změnu klíče karty", ModalResult::mrAbort},
+      {kOpProbeChip, 1, "Nepotvrzen příkaz pro vytvoření záznamu", ModalResult::mrAbort},
+      {kOpBlankCardKey, 0, "Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?", ModalResult::mrNo},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.box);
+    dialogs.Clear();
+    Await(step.awaited);
+    OperationResult result;
+    result.operation = step.awaited;
+    if (step.type) result.data = {step.type, 4, 1, 2, 3, 4};
+    dialogs.AnswerNext(step.answer);
+    EXPECT_TRUE(editor->SimpleChipResult(result));
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{step.box});
+    EXPECT_EQ(editor->AwaitedOperation, 0);
+    EXPECT_FALSE(editor->Timer2->isActive());
+    EXPECT_TRUE(editor->isEnabled());
+  }
 }
 
 TEST_F(CardToolsTest, AProbeOfAnotherChipTypeEndsTheFlow) {

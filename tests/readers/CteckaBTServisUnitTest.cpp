@@ -116,6 +116,63 @@ TEST_F(CteckaBTServisTest, AReportRunningPastItsPacketIsNotShown) {
   EXPECT_EQ(Lines().size(), 2u);
 }
 
+// Only the bytes below the space are left out: the spaces stay.
+TEST_F(CteckaBTServisTest, AReportShowsItsSpaces) {
+  auto unit = OpenConsole();
+  unit->QueueBTReport(32, " +BTNAME: Vrata 2\r\n");
+  Press("StartBtn");
+  clock->Advance(100);
+  servis->Timer1Timer();
+  EXPECT_EQ(Lines().front().text, " +BTNAME: Vrata 2");
+}
+
+// A link that went away is told once, and the poll stops.
+TEST_F(CteckaBTServisTest, ALostLinkStopsThePollWithItsBox) {
+  auto unit = OpenConsole();
+  servis->Timer1->start();
+  ftdi->Unplug(0x11);
+  servis->Timer1Timer();  // the first exchange finds the device gone
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  servis->Timer1Timer();
+  ASSERT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Chyba při práci s konfiguračním zařízením\r\nZařízení "
+                                     "může být nepřipojeno\r\nZkuste prohledat USB zařízení"});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  EXPECT_FALSE(servis->Timer1->isActive());
+  EXPECT_FALSE(Led()->Lit());
+  EXPECT_TRUE(MonitorIdle);
+}
+
+// "Reset" needs the configurator and a usable link; without them it sends
+// nothing and the poll stays off.
+TEST_F(CteckaBTServisTest, ResetIsRefusedWithoutTheConfiguratorOrItsLink) {
+  auto unit = OpenConsole();
+  servis->Timer1->start();
+  ConnectionMode = cmRfidReader;
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Press("ResetBtn");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Vybraný hardware není konfigurátor Vorlen.\r\nVyberte "
+                                     "konfigurátor Vorlen."});
+  EXPECT_FALSE(servis->Timer1->isActive());
+  EXPECT_EQ(unit->ResetCount(), 0u);
+
+  ConnectionMode = cmConfigurator;
+  dialogs.Clear();
+  servis->Timer1->start();
+  ftdi->Unplug(0x11);
+  servis->Timer1Timer();  // the exchange that finds the device gone
+  const std::size_t packets = configurator->BusPackets().size();
+  servis->Timer1->start();
+  const bool lit = Led()->Lit();
+  Press("ResetBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_FALSE(servis->Timer1->isActive());
+  EXPECT_EQ(Led()->Lit(), lit) << "no reset was tried";
+  EXPECT_EQ(configurator->BusPackets().size(), packets);
+}
+
 TEST_F(CteckaBTServisTest, OdeslatSendsTheTextWithItsZeroByteAndEnterDoesToo) {
   auto unit = OpenConsole();
   servis->Timer1->start();

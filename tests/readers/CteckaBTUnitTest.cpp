@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusCommands.h"
+#include "data/CteckaBTImage.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
@@ -392,6 +393,70 @@ TEST_F(CteckaBTTest, TheKitsUnitCommands) {
   EXPECT_EQ(configurator->BusPackets().size(), packets);
 }
 
+TEST_F(CteckaBTTest, AClearingTheReaderRefusesSaysSoAndEndsConfiguration) {
+  auto unit = Reader();
+  unit->SetAddressJumper(false);
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrYes);
+  dialogs.AnswerNext(ModalResult::mrOK);
+
+  Click("ClrPristupBtn");
+
+  ASSERT_EQ(dialogs.Texts().size(), 2u);
+  EXPECT_EQ(dialogs.Texts()[1], "Chyba při nastavení výchozí konfigurace");
+  EXPECT_EQ(dialogs.Boxes()[1].kind, platform::MsgKind::Error);
+  EXPECT_EQ(dialogs.Boxes()[1].buttons, platform::mbOK);
+  EXPECT_EQ(unit->CodeTableClears(), 0u);
+  EXPECT_FALSE(unit->InConfigMode());
+  EXPECT_EQ(progress.Texts(), (std::vector<std::string>{"Inicializuji", "Odstraňuji"}));
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+TEST_F(CteckaBTTest, ReplacingWithoutASelectedRowAsksTheReaderNothing) {
+  auto unit = Reader();
+  unit->PresentBTDevice(0x88, 33, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+  Open({Entry(kAddress)});
+  editor->ShowRecord(WithDevices(2));
+  Grid()->setCurrentCell(-1, -1);
+  const std::size_t packets = configurator->BusPackets().size();
+
+  Click("NahraditBtn");
+
+  EXPECT_EQ(configurator->BusPackets().size(), packets);
+  EXPECT_EQ(Cell(0, 1), "000000000000");
+  EXPECT_EQ(Cell(1, 1), "000000000001");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// An enciphered session writes the EEPROM as five whole blocks: its 136
+// bytes and 24 bytes 0xFF.
+TEST_F(CteckaBTTest, AnEncipheredWriteFillsTheEepromToFiveBlocksWith0xFF) {
+  auto unit = Reader(true);
+  unit->Memory().Write(MemorySpace::Eeprom, 136, Bytes(24, 0x00));
+  Open({Entry(kAddress)});
+  Type("HesloEdit", kPassword);
+  Click("ReadButton");
+  ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(editor->Session().LoginLevel, 2);
+  const std::size_t from = configurator->BusPackets().size();
+
+  Click("WriteButton");
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_BYTES(Concat({UnitEeprom(), Bytes(24, 0xFF)}),
+               unit->Memory().Read(MemorySpace::Eeprom, 0, 160));
+  // EEPROM blocks (command 3): the first, then four more after the new login.
+  std::vector<std::pair<int, int>> blocks;
+  const auto& sent = configurator->BusPackets();
+  for (std::size_t i = from; i < sent.size(); ++i) {
+    const sim::Packet& p = sent[i].packet;
+    if (p.size() > 8 && p[0] == 1 && p[5] == 3) blocks.emplace_back(p[6] | p[7] << 8, p[8]);
+  }
+  EXPECT_EQ(blocks,
+            (std::vector<std::pair<int, int>>{{0, 32}, {32, 32}, {64, 32}, {96, 32}, {128, 32}}));
+}
+
 // ---- The last device's answers -----------------------------------------------------------
 
 struct LastDevice {
@@ -693,6 +758,81 @@ const Validation kValidations[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaBTValidation, ::testing::ValuesIn(kValidations), kCaseName);
 
+const RangeEnd kRangeEnds[] = {
+    {"IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)"},
+    {"OznamovatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)"},
+    {"CasReleEdit", "0.1", 1, "25.5", 255, "0.0", "25.6", "Chyba - Čas relé (0.1-25.5)"},
+    {"AutoOpenEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6",
+     "Chyba - Automatické otevření (0.0-25.5)"},
+    {"SifrovaneOtevreniEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Cíl šifrovaného otevření (0-255)"},
+    {"ZpravaZJednotkyCB", "0", 0, "255", 255, "-1", "256",
+     "Chybně zadaný typ zprávy z jednotky (0-255)"},
+    {"NahradaCB", "0", 0, "255", 255, "-1", "256", "Chybně zadaná náhrada (0-255)"},
+    {"DefaultLEDCB", "00", 0, "FF", 255, nullptr, "100", "Chybně zadaná výchozí LED (0-255)"},
+    {"SifrovaniCB", "0", 0, "255", 255, "-1", "256", "Chyba - Šifrování komunikace (0-255)"},
+    {"PristupZamkuCB", "0", 0, "255", 255, "-1", "256", "Chyba - Přístup k zámku (0-255)"},
+    {"BTAuthCB", "0", 0, "5", 5, "-1", "6", "Chyba - Autentikace (0-5)"},
+    {"BTFeaturesEdit", "0000", 0, "FFFF", 65535, nullptr, "10000",
+     "Chyba - Vlastnosti BT (0-65535)"},
+    {"BTServices", "00", 0, "FF", 255, nullptr, "100", "Chyba - Služby (0-255)"},
+    {"BTPowerCB", "0", 0, "5", 5, "-1", "6", "Chyba - Výkon BT (0-5)"},
+    {"ZmenaDelkyEdit", "0", 0, "8", 8, "-1", "9", "Chyba - Změna délky (0-8)"},
+    {"CasBTEdit", "1", 1, "255", 255, "0", "256", "Chyba - Čas spojení BT (1-255)"},
+    {"PreposilatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Přeposílat BT (0-255)"},
+    {"SifrovaniSezCB", "0", 0, "255", 255, "-1", "256", "Chyba - Šifrování seznamu (0-255)"},
+    {"OpenCommandEdit", "00", 0, "FF", 255, nullptr, "100", "Chyba - ByteID pro otevření (0-255)"},
+    {"OpenParamEdit", "00", 0, "FF", 255, nullptr, "100", "Chyba - Parametr pro otevření (0-255)"},
+};
+
+TEST_F(CteckaBTTest, EveryRangedFieldTakesItsEndsAndRefusesPastThem) {
+  Open({Entry(kAddress)});
+  ExpectRangeEnds(BTFields(), kRangeEnds);
+}
+
+// The grids' numbers: the two target columns and the device list's input.
+TEST_F(CteckaBTTest, TheGridsNumbersTakeTheirEndsAndRefusePastThem) {
+  TSeznamZarizeni entry = Entry(kAddress);
+  std::get<TCteckaBT>(entry.DataZarizeni) = WithDevices(1);
+  Open({entry});
+  struct Case {
+    const char* grid;
+    int column;
+    const char* message;
+    std::function<std::int32_t(const TCteckaBT&)> stored;
+  };
+  const Case cases[] = {
+      {"IDDevicesSG", 1, "Chybně zadané odesílání ID karty",
+       [](const TCteckaBT& r) { return r.CilOdesilaniID[7]; }},
+      {"OpenDevicesSG", 1, "Chybně zadaný příkaz otevření",
+       [](const TCteckaBT& r) { return r.CilPrikazOtevreni[7]; }},
+      {"KartySG", 2, "Chybně zadaný vstup v seznamu zařízení (0-255)",
+       [](const TCteckaBT& r) { return r.Zarizeni.at(0).Vstup; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    const int row = std::string(c.grid) == "KartySG" ? 0 : 7;
+    for (const auto& [text, value] : {std::pair{"0", 0}, std::pair{"255", 255}}) {
+      SetCell(row, c.column, text, c.grid);
+      dialogs.Clear();
+      Click("ZmenitButton");
+      EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+      EXPECT_EQ(c.stored(Record()), value);
+    }
+    for (const char* past : {"-1", "256"}) {
+      SCOPED_TRACE(past);
+      const TCteckaBT before = Record();
+      SetCell(row, c.column, past, c.grid);
+      dialogs.Clear();
+      dialogs.AnswerNext(ModalResult::mrOK);
+      Click("ZmenitButton");
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(Record(), before);
+    }
+    SetCell(row, c.column, "1", c.grid);
+  }
+}
+
 TEST_F(CteckaBTTest, AFourDigitPinIsStoredOnlyWhenAllowed) {
   for (const ModalResult answer : {ModalResult::mrNo, ModalResult::mrYes}) {
     Open({Entry(kAddress)});
@@ -754,14 +894,14 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
   record.ZpravaOtevreni = {0x04, 0x05, 0xFF, 0x06, 0x00, 0x11};
   record.Zarizeni[1].Volby = 0x21;
   record.Zarizeni[1].OdeslaniID = 0x85;
+  CodeTableArray table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 7);
+  record.CodeTable = table;
   std::get<TCteckaBT>(entry.DataZarizeni) = record;
   Open({entry});
   Grid()->setCurrentCell(0, 1);
   Click("DownBtn");  // rows 2, 1, 3
   Type("PopisEdit", "Vrátnice");
-  CodeTableArray table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 7);
-  CurrentCodeTable = table;
 
   editor->SaveSettings(path);
 
@@ -785,7 +925,7 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
 
   // Another record shown, then the file opened again.
   editor->ShowRecord(WithDevices(5));
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), table);
   editor->LoadSettings(path);
 
   EXPECT_EQ(Text("PopisEdit"), "Vrátnice");
@@ -801,7 +941,7 @@ TEST_F(CteckaBTTest, SettingsFileRoundTripsBothTabsTheGridsAndTheTable) {
                             {"2", "000000000000", "1", "", "", "0", "0", "0", "0", "0", "0"},
                             {"3", "000000000002", "1", "", "", "0", "0", "0", "0", "0", "0"},
                         }));
-  EXPECT_EQ(CurrentCodeTable, table);
+  EXPECT_EQ(editor->ShownCodeTable(), table);
   Click("ZmenitButton");
   ASSERT_TRUE(editor->ChangesAccepted) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Record().Popis, "Vrátnice");

@@ -493,4 +493,46 @@ TEST_F(CteckaPN512ServisTest, AClickOnALogLineOpensThePageItNames) {
   }
 }
 
+// ---- On the default scenario ----------------------------------------------------
+
+class CteckaPN512ServisScenarioTest : public ReaderScenarioTest {
+ protected:
+  void TearDown() override {
+    CteckaPN512ServisForm = nullptr;
+    CteckaPN512Form = nullptr;
+    ReaderScenarioTest::TearDown();
+  }
+};
+
+// The site's reader at 42 holds a DESFire chip that "Poslední ID čipu" finds
+// at once; the self-test started from the editor's "Servis" names it too.
+TEST_F(CteckaPN512ServisScenarioTest, TheSelfTestNamesTheChipOnTheSitesReader) {
+  ASSERT_NO_FATAL_FAILURE(ConnectScenario());
+  TCteckaPN512Form editor;
+  CteckaPN512Form = &editor;
+  TCteckaPN512ServisForm servis;
+  CteckaPN512ServisForm = &servis;
+  SiteLogin();
+  UnitList = {NewAddedUnit(kAddress, dtCteckaPN512, "Vchod PN512")};
+  form->RefreshUnitList();
+  form->Vypis->setCurrentRow(0);
+  form->VypisClick();
+  dialogs.Clear();
+
+  std::vector<Line> log;
+  NextDialog<TCteckaPN512ServisForm> act([&](TCteckaPN512ServisForm* window) {
+    window->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
+    dialogs.AnswerNext(ModalResult::mrYes);
+    window->findChild<QPushButton*>("TestBtn")->click();
+    log = LogLines(window->findChild<QPlainTextEdit*>("Vysledky"));
+    window->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  editor.findChild<QPushButton*>("ServisBtn")->click();
+
+  ASSERT_TRUE(act.Seen());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Píplo piezo?"});
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), (Line{{"Přiložte kartu : ", 'I'}, {"[045A3182C26B80]", 'K'}}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -14,25 +15,27 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "editing/Login.h"
-#include "dialogs/VlastnostiUnit.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "data/PN512Image.h"
+#include "data/ReaderImage.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "editing/Login.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
-#include "data/ReaderImage.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+#include "support/FailingWrites.h"
 #include "support/Hex.h"
 #include "support/TempFolder.h"
 
@@ -207,13 +210,14 @@ TEST_F(CteckaPN512Test, ANewAddressGoesInTheImageAndTheClosingBlockIsAnsweredFro
 TEST_F(CteckaPN512Test, AWriteRunsUnderTheReadersTableAndGivesTheEntryTheTableWritten) {
   auto unit = Reader(SiteReader());
   Open({Entry(kAddress, SiteReader())});
-  // A table loaded in the window ("Šifrovací tabulka", a settings file).
-  CurrentCodeTable = OtherTable();
+  testing_support::TempFolder folder("pn512");
+  const CodeTableArray table = OtherTable();
+  dialogs.AnswerNextFile(folder.Write("jina.CodeTable", std::string(table.begin(), table.end())));
+  Click("LoadSTBtn");
 
   Click("WriteButton");
 
   ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-  const CodeTableArray table = OtherTable();
   const Bytes other(table.begin(), table.end());
   EXPECT_BYTES(other, unit->Memory().Read(MemorySpace::Flash, 0, 256));
   EXPECT_EQ(UnitList[0].CodeTable, OtherTable());
@@ -374,6 +378,21 @@ const Refusal kRefusals[] = {
     {"DuplicateId", "IDEdit", "43", "Zařízení s tímto číslem již existuje", ""},
     {"KeyTooLong", "CardKeyMemo", std::string(25, 'k'), "Chyba - Přístupový klíč (délka)",
      "PorovnavaniSheet"},
+    {"LedNotHex", "DefaultLEDCB", "G1", "Chybně zadaná výchozí LED (0-255)", "KonfiguraceSheet"},
+    {"ReplacementNotANumber", "NahradaCB", "x", "Chybně zadaná náhrada (0-255)",
+     "KonfiguraceSheet"},
+    {"MessageTypeNotANumber", "ZpravaZJednotkyCB", "x",
+     "Chybně zadaný typ zprávy z jednotky (0-255)", "KonfiguraceSheet"},
+    {"CardCheckNotANumber", "AuthenticationSchemeCB", "x", "Chybně zadaný způsob ověření (0-255)",
+     "PorovnavaniSheet"},
+    {"KeyTypePastTheRange", "AuthenticationKeyCB", "256", "Chyba - Typ klíče (0-255)",
+     "PorovnavaniSheet"},
+    {"OpeningMessageNotHex", "ZpravaOtevreniEdit", "04 0A FF 06 0G 01",
+     "Chybně zadaná zpráva pro otevření (hex)", "OteviraniSheet"},
+    {"ClosingMessageNotHex", "ZpravaZavreniEdit", "040AFF06000X",
+     "Chybně zadaná zpráva pro otevření (hex)", "OteviraniSheet"},
+    {"FourPairsSayingSix", "ZpravaOtevreniEdit", "040AFF06",
+     "Chybně zadaná zpráva pro otevření (délka)", "OteviraniSheet"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512RefusalTest, ::testing::ValuesIn(kRefusals), kCaseName);
@@ -401,7 +420,7 @@ TEST_F(CteckaPN512Test, ChangeKeepsWhatNoControlSetsAndTheShownCodeTable) {
   EXPECT_EQ(Record().Povoleni,
             (std::array<std::uint8_t, 15>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(Record().CodeTable, CurrentCodeTable);
+  EXPECT_EQ(Record().CodeTable, editor->ShownCodeTable());
 
   // What is stored shows again as it was typed.
   editor->ShowRecord(Record());
@@ -455,6 +474,300 @@ TEST_F(CteckaPN512Test, SmallHandlersOfTheComparisonTab) {
   EXPECT_EQ(Text("DesfireAppIDEdit"), "7");
 }
 
+// A record shown and stored again: what the control shows, and what
+// "Změnit" stores from it or from the text typed over it.
+struct ShownAndStored {
+  const char* name;
+  std::function<void(TCteckaPN512&)> record;  // the entry's record, before it is shown
+  const char* control;
+  const char* shown;                                // none: not looked at
+  const char* typed;                                // none: stored as shown
+  std::function<void(const TCteckaPN512&)> stored;  // none: not stored
+};
+
+using Message = std::array<std::uint8_t, 16>;
+
+const ShownAndStored kShownAndStored[] = {
+    {"OpeningMessageOfByte3FiveIsEmpty",
+     [](TCteckaPN512& r) {
+       r.ZpravaOtevreni = {4, 0x0A, 0xFF, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+     },
+     "ZpravaOtevreniEdit", "", nullptr,
+     [](const TCteckaPN512& r) { EXPECT_EQ(r.ZpravaOtevreni, Message{}); }},
+    {"OpeningMessageOfByte3Six",
+     [](TCteckaPN512& r) {
+       r.ZpravaOtevreni = {4, 0x0A, 0xFF, 6, 0xAA, 0xBB, 0xCC, 0xDD, 9, 9, 9, 9, 9, 9, 9, 9};
+     },
+     "ZpravaOtevreniEdit", "040AFF06AABB", nullptr,
+     [](const TCteckaPN512& r) {
+       EXPECT_EQ(r.ZpravaOtevreni, (Message{4, 0x0A, 0xFF, 6, 0xAA, 0xBB}));
+     }},
+    {"ClosingMessageOfByte3Sixteen",
+     [](TCteckaPN512& r) {
+       r.ZpravaZavreni = {4, 0x0A, 0xFF, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB};
+     },
+     "ZpravaZavreniEdit", "040AFF10000102030405060708090A0B", nullptr,
+     [](const TCteckaPN512& r) {
+       EXPECT_EQ(r.ZpravaZavreni,
+                 (Message{4, 0x0A, 0xFF, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB}));
+     }},
+    {"ClosingMessageOfByte3PastSixteenShowsSixteen",
+     [](TCteckaPN512& r) {
+       r.ZpravaZavreni = {4, 0x0A, 0xFF, 0x20, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB};
+     },
+     "ZpravaZavreniEdit", "040AFF20000102030405060708090A0B", nullptr, nullptr},
+    {"SpacedPairs", nullptr, "ZpravaOtevreniEdit", nullptr, "04 0A FF 08 00 01 02 03",
+     [](const TCteckaPN512& r) {
+       EXPECT_EQ(r.ZpravaOtevreni, (Message{4, 0x0A, 0xFF, 8, 0, 1, 2, 3}));
+     }},
+    {"ArrangementTwoCommasThenThree", nullptr, "UsporadaniEdit", nullptr, ",,3",
+     [](const TCteckaPN512& r) {
+       EXPECT_EQ(r.Usporadani, (std::array<std::int8_t, 8>{0, 0, 3, 0, 0, 0, 0, 0}));
+     }},
+    {"ArrangementOneTwo", nullptr, "UsporadaniEdit", nullptr, "1,2",
+     [](const TCteckaPN512& r) {
+       EXPECT_EQ(r.Usporadani, (std::array<std::int8_t, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
+     }},
+    {"LedBlue", [](TCteckaPN512& r) { r.DefaultLED = 16; }, "DefaultLEDCB", "Modrá", nullptr,
+     [](const TCteckaPN512& r) { EXPECT_EQ(r.DefaultLED, 16); }},
+    {"LedPastTheListInHex", [](TCteckaPN512& r) { r.DefaultLED = 0x20; }, "DefaultLEDCB", "20",
+     nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.DefaultLED, 32); }},
+    {"LedOfOneDigitShowsTwo", [](TCteckaPN512& r) { r.DefaultLED = 5; }, "DefaultLEDCB", "05",
+     nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.DefaultLED, 5); }},
+    {"KeyTypeAes", [](TCteckaPN512& r) { r.AuthenticationKey = 4; }, "AuthenticationKeyCB", "AES",
+     nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.AuthenticationKey, 4); }},
+    {"SchemeIso", [](TCteckaPN512& r) { r.AuthenticationScheme = 26; }, "AuthenticationSchemeCB",
+     "ISO", nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.AuthenticationScheme, 26); }},
+    {"MessageTypeGlobalCard", [](TCteckaPN512& r) { r.ZpravaZJednotky = 150; }, "ZpravaZJednotkyCB",
+     "Globální karta", nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.ZpravaZJednotky, 150); }},
+    {"ReplacementData", [](TCteckaPN512& r) { r.Nahrada = 65; }, "NahradaCB", "Data", nullptr,
+     [](const TCteckaPN512& r) { EXPECT_EQ(r.Nahrada, 65); }},
+    {"ReplacementPastTheListInDecimal", [](TCteckaPN512& r) { r.Nahrada = 9; }, "NahradaCB", "9",
+     nullptr, [](const TCteckaPN512& r) { EXPECT_EQ(r.Nahrada, 9); }},
+    {"RelayTimeInTenths", [](TCteckaPN512& r) { r.CasRele = 35; }, "CasReleEdit", "3.5", nullptr,
+     [](const TCteckaPN512& r) { EXPECT_EQ(r.CasRele, 35); }},
+};
+
+TEST_F(CteckaPN512Test, EdgeValuesShowAndStoreAsTheyShould) {
+  Open({Entry(kAddress, SiteReader())});
+  const TCteckaPN512 base = Record();
+  for (const ShownAndStored& c : kShownAndStored) {
+    SCOPED_TRACE(c.name);
+    Record() = base;
+    if (c.record) c.record(Record());
+    form->VypisClick();
+    if (c.shown) EXPECT_EQ(Text(c.control), c.shown);
+    if (c.typed) Type(c.control, c.typed);
+    if (!c.stored) continue;
+    dialogs.Clear();
+    Click("ZmenitButton");
+    ASSERT_TRUE(editor->ChangesAccepted) << ::testing::PrintToString(dialogs.Texts());
+    c.stored(Record());
+  }
+}
+
+TEST_F(CteckaPN512Test, ChangeOnAnEntryOfAnotherKindOrWithoutItsRecordClosesTheWindow) {
+  TSeznamZarizeni bare = Entry(44, SiteReader());
+  bare.DataZarizeni = std::monostate{};
+  Open({Entry(kAddress, SiteReader()), NewAddedUnit(43, dtCteckaRFID, "RFID"), bare});
+  for (const int line : {1, 2}) {
+    SCOPED_TRACE(line);
+    const std::vector<TSeznamZarizeni> before = UnitList;
+    dialogs.Clear();
+    editor->show();
+    form->Vypis->setCurrentRow(line);
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    Click("ZmenitButton");
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                   "Došlo k neočekávané chybě:Ztráta pointeru nebo neplatný typ"});
+    ASSERT_FALSE(dialogs.Boxes().empty());
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->ChangesAccepted);
+    EXPECT_EQ(UnitList, before);
+  }
+}
+
+// ---- Range ends of "Změnit" ------------------------------------------------------------
+
+using Stored = std::function<std::int64_t(const TSeznamZarizeni&)>;
+
+Stored Of(std::int32_t TCteckaPN512::*field) {
+  return
+      [field](const TSeznamZarizeni& e) { return std::get<TCteckaPN512>(e.DataZarizeni).*field; };
+}
+template <typename F>
+Stored Element(F pick) {
+  return [pick](const TSeznamZarizeni& e) {
+    return static_cast<std::int64_t>(pick(std::get<TCteckaPN512>(e.DataZarizeni)));
+  };
+}
+
+// A checked control: its first and last values are stored as `firstValue`
+// and `lastValue`; one past each end is refused with `message` (no `below`:
+// nothing can be typed below the first).
+struct RangeEnds {
+  const char* name;
+  const char* control;
+  std::string first;
+  std::int64_t firstValue;
+  std::string last;
+  std::int64_t lastValue;
+  const char* below;
+  std::string above;
+  const char* message;
+  Stored stored;
+};
+
+void PrintTo(const RangeEnds& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class CteckaPN512RangeTest : public CteckaPN512Test,
+                             public ::testing::WithParamInterface<RangeEnds> {};
+
+TEST_P(CteckaPN512RangeTest, TakesBothEndsAndRefusesOnePastEach) {
+  const RangeEnds& r = GetParam();
+  Open({Entry(kAddress, SiteReader())});
+  for (const auto& [text, value] :
+       {std::pair{r.first, r.firstValue}, std::pair{r.last, r.lastValue}}) {
+    SCOPED_TRACE(text);
+    dialogs.Clear();
+    Type(r.control, text);
+    Click("ZmenitButton");
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_TRUE(editor->ChangesAccepted);
+    EXPECT_EQ(r.stored(UnitList[0]), value);
+  }
+  const TSeznamZarizeni before = UnitList[0];
+  std::vector<std::string> refused{r.above};
+  if (r.below) refused.insert(refused.begin(), r.below);
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    dialogs.Clear();
+    Type(r.control, text);
+    dialogs.AnswerNext(ModalResult::mrOK);
+    Click("ZmenitButton");
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{r.message});
+    EXPECT_FALSE(editor->ChangesAccepted);
+    EXPECT_EQ(UnitList[0], before);
+  }
+}
+
+const std::string kSixteenPairMessage = "040AFF10000102030405060708090A0B";
+const std::string kSeventeenPairMessage =
+    "040AFF1100010203040506070809"
+    "0A0B0C";
+
+const RangeEnds kRangeEnds[] = {
+    {"Id", "IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)",
+     [](const TSeznamZarizeni& e) { return e.ID; }},
+    {"ReportTo", "OznamovatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)",
+     Of(&TCteckaPN512::Oznamovat)},
+    {"ReportKind", "TypOznameniCB", "0", 0, "255", 255, "-1", "256", "Chyba - Typ oznámení (0-255)",
+     Of(&TCteckaPN512::TypOznameni)},
+    {"RelayTime", "CasReleEdit", "0.1", 1, "6553.5", 65535, "0.0", "6553.6",
+     "Chyba - Čas relé (0.1-6553.5)", Of(&TCteckaPN512::CasRele)},
+    {"DefaultLed", "DefaultLEDCB", "00", 0, "FF", 255, "-1", "100",
+     "Chybně zadaná výchozí LED (0-255)", Of(&TCteckaPN512::DefaultLED)},
+    {"AutoOpenSound", "sndAutoOpenEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zvuk auto otevření (0-255)", Of(&TCteckaPN512::sndAutoOpen)},
+    {"OpenSound", "sndOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk otevření (0-255)",
+     Of(&TCteckaPN512::sndOpen)},
+    {"DeniedSound", "sndDeniedEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zvuk zamítnutí (0-255)", Of(&TCteckaPN512::sndDenied)},
+    {"Volume", "HlasitostEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Hlasitost (0-255)",
+     Of(&TCteckaPN512::Hlasitost)},
+    {"AutoBeep", "AutoBeepEdit", "0.00", 0, "2.55", 255, "-0.01", "2.56",
+     "Chyba - Automatické pípnutí (0.00-2.55)", Of(&TCteckaPN512::AutoBeep)},
+    {"LedOrder", "ZmenaLEDEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)",
+     Element([](const TCteckaPN512& r) { return r.ZmenaLED[0]; })},
+    {"Replacement", "NahradaCB", "0", 0, "255", 255, "-1", "256", "Chybně zadaná náhrada (0-255)",
+     Of(&TCteckaPN512::Nahrada)},
+    {"LengthChange", "ZmenaDelkyEdit", "0", 0, "32", 32, "-1", "33", "Chyba - Změna délky (0-32)",
+     Of(&TCteckaPN512::ZmenaDelky)},
+    {"BusEncryption", "SifrovaniCB", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Šifrování komunikace (0-255)", Of(&TCteckaPN512::Sifrovani)},
+    {"LockAccess", "PristupZamkuCB", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Přístup k zámku (0-255)", Of(&TCteckaPN512::PristupZamku)},
+    {"MessageType", "ZpravaZJednotkyCB", "0", 0, "255", 255, "-1", "256",
+     "Chybně zadaný typ zprávy z jednotky (0-255)", Of(&TCteckaPN512::ZpravaZJednotky)},
+    {"Arrangement", "UsporadaniEdit", "-127", -127, "127", 127, "-128", "128",
+     "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)",
+     Element([](const TCteckaPN512& r) { return r.Usporadani[0]; })},
+    {"EncipheredOpenTarget", "SifrovaneOtevreniEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Cíl šifrovaného otevření (0-255)", Of(&TCteckaPN512::SifrovaneOtevreni)},
+    // The message's length is its byte 3: 6 to 16 pairs.
+    {"OpeningMessageLength", "ZpravaOtevreniEdit", "040AFF06AABB", 6, kSixteenPairMessage, 16,
+     "040AFF05AA", kSeventeenPairMessage, "Chybně zadaná zpráva pro otevření (délka)",
+     Element([](const TCteckaPN512& r) { return r.ZpravaOtevreni[3]; })},
+    {"ClosingMessageLength", "ZpravaZavreniEdit", "040AFF06AABB", 6, kSixteenPairMessage, 16,
+     "040AFF05AA", kSeventeenPairMessage, "Chybně zadaná zpráva pro otevření (délka)",
+     Element([](const TCteckaPN512& r) { return r.ZpravaZavreni[3]; })},
+    {"FirstTarget", "ZarizeniEdit1", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zařízení 1 ID (0-255)", Element([](const TCteckaPN512& r) { return r.Zarizeni[0]; })},
+    {"EighthTarget", "ZarizeniEdit8", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zařízení 8 ID (0-255)", Element([](const TCteckaPN512& r) { return r.Zarizeni[7]; })},
+    {"FirstCommand", "PrikazCB1", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zařízení 1 příkaz (0-255)",
+     Element([](const TCteckaPN512& r) { return r.Prikaz[0]; })},
+    {"EighthCommand", "PrikazCB8", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Zařízení 8 příkaz (0-255)",
+     Element([](const TCteckaPN512& r) { return r.Prikaz[7]; })},
+    {"AutoOpen", "AutoOpenEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6",
+     "Chyba - Automatické otevření (0.0-25.5)", Of(&TCteckaPN512::AutoOpen)},
+    {"OpenByteId", "OpenByteIDEdit", "00", 0, "FF", 255, nullptr, "100",
+     "Chyba - Byte ID pro otevření (0-255)", Of(&TCteckaPN512::OpenByteID)},
+    {"OpenByteValue", "OpenByteValueEdit", "00", 0, "FF", 255, nullptr, "100",
+     "Chyba - Byte parametr pro otevření (0-255)", Of(&TCteckaPN512::OpenByteValue)},
+    {"CardAddress", "CardAddressEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Adresa (0-255)",
+     Of(&TCteckaPN512::CardAddress)},
+    {"Application", "DesfireAppIDEdit", "1", 1, "16777215", 16777215, "0", "16777216",
+     "Chyba - Aplikace (1-16777215)", Of(&TCteckaPN512::DesfireAppID)},
+    {"File", "DesfireFileNoEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Soubor (0-255)",
+     Of(&TCteckaPN512::DesfireFileNo)},
+    {"CardCheckMethod", "AuthenticationSchemeCB", "0", 0, "255", 255, "-1", "256",
+     "Chybně zadaný způsob ověření (0-255)", Of(&TCteckaPN512::AuthenticationScheme)},
+    {"KeyNumber", "KeyNoEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Číslo klíče (0-255)",
+     Of(&TCteckaPN512::KeyNo)},
+    {"DataLength", "DelkaDatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Délka dat (0-255)",
+     Of(&TCteckaPN512::DelkaDat)},
+    {"ComparisonNumber", "O_CisloEdit", "0", 0, "65535", 65535, "-1", "65536",
+     "Chyba - Číslo pro porovnávání (0-65535)", Of(&TCteckaPN512::O_Cislo)},
+    // Text chosen: the field holds up to 24 bytes.
+    {"CardKeyBytes", "CardKeyMemo", "", 0, std::string(24, 'k'), 'k', nullptr, std::string(25, 'k'),
+     "Chyba - Přístupový klíč (délka)",
+     Element([](const TCteckaPN512& r) { return r.CardKey[23]; })},
+    {"FixedPartBytes", "PevnaCastMemo", "", 0, std::string(24, 'p'), 'p', nullptr,
+     std::string(25, 'p'), "Chyba - Pevná část (délka)",
+     Element([](const TCteckaPN512& r) { return r.PevnaCast[23]; })},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CteckaPN512RangeTest, ::testing::ValuesIn(kRangeEnds), kCaseName);
+
+// The chip tab names the key settings and the fields by what they mean to the reader.
+TEST_F(CteckaPN512Test, TheChipTabsCaptions) {
+  Open({Entry(kAddress, SiteReader())});
+  const std::pair<const char*, const char*> boxes[] = {
+      {"Cfg0CB", "Pov. změnu klíče"},
+      {"Cfg1CB", "Viditelná aplikace"},
+      {"Cfg2CB", "Záznam bez klíče"},
+      {"Cfg3CB", "Povolit konfiguraci"},
+  };
+  for (const auto& [name, caption] : boxes) {
+    EXPECT_EQ(Find<QCheckBox>(name)->text().toStdString(), caption) << name;
+  }
+  const std::pair<const char*, const char*> labels[] = {
+      {"CipAddressLabel", "Adresa (sektor) MIFARE (typicky 4)"},
+      {"RozsahOdLabel", "Omezení rozsahu"},
+  };
+  for (const auto& [name, caption] : labels) {
+    EXPECT_EQ(Find<QLabel>(name)->text().toStdString(), caption) << name;
+  }
+}
+
 // ---- Files ----------------------------------------------------------------------------
 
 TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys) {
@@ -472,7 +785,9 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   Menu("PovoleniSG", "ZrusitVechnaPovoleniMI");
   ClickCell("PovoleniSG", 4, 1);
   Type("JmenoUzivateleEdit", "Novák");
-  CurrentCodeTable = OtherTable();
+  const CodeTableArray other = OtherTable();
+  dialogs.AnswerNextFile(folder.Write("jina.CodeTable", std::string(other.begin(), other.end())));
+  Click("LoadSTBtn");
   dialogs.AnswerNextFile(path);
 
   Click("SaveButton");
@@ -500,7 +815,6 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   editor.reset();
   editor = std::make_unique<TCteckaPN512Form>();
   CteckaPN512Form = editor.get();
-  CurrentCodeTable = savedTable;
   dialogs.AnswerNextFile(path);
 
   Click("OpenButton");
@@ -520,7 +834,7 @@ TEST_F(CteckaPN512Test, ASettingsFileBringsBackEveryTabWithoutConvertingTheKeys)
   EXPECT_EQ(Cell("MaskaSG", 4, 0), "Garáž");
   EXPECT_EQ(Cell("MaskaSG", 5, 1), "0");
   EXPECT_EQ(Text("JmenoUzivateleEdit"), "Novák");
-  EXPECT_EQ(CurrentCodeTable, OtherTable());
+  EXPECT_EQ(editor->ShownCodeTable(), OtherTable());
   EXPECT_EQ(Record().CasRele, NewCteckaPN512().CasRele) << "the entry waits for \"Změnit\"";
 }
 
@@ -542,7 +856,7 @@ TEST_F(CteckaPN512Test, ASettingsFileOfAnotherKindLoadsOnlyItsKeys) {
   CodeTableArray expected{};
   expected[0] = 0x0A;
   expected[1] = 0x0B;
-  EXPECT_EQ(CurrentCodeTable, expected);
+  EXPECT_EQ(editor->ShownCodeTable(), expected);
   EXPECT_EQ(Cell("PovoleniSG", 4, 1), "1") << "rows without keys keep their cells";
 }
 
@@ -551,14 +865,52 @@ TEST_F(CteckaPN512Test, AShortCodeTableFileIsRefused) {
   const std::string path = folder.PathOf("kratka.CodeTable");
   ASSERT_TRUE(platform::WriteFileAtomically(path, std::string(100, 'x'), nullptr));
   Open({Entry(kAddress, SiteReader())});
-  const CodeTableArray before = CurrentCodeTable;
+  const CodeTableArray before = editor->ShownCodeTable();
   dialogs.AnswerNextFile(path);
   dialogs.AnswerNext(ModalResult::mrOK);
 
   Click("LoadSTBtn");
 
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
+}
+
+TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFile) {
+  testing_support::TempFolder folder("pn512");
+  const std::string path = folder.PathOf("vchod.CodeTable");
+  Open({Entry(kAddress, SiteReader())});
+  CurrentCodeTable = OtherTable();
+  dialogs.AnswerNextFile(path);
+
+  Click("SaveSTBtn");
+
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+  EXPECT_EQ(dialogs.FileDialogs()[0].title, "Uložit šifrovací tabulku");
+  EXPECT_EQ(dialogs.FileDialogs()[0].filter, "Šifrovací tabulka|*.CodeTable");
+  // Byte i of the table is i * 7 + 3: 03 0A 11 18 ... FC.
+  const auto saved = platform::ReadWholeFile(path);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->size(), 256u);
+  EXPECT_BYTES((Bytes{0x03, 0x0A, 0x11, 0x18}), Bytes(saved->begin(), saved->begin() + 4));
+  EXPECT_EQ(static_cast<std::uint8_t>(saved->back()), 0xFC);
+  const CodeTableArray table = OtherTable();
+  EXPECT_EQ(*saved, std::string(table.begin(), table.end()));
+
+  CurrentCodeTable = PatternTable(5, 1);
+  dialogs.Clear();
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  {
+    testing_support::FailingWrites full;
+    Click("SaveSTBtn");
+  }
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání"});
+  ASSERT_FALSE(dialogs.Boxes().empty());
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(platform::ReadWholeFile(path), saved) << "the old file stays";
+  EXPECT_EQ(CurrentCodeTable, PatternTable(5, 1));
 }
 
 class CteckaPN512DefaultScenarioTest : public ReaderScenarioTest {

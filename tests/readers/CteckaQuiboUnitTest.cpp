@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "data/UnitListFile.h"
 #include "comm/BusCommands.h"
+#include "data/CteckaQuiboImage.h"
+#include "data/ReaderLists.h"
+#include "data/UnitListFile.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 #include "readers/CteckaQuiboUnit.h"
-#include "data/ReaderLists.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
@@ -273,6 +274,23 @@ const Validation kValidations[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CteckaQuiboValidationTest, ::testing::ValuesIn(kValidations),
                          kCaseName);
+
+const RangeEnd kRangeEnds[] = {
+    {"IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)"},
+    {"TargetIDEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)"},
+    {"CasZakmituEdit", "1", 1, "255", 255, "0", "256", "Chyba - Čas zákmitů vstupů (1-255)"},
+    {"AutoOpenEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6",
+     "Chyba - Automatické otevření (0.0-25.5)"},
+    {"CasReleEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6", "Chyba - Čas relé (0.0-25.5)"},
+    {"sndAutoOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk auto otevření (0-255)"},
+    {"sndOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk otevření (0-255)"},
+    {"DefaultLEDCB", "00", 0, "FF", 255, nullptr, "100", "Chybně zadaná výchozí LED (0-255)"},
+};
+
+TEST_F(CteckaQuiboTest, EveryRangedFieldTakesItsEndsAndRefusesPastThem) {
+  Open({Entry(kAddress)});
+  ExpectRangeEnds(QuiboFields(), kRangeEnds);
+}
 
 TEST_F(CteckaQuiboTest, ValuesWithoutAnItemAndOptionBitsWithoutABox) {
   TSeznamZarizeni entry = Entry(kAddress);

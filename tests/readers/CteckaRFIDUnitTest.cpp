@@ -21,14 +21,15 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "data/UnitListFile.h"
-#include "dialogs/VlastnostiUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
+#include "data/CteckaRFIDImage.h"
+#include "data/ReaderLists.h"
+#include "data/UnitListFile.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "readers/CteckaRFIDUnit.h"
-#include "data/ReaderLists.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
@@ -164,6 +165,76 @@ TEST(CteckaRFIDImage, UnpacksAndPacksTheFirmwaresLayout) {
   TCteckaRFIDForm::PackImage(r, packed);
   EXPECT_BYTES(Text16("Hlavní vchod b"),
                Bytes(packed.EEPROM.begin() + 96, packed.EEPROM.begin() + 112));
+}
+
+// Every field a value of its own, none of them 0, so that two fields that
+// swap places (the opening and refusal sounds, say) or a field that slides
+// onto a reserved byte show in the image.
+TCteckaRFID DistinctRecord() {
+  TCteckaRFID r;
+  r.Oznamovat = 7;
+  r.ZpravaZJednotky = 153;
+  r.CasRele = 25;
+  r.AutoOpen = 15;
+  r.Volby = 0x8145;
+  r.DefaultLED = 16;
+  r.Sifrovani = 2;
+  r.PristupZamku = 1;
+  r.ZmenaDelky = 4;
+  r.Nahrada = 36;
+  r.sndAutoOpen = 17;
+  r.sndOpen = 21;
+  r.sndDenied = 22;
+  r.PeriodaCtecky = 20;
+  r.ZapomenutiKarty = 10;
+  r.SifrovaneOtevreni = 5;
+  r.OpenByteID = 11;
+  r.OpenByteValue = 12;
+  r.JasModreLED = 200;
+  r.HavarieDevice = 42;
+  r.Usporadani = {3, -2, 0x7F, 6, -128, 9, 14, 19};
+  r.ZpravaOtevreni = {0x01, 0x02, 0x03, 0x06, 0x05, 0x06};
+  r.ZpravaZavreni = {0x04, 0x0C, 0xFF, 0x07, 0x3A, 0x12, 0x34};
+  r.Zarizeni = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48};
+  r.Prikaz = {8, 1, 9, 2, 7, 3, 6, 0x0D};
+  r.ZmenaLED = {3, 1, 2};
+  r.Heslo = "tajne";
+  r.Popis = "Vchod B";
+  r.CodeTable = UnitTable();
+  return r;
+}
+
+TEST(CteckaRFIDImage, EveryFieldHasBytesOfItsOwn) {
+  Bytes eeprom = {0x00,                                // bus address
+                  0x07, 0x99, 0x19, 0x0F, 0x45, 0x81,  // target, message, relay, auto, options
+                  0x10, 0x02, 0x01, 0x04, 0x24,        // LED, enciphering, lock, length, subst.
+                  0x11, 0x15, 0x16,                    // sounds: auto open, open, refusal
+                  0x14, 0x0A, 0x05, 0x0B, 0x0C, 0xC8, 0x2A,        // period .. emergency device
+                  0x00, 0x00,                                      // reserved
+                  0x03, 0xFE, 0x7F, 0x06, 0x80, 0x09, 0x0E, 0x13,  // arrangement
+                  0x01, 0x02, 0x03, 0x06, 0x05, 0x06};             // opening message
+  eeprom.resize(48, 0);
+  for (std::uint8_t b : {0x04, 0x0C, 0xFF, 0x07, 0x3A, 0x12, 0x34}) eeprom.push_back(b);
+  eeprom.resize(64, 0);
+  for (std::uint8_t b : {0x41, 0x08, 0x42, 0x01, 0x43, 0x09, 0x44, 0x02,  // target, command
+                         0x45, 0x07, 0x46, 0x03, 0x47, 0x06, 0x48, 0x0D}) {
+    eeprom.push_back(b);
+  }
+  const Bytes heslo = Text16("tajne");
+  const Bytes popis = Text16("Vchod B");
+  eeprom.insert(eeprom.end(), heslo.begin(), heslo.end());
+  eeprom.insert(eeprom.end(), popis.begin(), popis.end());
+  for (std::uint8_t b : {0x03, 0x01, 0x02}) eeprom.push_back(b);  // LED order
+  ASSERT_EQ(eeprom.size(), 115u);
+
+  TDevMemory packed;
+  TCteckaRFIDForm::PackImage(DistinctRecord(), packed);
+  EXPECT_BYTES(eeprom, packed.EEPROM);
+  EXPECT_BYTES(TableBytes(), packed.FLASH);
+
+  TCteckaRFID read;
+  TCteckaRFIDForm::UnpackImage(read, TDevMemory{eeprom, TableBytes()});
+  EXPECT_EQ(read, DistinctRecord());
 }
 
 TEST(CteckaRFIDImage, AShortEepromLeavesTheSettingsAndAWholeFlashStillGivesTheTable) {
@@ -469,6 +540,59 @@ const Validation kValidations[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CteckaRFIDValidationTest, ::testing::ValuesIn(kValidations),
                          kCaseName);
 
+// The spin boxes keep their values within their bounds: past an end they
+// store that end.
+const RangeEnd kRangeEnds[] = {
+    {"IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)"},
+    {"OznamovatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)"},
+    {"ZapomenutiKartyEdit", "0.1", 1, "25.5", 255, "0.0", "25.6", nullptr},
+    {"CasReleEdit", "0.1", 1, "25.5", 255, "0.0", "25.6", nullptr},
+    {"DefaultLEDCB", "00", 0, "FF", 255, nullptr, "100", "Chybně zadaná výchozí LED (0-255)"},
+    {"AutoOpenEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6", nullptr},
+    {"sndOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk otevření (0-255)"},
+    {"sndDeniedEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk zamítnutí (0-255)"},
+    {"sndAutoOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk auto otevření (0-255)"},
+    {"PeriodaCteckyEdit", "50", 5, "2550", 255, "49", "2551", "Chyba - Perioda čtečky (50-2550)"},
+    {"JasModreLEDEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Jas modré LED (0-255)"},
+    {"HavarieDeviceEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení pro havárii (0-255)"},
+    {"NahradaCB", "0", 0, "255", 255, "-1", "256", "Chyba - Náhrada typu karty (0-255)"},
+    {"ZmenaDelkyEdit", "0", 0, "255", 255, "-1", "256", nullptr},
+    {"SifrovaniCB", "0", 0, "255", 255, "-1", "256", "Chyba - Šifrování komunikace (0-255)"},
+    {"PristupZamkuCB", "0", 0, "255", 255, "-1", "256", "Chyba - Přístup k zámku (0-255)"},
+    {"ZpravaZJednotkyCB", "0", 0, "255", 255, "-1", "256", "Chyba - Typ zprávy z jednotky (0-255)"},
+    {"UsporadaniEdit", "-127", -127, "127", 127, "-128", "128",
+     "Chyba Uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)"},
+    {"ZarizeniEdit1", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 1 ID (0-255)"},
+    {"ZarizeniEdit2", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 2 ID (0-255)"},
+    {"ZarizeniEdit3", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 3 ID (0-255)"},
+    {"ZarizeniEdit4", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 4 ID (0-255)"},
+    {"ZarizeniEdit5", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 5 ID (0-255)"},
+    {"ZarizeniEdit6", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 6 ID (0-255)"},
+    {"ZarizeniEdit7", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 7 ID (0-255)"},
+    {"ZarizeniEdit8", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 8 ID (0-255)"},
+    {"PrikazCB1", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 1 příkaz (0-255)"},
+    {"PrikazCB2", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 2 příkaz (0-255)"},
+    {"PrikazCB3", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 3 příkaz (0-255)"},
+    {"PrikazCB4", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 4 příkaz (0-255)"},
+    {"PrikazCB5", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 5 příkaz (0-255)"},
+    {"PrikazCB6", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 6 příkaz (0-255)"},
+    {"PrikazCB7", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 7 příkaz (0-255)"},
+    {"PrikazCB8", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení 8 příkaz (0-255)"},
+    {"OpenByteIDEdit", "00", 0, "FF", 255, nullptr, "100",
+     "Chyba - Byte ID pro otevření (hex) (0-255)"},
+    {"OpenByteValueEdit", "00", 0, "FF", 255, nullptr, "100",
+     "Chyba - Byte parametr pro otevření (hex) (0-255)"},
+    {"SifrovaneOtevreniEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba - Cíl šifrovaného otevření (0-255)"},
+    {"ZmenaLEDEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba Změna LED (max 3 hodnot 0 až 255 oddělených čárkami)"},
+};
+
+TEST_F(CteckaRFIDTest, EveryRangedFieldTakesItsEndsAndRefusesPastThem) {
+  Open({Entry(kAddress)});
+  ExpectRangeEnds(CteckaRFIDFields(), kRangeEnds);
+}
+
 TEST_F(CteckaRFIDTest, ChangeKeepsWhatTheControlsCannotShow) {
   TSeznamZarizeni entry = Entry(kAddress);
   auto& record = std::get<TCteckaRFID>(entry.DataZarizeni);
@@ -580,7 +704,6 @@ TEST_F(CteckaRFIDTest, SettingsFileRoundTripIsWrittenFresh) {
   record.Heslo = "tajne";
   Open({entry});
   Type("IDEdit", "7");
-  CurrentCodeTable = UnitTable();
   dialogs.AnswerNextFile(path);
   Click("SaveButton");
 
@@ -601,13 +724,13 @@ TEST_F(CteckaRFIDTest, SettingsFileRoundTripIsWrittenFresh) {
 
   editor->ShowRecord(NewCteckaRFID());
   Type("IDEdit", "1");
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("IDEdit"), "7");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   Type("IDEdit", "44");
   Click("ZmenitButton");
   ASSERT_TRUE(editor->ChangesAccepted) << ::testing::PrintToString(dialogs.Texts());
@@ -620,14 +743,13 @@ TEST_F(CteckaRFIDTest, AFileOfAnotherLayoutGivesOnlyItsMatchingKeys) {
       "quibo.Ctecka", "[Konfigurace]\r\nOznamovatEdit=9\r\nCasZakmituEdit=50\r\nLEDCB=RGB\r\n");
   Open({Entry(kAddress)});
   Type("sndOpenEdit", "5");
-  CurrentCodeTable = UnitTable();
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("OznamovatEdit"), "9");
   EXPECT_EQ(Text("sndOpenEdit"), "5");
   EXPECT_EQ(Text("IDEdit"), "44");
-  EXPECT_EQ(CurrentCodeTable, UnitTable()) << "no table in the file";
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable()) << "no table in the file";
 }
 
 TEST_F(CteckaRFIDTest, HelpOpensThePageOfTheActiveTab) {

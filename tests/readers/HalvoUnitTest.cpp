@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "ReaderEditorFixture.h"
+#include "comm/CipherUnit.h"
+#include "data/HalvoImage.h"
 #include "data/UnitListFile.h"
 #include "dialogs/VlastnostiUnit.h"
-#include "comm/CipherUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/IniFile.h"
 #include "readers/HalvoUnit.h"
@@ -530,6 +531,85 @@ const Validation kValidations[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, HalvoValidationTest, ::testing::ValuesIn(kValidations), kCaseName);
 
+// A relay takes 0-15 only: more would spill into the other relay's bits.
+const RangeEnd kRangeEnds[] = {
+    {"IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)"},
+    {"OznamovatEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)"},
+    {"SifrovaniCB", "0", 0, "255", 255, "-1", "256", "Chyba - Šifrování komunikace (0-255)"},
+    {"PristupZamkuCB", "0", 0, "255", 255, "-1", "256", "Chyba - Přístup k zámku (0-255)"},
+    {"CasReleAEdit", "0.0", 0, "6553.5", 65535, "-0.1", "6553.6",
+     "Chyba - Čas relé A (0.0-6553.5)"},
+    {"CasReleBEdit", "0.0", 0, "6553.5", 65535, "-0.1", "6553.6",
+     "Chyba - Čas relé B (0.0-6553.5)"},
+    {"PrideleniKoduEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Přidělené ID kódu (0-255)"},
+    {"GroupEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Skupina (0-255)"},
+    {"HavarieDeviceEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zařízení havárie (0-255)"},
+    {"SirenaEdit", "0", 0, "255", 255, "-1", "256", "Chyba - ID sirény (0-255)"},
+    {"CasZakmituEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Čas zákmitů (0-255)"},
+    {"PocetAlarmuEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Max. počet alarmů (0-255)"},
+    {"IDRusiAlarmEdit", "0", 0, "255", 255, "-1", "256", "Chyba - ID pro zrušení alarmu (0-255)"},
+    {"AktivaceAlarmuEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Aktivace alarmu (0-255)"},
+    {"CasZmenyEdit", "0.0", 0, "6553.5", 65535, "-0.1", "6553.6",
+     "Chyba - Čas změny vstupů (0.0-6553.5)"},
+    {"PocetOpakovaniEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Počet opakování (0-255)"},
+    {"DobaOpakovaniEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Doba opakování (0-255)"},
+    {"ZapomenoutSirenuEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zapomenout sirénu (0-255)"},
+    {"ReleCodeACB", "0", 0, "15", 15, "-1", "16", "Chyba - Zadání kódu A (0-15)"},
+    {"ReleCodeBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Zadání kódu B (0-15)"},
+    {"ReleCodeOKACB", "0", 0, "15", 15, "-1", "16", "Chyba - Potvrzení kódu A (0-15)"},
+    {"ReleCodeOKBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Potvrzení kódu B (0-15)"},
+    {"ReleTelefonACB", "0", 0, "15", 15, "-1", "16", "Chyba - Volání z telefonu A (0-15)"},
+    {"ReleTelefonBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Volání z telefonu B (0-15)"},
+    {"ReleCallACB", "0", 0, "15", 15, "-1", "16", "Chyba - Volání A (0-15)"},
+    {"ReleCallBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Volání B (0-15)"},
+    {"ReleAlarmACB", "0", 0, "15", 15, "-1", "16", "Chyba - Alarm A (0-15)"},
+    {"ReleAlarmBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Alarm B (0-15)"},
+    {"ReleAlarmDisACB", "0", 0, "15", 15, "-1", "16", "Chyba - Ukončení alarmu A (0-15)"},
+    {"ReleAlarmDisBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Ukončení alarmu B (0-15)"},
+    {"ReleOpenACB", "0", 0, "15", 15, "-1", "16", "Chyba - Příkaz otevření A (0-15)"},
+    {"ReleOpenBCB", "0", 0, "15", 15, "-1", "16", "Chyba - Příkaz otevření B (0-15)"},
+    {"AkceAKomuEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Cíl akce A (0-255)"},
+    {"AkceBKomuEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Cíl akce B (0-255)"},
+    {"AkceACB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce A (0-255)"},
+    {"AkceBCB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce B (0-255)"},
+    {"AkceAOffCB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce A0 (0-255)"},
+    {"AkceBOffCB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce B0 (0-255)"},
+    {"CasovacAEdit", "0", 0, "65535", 65535, "-1", "65536", "Chyba - Časovač vstupu A (0-65535)"},
+    {"CasovacBEdit", "0", 0, "65535", 65535, "-1", "65536", "Chyba - Časovač vstupu B (0-65535)"},
+    {"AkceByteIDEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Byte ID (0-255)"},
+    {"AkceByteValueEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Byte value (0-255)"},
+    {"AkceHavarie1CB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce havárie (0-255)"},
+    {"AkceHavarie0CB", "0", 0, "255", 255, "-1", "256", "Chyba - Akce konec havárie (0-255)"},
+    {"PovolenaIDEdit", "0", 0, "255", 255, "-1", "256",
+     "Chyba Povolená ID pro volání (max 8 hodnot 0 až 255 oddělených čárkami)"},
+    {"DIDEdit1", "0", 0, "255", 255, "-1", "256", "Chyba - Doplňková ID/ID/1 (0-255)"},
+    {"DIDEdit2", "0", 0, "255", 255, "-1", "256", "Chyba - Doplňková ID/ID/2 (0-255)"},
+    {"DIDEdit3", "0", 0, "255", 255, "-1", "256", "Chyba - Doplňková ID/ID/3 (0-255)"},
+    {"DIDEdit4", "0", 0, "255", 255, "-1", "256", "Chyba - Doplňková ID/ID/4 (0-255)"},
+    {"DVirtEdit1", "0", 0, "65535", 65535, "-1", "65536",
+     "Chyba - Doplňková ID/Virtuální/1 (0-65535)"},
+    {"DVirtEdit2", "0", 0, "65535", 65535, "-1", "65536",
+     "Chyba - Doplňková ID/Virtuální/2 (0-65535)"},
+    {"DVirtEdit3", "0", 0, "65535", 65535, "-1", "65536",
+     "Chyba - Doplňková ID/Virtuální/3 (0-65535)"},
+    {"DVirtEdit4", "0", 0, "65535", 65535, "-1", "65536",
+     "Chyba - Doplňková ID/Virtuální/4 (0-65535)"},
+    {"DReleACB1", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé A/1 (0-15)"},
+    {"DReleBCB1", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé B/1 (0-15)"},
+    {"DReleACB2", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé A/2 (0-15)"},
+    {"DReleBCB2", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé B/2 (0-15)"},
+    {"DReleACB3", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé A/3 (0-15)"},
+    {"DReleBCB3", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé B/3 (0-15)"},
+    {"DReleACB4", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé A/4 (0-15)"},
+    {"DReleBCB4", "0", 0, "15", 15, "-1", "16", "Chyba - Doplňková ID/Relé B/4 (0-15)"},
+};
+
+TEST_F(HalvoTest, EveryRangedFieldTakesItsEndsAndRefusesPastThem) {
+  Open({Entry(kAddress)});
+  Type("CodeEdit", "123456");
+  ExpectRangeEnds(HalvoFields(), kRangeEnds);
+}
+
 TEST_F(HalvoTest, ACodeWithOtherCharactersIsStoredOnlyWhenAllowed) {
   Open({Entry(kAddress)});
   const THalvo before = Record();
@@ -556,7 +636,7 @@ TEST_F(HalvoTest, ACodeWithOtherCharactersIsStoredOnlyWhenAllowed) {
 
 // The store replaces the record whole and takes the window's code table; the
 // entry keeps its own password and description.
-TEST_F(HalvoTest, ChangeStoresEveryControlAndTheCurrentTable) {
+TEST_F(HalvoTest, ChangeStoresEveryControlAndTheShownTable) {
   TSeznamZarizeni entry = Entry(kAddress);
   entry.Heslo = "seznam";
   THalvo& shown = std::get<THalvo>(entry.DataZarizeni);
@@ -566,10 +646,10 @@ TEST_F(HalvoTest, ChangeStoresEveryControlAndTheCurrentTable) {
   shown.ParamCasovaceB = 0x1F;
   shown.Code = {1, 2, 3, 4, 5, 6};
   shown.Heslo = "tajne";
-  Open({entry});
   CodeTableArray table = UnitTable();
   table[0] ^= 0xFF;
-  CurrentCodeTable = table;
+  shown.CodeTable = table;
+  Open({entry});
   Find<QCheckBox>("VolaniIDsCB")->setChecked(false);
   Find<QCheckBox>("EnterInputsBCB")->setChecked(true);
 
@@ -606,7 +686,6 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
   record.AkceA = 19;       // an action shown as a number
   record.CodeTable = UnitTable();
   Open({entry});
-  CurrentCodeTable = UnitTable();
   Type("IDEdit", "7");
   dialogs.AnswerNextFile(path);
   Click("SaveButton");
@@ -636,13 +715,13 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
 
   editor->ShowRecord(NewHalvo());
   Type("IDEdit", "1");
-  CurrentCodeTable = DefaultCodeTable;
+  ASSERT_NE(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(path);
   Click("OpenButton");
 
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Text("IDEdit"), "7");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(Record(), record) << "the entry changes only through Změnit";
   Type("IDEdit", std::to_string(kAddress));
   Type("CodeEdit", "123456");
@@ -655,7 +734,6 @@ TEST_F(HalvoTest, SettingsFileRoundTripRestoresEveryControlAndTheTable) {
 TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   testing_support::TempFolder folder("halvo");
   Open({Entry(kAddress)});
-  CurrentCodeTable = UnitTable();
   // A shorter value is padded with "0"; the rest of the file is read as well.
   dialogs.AnswerNextFile(
       folder.Write("short.Halvo", "[Vstupy]\r\nCasZakmituEdit=99\r\n[Halvo]\r\nCodeTable=ABC\r\n"));
@@ -663,7 +741,7 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   CodeTableArray padded{};
   padded[0] = 0xAB;
   padded[1] = 0xC0;
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
   EXPECT_EQ(Text("CasZakmituEdit"), "99");
 
   // A file of another kind changes nothing and says so.
@@ -672,7 +750,7 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Soubor neobsahuje nastavení jednotky Halvo"});
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
 
   // Code-table files hold the bare table.
   dialogs.Clear();
@@ -682,10 +760,10 @@ TEST_F(HalvoTest, SettingsFileCodeTableKeyAndOtherFiles) {
   const CodeTableArray unit = UnitTable();
   dialogs.AnswerNextFile(folder.Write("unit.CodeTable", std::string(unit.begin(), unit.end())));
   Click("LoadSTBtn");
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   dialogs.AnswerNextFile(saved);
   Click("LoadSTBtn");
-  EXPECT_EQ(CurrentCodeTable, padded);
+  EXPECT_EQ(editor->ShownCodeTable(), padded);
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 

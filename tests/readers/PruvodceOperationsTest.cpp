@@ -23,6 +23,7 @@
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "sim/Scenarios.h"
+#include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
 
@@ -260,6 +261,31 @@ TEST_F(PruvodceOperationsTest, ATabJumpSendsTheKeysThePagesShow) {
   WClick("VytvoritZaznamBtn");
   EXPECT_TRUE(NewBlocks().empty());
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// The blocks are taken but the configurator does not confirm the start.
+TEST_F(PruvodceOperationsTest, AnUnconfirmedStartNamesItsOperationAndNothingIsAwaited) {
+  Choose("TypDesfireRB");
+  FillPages();
+  configurator->SetFault(sim::SimConfigurator::Fault::DropCommandReply, 44);
+  const struct {
+    const char* button;
+    const char* message;
+  } cases[] = {
+      {"VytvoritZaznamBtn", "Nepotvrzen příkaz pro vytvoření záznamu"},
+      {"ZmenitKlicKartyBtn", "Nepotvrzen příkaz pro změnu klíče karty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    dialogs.Clear();
+    dialogs.AnswerNext(ModalResult::mrAbort);
+    WClick(c.button);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(NewBlocks().empty());
+    EXPECT_EQ(wizard->AwaitOp, 0);
+    EXPECT_FALSE(wizard->Timer1->isActive());
+    EXPECT_TRUE(wizard->isEnabled());
+  }
 }
 
 }  // namespace

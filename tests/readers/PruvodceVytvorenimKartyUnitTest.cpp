@@ -267,6 +267,63 @@ TEST_F(PruvodceTest, TheLimitsPageReadsInOrderAndTheDaysFromAnyText) {
             std::vector<std::string>{"Chyba - Časové omezení vstupu od (minut) (0-59)"});
 }
 
+// Each number a page reads: its first and last values go on, one past each
+// end keeps the page with the field's message.
+TEST_F(PruvodceTest, EachNumberTakesBothEndsAndRefusesOnePastEach) {
+  Choose("TypMifareRB");
+  const struct {
+    const char* edit;
+    int page;
+    const char* first;
+    const char* last;
+    std::int32_t lastValue;
+    const char* below;
+    const char* above;
+    const char* message;
+    std::int32_t Wizard::*field;
+  } cases[] = {
+      {"CisloAplikaceEdit", Wizard::kKlicAplikace, "0", "16777215", 16777215, "-1", "16777216",
+       "Chyba - Čislo aplikace (0-16777215)", &Wizard::AppNumber},
+      {"OdHodEdit", Wizard::kOmezeni, "0", "24", 24, "-1", "25",
+       "Chyba - Časové omezení vstupu od (hodin) (0-24)", &Wizard::FromHour},
+      {"OdMinEdit", Wizard::kOmezeni, "0", "59", 59, "-1", "60",
+       "Chyba - Časové omezení vstupu od (minut) (0-59)", &Wizard::FromMinute},
+      {"DoHodEdit", Wizard::kOmezeni, "0", "24", 24, "-1", "25",
+       "Chyba - Časové omezení vstupu do (hodin) (0-24)", &Wizard::ToHour},
+      {"DoMinEdit", Wizard::kOmezeni, "0", "59", 59, "-1", "60",
+       "Chyba - Časové omezení vstupu do (minut) (0-59)", &Wizard::ToMinute},
+      {"RozsahOdEdit", Wizard::kOmezeni, "0", "65535", 65535, "-1", "65536",
+       "Chyba - Rozsah od (0-65535)", &Wizard::RangeFrom},
+      {"RozsahDoEdit", Wizard::kOmezeni, "0", "65535", 65535, "-1", "65536",
+       "Chyba - Rozsah do (0-65535)", &Wizard::RangeTo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const int next = c.page == Wizard::kOmezeni ? Wizard::kPovoleni : Wizard::kNovyKlicApp;
+    for (const auto& [text, value] : {std::pair{c.first, 0}, std::pair{c.last, c.lastValue}}) {
+      FillNumbers();
+      WType(c.edit, text);
+      wizard.get()->*c.field = -5;
+      dialogs.Clear();
+      wizard->ShowPage(c.page);
+      WClick("DalsiBtn");
+      EXPECT_TRUE(dialogs.Boxes().empty()) << text << ::testing::PrintToString(dialogs.Texts());
+      EXPECT_EQ(wizard->CurrentPage(), next) << text;
+      EXPECT_EQ(wizard.get()->*c.field, value) << text;
+    }
+    for (const char* text : {c.below, c.above}) {
+      FillNumbers();
+      WType(c.edit, text);
+      dialogs.Clear();
+      dialogs.AnswerNext(ModalResult::mrOK);
+      wizard->ShowPage(c.page);
+      WClick("DalsiBtn");
+      EXPECT_EQ(wizard->CurrentPage(), c.page) << text;
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message}) << text;
+    }
+  }
+}
+
 // ---- Buttons -------------------------------------------------------------------------------
 
 TEST_F(PruvodceTest, IHaveABlankChipEmptiesTheKeyAsText) {

@@ -7,16 +7,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -24,11 +28,12 @@
 
 #include "MainFormFixture.h"
 #include "NextDialog.h"
-#include "dialogs/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
+#include "data/FieldTable.h"
+#include "data/ReaderLists.h"
+#include "dialogs/VlastnostiUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/FtdiDriver.h"
-#include "data/ReaderLists.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
@@ -58,6 +63,25 @@ struct FieldCase {
   const char* message;  // empty: stored
   std::function<void(const Data&)> check;
 };
+
+// A ranged field of a kind's "Změnit": the texts typed at its two ends, the
+// values stored for them, the texts one past each end and the message that
+// refuses them. A control that keeps its value within its bounds (a spin
+// box) has no message: past an end it stores that end. A null text cannot
+// be typed (below zero in hex, say). A byte list's value is its first byte.
+struct RangeEnd {
+  const char* control;
+  const char* first;
+  std::int32_t firstValue;
+  const char* last;
+  std::int32_t lastValue;
+  const char* below;
+  const char* above;
+  const char* message;
+};
+inline void PrintTo(const RangeEnd& r, std::ostream* os) {
+  *os << r.control;
+}
 
 // A row of a kind's table of failed commands: what goes wrong before
 // `button` is pressed, and the message that says so.
@@ -139,6 +163,14 @@ class ReaderEditorTest : public MainFormTest {
     return control;
   }
   void Type(const char* control, const std::string& text) {
+    if (auto* spin = editor->template findChild<QDoubleSpinBox*>(control)) {
+      spin->setValue(QString::fromStdString(text).toDouble());
+      return;
+    }
+    if (auto* spin = editor->template findChild<QSpinBox*>(control)) {
+      spin->setValue(QString::fromStdString(text).toInt());
+      return;
+    }
     if (auto* combo = editor->template findChild<QComboBox*>(control)) {
       combo->setCurrentIndex(-1);
       combo->setEditText(QString::fromStdString(text));
@@ -195,6 +227,104 @@ class ReaderEditorTest : public MainFormTest {
     }
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     return true;
+  }
+
+  // Every ranged field of `table` has its row in `ends` and no other field
+  // has one ("IDEdit", the entry's address, has none in the table); each
+  // end is taken and each value past it refused or brought back. Line 0 is
+  // the entry "Změnit" stores into.
+  template <typename R>
+  void ExpectRangeEnds(const FieldTable<R>& table, std::span<const RangeEnd> ends) {
+    std::set<std::string> ranged;
+    for (const FieldRow<R>& row : table.rows) {
+      if (row.control.name && IsRangedKind(row.control.kind)) ranged.insert(row.control.name);
+    }
+    std::set<std::string> listed;
+    for (const RangeEnd& end : ends) {
+      if (std::string(end.control) != "IDEdit") listed.insert(end.control);
+    }
+    EXPECT_EQ(listed, ranged);
+
+    for (const RangeEnd& end : ends) {
+      SCOPED_TRACE(end.control);
+      const std::function<void()> restore = Snapshot(end.control);
+      const FieldRow<R>* row = nullptr;
+      for (const FieldRow<R>& r : table.rows) {
+        if (r.control.name && std::string(r.control.name) == end.control) row = &r;
+      }
+      const auto stored = [&]() -> std::int32_t {
+        if (!row) return UnitList[0].ID;
+        const R& record = Record();
+        if (const auto bytes = MemberBytes(record, row->member); !bytes.empty()) {
+          return MemberIsSigned(row->member) ? static_cast<std::int8_t>(bytes[0]) : bytes[0];
+        }
+        return FieldNumber(record, *row);
+      };
+      const auto expectStored = [&](const char* text, std::int32_t value) {
+        dialogs.Clear();
+        if (ChangeWith(end.control, text, "")) {
+          EXPECT_EQ(stored(), value) << text;
+        }
+      };
+      expectStored(end.first, end.firstValue);
+      expectStored(end.last, end.lastValue);
+      for (const auto& [past, bound] :
+           {std::pair{end.below, end.firstValue}, std::pair{end.above, end.lastValue}}) {
+        if (!past) continue;
+        SCOPED_TRACE(past);
+        if (!end.message) {
+          expectStored(past, bound);
+          continue;
+        }
+        const R before = Record();
+        const std::int32_t id = UnitList[0].ID;
+        dialogs.Clear();
+        ChangeWith(end.control, past, end.message);
+        EXPECT_EQ(Record(), before);
+        EXPECT_EQ(UnitList[0].ID, id);
+      }
+      restore();
+      dialogs.Clear();
+    }
+  }
+
+  // Puts the control back as it is now.
+  std::function<void()> Snapshot(const char* control) {
+    if (auto* spin = editor->template findChild<QDoubleSpinBox*>(control)) {
+      return [spin, value = spin->value()] { spin->setValue(value); };
+    }
+    if (auto* spin = editor->template findChild<QSpinBox*>(control)) {
+      return [spin, value = spin->value()] { spin->setValue(value); };
+    }
+    if (auto* combo = editor->template findChild<QComboBox*>(control)) {
+      return [combo, item = combo->currentIndex(), text = combo->currentText()] {
+        combo->setCurrentIndex(item);
+        if (item < 0) combo->setEditText(text);
+      };
+    }
+    return [this, control, text = Text(control)] { Type(control, text); };
+  }
+
+  // Controls whose value a range or a list of items bounds.
+  static bool IsRangedKind(ControlKind kind) {
+    switch (kind) {
+      case ControlKind::Number:
+      case ControlKind::Tenths:
+      case ControlKind::ListIndex:
+      case ControlKind::CodedList:
+      case ControlKind::ByteList:
+      case ControlKind::TenthsSpin:
+      case ControlKind::SpinNumber:
+      case ControlKind::Scaled:
+      case ControlKind::HexNumber:
+      case ControlKind::IntField:
+      case ControlKind::Decimal:
+      case ControlKind::PlainHex:
+      case ControlKind::HexRange:
+        return true;
+      default:
+        return false;
+    }
   }
 
   // "Změnit" while no line of the list is selected: the lost selection is

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LinkFixture.h"
@@ -348,6 +349,63 @@ TEST_F(ReaderSessionEngineTest, FlashTailOf224BytesGoesWithoutClosingBlock) {
       EXPECT_BYTES(flash, u.Memory().Read(MemorySpace::Flash, 0, c.length));
     }
   }
+}
+
+// The reader interface moves its EEPROM in blocks of 8 and its FLASH in
+// blocks of 16: a memory moved in the other's blocks shows on the bus.
+TEST_F(ReaderSessionEngineTest, TheReaderInterfaceMovesEachMemoryInItsOwnBlocks) {
+  const Kind interface {
+    "reader interface", 55,
+        {96,
+         96,
+         256,
+         {.eepromBlock = 8,
+          .flashReadBlock = 16,
+          .flashWriteBlock = 16,
+          .flashAnswer = 7,
+          .loginAtNewAddress = false,
+          .closeAtStart = true,
+          .resetAfterWrite = true}},
+        64, 12, 11
+  };
+  // The memory commands on the bus from `from` on: unit, command, address, count.
+  using Request = std::tuple<int, int, int, int>;
+  const auto requests = [this](std::size_t from) {
+    std::vector<Request> seen;
+    const auto& sent = rig.configurator->BusPackets();
+    for (std::size_t i = from; i < sent.size(); ++i) {
+      const sim::Packet& p = sent[i].packet;
+      if (p.size() < 9 || p[0] != 1) continue;
+      if (p[5] == 3 || p[5] == 4 || p[5] == 14 || p[5] == 15) {
+        seen.emplace_back(p[1], p[5], p[6] | p[7] << 8, p[8]);
+      }
+    }
+    return seen;
+  };
+
+  SimUnit& u = Unit(interface, false);
+  std::size_t from = rig.configurator->BusPackets().size();
+  ASSERT_TRUE(Read(interface));
+  EXPECT_BYTES(Eeprom(interface, oldId, 96), image.EEPROM);
+  EXPECT_BYTES(TableBytes(), image.FLASH);
+  std::vector<Request> expected;
+  for (int at = 0; at < 96; at += 8) expected.emplace_back(oldId, 4, at, 8);
+  for (int at = 0; at < 256; at += 16) expected.emplace_back(oldId, 15, at, 16);
+  EXPECT_EQ(requests(from), expected);
+
+  from = rig.configurator->BusPackets().size();
+  ASSERT_TRUE(Write(interface, newId));
+  expected.clear();
+  // After the first block the configurator follows the address it carries.
+  expected.emplace_back(oldId, 3, 0, 8);
+  for (int at = 8; at < 96; at += 8) expected.emplace_back(newId, 3, at, 8);
+  for (int at = 0; at < 256; at += 16) expected.emplace_back(newId, 14, at, 16);
+  expected.emplace_back(newId, 14, 0, 0);
+  EXPECT_EQ(requests(from), expected);
+  EXPECT_BYTES(Eeprom(interface, newId, 96), u.Memory().Read(MemorySpace::Eeprom, 0, 96));
+  EXPECT_BYTES(TableBytes(), u.Memory().Read(MemorySpace::Flash, 0, 256));
+  EXPECT_EQ(u.ResetCount(), 1u);
+  EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
 TEST_F(ReaderSessionEngineTest, CaptionsAreTheCallersChoiceApartFromTheWindows) {

@@ -2,35 +2,38 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
-#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "ReaderEditorFixture.h"
-#include "data/UnitListFile.h"
-#include "dialogs/VlastnostiUnit.h"
-#include "dialogs/VyberZvukuUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
 #include "comm/ReaderInterface.h"
 #include "data/ReaderImage.h"
 #include "data/ReaderLists.h"
-#include "readers/RozhraniCteckyServisUnit.h"
-#include "readers/RozhraniCteckyUnit.h"
-#include "sim/SimConfigurator.h"
-#include "sim/SimUnit.h"
+#include "data/RozhraniCteckyImage.h"
+#include "data/UnitListFile.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/SafeFile.h"
+#include "readers/RozhraniCteckyServisUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
 #include "sim/Scenarios.h"
+#include "sim/SimConfigurator.h"
+#include "sim/SimUnit.h"
 #include "support/Hex.h"
 #include "support/TempFolder.h"
 
@@ -92,12 +95,11 @@ class RozhraniCteckyTest
     return e;
   }
 
-  // The unit's code table made current through "Šifrovací tabulka".
-  void LoadUnitTable(const testing_support::TempFolder& folder) {
-    const CodeTableArray table = UnitTable();
-    dialogs.AnswerNextFile(
-        folder.Write("unit.CodeTable", std::string(table.begin(), table.end())));
-    Click("BitBtn1");
+  // An entry that knows the unit's table, which its logins run under.
+  static TSeznamZarizeni KnownEntry(std::int32_t id) {
+    TSeznamZarizeni e = Entry(id);
+    e.CodeTable = UnitTable();
+    return e;
   }
 
   std::unique_ptr<TRozhraniCteckyServisForm> servis;
@@ -105,10 +107,8 @@ class RozhraniCteckyTest
 
 TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   auto unit = Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
+  Open({KnownEntry(kAddress)});
   const TSeznamZarizeni before = UnitList[0];
-  LoadUnitTable(folder);
   ASSERT_EQ(CurrentCodeTable, UnitTable());
   Type("HesloEdit", "tajne");
 
@@ -127,6 +127,7 @@ TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   EXPECT_TRUE(Find<QCheckBox>("AutoOpenCB")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>("RS232RXCB")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>("PullUpTxD1CB")->isChecked());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(CurrentCodeTable, UnitTable());
   EXPECT_EQ(UnitList[0], before) << "a read only fills the window";
   EXPECT_TRUE(editor->isEnabled());
@@ -173,10 +174,8 @@ class RozhraniCteckyFailureTest : public RozhraniCteckyTest,
 
 TEST_P(RozhraniCteckyFailureTest, SaysWhatWentWrongAndGivesTheWindowBack) {
   auto unit = Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
+  Open({KnownEntry(kAddress)});
   const TSeznamZarizeni before = UnitList[0];
-  LoadUnitTable(folder);
   Type("HesloEdit", "tajne");
   Stage stage{*unit, progress, dialogs, Find<QLineEdit>("HesloEdit")};
   GetParam().arrange(stage);
@@ -205,6 +204,14 @@ const Failure kFailures[] = {
     {"ClosingFlashBlockUnanswered",
      [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 29); },
      "WriteButton", "Chyba při zápisu do FLASH na adrese 255", platform::mbAbort},
+    {"NoChallenge",
+     [](Stage& s) { s.unit.SetChallengeFault(sim::SimUnit::ChallengeFault::Silent); }, "ReadButton",
+     "Chyba při inicializaci náhodného čísla", platform::mbAbort},
+    {"NoAnswerToThePassword",
+     [](Stage& s) {
+       s.unit.SetLoginFault(sim::SimUnit::LoginFault::Silent, s.unit.PasswordAnswers() + 1);
+     },
+     "ReadButton", "Chyba při pokusu o přístup", platform::mbAbort},
     {"AccessWithoutTheJumper",
      [](Stage& s) {
        s.unit.SetAddressJumper(false);
@@ -235,9 +242,7 @@ TEST_F(RozhraniCteckyTest, AClickMakesTheEntrysTableCurrentNotTheRecords) {
 
 TEST_F(RozhraniCteckyTest, StopDuringTheFlashReadLeavesTheControls) {
   Interface();
-  testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
-  LoadUnitTable(folder);
+  Open({KnownEntry(kAddress)});
   Type("HesloEdit", "tajne");
   Click("ReadButton");
   ASSERT_EQ(Text("CasReleEdit"), "2.5");
@@ -291,6 +296,71 @@ TEST_F(RozhraniCteckyTest, ResetAndItsFailures) {
   Click("ResetBtn");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při inicializaci"});
 }
+
+TEST_F(RozhraniCteckyTest, AResetTheUnitDoesNotAnswerSaysSo) {
+  auto unit = Interface();
+  unit->SetUnitFault(sim::SimUnit::UnitFault::ResetUnanswered);
+  Open({Entry(kAddress)});
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("ResetBtn");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při resetu"});
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  EXPECT_TRUE(unit->InConfigMode());
+  EXPECT_EQ(unit->ResetCount(), 0u);
+}
+
+// Another hardware than the configurator, or another kind of unit at the
+// address: "Přečíst" and the list write say so and read or write nothing.
+struct Refusal {
+  const char* name;
+  bool otherHardware;
+  bool listWrite;
+  const char* message;
+};
+
+class RozhraniCteckyRefusalTest : public RozhraniCteckyTest,
+                                  public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RozhraniCteckyRefusalTest, SaysWhyAndTouchesNothing) {
+  const Refusal& c = GetParam();
+  auto unit = Add(c.otherHardware ? dtRozhraniCtecky : dtCteckaRFID, kAddress);
+  TSeznamZarizeni entry = Entry(kAddress);
+  std::get<TRozhraniCtecky>(entry.DataZarizeni).Heslo = "tajne";
+  Open({entry});
+  Type("CasReleEdit", "9.9");
+  if (c.otherHardware) ConnectionMode = cmRfidReader;
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  OperationSucceeded = true;
+
+  if (c.listWrite) {
+    editor->WriteFromList(0);
+    EXPECT_FALSE(OperationSucceeded);
+    EXPECT_TRUE(form->isEnabled());
+  } else {
+    Click("ReadButton");
+    EXPECT_EQ(Text("CasReleEdit"), "9.9");
+  }
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message});
+  EXPECT_EQ(unit->MemoryRequests(), 0u);
+  EXPECT_EQ(unit->PasswordAnswers(), 0u);
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_FALSE(progress.Visible());
+}
+
+constexpr char kNotTheConfigurator[] =
+    "Vybraný hardware není konfigurátor Vorlen.\r\nVyberte konfigurátor Vorlen.";
+constexpr char kNotAnInterface[] = "Zařízení není typ Rozhraní čtečky. DType=003C";
+
+const Refusal kRefusals[] = {
+    {"ReadOnAnotherHardware", true, false, kNotTheConfigurator},
+    {"ListWriteOnAnotherHardware", true, true, kNotTheConfigurator},
+    {"ReadOfAnotherKind", false, false, kNotAnInterface},
+    {"ListWriteOfAnotherKind", false, true, kNotAnInterface},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyRefusalTest, ::testing::ValuesIn(kRefusals),
+                         kCaseName);
 
 // ---- "Změnit" -------------------------------------------------------------------------
 
@@ -358,6 +428,40 @@ const Validation kValidations[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, RozhraniCteckyValidationTest, ::testing::ValuesIn(kValidations),
                          kCaseName);
+
+const RangeEnd kRangeEnds[] = {
+    {"IDEdit", "1", 1, "254", 254, "0", "255", "Chybně zadané ID (1-254)"},
+    {"TargetIDEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Oznamovat (0-255)"},
+    {"TypCteckyCB", "0", 0, "255", 255, "-1", "256", "Chyba - typ čtečky (0-255)"},
+    {"AutoOpenEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6",
+     "Chyba - Automatické otevření (0.0-25.5)"},
+    {"CasReleEdit", "0.1", 1, "25.5", 255, "0.0", "25.6", "Chyba - Čas relé (0.1-25.5)"},
+    {"sndAutoOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk auto otevření (0-255)"},
+    {"sndOpenEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk otevření (0-255)"},
+    {"sndDeniedEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Zvuk zamítnutí (0-255)"},
+    {"DefaultLEDCB", "00", 0, "FF", 255, nullptr, "100", "Chybně zadaná výchozí LED (0-255)"},
+    {"PConfigCB", "0", 0, "255", 255, "-1", "256", "Chyba - svorka P (0-255)"},
+    {"CasLimitCteckyEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Časový limit čtečky (0-255)"},
+    {"WiegandNextBitEdit", "0", 0, "255", 255, "-1", "256", "Chyba - Časový dalšího bitu (0-255)"},
+    {"NahradaCB", "0", 0, "255", 255, "-1", "256", "Chybně zadaná náhrada (0-255)"},
+    {"ZmenaDelkyEdit", "0", 0, "32", 32, "-1", "33", "Chyba - změna délky (0-32)"},
+    {"SifrovaniCB", "0", 0, "255", 255, "-1", "256", "Chyba - šifrování komunikace (0-255)"},
+    {"PristupZamkuCB", "0", 0, "255", 255, "-1", "256", "Chyba - přístup k zámku (0-255)"},
+    {"ZpravaZJednotkyCB", "0", 0, "255", 255, "-1", "256",
+     "Chybně zadaný typ zprávy z jednotky (0-255)"},
+    {"UsporadaniEdit", "-127", -127, "127", 127, "-128", "128",
+     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)"},
+    {"BitRateEdit", "0", 0, "576000", 576000, "-1", "576001", "Chyba - serial bitrate (0-576000)"},
+    {"DelkaKlavesniceEdit", "0", 0, "8", 8, "-1", "9", "Chyba - počet číslic klávesnice (0-8)"},
+    {"CasKlavesniceEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6",
+     "Chyba - čas klávesnice (0.0-25.5)"},
+    {"CasLedEdit", "0.0", 0, "25.5", 255, "-0.1", "25.6", "Chyba - čas LED (0.0-25.5)"},
+};
+
+TEST_F(RozhraniCteckyTest, EveryRangedFieldTakesItsEndsAndRefusesPastThem) {
+  Open({Entry(kAddress)});
+  ExpectRangeEnds(RozhraniFields(), kRangeEnds);
+}
 
 TEST_F(RozhraniCteckyTest, ValuesWithoutAnItemAreShownAndReadBackUnchanged) {
   TSeznamZarizeni entry = Entry(kAddress);
@@ -454,7 +558,7 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
   EXPECT_EQ(Text("ZpravaZJednotkyCB"), "$20");
   EXPECT_TRUE(Find<QCheckBox>("InvertTxD1CB")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>("OdchodNemeniLEDCB")->isChecked());
-  EXPECT_EQ(CurrentCodeTable, UnitTable());
+  EXPECT_EQ(editor->ShownCodeTable(), UnitTable());
   EXPECT_EQ(Find<QLineEdit>("UsporadaniEdit")->cursorPosition(), 0);
   Type("IDEdit", "40");
   Click("ZmenitButton");
@@ -474,12 +578,12 @@ TEST_F(RozhraniCteckyTest, TheArrangementIsShownFromItsFirstPosition) {
 TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
   testing_support::TempFolder folder("rozhrani");
   Open({Entry(kAddress)});
-  const CodeTableArray before = CurrentCodeTable;
+  const CodeTableArray before = editor->ShownCodeTable();
   dialogs.AnswerNextFile(folder.Write("short.CodeTable", std::string(255, 'x')));
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("BitBtn1");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
 
   // A file too long to be a table gets the same message.
   dialogs.Clear();
@@ -489,7 +593,7 @@ TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("BitBtn1");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
-  EXPECT_EQ(CurrentCodeTable, before);
+  EXPECT_EQ(editor->ShownCodeTable(), before);
 
   const std::string saved = folder.PathOf("saved.CodeTable");
   dialogs.AnswerNextFile(saved);
@@ -500,8 +604,7 @@ TEST_F(RozhraniCteckyTest, AShortCodeTableFileIsRefused) {
 TEST_F(RozhraniCteckyTest, AListFileSavedAndOpenedWritesTheUnitUnchanged) {
   auto unit = Interface();
   testing_support::TempFolder folder("rozhrani");
-  Open({Entry(kAddress)});
-  LoadUnitTable(folder);
+  Open({KnownEntry(kAddress)});
   Type("HesloEdit", "tajne");
   Click("ReadButton");
   Click("ZmenitButton");
@@ -632,11 +735,62 @@ TEST_F(ServisTest, PinTestTextsAndSerialResults) {
   Press("TestHWBtn");
   EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
 
-  // Another unit starts with nothing shown.
-  servis->SetUnitAddress(kAddress + 1);
+// "Servis" of the editor gives the window the selected unit; the results it
+// shows stay until the next test of their kind, whichever unit it is opened for.
+TEST_F(ServisTest, ResultsStayWhenTheWindowIsReopenedForAnotherUnit) {
+  auto unit = Interface();
+  Open({Entry(kAddress), Entry(kAddress + 1)});
   EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Výsledek testu =?");
-  EXPECT_EQ(Label("Test1Label")->text(), "?");
+  unit->SetServiceResults({4, 3, 7, 0, 1});
+  NextDialog<TRozhraniCteckyServisForm> test([&](TRozhraniCteckyServisForm* window) {
+    EXPECT_EQ(window->UnitAddress(), kAddress);
+    Press("TestHWBtn");
+    Press("SerialTest1Btn");
+    Press("SerialTest2Btn");
+    window->reject();
+  });
+  Click("ServisBtn");
+  ASSERT_TRUE(test.Seen());
+
+  Select(1);
+  NextDialog<TRozhraniCteckyServisForm> look([&](TRozhraniCteckyServisForm* window) {
+    EXPECT_EQ(window->UnitAddress(), kAddress + 1);
+    EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Vývod 4 má zkrat na vývod 7");
+    EXPECT_EQ(Label("Test1Label")->text(), "OK");
+    EXPECT_EQ(Label("Test2Label")->text(), "Chyba");
+    window->reject();
+  });
+  Click("ServisBtn");
+  ASSERT_TRUE(look.Seen());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// A click on the pin test's result opens the page named after it; the name
+// opened goes no further than 255 characters.
+TEST_F(ServisTest, TheResultOpensItsHelpPageWithTheNameCutTo255Characters) {
+  Open({Entry(kAddress)});
+  // No help pages here: the box names the page that was to open.
+  const std::string prefix = "RozhraniCtecky/Servis/";
+  struct Case {
+    std::string caption;
+    std::string opened;
+  };
+  const std::string longCaption = std::string(200, 'a') + std::string(30, 'x') + "čččččččččččč";
+  // 22 + 200 + 30 = 252 characters, then three of the "č".
+  const Case cases[] = {
+      {"Výsledek testu =?", prefix + "Výsledek testu =?.html"},
+      {longCaption, prefix + std::string(200, 'a') + std::string(30, 'x') + "ččč"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    dialogs.Clear();
+    Label("VysledekTestuLabel")->setText(QString::fromStdString(c.caption));
+    dialogs.AnswerNext(ModalResult::mrOK);
+    QTest::mouseClick(Label("VysledekTestuLabel"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Není soubor s nápovědou:" + c.opened});
+  }
 }
 
 TEST_F(ServisTest, NoAnswerIsShownAndWarned) {
@@ -649,6 +803,100 @@ TEST_F(ServisTest, NoAnswerIsShownAndWarned) {
   EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Nepodařilo se odeslat požadavek");
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepodařilo se odeslat požadavek"});
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
+}
+
+TEST_F(ServisTest, PiezoTestTakesAnyAnswerAndWarnsWithoutOne) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  // The answer's sub-command is not looked at: any answer to command 12 will do.
+  unit->SetCmd12Script([](const sim::Packet& request) {
+    return std::vector<sim::Cmd12Answer>{{request[4], {12, 0x63}}};
+  });
+  Press("PiezoTestBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_TRUE(unit->InConfigMode());
+
+  unit->SetCmd12Script([](const sim::Packet&) { return std::vector<sim::Cmd12Answer>{}; });
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Press("PiezoTestBtn");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Nepodařilo se odeslat požadavek"});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Warning);
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  // The piezo has no result label.
+  EXPECT_EQ(Label("VysledekTestuLabel")->text(), "Výsledek testu =?");
+
+  dialogs.Clear();
+  unit->SetFault(sim::SimBusUnit::Fault::Silent);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Press("PiezoTestBtn");
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při inicializaci"});
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+}
+
+TEST_F(ServisTest, ResetGoesEvenWithoutConfigurationModeAndAnUnansweredOneSaysSo) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  Press("ResetBtn");
+  EXPECT_EQ(unit->ResetCount(), 1u);
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+  // A unit that wants a password stays out of configuration mode: the reset
+  // still goes, and goes unanswered.
+  unit->SetPassword("heslo");
+  const auto resets = [&] {
+    return std::count_if(unit->Received().begin(), unit->Received().end(),
+                         [](const sim::Packet& p) { return p.size() > 5 && p[5] == 11; });
+  };
+  const auto before = resets();
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Press("ResetBtn");
+  EXPECT_EQ(resets(), before + 1);
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při resetu"});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  EXPECT_EQ(unit->ResetCount(), 1u);
+}
+
+TEST_F(ServisTest, HelpAndTheResultLabelOpenTheirPages) {
+  auto unit = Interface();
+  Open({Entry(kAddress)});
+  servis->SetUnitAddress(kAddress);
+  const auto click = [this] { QTest::mouseClick(Label("VysledekTestuLabel"), Qt::LeftButton); };
+  dialogs.AnswerNext(ModalResult::mrOK);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Press("HelpBtn");
+  click();
+  unit->SetServiceResults({4, 0, 0, 0, 0});
+  Press("TestHWBtn");
+  dialogs.AnswerNext(ModalResult::mrOK);
+  click();
+  EXPECT_EQ(dialogs.Texts(),
+            (std::vector<std::string>{
+                "Není soubor s nápovědou:RozhraniCtecky/Servis.html",
+                "Není soubor s nápovědou:RozhraniCtecky/Servis/Výsledek testu =?.html",
+                "Není soubor s nápovědou:RozhraniCtecky/Servis/Výsledek testu OK.html"}));
+}
+
+// "Servis" gives the window the selected entry's address and shows it
+// modally; "Nápověda" opens the editor's one page.
+TEST_F(ServisTest, TheEditorsServisAndHelpButtons) {
+  Interface();
+  Open({Entry(kAddress), Entry(47)}, 1);
+  bool modal = false;
+  QTimer::singleShot(0, servis.get(), [&] {
+    modal = servis->isVisible() && servis->isModal();
+    servis->reject();
+  });
+  Click("ServisBtn");
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(servis->UnitAddress(), 47);
+
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("HelpButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Není soubor s nápovědou:RozhraniCtecky/RozhraniCtecky.html"});
 }
 
 TEST_F(ServisTest, RelaySendsItsCommandWithoutConfigurationMode) {

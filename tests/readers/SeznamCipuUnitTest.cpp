@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <string>
 #include <vector>
@@ -111,6 +114,35 @@ TEST_F(SeznamCipuTest, TheDisplayModesReformatEveryRowAndKeepTheHwid) {
   list.AddCardRow(6, "04A1B2C3D4E5F6", "A");
   EXPECT_EQ(list.CardRowCount(), 2);
   EXPECT_EQ(list.FormatIdForView("04A1B2C3D4E5F6"), "212,58870");
+}
+
+// The ID column, in the window as shown, holds each chip's whole ID beside
+// the type and leaves the name in view.
+TEST_F(SeznamCipuTest, TheIdColumnShowsEveryIdWhole) {
+  list.show();
+  list.AddCardRow(6, "045A3182C26B80", "Karta 09");
+  list.AddCardRow(1, "0A0B0C0D", "");
+  list.AddCardRow(4, "00112233445566778899", "Karta 10");
+  QApplication::processEvents();
+  QTableWidget* grid = Grid();
+  const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  const auto expectWhole = [&](const char* view) {
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      const QString id = grid->item(row, 1)->text();
+      EXPECT_LE(grid->fontMetrics().horizontalAdvance(id) + margins, grid->columnWidth(1))
+          << view << " " << id.toStdString();
+    }
+    const QHeaderView* header = grid->horizontalHeader();
+    EXPECT_LT(
+        header->sectionViewportPosition(2) + grid->fontMetrics().horizontalAdvance("Karta 10"),
+        grid->viewport()->width())
+        << view;
+  };
+  expectWhole("hardware");
+  View("ZDesitkoveCislo");
+  expectWhole("decimal");
+  View("ZHardwaroveID");
+  expectWhole("hardware again");
 }
 
 TEST_F(SeznamCipuTest, DeletingRows) {

@@ -58,14 +58,14 @@ TEST(CardFileRoundTrip, EmptyFieldsComeBackInTheirPlaces) {
         return opened;
       });
 
-  // An empty time is one left open, empty days are no day: neither may come
-  // back as the whole day or every day.
+  // A time left open ("-") and empty days (no day) may not come back as the
+  // whole day or every day.
   ExpectRoundTrip<CardRow>(
       "2015 cards",
       {Row2015("Master", "MiFare 1k", "0A1B2C3D", "", "7:30", "16:00", "12345"),
        Row2015("Uživatel", "iButton", "", "Novák", "0:00", "24:00", "1234567"),
-       Row2015("Čtení", "RFID 125 kHz", "0102030405", "Eva", "", "", ""),
-       Row2015("Přístup", "MiFare 1k", "", "", "", "17:00", "")},
+       Row2015("Čtení", "RFID 125 kHz", "0102030405", "Eva", "-", "-", ""),
+       Row2015("Přístup", "MiFare 1k", "", "", "-", "17:00", "")},
       [](const std::vector<CardRow>& rows) {
         std::vector<CardRow> opened = {Row2015("Uživatel", "MiFare 1k", "99", "x", "", "", "")};
         EXPECT_EQ(ReadCardFile(CardFileText(rows), kCardFileReplace, kRoom, opened),
@@ -84,6 +84,46 @@ TEST(CardFileRoundTrip, EmptyFieldsComeBackInTheirPlaces) {
                   CardFileRead::kRead);
         return opened;
       });
+}
+
+// A row of nothing but empty fields would be saved as the title line, which
+// opening skips: such a line brings no row, so what is opened is what a save
+// gives back.
+TEST(CardFileRoundTrip, ALineOfEmptyFieldsBringsNoRow) {
+  const char* emptyLines[] = {";", ";;", ";;;;", ";;;;;", ";;;;;;;;", "\"\";\"\"", "\"\";;\"\""};
+  for (const char* empty : emptyLines) {
+    SCOPED_TRACE(empty);
+    const std::string line = std::string(empty) + "\r\n";
+
+    std::vector<RecordFileRowV1> v1;
+    ASSERT_EQ(ReadRecordFileV1("\xEF\xBB\xBF[Zaznamy]\r\n;;;\r\n" + line +
+                                   "5.4.2023 9:30;Karta;0102030405;Jan\r\n" + line,
+                               kCardFileReplace, kRoom, v1),
+              CardFileRead::kRead);
+    EXPECT_EQ(v1, (std::vector<RecordFileRowV1>{{"5.4.2023 9:30", "Karta", "0102030405", "Jan"}}));
+    std::vector<RecordFileRowV1> v1Again;
+    ASSERT_EQ(ReadRecordFileV1(RecordFileTextV1(v1), kCardFileReplace, kRoom, v1Again),
+              CardFileRead::kRead);
+    EXPECT_EQ(v1Again, v1);
+
+    std::vector<Record2015Row> records;
+    ASSERT_EQ(ReadRecordFile(
+                  "\xEF\xBB\xBF[Zaznamy]\r\n;;;;\r\n" + line + "5.3.2024 9:07;Start;;;0\r\n" + line,
+                  kCardFileAddKeep, kRoom, records),
+              CardFileRead::kRead);
+    EXPECT_EQ(records, (std::vector<Record2015Row>{{"5.3.2024 9:07", "Start", "", "", "0"}}));
+    std::vector<Record2015Row> recordsAgain;
+    ASSERT_EQ(ReadRecordFile(RecordFileText(records), kCardFileReplace, kRoom, recordsAgain),
+              CardFileRead::kRead);
+    EXPECT_EQ(recordsAgain, records);
+
+    // The first generation's card file saves an empty row as its title line too.
+    std::vector<CardFileRowV1> cards;
+    ASSERT_EQ(ReadCardFileV1("\xEF\xBB\xBF[Seznam karet]\r\n" + line + "Karta;0102;Jan\r\n",
+                             kCardFileReplace, kRoom, cards),
+              CardFileRead::kRead);
+    EXPECT_EQ(cards, (std::vector<CardFileRowV1>{{"Karta", "0102", "Jan"}}));
+  }
 }
 
 // ---- Bounds ----------------------------------------------------------------------------
@@ -168,8 +208,9 @@ TEST(CardFileBounds, ARecordsFileBringingMoreRowsThanAGridKeepsLeavesTheRows) {
   EXPECT_TRUE(rows2015.empty());
 }
 
-// A line of nothing but ";" is one row of empty fields, whatever its length,
-// and a label without ";" is taken apart by its first characters only.
+// A line ending in a long run of ";" is one row of its first fields, whatever
+// its length, and a label without ";" is taken apart by its first characters
+// only.
 TEST(CardFileBounds, ALongLineIsOneRowOfItsFirstFields) {
   const std::string semicolons(100000, ';');
   const std::string section2015 = "\xEF\xBB\xBF[Seznam karet]\r\n";

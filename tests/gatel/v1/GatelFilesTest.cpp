@@ -5,6 +5,7 @@
 
 #include "GatelEditorFixture.h"
 #include "gatel/shared/CfgFile.h"
+#include "gatel/shared/ChipListFixture.h"
 #include "gatel/v1/GatelCardFile.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
@@ -228,6 +229,20 @@ TEST_F(GatelFilesTest, CardFileIsSavedAndOpenedByTheChosenFilterItem) {
   Click("OpenButton");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Příliš mnoho karet, nevejdou se do paměti"});
   EXPECT_EQ(Ids(), (std::vector<std::string>{"0102030405", "0A0B0C0D0E0F"}));
+}
+
+TEST_F(GatelFilesTest, AChipListOpensWithItsQuotedNamesWhole) {
+  ASSERT_EQ(ChipListText(testing_support::kChipListRows), testing_support::kChipListFile);
+  ShowBusUnit(3, "Brana sever");
+  const std::string path = folder.Write("cipy.csv", testing_support::kChipListFile);
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  Click("OpenButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Rows("KartySG"), (std::vector<std::vector<std::string>>{
+                                 {"MiFare 1k", "0A0B0C0D", "Novák; Jiří"},
+                                 {"DesFire", "04A1B2C3D4E5F6", "Karel \"Kája\" Dvořák"},
+                                 {"MiFare 1k", "11223344", "Eva"}}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0A0B0C0D", "04A1B2C3D4E5F6", "11223344"}));
 }
 
 TEST_F(GatelFilesTest, RecordsFileFillsOnlyTheGrid) {

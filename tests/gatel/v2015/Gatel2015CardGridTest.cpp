@@ -15,6 +15,7 @@
 #include "data/UnitTexts.h"
 #include "data/CardRecords.h"
 #include "gatel/shared/CardGrid.h"
+#include "gatel/shared/ChipListFixture.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Rules.h"
@@ -454,6 +455,21 @@ TEST_F(CardGridTest, CardFilesSaveTheGridAndOpenByTheChosenFilterItem) {
   editor.OpenButtonClick();
   EXPECT_EQ(Order().size(), 2u);
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(CardGridTest, AChipListOpensWithItsQuotedNamesWhole) {
+  ASSERT_EQ(ChipListText(testing_support::kChipListRows), testing_support::kChipListFile);
+  testing_support::TempFolder folder("cardfiles");
+  const std::string path = folder.Write("cipy.csv", testing_support::kChipListFile);
+  cards.ShowRows({Row("11111111", "Jiný")});
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  editor.OpenButtonClick();
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(cards.Rows(), (std::vector<CardRow>{
+                              Row("0A0B0C0D", "Novák; Jiří"),
+                              Row("04A1B2C3D4E5F6", "Karel \"Kája\" Dvořák", "Uživatel", "DesFire"),
+                              Row("11223344", "Eva")}));
+  ExpectIdsInStep();
 }
 
 TEST_F(CardGridTest, TextsNoCardFieldHoldsAreShownSavedAndRefusedAsTheyAre) {

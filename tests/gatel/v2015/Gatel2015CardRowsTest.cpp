@@ -72,10 +72,49 @@ TEST(CardFile, MissingFieldsTakeTheirDefaultsAndSpreadIdsAreReduced) {
   EXPECT_EQ(rows, (std::vector<CardRow>{
                       Row("Master", "RFID 125 kHz", "123456789A"),
                       Row("Uživatel", "MiFare 1k", "01020304", "Eva"),
-                      Row("Uživatel", "Nonsense", "xyz", "Petr", "99:99", "", "9"),
+                      Row("Uživatel", "Nonsense", "xyz", "Petr", "99:99", "24:00", "9"),
                   }))
-      << "bad contents are taken as they are, and so are the empty fields of a line of all "
-         "six; lines after another section are not";
+      << "bad contents are taken as they are; lines after another section are not";
+}
+
+// An empty time is the whole day's end, whatever the line's length; empty days
+// are no day in a line of all six fields (as a save writes them) and every day
+// in a shorter one.
+TEST(CardFile, EmptyTimesTakeTheWholeDayAndEmptyDaysOnlyInAShortLine) {
+  const struct {
+    const char* line;
+    const char* from;
+    const char* to;
+    const char* days;
+  } cases[] = {
+      {"MiFare 1k;01020304;Eva;;;", "0:00", "24:00", ""},
+      {"MiFare 1k;01020304;Eva;7:00;;12", "7:00", "24:00", "12"},
+      {"MiFare 1k;01020304;Eva;;17:00;", "0:00", "17:00", ""},
+      {"MiFare 1k;01020304;Eva;-;-;1", "-", "-", "1"},
+      {"MiFare 1k;01020304;Eva;;", "0:00", "24:00", "1234567"},
+      {"MiFare 1k;01020304;Eva;8:00", "8:00", "24:00", "1234567"},
+      {"MiFare 1k;01020304;Eva", "0:00", "24:00", "1234567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<CardRow> rows;
+    ASSERT_EQ(ReadCardFile(std::string("[Seznam karet]\r\n") + c.line + "\r\n", kCardFileReplace,
+                           kRoom, rows),
+              CardFileRead::kRead);
+    EXPECT_EQ(rows, (std::vector<CardRow>{
+                        Row("Uživatel", "MiFare 1k", "01020304", "Eva", c.from, c.to, c.days)}));
+  }
+}
+
+// A time cell left empty is a time left open, as "-" is: a save writes "-",
+// so that opening does not make it the whole day.
+TEST(CardFile, AnEmptyTimeIsSavedAsLeftOpen) {
+  EXPECT_EQ(CardFileText({Row("Uživatel", "MiFare 1k", "01020304", "Eva", "", "", ""),
+                          Row("Master", "iButton", "0A0B", "", "7:00", "", "1")}),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
+            "MiFare 1k;01020304;Eva;-;-;\r\n"
+            "Master iButton;0A0B;;7:00;-;1\r\n");
 }
 
 TEST(CardFile, AddModesKeepTheOrderAndCompareIdsIgnoringCaseAndBlanks) {

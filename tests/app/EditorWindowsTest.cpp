@@ -1,0 +1,383 @@
+// The windows an editor opens and the progress window of its long work, as
+// the user meets them: the program's own windows over the `default` scenario.
+// Run under the window-manager runner (the ctest entry
+// "EditorWindows.UnderWindowManager"), the window manager's own stacking,
+// activation and owners are checked; offscreen, what Qt tells the window
+// system and what it takes as active.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NextDialog.h"
+#include "app/MainUnit.h"
+#include "app/NastaveniKonf2Unit.h"
+#include "app/ProgressUnit.h"
+#include "app/Startup.h"
+#include "cards/CteckaPN512ServisUnit.h"
+#include "cards/CteckaPN512Unit.h"
+#include "cards/PruvodceVytvorenimKartyUnit.h"
+#include "cards/SeznamCipuUnit.h"
+#include "comm/CipherUnit.h"
+#include "comm/Link.h"
+#include "controls/Gauges.h"
+#include "data/DeviceBlocks.h"
+#include "data/UnitKindCodes.h"
+#include "data/UnitList.h"
+#include "dialogs/MaskaUnit.h"
+#include "dialogs/VlastnostiUnit.h"
+#include "dialogs/VyberDnuUnit.h"
+#include "dialogs/VyberZvukuUnit.h"
+#include "gatel/v1/GatelUnit.h"
+#include "gatel/v1/KartaUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/v2015/Karta2015Unit.h"
+#include "platform/FtdiDriver.h"
+#include "platform/VirtualClock.h"
+#include "readers/CteckaBTServisUnit.h"
+#include "readers/CteckaBTUnit.h"
+#include "readers/CteckaRFIDUnit.h"
+#include "readers/RozhraniCteckyServisUnit.h"
+#include "readers/RozhraniCteckyUnit.h"
+#include "sim/Scenarios.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WindowClicks.h"
+#include "support/WindowSystem.h"
+
+namespace {
+
+using platform::ModalResult;
+using namespace testing_support;
+
+constexpr char kMissingAudioLibrary[] = "/nonexistent/libportaudio.so.2";
+
+// The units on the scenario's bus whose editors open windows of their own.
+constexpr std::pair<int, int> kBusUnits[] = {
+    {3, dtGatel},        {12, dtGatel2015},       {40, dtRozhraniCtecky},
+    {42, dtCteckaPN512}, {43, dtCteckaBluetooth}, {44, dtCteckaRFID},
+};
+
+QWidget* EditorFor(int address) {
+  switch (address) {
+    case 3:
+      return GatelForm;
+    case 12:
+      return Gatel2015Form;
+    case 40:
+      return RozhraniCteckyForm;
+    case 42:
+      return CteckaPN512Form;
+    case 43:
+      return CteckaBTForm;
+    case 44:
+      return CteckaRFIDForm;
+    default:
+      return nullptr;
+  }
+}
+
+class EditorWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    onScreen = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (onScreen) {
+      ASSERT_TRUE(WindowManagerRunning()) << "no window manager on this X server";
+    }
+    savedTable = CurrentCodeTable;
+    savedPassword = AccessPassword;
+    ASSERT_TRUE(sim::InstallScenario("default", nullptr));
+    AudioLibraryName = kMissingAudioLibrary;
+    dialogs.AnswerNext(ModalResult::mrIgnore);  // no sound library here
+    windows = CreateProgramWindows({QStringLiteral("GatelReader")});
+    dialogs.Clear();
+    main = windows.mainForm.get();
+    main->show();
+    {
+      EveryDialog<TVorlenKonfigurator2SetForm> settings([](TVorlenKonfigurator2SetForm* window) {
+        window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+      });
+      main->DeviceListTimerTimer();
+      main->DeviceSelect->setCurrentIndex(
+          main->DeviceSelect->findText(QStringLiteral("Vorlen configurator v2")));
+    }
+    ASSERT_EQ(ConnectionMode, cmConfigurator);
+    // The units as "Prohledat" lists them.
+    UnitList.clear();
+    for (const auto& [address, kind] : kBusUnits) {
+      TSeznamZarizeni entry = NewFoundUnit(address, kind);
+      entry.DataZarizeni = NewDeviceRecord(kind);
+      entry.Konfigurace.DevID = static_cast<std::uint8_t>(address);
+      UnitList.push_back(std::move(entry));
+    }
+    main->RefreshUnitList();
+  }
+
+  void TearDown() override {
+    clock->SetPumpHook(nullptr);
+    windows.mainForm.reset();
+    if (IsLinkOpen()) CloseLink();
+    ConnectionMode = cmNone;
+    UnitList.clear();
+    platform::SetFtdiDriver(nullptr);
+    platform::SetBluetooth(nullptr);
+    CurrentCodeTable = savedTable;
+    AccessPassword = savedPassword;
+    AccessStatus = 0;
+  }
+
+  // A click on the unit's line in the main window's list opens its editor.
+  QWidget* OpenEditor(int address) {
+    for (std::size_t line = 0; line < UnitList.size(); ++line) {
+      if (UnitList[line].ID != address) continue;
+      main->Vypis->setCurrentRow(static_cast<int>(line));
+      main->VypisClick();
+    }
+    QWidget* editor = EditorFor(address);
+    EXPECT_TRUE(editor && editor->isVisible()) << "no editor for " << address;
+    if (!editor) return nullptr;
+    // The user goes on in the editor, whether or not it came up active.
+    if (onScreen) {
+      ActivateAsTheUserDoes(editor);
+      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
+          << "the editor did not come up: " << Names(StackedBottomToTop(windows.forms));
+    } else {
+      editor->activateWindow();
+    }
+    return editor;
+  }
+
+  // The user's click on a button or a menu item of the window.
+  static void Trigger(QWidget* window, const char* control) {
+    if (auto* button = window->findChild<QAbstractButton*>(QString::fromUtf8(control))) {
+      button->click();
+    } else if (auto* item = window->findChild<QAction*>(QString::fromUtf8(control))) {
+      item->trigger();
+    } else {
+      ADD_FAILURE() << "no control " << control;
+    }
+  }
+
+  // Once the window has stood on the screen: the editor is on top and active
+  // again, the window system's own view included.
+  void ExpectEditorHasTheScreen(QWidget* editor) {
+    if (onScreen) {
+      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
+          << "bottom to top: " << Names(StackedBottomToTop(windows.forms))
+          << "; active: " << Names({WindowManagersActive(windows.forms)});
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(QApplication::activeWindow(), editor);
+    }
+  }
+
+  bool onScreen = false;
+  platform::ScopedVirtualClock clock;
+  ScriptedDialogs dialogs;
+  ProgramWindows windows;
+  TMainForm* main = nullptr;
+  CodeTableArray savedTable{};
+  std::string savedPassword;
+};
+
+// ---- Windows opened from an editor ------------------------------------------------------
+
+struct Opening {
+  const char* name;
+  int address;          // the unit whose editor opens the window
+  const char* control;  // the editor's button or menu item that opens it
+  QDialog* (*window)();
+  const char* field = nullptr;  // the sound field the window is placed next to
+};
+
+void PrintTo(const Opening& opening, std::ostream* os) {
+  *os << opening.name;
+}
+
+class EditorOpensTest : public EditorWindowsTest, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(EditorOpensTest, TheWindowIsTheEditorsChildAndHandsTheScreenBackToIt) {
+  const Opening& c = GetParam();
+  QWidget* editor = OpenEditor(c.address);
+  ASSERT_NE(editor, nullptr);
+  QDialog* window = c.window();
+  ASSERT_NE(window, nullptr);
+
+  bool seen = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != window || !window->isVisible()) return;
+    look.stop();
+    seen = true;
+    EXPECT_EQ(window->parentWidget(), editor) << "shown as the editor's child";
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), editor->windowHandle());
+    if (c.field && !onScreen) {
+      // The field's left and top added to the window's (on an X server the
+      // window manager's frame may still be on its way to the editor's place).
+      const QWidget* field = editor->findChild<QWidget*>(QString::fromUtf8(c.field));
+      ASSERT_NE(field, nullptr);
+      const QPoint expected = field->pos() + editor->pos();
+      EXPECT_EQ(window->pos(), expected) << "at " << window->pos().x() << "," << window->pos().y()
+                                         << " rather than " << expected.x() << "," << expected.y();
+    }
+    if (onScreen) {
+      EXPECT_EQ(OwnerKnownToWindowManager(window, windows.forms), editor);
+      EXPECT_TRUE(WaitUntilOnTopAndActive(window, windows.forms))
+          << "bottom to top: " << Names(StackedBottomToTop(windows.forms));
+    }
+    window->reject();
+  });
+  look.start(5);
+  QTimer::singleShot(0, editor, [&] { Trigger(editor, c.control); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !window->isVisible(); }, 20000))
+      << (seen ? "the window did not close" : "the window never showed");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+  EXPECT_EQ(window->parentWidget(), main) << "back with the main window it was made over";
+  ExpectEditorHasTheScreen(editor);
+}
+
+template <typename Form, Form*& global>
+QDialog* Global() {
+  return global;
+}
+
+const Opening kOpenings[] = {
+    {"GatelSound", 3, "sndAutoOpenSB", Global<TVyberZvukuForm, VyberZvukuForm>, "SoundAOEdit"},
+    {"GatelCard", 3, "Pridat", Global<TKartaForm, KartaForm>},
+    {"Gatel2015SoundOpen", 12, "sndSOpenB", Global<TVyberZvukuForm, VyberZvukuForm>, "SndOpenEdit"},
+    {"Gatel2015SoundBadCard", 12, "sndBadCardSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "SndBadCardEdit"},
+    {"Gatel2015SoundAutoOpen", 12, "sndSAOB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "SoundAOEdit"},
+    {"Gatel2015SoundBadTime", 12, "sndBadTimeSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "SndBadTimeEdit"},
+    {"Gatel2015Mask", 12, "NastavMaskuBtn", Global<TMaskaForm, MaskaForm>},
+    {"Gatel2015Days", 12, "NastavOtevDnyBtn", Global<TVyberDnuForm, VyberDnuForm>},
+    {"Gatel2015Card", 12, "Pridat", Global<TKarta2015Form, Karta2015Form>},
+    {"RozhraniSoundAutoOpen", 40, "sndAutoOpenSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndAutoOpenEdit"},
+    {"RozhraniSoundOpen", 40, "sndOpenSB", Global<TVyberZvukuForm, VyberZvukuForm>, "sndOpenEdit"},
+    {"RozhraniSoundDenied", 40, "sndDeniedSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndDeniedEdit"},
+    {"RozhraniServis", 40, "ServisBtn",
+     Global<TRozhraniCteckyServisForm, RozhraniCteckyServisForm>},
+    {"Pn512SoundAutoOpen", 42, "sndAutoOpenSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndAutoOpenEdit"},
+    {"Pn512SoundOpen", 42, "SpeedButton1", Global<TVyberZvukuForm, VyberZvukuForm>, "sndOpenEdit"},
+    {"Pn512SoundDenied", 42, "SpeedButton2", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndDeniedEdit"},
+    {"Pn512Servis", 42, "ServisBtn", Global<TCteckaPN512ServisForm, CteckaPN512ServisForm>},
+    {"Pn512Days", 42, "NastavOtevDnyBtn", Global<TVyberDnuForm, VyberDnuForm>},
+    {"Pn512ChipList", 42, "SeznamCipuBtn", Global<TSeznamCipuForm, SeznamCipuForm>},
+    {"Pn512Wizard", 42, "PruvodceBtn",
+     Global<TPruvodceVytvorenimKartyForm, PruvodceVytvorenimKartyForm>},
+    {"BluetoothServis", 43, "ServisBtn", Global<TCteckaBTServisForm, CteckaBTServisForm>},
+    {"RfidSoundOpen", 44, "SpeedButton1", Global<TVyberZvukuForm, VyberZvukuForm>, "sndOpenEdit"},
+    {"RfidSoundDenied", 44, "SpeedButton2", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndDeniedEdit"},
+    {"RfidSoundAutoOpen", 44, "sndAutoOpenSB", Global<TVyberZvukuForm, VyberZvukuForm>,
+     "sndAutoOpenEdit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorOpensTest, ::testing::ValuesIn(kOpenings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The login dialog of a command that runs while the editor waits for it.
+TEST_F(EditorWindowsTest, TheLoginDialogOfAnEditorsCommandIsTheEditorsChild) {
+  QWidget* editor = OpenEditor(3);
+  ASSERT_NE(editor, nullptr);
+  UnitList[0].Heslo = "nespravne";  // the unit refuses it
+  main->StopCB->setChecked(true);   // and the login asks the user
+  QWidget* owner = nullptr;
+  bool ownerKnown = false;
+  NextDialog<TVlastnostiForm> cancel([&](TVlastnostiForm* dialog) {
+    owner = dialog->parentWidget();
+    ownerKnown = dialog->windowHandle()->transientParent() == editor->windowHandle();
+    if (onScreen) {
+      EXPECT_EQ(OwnerKnownToWindowManager(dialog, windows.forms), editor);
+      EXPECT_TRUE(WaitUntilOnTopAndActive(dialog, windows.forms))
+          << "bottom to top: " << Names(StackedBottomToTop(windows.forms));
+    }
+    dialog->reject();
+  });
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Trigger(editor, "PrecistButton");
+  ASSERT_TRUE(cancel.Seen());
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Chyba při inicializaci konfiguračního režimu"});
+  EXPECT_EQ(owner, editor);
+  EXPECT_TRUE(ownerKnown);
+  EXPECT_EQ(LoginDialog().parentWidget(), main);
+  ExpectEditorHasTheScreen(editor);
+}
+
+// ---- The progress window of the editor's long work --------------------------------------
+
+TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUserClicks) {
+  QWidget* editor = OpenEditor(12);
+  ASSERT_NE(editor, nullptr);
+  constexpr int kLooks = 10;
+  bool clicked = false;
+  int looks = 0;
+  std::vector<std::string> behind;  // the stacking at each look that had it behind
+  clock->SetPumpHook([&] {
+    if (looks == kLooks) return;
+    QCoreApplication::processEvents();
+    const bool reading =
+        ProgressForm->isVisible() && ProgressForm->windowTitle() == QStringLiteral("Čtu záznamy") &&
+        (ProgressForm->Gauge1->Progress() > 0 || ProgressForm->Gauge2->Progress() > 0);
+    if (!reading) return;
+    if (!clicked) {
+      clicked = true;
+      EXPECT_EQ(ProgressForm->parentWidget(), editor);
+      EXPECT_EQ(ProgressForm->windowHandle()->transientParent(), editor->windowHandle());
+      if (!onScreen) {
+        editor->activateWindow();
+        looks = kLooks;
+        ClickThroughWindowSystem(ProgressForm->BitBtn1);
+        return;
+      }
+      EXPECT_EQ(OwnerKnownToWindowManager(ProgressForm, windows.forms), editor)
+          << "the window manager was not told whose the progress window is";
+      // The user clicks into the editor while the read goes on.
+      ActivateAsTheUserDoes(editor);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; }, 5000));
+      return;
+    }
+    // A look at the screen now and then for the rest of the read.
+    QTest::qWait(20);
+    const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
+    if (stacked.empty() || stacked.back() != ProgressForm) behind.push_back(Names(stacked));
+    if (++looks == kLooks) ClickThroughWindowSystem(ProgressForm->BitBtn1);  // Stop in reach
+  });
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Trigger(editor, "PrecistZaznamyBtn");
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(clicked) << "the progress window never showed the read";
+  EXPECT_EQ(looks, kLooks) << "the read ended before the user was done";
+  EXPECT_TRUE(behind.empty()) << behind.size() << " of " << kLooks
+                              << " looks had the progress window behind, bottom to top: "
+                              << behind.front();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čtení dat selhalo"}) << "stopped";
+  EXPECT_FALSE(ProgressForm->isVisible());
+  ExpectEditorHasTheScreen(editor);
+}
+
+}  // namespace

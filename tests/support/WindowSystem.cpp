@@ -1,0 +1,135 @@
+#include "support/WindowSystem.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace testing_support {
+
+namespace {
+
+// A connection of our own, so that the window manager's answers never mix
+// with Qt's event reading.
+xcb_connection_t* Connection() {
+  static xcb_connection_t* const connection = [] {
+    xcb_connection_t* none = nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return none;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return none;
+    }
+    return c;
+  }();
+  return connection;
+}
+
+xcb_window_t Root() {
+  return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+}
+
+xcb_atom_t Atom(const char* name) {
+  xcb_connection_t* c = Connection();
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
+      &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The window list held in `property` of `window`.
+std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property) {
+  xcb_connection_t* c = Connection();
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 4096),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->format != 32) return {};
+  const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  return std::vector<xcb_window_t>(ids, ids + count);
+}
+
+QWidget* WidgetOf(xcb_window_t id, const std::vector<QWidget*>& windows) {
+  for (QWidget* window : windows) {
+    if (window && window->windowHandle() && window->winId() == id) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool WindowManagerRunning(int waitMs) {
+  if (!Connection()) return false;
+  const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+  return QTest::qWaitFor([&] { return !WindowList(Root(), check).empty(); }, waitMs);
+}
+
+std::vector<QWidget*> StackedBottomToTop(const std::vector<QWidget*>& windows) {
+  std::vector<QWidget*> stacked;
+  if (!Connection()) return stacked;
+  for (xcb_window_t id : WindowList(Root(), Atom("_NET_CLIENT_LIST_STACKING"))) {
+    QWidget* window = WidgetOf(id, windows);
+    if (window && window->isVisible()) stacked.push_back(window);
+  }
+  return stacked;
+}
+
+QWidget* WindowManagersActive(const std::vector<QWidget*>& windows) {
+  if (!Connection()) return nullptr;
+  const std::vector<xcb_window_t> active = WindowList(Root(), Atom("_NET_ACTIVE_WINDOW"));
+  return active.empty() ? nullptr : WidgetOf(active.front(), windows);
+}
+
+QWidget* OwnerKnownToWindowManager(QWidget* window, const std::vector<QWidget*>& windows) {
+  if (!Connection() || !window->windowHandle()) return nullptr;
+  const std::vector<xcb_window_t> owner =
+      WindowList(static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+  return owner.empty() ? nullptr : WidgetOf(owner.front(), windows);
+}
+
+void ActivateAsTheUserDoes(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  // The window manager passes over a request for a window it does not manage
+  // yet; one it never manages is the caller's to find out.
+  static_cast<void>(QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, 5000));
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = Atom("_NET_ACTIVE_WINDOW");
+  event.data.data32[0] = 2;  // the source: a pager, standing for the user
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows, int waitMs) {
+  return QTest::qWaitFor(
+      [&] {
+        const std::vector<QWidget*> stacked = StackedBottomToTop(windows);
+        return !stacked.empty() && stacked.back() == window &&
+               WindowManagersActive(windows) == window && QApplication::activeWindow() == window &&
+               window->windowHandle() && window->windowHandle()->isActive();
+      },
+      waitMs);
+}
+
+std::string Names(const std::vector<QWidget*>& windows) {
+  std::string names;
+  for (const QWidget* window : windows) {
+    if (!names.empty()) names += ", ";
+    names += window ? window->objectName().toStdString() : std::string("(none)");
+  }
+  return names;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,42 @@
+// The window system's own view of the program's windows, where there is one:
+// an X server with a window manager, reached through Qt's xcb platform. There
+// the window manager decides which window is on top and which is active, as
+// it does for the user; the offscreen platform has no such thing.
+#pragma once
+
+#include <QWidget>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// True on an X server whose window manager has announced itself within
+// `waitMs` (it may still be starting when the test begins).
+bool WindowManagerRunning(int waitMs = 10000);
+
+// The program's windows among `windows` that the window manager shows, from
+// the bottom of its stacking order to the top.
+std::vector<QWidget*> StackedBottomToTop(const std::vector<QWidget*>& windows);
+// The window the window manager has made active; nullptr when it is none of
+// `windows`.
+QWidget* WindowManagersActive(const std::vector<QWidget*>& windows);
+// The window the window manager keeps `window` in front of (WM_TRANSIENT_FOR);
+// nullptr when it is none of `windows`.
+QWidget* OwnerKnownToWindowManager(QWidget* window, const std::vector<QWidget*>& windows);
+
+// Asks the window manager to activate `window` the way a user's click on it
+// does (as a taskbar passes on the user's choice): it is raised and focused.
+// Waits first, within bounds, for the window manager to manage the window.
+void ActivateAsTheUserDoes(QWidget* window);
+
+// Waits, letting events run, until the window manager has `window` on top of
+// `windows` and active, and Qt knows it active; false when that does not
+// happen within `waitMs`.
+bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows,
+                             int waitMs = 5000);
+
+// Object names, bottom to top, for a failure message.
+std::string Names(const std::vector<QWidget*>& windows);
+
+}  // namespace testing_support
