@@ -878,8 +878,7 @@ TEST_F(CteckaPN512Test, AShortCodeTableFileIsRefused) {
 TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFile) {
   testing_support::TempFolder folder("pn512");
   const std::string path = folder.PathOf("vchod.CodeTable");
-  Open({Entry(kAddress, SiteReader())});
-  CurrentCodeTable = OtherTable();
+  Open({Entry(kAddress, PlainReader())});
   dialogs.AnswerNextFile(path);
 
   Click("SaveSTBtn");
@@ -897,7 +896,14 @@ TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFi
   const CodeTableArray table = OtherTable();
   EXPECT_EQ(*saved, std::string(table.begin(), table.end()));
 
-  CurrentCodeTable = PatternTable(5, 1);
+  // Another table shown, so that a save that got through would show.
+  const std::string other = folder.PathOf("jina.CodeTable");
+  const CodeTableArray pattern = PatternTable(5, 1);
+  ASSERT_TRUE(
+      platform::WriteFileAtomically(other, std::string(pattern.begin(), pattern.end()), nullptr));
+  dialogs.AnswerNextFile(other);
+  Click("LoadSTBtn");
+  ASSERT_EQ(editor->ShownCodeTable(), pattern);
   dialogs.Clear();
   dialogs.AnswerNextFile(path);
   dialogs.AnswerNext(ModalResult::mrOK);
@@ -910,7 +916,7 @@ TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFi
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
   EXPECT_EQ(platform::ReadWholeFile(path), saved) << "the old file stays";
-  EXPECT_EQ(CurrentCodeTable, PatternTable(5, 1));
+  EXPECT_EQ(editor->ShownCodeTable(), pattern);
 }
 
 class CteckaPN512DefaultScenarioTest : public ReaderScenarioTest {
