@@ -19,7 +19,7 @@
 #include "ProgramVersion.h"
 #include "app/AboutUnit.h"
 #include "app/NastaveniKonf2Unit.h"
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 #include "app/ProgressUnit.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"

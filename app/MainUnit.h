@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
 #include "platform/DateTime.h"

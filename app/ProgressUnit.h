@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "comm/Progress.h"
+#include "editing/EditorServices.h"
 
 class QPushButton;
 class TGauge;
@@ -97,11 +98,6 @@ extern TProgressForm* ProgressForm;
 // Creates ProgressForm and makes it the device routines' progress channel,
 // unless a channel is installed already (a test's recorder stays in place).
 void CreateProgressForm(QWidget* mainWindow);
-
-// The window the user works in, for a dialog that shared code opens: the one
-// the work under way began from, else the active window (never the progress
-// window itself); nullptr when the program has none active.
-QWidget* WorkWindow();
 
 // The outermost device command brackets its work with these (see
 // TProgressForm::BeginWork); nothing while there is no progress window.

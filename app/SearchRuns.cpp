@@ -16,8 +16,6 @@
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "gatel/v2015/Gatel2015Unit.h"
-#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -109,40 +107,31 @@ std::int64_t DirectQuery(std::int32_t id, std::int32_t command, std::int32_t tim
   return -1;
 }
 
-enum class Editor { None, Gatel, Gatel2015 };
-
-// Which editor reads a Gatel unit over the present connection.
-Editor GatelEditorFor(std::int32_t index) {
+// The Gatel kind whose editor reads a Gatel unit over the present
+// connection; nullptr for none.
+const UnitKind* GatelEditorFor(std::int32_t index) {
   const std::int32_t typ = UnitList[index].Typ;
+  const bool gatelKind = typ == dtGatel || typ == dtGatel2015;
   switch (ConnectionMode) {
     case cmConfigurator:
-      if (!IsLinkOpen()) return Editor::None;
-      return typ == dtGatel ? Editor::Gatel : typ == dtGatel2015 ? Editor::Gatel2015 : Editor::None;
+      return IsLinkOpen() && gatelKind ? FindUnitKind(typ) : nullptr;
     case cmGatelUsb:
-      return IsLinkOpen() ? Editor::Gatel : Editor::None;
+      return IsLinkOpen() ? FindUnitKind(dtGatel) : nullptr;
     case cmGatel2015Usb:
-      return IsLinkOpen() ? Editor::Gatel2015 : Editor::None;
+      return IsLinkOpen() ? FindUnitKind(dtGatel2015) : nullptr;
     case cmBluetooth:
-      return typ == dtGatel2015 ? Editor::Gatel2015 : Editor::None;
+      return typ == dtGatel2015 ? FindUnitKind(dtGatel2015) : nullptr;
     default:
-      return Editor::None;
+      return nullptr;
   }
 }
 
 // One read of a Gatel unit, done by the editor GatelEditorFor chooses.
-template <auto GatelRead, auto Gatel2015Read>
+template <auto Read>
 void ReadInEditor(std::int32_t index) {
   if (!ValidIndex(index)) return;
-  switch (GatelEditorFor(index)) {
-    case Editor::Gatel:
-      if (GatelForm) (GatelForm->*GatelRead)(index);
-      break;
-    case Editor::Gatel2015:
-      if (Gatel2015Form) (Gatel2015Form->*Gatel2015Read)(index);
-      break;
-    case Editor::None:
-      break;
-  }
+  const UnitKind* kind = GatelEditorFor(index);
+  if (kind && kind->*Read) (kind->*Read)(index);
 }
 
 }  // namespace
@@ -372,21 +361,21 @@ void TMainForm::ReadUnit(std::int32_t index) {
 // ---- Dispatchers ------------------------------------------------------------------------
 
 void TMainForm::ReadUnitRecords(std::int32_t index) {
-  ReadInEditor<&TGatelForm::ReadRecords, &TGatel2015Form::ReadRecords>(index);
+  ReadInEditor<&UnitKind::readRecords>(index);
 }
 
 void TMainForm::ReadUnitCards(std::int32_t index) {
-  ReadInEditor<&TGatelForm::ReadCards, &TGatel2015Form::ReadCards>(index);
+  ReadInEditor<&UnitKind::readCards>(index);
 }
 
 void TMainForm::ReadUnitConfiguration(std::int32_t index) {
-  ReadInEditor<&TGatelForm::ReadConfiguration, &TGatel2015Form::ReadConfiguration>(index);
+  ReadInEditor<&UnitKind::readConfiguration>(index);
 }
 
 void TMainForm::ReadUnitCodeTable(std::int32_t index) {
   // The first-generation unit on USB has no code-table read.
   if (ConnectionMode == cmGatelUsb) return;
-  ReadInEditor<&TGatelForm::ReadCodeTable, &TGatel2015Form::ReadCodeTable>(index);
+  ReadInEditor<&UnitKind::readCodeTable>(index);
 }
 
 // ---- Unit queries -----------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "app/MainUnit.h"
 #include "dialogs/MaskaUnit.h"
 #include "app/NastaveniKonf2Unit.h"
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 #include "app/ProgressUnit.h"
 #include "app/TextLogUnit.h"
 #include "dialogs/VlastnostiUnit.h"

@@ -15,8 +15,6 @@
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
-#include "gatel/v2015/Gatel2015Unit.h"
-#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -51,6 +49,19 @@ bool IsCodeTableUnknown(const TSeznamZarizeni& entry) {
 // The kinds the address-by-address scan lists and reads.
 bool IsListedKind(std::int32_t typ) {
   return FindUnitKind(typ) != nullptr;
+}
+
+// The editor of a Gatel 2015 unit keeps UnitList[index]'s configuration as
+// the one it writes.
+void KeepGatel2015Configuration(std::int32_t index) {
+  const UnitKind* kind = FindUnitKind(dtGatel2015);
+  if (kind && kind->keepConfiguration) kind->keepConfiguration(index);
+}
+
+// "Konec konfig." of the first-generation unit on its own USB link.
+void EndGatelUsbConfiguration() {
+  const UnitKind* kind = FindUnitKind(dtGatel);
+  if (kind && kind->endDirectConfiguration) kind->endDirectConfiguration();
 }
 
 }  // namespace
@@ -185,9 +196,7 @@ void TMainForm::ReadBluetoothUnit(const std::string& deviceAddress, std::int32_t
     ReadUnitConfiguration(index);
     if (IsCodeTableUnknown(UnitList[static_cast<std::size_t>(index)])) ReadUnitCodeTable(index);
   }
-  if (Gatel2015Form) {
-    Gatel2015Form->SetPrivateConfiguration(UnitList[static_cast<std::size_t>(index)].Konfigurace);
-  }
+  KeepGatel2015Configuration(index);
   if (RecordCB->isChecked()) ReadUnitRecords(index);
   if (CardCB->isChecked()) ReadUnitCards(index);
   if (AutoKonecCB->isChecked()) SendCommandNoAnswer(address, kEndConfigCommand, 0);
@@ -257,8 +266,9 @@ void TMainForm::StartDirectUsbSearch() {
   progress.SetText(kSearchingText);
   EmptyUnitList();
   UnitList.emplace_back();
-  if (ConnectionMode == cmGatelUsb) {
-    if (GatelForm) GatelForm->SuperModeLogin();
+  const UnitKind* kind = FindUnitKind(ConnectionMode == cmGatelUsb ? dtGatel : dtGatel2015);
+  if (kind && kind->directLogin) {
+    kind->directLogin();
   } else {
     SuperModeLogin(0);
   }
@@ -276,7 +286,7 @@ void TMainForm::StepwiseGatelUsb() {
   if (ConfigCB->isChecked()) ReadUnitConfiguration(0);
   if (RecordCB->isChecked()) ReadUnitRecords(0);
   if (CardCB->isChecked()) ReadUnitCards(0);
-  if (AutoKonecCB->isChecked() && GatelForm) GatelForm->EndConfiguration();
+  if (AutoKonecCB->isChecked()) EndGatelUsbConfiguration();
   CurrentProgress().Hide();
 
   std::array<std::uint8_t, kV1FirmwareDateLength> answer{};
@@ -323,7 +333,7 @@ void TMainForm::StepwiseGatel2015Usb() {
     if (!UnitList.empty() && IsCodeTableUnknown(UnitList[0])) ReadUnitCodeTable(0);
   }
   if (UnitList.empty()) return;
-  if (Gatel2015Form) Gatel2015Form->SetPrivateConfiguration(UnitList[0].Konfigurace);
+  KeepGatel2015Configuration(0);
   if (RecordCB->isChecked()) ReadUnitRecords(0);
   if (CardCB->isChecked()) ReadUnitCards(0);
   if (AutoKonecCB->isChecked()) SendCommandNoAnswer(address, kEndConfigCommand, 0);

@@ -58,11 +58,11 @@ void TTextLogForm::FormShow() {
 }
 
 void TTextLogForm::SaveBtnClick() {
-  platform::FileDialogOptions options;
-  options.filter = kTextLogFilter;
-  options.defaultExt = kTextLogExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, {}, kTextLogFilter, kTextLogExt,
+                            path)) {
+    return;
+  }
   // Every line ends with CR LF; a final line break starts no further line.
   QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
   if (lines.back().isEmpty()) lines.removeLast();

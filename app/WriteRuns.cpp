@@ -12,9 +12,6 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
-#include "gatel/v2015/Gatel2015Unit.h"
-#include "gatel/shared/GatelKinds.h"
-#include "gatel/v1/GatelUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 
@@ -54,6 +51,19 @@ void WriteConfigurationOnBus(std::int32_t index) {
     // Nothing to write for a kind without an editor.
     OperationSucceeded = true;
   }
+}
+
+// The kind of the unit on its own USB link, with its editor; nullptr while
+// the editor does not exist.
+const UnitKind* DirectUsbKind(std::int32_t typ) {
+  const UnitKind* kind = FindUnitKind(typ);
+  return kind && kind->editor() ? kind : nullptr;
+}
+
+// "Konec konfig." of the unit of kind `typ` on its own USB link.
+void EndDirectConfiguration(std::int32_t typ) {
+  const UnitKind* kind = FindUnitKind(typ);
+  if (kind && kind->endDirectConfiguration) kind->endDirectConfiguration();
 }
 
 }  // namespace
@@ -158,31 +168,34 @@ void TMainForm::WriteThroughConfigurator() {
 
 void TMainForm::WriteGatelUsb() {
   DeviceCommand command(*this);
-  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty() || !GatelForm) return;
+  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty()) return;
+  const UnitKind* kind = DirectUsbKind(dtGatel);
+  if (!kind) return;
   WriteRunEnd end(*this, Vypis->currentRow());
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
   const bool autoEnd = AutoKonecCB->isChecked();
 
-  if (ConfigCB->isChecked() &&
-      !WriteUntilDone([] { GatelForm->WriteConfiguration(0); }, kAskEeprom)) {
+  if (ConfigCB->isChecked() && !WriteUntilDone([&] { kind->write(0); }, kAskEeprom)) {
     return;
   }
   if (!progress.Visible()) {
-    if (autoEnd) GatelForm->EndConfiguration();
+    if (autoEnd) kind->endDirectConfiguration();
     return;
   }
-  if (CardCB->isChecked() && !WriteUntilDone([] { GatelForm->WriteCards(0); }, kAskFlash)) {
-    if (autoEnd) GatelForm->EndConfiguration();
+  if (CardCB->isChecked() && !WriteUntilDone([&] { kind->writeCards(0); }, kAskFlash)) {
+    if (autoEnd) kind->endDirectConfiguration();
     return;
   }
-  if (autoEnd) GatelForm->EndConfiguration();
+  if (autoEnd) kind->endDirectConfiguration();
 }
 
 void TMainForm::WriteGatel2015Usb() {
   DeviceCommand command(*this);
-  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty() || !Gatel2015Form) return;
+  if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty()) return;
+  const UnitKind* kind = DirectUsbKind(dtGatel2015);
+  if (!kind) return;
   const int selected = Vypis->currentRow();
   const std::int32_t index = ValidIndex(selected) ? selected : 0;
   WriteRunEnd end(*this, index);
@@ -192,21 +205,15 @@ void TMainForm::WriteGatel2015Usb() {
   const bool autoEnd = AutoKonecCB->isChecked();
   const std::int32_t id = UnitList[index].ID;
 
-  if (ConfigCB->isChecked() && !WriteUntilDone(
-                                   [&] {
-                                     if (Prepare2015Configuration(index)) {
-                                       Gatel2015Form->WriteConfiguration(index);
-                                     }
-                                   },
-                                   kAskConfiguration2015)) {
+  if (ConfigCB->isChecked() &&
+      !WriteUntilDone([&] { kind->write(index); }, kAskConfiguration2015)) {
     return;
   }
   if (!progress.Visible()) {
     if (autoEnd) LeaveDirect(id);
     return;
   }
-  if (CardCB->isChecked() &&
-      !WriteUntilDone([&] { Gatel2015Form->WriteCards(index); }, kAskCards2015)) {
+  if (CardCB->isChecked() && !WriteUntilDone([&] { kind->writeCards(index); }, kAskCards2015)) {
     if (autoEnd) LeaveDirect(id);
     return;
   }
@@ -223,12 +230,12 @@ void TMainForm::KonecKonfBtnClick() {
       if (!EndConfigurationOnBus()) return;
       break;
     case cmGatelUsb:
-      if (GatelForm) GatelForm->EndConfiguration();
+      EndDirectConfiguration(dtGatel);
       break;
     case cmGatel2015Usb:
       if (UnitList.empty()) return;
       if (!ValidIndex(Vypis->currentRow())) Vypis->setCurrentRow(0);
-      if (Gatel2015Form) Gatel2015Form->ZapomenoutBtnClick();
+      EndDirectConfiguration(dtGatel2015);
       break;
     case cmBluetooth:
       EndConfigurationOverBluetooth();

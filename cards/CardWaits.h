@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 class ProgressChannel;
 

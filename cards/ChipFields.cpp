@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "dialogs/VyberDnuUnit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/UnitTexts.h"
 #include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"

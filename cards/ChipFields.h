@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 class QGroupBox;
 class QLineEdit;

@@ -23,10 +23,10 @@
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "cards/ChipFields.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -683,12 +683,11 @@ void TCteckaPN512Form::PorvovnavaniCipBtnClick() {
 }
 
 void TCteckaPN512Form::NacitstPovoleniBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = "Načíst jména povolení";
-  options.filter = kPermissionFilter;
-  options.defaultExt = kPermissionExt;
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, "Načíst jména povolení",
+                            kPermissionFilter, kPermissionExt, path)) {
+    return;
+  }
   std::string text;
   std::string error;
   switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error)) {
@@ -716,12 +715,11 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
 }
 
 void TCteckaPN512Form::UlozitPovoleniBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = "Uložit jména povolení";
-  options.filter = kPermissionFilter;
-  options.defaultExt = kPermissionExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, "Uložit jména povolení",
+                            kPermissionFilter, kPermissionExt, path)) {
+    return;
+  }
   std::string text;
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
     text += PermissionCell(ui->PovoleniSG, row, kPermissionNameColumn).toStdString() + "\r\n";

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "editing/WindowPlacement.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"

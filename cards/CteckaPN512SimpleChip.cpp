@@ -14,7 +14,7 @@
 #include "cards/CardWaits.h"
 #include "cards/ChipNames.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "cards/SeznamCipuUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"

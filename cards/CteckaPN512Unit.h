@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "data/PN512Record.h"
 #include "readers/ReaderSession.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "editing/WindowPlacement.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
@@ -25,7 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Utf8.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "data/PN512Image.h"
 #include "readers/ReaderKit.h"

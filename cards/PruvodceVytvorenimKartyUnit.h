@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 class QTimer;
 

@@ -12,7 +12,7 @@
 
 #include "editing/Login.h"
 #include "editing/WindowPlacement.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
 #include "cards/ChipListFile.h"
 #include "cards/CteckaPN512Unit.h"
@@ -190,11 +190,10 @@ void TSeznamCipuForm::SmazatVseBtnClick() {
 }
 
 void TSeznamCipuForm::SaveBtnClick() {
-  platform::FileDialogOptions options;
-  options.filter = kFileFilter;
-  options.defaultExt = kFileExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, {}, kFileFilter, kFileExt, path)) {
+    return;
+  }
   std::vector<ChipListLine> lines;
   const QTableWidget* grid = ui->SeznamSG;
   for (int row = 0; row < grid->rowCount(); ++row) {

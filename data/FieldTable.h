@@ -3,7 +3,7 @@
 // that control, its settings-file key, its ".seznam" key with the value a
 // missing key reads as, and what a unit added by hand starts with. Any column
 // may be left empty. The image, the ".seznam" block and a new record come
-// from walking the table; the window side is readers/FieldForm.h. Standard
+// from walking the table; the window side is editing/FieldForm.h. Standard
 // C++ only.
 #pragma once
 

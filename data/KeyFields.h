@@ -1,6 +1,6 @@
 // The rules of the PN512 editor's key fields (a byte string shown as text or
 // as hex pairs) and of its number fields, apart from any window, so that
-// they are checked by tables. The window side is cards/KeyFieldForm.h.
+// they are checked by tables. The window side is editing/KeyFieldForm.h.
 #pragma once
 
 #include <cstddef>

@@ -730,14 +730,11 @@ bool OpenUnitListFile(const std::string& path) {
 namespace {
 
 UnitListFileChoice ChooseUnitListFile(bool save) {
-  platform::FileDialogOptions options;
-  options.filter = save ? kUnitListSaveFilter : kUnitListOpenFilter;
-  options.defaultExt = kUnitListDefaultExt;
   UnitListFileChoice choice;
   int item = kUnitListItem;
-  platform::Dialogs& dialogs = platform::CurrentDialogs();
-  if (!(save ? dialogs.SaveFile(options, choice.path, &item)
-             : dialogs.OpenFile(options, choice.path, &item))) {
+  if (!platform::ChooseFile(save ? platform::FileDialogMode::Save : platform::FileDialogMode::Open,
+                            {}, save ? kUnitListSaveFilter : kUnitListOpenFilter,
+                            kUnitListDefaultExt, choice.path, &item)) {
     return {};
   }
   choice.filterItem = item;

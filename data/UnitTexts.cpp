@@ -264,6 +264,16 @@ std::string CardIdToHex(std::span<const std::uint8_t> bytes) {
   return hex;
 }
 
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
 std::string FormatCardId(std::int32_t form, const std::string& hexText) {
   const std::string_view h = hexText;
   const auto length = static_cast<std::int64_t>(h.size());

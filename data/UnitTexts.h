@@ -3,6 +3,7 @@
 // decoders. Pure functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -32,6 +33,8 @@ std::int32_t CardIdByteCount(std::int32_t cardType);
 // `bytes` begins with the card type; its ID bytes follow as upper-case hex.
 // Only the bytes present are used when there are fewer than the type has.
 std::string CardIdToHex(std::span<const std::uint8_t> bytes);
+// Two upper-case hex digits a byte.
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
 
 // Display forms of a card ID (the "Zobrazit jako" menu); any other value
 // shows the hardware ID.

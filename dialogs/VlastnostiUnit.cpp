@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CipherUnit.h"
 #include "platform/Dialogs.h"
@@ -53,11 +53,11 @@ void TVlastnostiForm::FormShow() {
 }
 
 void TVlastnostiForm::SelectBtnClick() {
-  platform::FileDialogOptions options;
-  options.filter = kCodeTableFilter;
-  options.defaultExt = kCodeTableExt;
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kCodeTableFilter, kCodeTableExt,
+                            path)) {
+    return;
+  }
   CodeTableEdit->setText(QString::fromStdString(path));
 }
 

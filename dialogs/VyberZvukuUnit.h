@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 
 namespace Ui {
 class TVyberZvukuForm;

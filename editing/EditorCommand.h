@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 
 // Held for the whole of an editor command: the main window's device command
 // (device-list timer off, the other device commands refused), the window the

@@ -5,8 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "app/EditorServices.h"
-#include "app/ProgressUnit.h"
+#include "editing/EditorServices.h"
 #include "comm/BusCommands.h"
 #include "comm/EncipheredCommand.h"
 #include "comm/Link.h"

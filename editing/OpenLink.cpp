@@ -1,6 +1,6 @@
 #include "editing/OpenLink.h"
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "comm/Link.h"
 #include "editing/EditorCommand.h"
 #include "platform/Dialogs.h"

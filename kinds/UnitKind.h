@@ -32,6 +32,22 @@ struct UnitKind {
   // "Konec konfig." through the configurator for the unit at bus address
   // `id`; false when the unit did not confirm it. nullptr: nothing is sent.
   bool (*endConfiguration)(std::int32_t id) = nullptr;
+
+  // The steps below belong to the kinds whose editor talks to the unit itself
+  // (the Gatel kinds); nullptr for the other kinds.
+  // The main window's reads of UnitList[index], done by the editor.
+  void (*readRecords)(std::int32_t index) = nullptr;
+  void (*readCards)(std::int32_t index) = nullptr;
+  void (*readConfiguration)(std::int32_t index) = nullptr;
+  void (*readCodeTable)(std::int32_t index) = nullptr;
+  // The editor keeps UnitList[index]'s configuration as the one it writes.
+  // nullptr: the editor keeps none.
+  void (*keepConfiguration)(std::int32_t index) = nullptr;
+  // The super-mode login of the unit on its own USB link. nullptr: the
+  // login of entry 0 (comm/SuperMode.h).
+  void (*directLogin)() = nullptr;
+  // "Konec konfig." of the unit on its own USB link.
+  void (*endDirectConfiguration)() = nullptr;
 };
 
 // The entry of the kind; nullptr for a kind the program does not handle.

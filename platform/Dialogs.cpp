@@ -34,4 +34,15 @@ void SetDialogs(Dialogs* dialogs) {
   g_dialogs = dialogs;
 }
 
+bool ChooseFile(FileDialogMode mode, const std::string& title, const std::string& filter,
+                const std::string& defaultExt, std::string& path, int* chosenFilter) {
+  FileDialogOptions options;
+  options.title = title;
+  options.filter = filter;
+  options.defaultExt = defaultExt;
+  Dialogs& dialogs = CurrentDialogs();
+  return mode == FileDialogMode::Save ? dialogs.SaveFile(options, path, chosenFilter)
+                                      : dialogs.OpenFile(options, path, chosenFilter);
+}
+
 }  // namespace platform

@@ -57,6 +57,15 @@ class Dialogs {
 Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);  // nullptr restores the fallback
 
+enum class FileDialogMode { Open, Save };
+
+// Every window's open or save dialog: its title (empty: none of its own),
+// its "Name|pattern" filter pairs and the extension a name typed without one
+// gets. False when cancelled; `path` is the chosen file and `chosenFilter`
+// (when given) the filter item chosen, as Dialogs::OpenFile gives them.
+bool ChooseFile(FileDialogMode mode, const std::string& title, const std::string& filter,
+                const std::string& defaultExt, std::string& path, int* chosenFilter = nullptr);
+
 inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons,
                                const std::string& caption = {}) {
   return CurrentDialogs().MessageBox(text, kind, buttons, caption);

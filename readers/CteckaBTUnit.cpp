@@ -33,7 +33,7 @@
 #include "platform/PascalConv.h"
 #include "data/CteckaBTImage.h"
 #include "readers/CteckaBTServisUnit.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
@@ -204,12 +204,6 @@ bool CheckPin(QLineEdit* edit) {
 // Typed as the editors read numbers: decimal or "$" hex, leading spaces allowed.
 std::optional<std::int32_t> CellNumber(const std::string& text) {
   return platform::TryStrToInt(text);
-}
-
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += platform::IntToHex(bytes[i], 2);
-  return text;
 }
 
 bool AutoEndConfiguration() {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
@@ -15,7 +15,7 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
 #include "readers/ReaderSession.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/ProgressUnit.h"
 #include "editing/EditorCommand.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
@@ -21,7 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "data/CteckaRFIDImage.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
@@ -18,7 +18,7 @@
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/HalvoImage.h"
 #include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"

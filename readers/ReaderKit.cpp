@@ -7,12 +7,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <variant>
 
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"
@@ -28,30 +27,11 @@
 
 namespace {
 
-// A bus message has its length in byte 3 and at least this many bytes.
-constexpr std::size_t kShortestBusMessage = 6;
 constexpr char kLoadCodeTableTitle[] = "Načíst šifrovací tabulku";
 constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
 
-platform::FileDialogOptions FileDialog(const char* title, const char* filter, const char* ext) {
-  platform::FileDialogOptions options;
-  if (title) options.title = title;
-  options.filter = filter;
-  options.defaultExt = ext;
-  return options;
-}
-
 void ShowSaveFailed() {
   platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-}
-
-void ShowFieldError(const std::string& text, QWidget* control) {
-  platform::ShowMessage(text, platform::MsgKind::Error, platform::mbOK);
-  FocusInvalidControl(control);
-}
-
-std::string RangeText(const std::string& caption, const std::string& min, const std::string& max) {
-  return "Chyba - " + caption + " (" + min + "-" + max + ")";
 }
 
 // Whether `record` is the kind's own record, not merely some record.
@@ -132,80 +112,6 @@ std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t ki
   return std::nullopt;
 }
 
-void ShowCodedValue(QComboBox* combo, const CodedList& list, std::int32_t value) {
-  if (const auto item = list.ItemOf(value)) {
-    combo->setCurrentIndex(static_cast<int>(*item));
-    return;
-  }
-  combo->setCurrentIndex(-1);
-  combo->setEditText(QString::fromStdString(list.NumberText(value)));
-}
-
-bool ReadCodedValue(const QComboBox* combo, const CodedList& list, std::int32_t min,
-                    std::int32_t max, std::int32_t& value) {
-  const int item = ComboItemIndex(combo);
-  if (item >= 0) {
-    if (const auto code = list.ValueOf(static_cast<std::size_t>(item))) value = *code;
-    return true;
-  }
-  const auto number = list.ReadTyped(combo->currentText().toStdString());
-  if (!number || *number < min || *number > max) return false;
-  value = *number;
-  return true;
-}
-
-std::string BusMessageText(std::span<const std::uint8_t> message) {
-  if (message.size() < kShortestBusMessage || message[3] < kShortestBusMessage) return {};
-  std::string text;
-  const std::size_t length = std::min<std::size_t>(message[3], message.size());
-  for (std::size_t i = 0; i < length; ++i) text += platform::IntToHex(message[i], 2);
-  return text;
-}
-
-bool GetEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
-                  std::int32_t& value) {
-  const auto number = platform::TryStrToInt(edit->text().toStdString());
-  if (!number || *number < min || *number > max) {
-    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), edit);
-    return false;
-  }
-  value = *number;
-  return true;
-}
-
-QString TenthsText(std::int32_t tenths) {
-  return QString::number(tenths / 10.0, 'f', 1);
-}
-
-bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
-                    std::int32_t& value) {
-  const auto number = platform::TryStrToFloat(edit->text().toStdString(), '.');
-  const std::int64_t tenths = number ? platform::Round(*number * 10) : 0;
-  if (!number || tenths < min || tenths > max) {
-    ShowFieldError(RangeText(caption, TenthsText(min).toStdString(), TenthsText(max).toStdString()),
-                   edit);
-    return false;
-  }
-  value = static_cast<std::int32_t>(tenths);
-  return true;
-}
-
-bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max, const std::string& caption,
-                   std::int32_t& value) {
-  const int item = ComboItemIndex(combo);
-  if (item >= 0) {
-    value = item;
-    return true;
-  }
-  const auto number = platform::TryStrToInt(combo->currentText().toStdString());
-  if (!number || *number < min || *number > max) {
-    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), combo);
-    return false;
-  }
-  value = *number;
-  return true;
-}
-
 bool ReadUnitIdField(QLineEdit* edit, std::int32_t index, const UnitIdRule& rule,
                      std::int32_t& id) {
   const auto number = platform::TryStrToInt(edit->text().toStdString());
@@ -255,8 +161,8 @@ void ShowRecordTable(const CodeTableArray& recordTable, CodeTableArray& shown) {
 
 void LoadCodeTableFile(CodeTableArray& table) {
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(
-          FileDialog(kLoadCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, kLoadCodeTableTitle,
+                            kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
   std::string error;
@@ -275,8 +181,8 @@ void LoadCodeTableFile(CodeTableArray& table) {
 
 void SaveCodeTableFile(const CodeTableArray& table) {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(
-          FileDialog(kSaveCodeTableTitle, kCodeTableFileFilter, kCodeTableFileExt), path)) {
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, kSaveCodeTableTitle,
+                            kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
   if (!WriteCodeTableFile(path, table, nullptr)) ShowSaveFailed();
@@ -285,13 +191,13 @@ void SaveCodeTableFile(const CodeTableArray& table) {
 void OpenSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use) {
   std::string path;
-  if (platform::CurrentDialogs().OpenFile(FileDialog(nullptr, filter, ext), path)) use(path);
+  if (platform::ChooseFile(platform::FileDialogMode::Open, {}, filter, ext, path)) use(path);
 }
 
 void SaveSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use) {
   std::string path;
-  if (platform::CurrentDialogs().SaveFile(FileDialog(nullptr, filter, ext), path)) use(path);
+  if (platform::ChooseFile(platform::FileDialogMode::Save, {}, filter, ext, path)) use(path);
 }
 
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini) {
@@ -368,19 +274,3 @@ void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind) {
   }
   LeaveConfigMode(id);
 }
-
-bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
-                     const std::string& caption, std::int32_t& value) {
-  const std::string text = edit->text().trimmed().toStdString();
-  std::optional<std::int32_t> number;
-  if (!text.empty() && (text[0] == '$' || std::isxdigit(static_cast<unsigned char>(text[0])))) {
-    number = platform::TryStrToInt(text[0] == '$' ? text : "$" + text);
-  }
-  if (!number || *number < min || *number > max) {
-    ShowFieldError(RangeText(caption, std::to_string(min), std::to_string(max)), edit);
-    return false;
-  }
-  value = *number;
-  return true;
-}
-

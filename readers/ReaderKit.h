@@ -18,6 +18,7 @@
 #include "data/UnitList.h"
 #include "comm/CipherUnit.h"
 #include "data/ReaderLists.h"
+#include "editing/FieldReaders.h"
 
 class QComboBox;
 class QLineEdit;
@@ -78,39 +79,9 @@ bool DeviceCommandBusy();
 // otherwise the matching "unexpected error" box (Abort) and `window` closes.
 std::optional<std::int32_t> SelectedEntryOfKind(QWidget* window, std::int32_t kind);
 
-// ---- Lists that stand for numbers --------------------------------------------
+// The coded lists and the number readers of the fields are in
+// editing/FieldReaders.h.
 
-// The coded lists themselves are in ReaderLists.h.
-
-// The item that stands for `value`, otherwise no item and the value as the
-// list shows such values.
-void ShowCodedValue(QComboBox* combo, const CodedList& list, std::int32_t value);
-// A selected item's value (an item without one leaves `value`), or the typed
-// number, which must lie within min..max. False, with nothing shown, when
-// the text is neither.
-bool ReadCodedValue(const QComboBox* combo, const CodedList& list, std::int32_t min,
-                    std::int32_t max, std::int32_t& value);
-
-// The text of a bus message kept as bytes: hex digits when its length byte
-// (byte 3) says it is a message, else empty.
-std::string BusMessageText(std::span<const std::uint8_t> message);
-
-// ---- Field readers of the editors ----------------------------------------------
-// Each shows "Chyba - caption (min-max)" with OK and focuses the control when
-// the text does not do.
-
-// A whole number (a "$" hex prefix allowed).
-bool GetEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
-                  std::int32_t& value);
-// Tenths typed as a decimal number with a point ("2.5" is 25); the range is
-// in tenths and shown in seconds.
-bool GetTenthsValue(QLineEdit* edit, std::int32_t min, std::int32_t max, const std::string& caption,
-                    std::int32_t& value);
-// A list whose items are numbered from 0; a typed number within the range.
-bool GetComboValue(QComboBox* combo, std::int32_t min, std::int32_t max, const std::string& caption,
-                   std::int32_t& value);
-// Tenths shown with one decimal and a point: 25 is "2.5".
-QString TenthsText(std::int32_t tenths);
 // How a kind reads the bus address in its "IDEdit".
 struct UnitIdRule {
   std::int32_t max = kLastUnitId;
@@ -199,9 +170,3 @@ void AssignTypedUnitId(const QLineEdit* idEdit, std::int32_t kind,
 // "Přístup": after the jumper question, the selected unit's code table is
 // cleared and the unit leaves configuration mode in every case.
 void ClearSelectedUnitCodeTable(QWidget* window, std::int32_t kind);
-
-// Hex digits as a hex range edit shows them (a "$" prefix allowed); the
-// range message as GetEditValue's.
-bool GetHexEditValue(QLineEdit* edit, std::int32_t min, std::int32_t max,
-                     const std::string& caption, std::int32_t& value);
-

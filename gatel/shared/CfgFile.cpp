@@ -36,13 +36,6 @@ void SetText(QWidget* control, const std::string& text) {
   }
 }
 
-platform::FileDialogOptions CfgDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kCfgFilter;
-  options.defaultExt = kCfgExt;
-  return options;
-}
-
 }  // namespace
 
 std::string CfgBadItemIndexText(std::string_view key, int lastItem) {
@@ -52,7 +45,7 @@ std::string CfgBadItemIndexText(std::string_view key, int lastItem) {
 
 void SaveCfgFile(QWidget& form, std::span<const CfgKey> keys) {
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(CfgDialog(), path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, {}, kCfgFilter, kCfgExt, path)) return;
   platform::TIniFile ini = platform::TIniFile::FromText({});
   for (const CfgKey& key : keys) {
     const std::string name(key.key);
@@ -81,7 +74,7 @@ void SaveCfgFile(QWidget& form, std::span<const CfgKey> keys) {
 void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
                  const std::function<bool(const CfgKey&, const QWidget*)>& keep) {
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(CfgDialog(), path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kCfgFilter, kCfgExt, path)) return;
   std::string text;
   std::string error;
   const bool read =

@@ -14,19 +14,15 @@ bool ValidIndex(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < UnitList.size();
 }
 
-platform::FileDialogOptions CodeTableDialog() {
-  platform::FileDialogOptions options;
-  options.filter = kCodeTableFilter;
-  options.defaultExt = kCodeTableExt;
-  return options;
-}
-
 }  // namespace
 
 bool SaveEntryCodeTable(int index) {
   if (!ValidIndex(index)) return false;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(CodeTableDialog(), path)) return false;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, {}, kCodeTableFilter, kCodeTableExt,
+                            path)) {
+    return false;
+  }
   std::string error;
   if (!WriteCodeTableFile(path, UnitList[static_cast<std::size_t>(index)].CodeTable, &error)) {
     platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
@@ -38,7 +34,10 @@ bool SaveEntryCodeTable(int index) {
 bool OpenEntryCodeTable(int index) {
   if (!ValidIndex(index)) return false;
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(CodeTableDialog(), path)) return false;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kCodeTableFilter, kCodeTableExt,
+                            path)) {
+    return false;
+  }
   CodeTableArray table{};
   if (ReadCodeTableFile(path, table) != CodeTableFile::kRead) {
     platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);

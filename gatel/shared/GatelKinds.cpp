@@ -1,7 +1,7 @@
 // What the main window does with the entries of the two Gatel kinds.
 #include "gatel/shared/GatelKinds.h"
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -54,8 +54,9 @@ void ReadFromList(std::int32_t index) {
   if (services.AutoEndConfiguration()) SendBusCommand(id, kBusCmdAccess, 0);
 }
 
-}  // namespace
-
+// A 2015 unit is written from the editor's private configuration: it gets the
+// entry's own first. False (nothing to write, which counts as done) for an
+// entry whose configuration was never read or set.
 bool Prepare2015Configuration(std::int32_t index) {
   if (UnitList[index].Konfigurace.DevID == 0) {
     OperationSucceeded = true;
@@ -64,6 +65,14 @@ bool Prepare2015Configuration(std::int32_t index) {
   Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
   return true;
 }
+
+// The editor's routine for UnitList[index], when the editor exists.
+template <auto& Window, auto Routine>
+void InEditor(std::int32_t index) {
+  if (Window) (Window->*Routine)(index);
+}
+
+}  // namespace
 
 const UnitKind& GatelKind() {
   static const UnitKind kind{
@@ -89,6 +98,18 @@ const UnitKind& GatelKind() {
             if (GatelForm) GatelForm->WriteCards(index);
           },
       .endConfiguration = EndAccessOnBus,
+      .readRecords = InEditor<GatelForm, &TGatelForm::ReadRecords>,
+      .readCards = InEditor<GatelForm, &TGatelForm::ReadCards>,
+      .readConfiguration = InEditor<GatelForm, &TGatelForm::ReadConfiguration>,
+      .readCodeTable = InEditor<GatelForm, &TGatelForm::ReadCodeTable>,
+      .directLogin =
+          [] {
+            if (GatelForm) GatelForm->SuperModeLogin();
+          },
+      .endDirectConfiguration =
+          [] {
+            if (GatelForm) GatelForm->EndConfiguration();
+          },
   };
   return kind;
 }
@@ -122,6 +143,18 @@ const UnitKind& Gatel2015Kind() {
             if (Gatel2015Form) Gatel2015Form->WriteCards(index);
           },
       .endConfiguration = EndAccessOnBus,
+      .readRecords = InEditor<Gatel2015Form, &TGatel2015Form::ReadRecords>,
+      .readCards = InEditor<Gatel2015Form, &TGatel2015Form::ReadCards>,
+      .readConfiguration = InEditor<Gatel2015Form, &TGatel2015Form::ReadConfiguration>,
+      .readCodeTable = InEditor<Gatel2015Form, &TGatel2015Form::ReadCodeTable>,
+      .keepConfiguration =
+          [](std::int32_t index) {
+            if (Gatel2015Form) Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
+          },
+      .endDirectConfiguration =
+          [] {
+            if (Gatel2015Form) Gatel2015Form->ZapomenoutBtnClick();
+          },
   };
   return kind;
 }

@@ -14,7 +14,7 @@
 #include "editing/FormValues.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 
 namespace {
 

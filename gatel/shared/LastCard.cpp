@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "comm/BusResult.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"
@@ -46,16 +46,6 @@ std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received) {
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) check ^= bytes[i];
   if (check != bytes.back()) return std::nullopt;
   return std::string(message.begin(), message.begin() + kUsbRfidIdChars);
-}
-
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
 }
 
 ConfiguratorCard ReadPresentedConfiguratorCard() {

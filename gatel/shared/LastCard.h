@@ -34,9 +34,6 @@ constexpr std::uint32_t kUsbRfidReadMax = 1024;
 // a character is anything else, or when the check does not match.
 std::optional<std::string> UsbRfidId(std::span<const std::uint8_t> received);
 
-// Two upper-case hex digits a byte.
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
-
 // A card the configurator's reader saw: its type code (0: none yet) and ID.
 struct ConfiguratorCard {
   bool read = false;  // false: the configurator did not answer

@@ -11,7 +11,7 @@
 #include <QTableView>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/D2XXUnit.h"

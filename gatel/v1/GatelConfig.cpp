@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "dialogs/VlastnostiUnit.h"
 #include "dialogs/VyberZvukuUnit.h"

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

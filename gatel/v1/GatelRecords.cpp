@@ -6,7 +6,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Configurator.h"

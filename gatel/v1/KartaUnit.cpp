@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "ui_KartaUnit.h"
 
 TKartaForm* KartaForm = nullptr;

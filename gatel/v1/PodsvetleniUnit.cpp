@@ -10,7 +10,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
 #include "controls/Gauges.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

@@ -11,7 +11,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "dialogs/MaskaUnit.h"
 #include "data/UnitList.h"
 #include "dialogs/VyberDnuUnit.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"

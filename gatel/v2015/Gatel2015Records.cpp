@@ -12,7 +12,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"

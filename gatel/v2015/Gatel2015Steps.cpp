@@ -1,6 +1,6 @@
 // The steps the unit commands of the Gatel 2015 editor (the "Příkazy" and
 // "Servis" tabs, the clock) take before they talk to the unit.
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/Gatel2015Commands.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "editing/Login.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

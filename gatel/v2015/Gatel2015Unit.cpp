@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"

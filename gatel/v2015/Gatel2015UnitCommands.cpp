@@ -10,7 +10,7 @@
 
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "dialogs/KvalitaBTUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"

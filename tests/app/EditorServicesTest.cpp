@@ -10,7 +10,7 @@
 
 #include "MainFormFixture.h"
 #include "editing/EditorCommand.h"
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 #include "readers/ReaderKit.h"
 
 namespace {

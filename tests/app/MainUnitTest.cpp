@@ -15,7 +15,7 @@
 #include <string>
 
 #include "MainFormFixture.h"
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 #include "comm/CipherUnit.h"
 #include "comm/D2XXUnit.h"
 #include "platform/BuiltInDefaults.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NotaUnit.h"
+#include "dialogs/NotaUnit.h"
 #include "dialogs/VyberZvukuUnit.h"
 #include "platform/PortAudioLibrary.h"
 #include "support/ScriptedDialogs.h"

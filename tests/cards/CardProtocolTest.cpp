@@ -1,6 +1,6 @@
 // The card protocol's bytes: the block packet, the reader's result, name,
 // chip and card-read packets, the error texts and the record layouts.
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/ChipNames.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/Clock.h"
 #include "readers/ReaderKit.h"

@@ -19,9 +19,9 @@
 
 #include "CardToolsFixture.h"
 #include "ReaderEditorFixture.h"
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "cards/SeznamCipuUnit.h"
 #include "comm/BusPacket.h"

@@ -25,7 +25,7 @@
 #include "NextDialog.h"
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "cards/SeznamCipuUnit.h"
 #include "platform/SafeFile.h"

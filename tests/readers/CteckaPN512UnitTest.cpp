@@ -23,7 +23,7 @@
 
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "data/PN512Image.h"
 #include "data/ReaderImage.h"

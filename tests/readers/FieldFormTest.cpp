@@ -21,7 +21,7 @@
 #include "readers/CteckaQuiboUnit.h"
 #include "data/CteckaRFIDImage.h"
 #include "readers/CteckaRFIDUnit.h"
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 #include "data/HalvoImage.h"
 #include "readers/HalvoUnit.h"
 #include "data/RozhraniCteckyImage.h"

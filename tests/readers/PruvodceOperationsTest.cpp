@@ -19,7 +19,7 @@
 
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "sim/Scenarios.h"

@@ -105,6 +105,12 @@ std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(
 // gives "Není soubor s nápovědou:" and the name.
 void OpenHelpFile(QWidget* window, const std::string& fileName);
 
+// The window the user works in, for a dialog that shared code opens: the one
+// the work under way began from, else the active window (never the progress
+// window itself); nullptr when the program has none active. The progress
+// window (app/ProgressUnit) knows it.
+QWidget* WorkWindow();
+
 // Hides the editor window of every unit kind, so that none goes on showing an
 // entry of a list that was replaced.
 void CloseEditorForms();

@@ -1,4 +1,4 @@
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 
 #include <QApplication>
 #include <QComboBox>

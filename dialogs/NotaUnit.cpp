@@ -470,12 +470,11 @@ void TNotaForm::BitBtn2Click() {
 }
 
 void TNotaForm::SaveBtnClick() {
-  platform::FileDialogOptions options;
-  options.title = "Uložit melodii";
-  options.filter = kMelodyFilter;
-  options.defaultExt = kMelodyExt;
   std::string path;
-  if (!platform::CurrentDialogs().SaveFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Save, "Uložit melodii", kMelodyFilter,
+                            kMelodyExt, path)) {
+    return;
+  }
 
   platform::TIniFile ini(path);
   for (const MelodyKey& key : kMelodyKeys) {
@@ -489,11 +488,10 @@ void TNotaForm::SaveBtnClick() {
 }
 
 void TNotaForm::OpenBtnClick() {
-  platform::FileDialogOptions options;
-  options.filter = kMelodyFilter;
-  options.defaultExt = kMelodyExt;
   std::string path;
-  if (!platform::CurrentDialogs().OpenFile(options, path)) return;
+  if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kMelodyFilter, kMelodyExt, path)) {
+    return;
+  }
 
   const platform::TIniFile ini(path);
   if (!ini.LastError().empty()) {

@@ -1,11 +1,10 @@
-#include "cards/CardProtocol.h"
+#include "comm/CardProtocol.h"
 
 #include <algorithm>
 
 #include "comm/BusPacket.h"
 #include "comm/SuperMode.h"
 #include "data/UnitTexts.h"
-#include "gatel/shared/LastCard.h"
 #include "platform/Utf8.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "readers/FieldForm.h"
+#include "editing/FieldForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,13 +14,13 @@
 #include <QWidget>
 #include <vector>
 
+#include "editing/FieldReaders.h"
 #include "editing/FormValues.h"
-#include "cards/KeyFieldForm.h"
+#include "editing/KeyFieldForm.h"
 #include "data/KeyFields.h"
 #include "controls/RangeEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
-#include "readers/ReaderKit.h"
 
 namespace {
 

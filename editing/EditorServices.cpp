@@ -1,4 +1,4 @@
-#include "app/EditorServices.h"
+#include "editing/EditorServices.h"
 
 namespace {
 

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/Dialogs.h"
+
+namespace {
+
+using platform::FileDialogMode;
+using platform::FileDialogOptions;
+
+// Records which dialog was asked for and with what; answers with `answer`
+// and the filter item `item`.
+class RecordingDialogs : public platform::Dialogs {
+ public:
+  RecordingDialogs() { platform::SetDialogs(this); }
+  ~RecordingDialogs() override { platform::SetDialogs(nullptr); }
+
+  std::optional<std::string> answer;
+  int item = 1;
+  std::string asked;  // "open" or "save"
+  FileDialogOptions options;
+
+  platform::ModalResult MessageBox(const std::string&, platform::MsgKind, platform::MsgButtons,
+                                   const std::string&) override {
+    ADD_FAILURE() << "unexpected message box";
+    return platform::ModalResult::mrNone;
+  }
+  bool InputBox(const std::string&, const std::string&, std::string&) override {
+    ADD_FAILURE() << "unexpected input box";
+    return false;
+  }
+  bool OpenFile(const FileDialogOptions& o, std::string& path, int* chosenFilter) override {
+    return Answer("open", o, path, chosenFilter);
+  }
+  bool SaveFile(const FileDialogOptions& o, std::string& path, int* chosenFilter) override {
+    return Answer("save", o, path, chosenFilter);
+  }
+
+ private:
+  bool Answer(const char* kind, const FileDialogOptions& o, std::string& path, int* chosenFilter) {
+    asked = kind;
+    options = o;
+    if (!answer) return false;
+    path = *answer;
+    if (chosenFilter) *chosenFilter = item;
+    return true;
+  }
+};
+
+TEST(ChooseFile, SetsUpTheDialogOfItsModeAndGivesTheChosenFile) {
+  struct Case {
+    FileDialogMode mode;
+    const char* title;
+    const char* filter;
+    const char* ext;
+    const char* asked;
+  };
+  const Case cases[] = {
+      {FileDialogMode::Open, "Načíst šifrovací tabulku", "Šifrovací tabulka|*.CodeTable",
+       "CodeTable", "open"},
+      {FileDialogMode::Save, "Uložit melodii", "Melodie|*.mel", "mel", "save"},
+      {FileDialogMode::Save, "", "Text|*.txt|Vše|*.*", "txt", "save"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    RecordingDialogs dialogs;
+    dialogs.answer = "/tmp/soubor";
+    std::string path;
+    EXPECT_TRUE(platform::ChooseFile(c.mode, c.title, c.filter, c.ext, path));
+    EXPECT_EQ(path, "/tmp/soubor");
+    EXPECT_EQ(dialogs.asked, c.asked);
+    EXPECT_EQ(dialogs.options.title, c.title);
+    EXPECT_EQ(dialogs.options.filter, c.filter);
+    EXPECT_EQ(dialogs.options.defaultExt, c.ext);
+    EXPECT_EQ(dialogs.options.filterIndex, 1);
+    EXPECT_EQ(dialogs.options.fileName, "");
+  }
+}
+
+TEST(ChooseFile, ACancelledDialogLeavesThePathAndTheFilterItem) {
+  RecordingDialogs dialogs;
+  std::string path = "předtím";
+  int item = 7;
+  EXPECT_FALSE(platform::ChooseFile(FileDialogMode::Open, {}, "A|*.a", "a", path, &item));
+  EXPECT_EQ(path, "předtím");
+  EXPECT_EQ(item, 7);
+}
+
+TEST(ChooseFile, GivesTheFilterItemTheUserChose) {
+  RecordingDialogs dialogs;
+  dialogs.answer = "seznam.csv";
+  dialogs.item = 2;
+  std::string path;
+  int item = 1;
+  EXPECT_TRUE(
+      platform::ChooseFile(FileDialogMode::Save, {}, "Seznam|*.seznam|CSV|*.csv", "", path, &item));
+  EXPECT_EQ(item, 2);
+}
+
+}  // namespace
