@@ -406,7 +406,7 @@ std::size_t RecordsOfKind(std::int32_t typ) {
 }
 
 // The key names of a card's and a record's fields; the entry's number follows.
-constexpr std::array<const char*, 7> kCardKeys = {
+constexpr std::array<std::string_view, 7> kCardKeys = {
     kCardRoleKey, kCardIdKey, kCardNameKey, kCardTypeKey, kCardFromKey, kCardToKey, kCardDaysKey};
 // A first-generation card has the first three; other kinds keep no cards.
 std::size_t CardKeyCount(std::int32_t typ) {
@@ -414,7 +414,7 @@ std::size_t CardKeyCount(std::int32_t typ) {
   if (typ == dtGatel2015) return kCardKeys.size();
   return typ == dtGatel ? kCardKeysV1 : 0;
 }
-constexpr std::array<const char*, 4> kRecordKeys = {kRecordTimeKey, kRecordTypeKey, kRecordIdKey,
+constexpr std::array<std::string_view, 4> kRecordKeys = {kRecordTimeKey, kRecordTypeKey, kRecordIdKey,
                                                     kRecordNameKey};
 
 // "K_Typ12": field 0 of entry 12, when spelled as a lookup of that key would
@@ -423,7 +423,7 @@ struct EntryKey {
   std::size_t field = 0;
   std::size_t entry = 0;
 };
-std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const char* const> names) {
+std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const std::string_view> names) {
   for (std::size_t f = 0; f < names.size(); ++f) {
     const std::string_view name(names[f]);
     if (key.size() <= name.size() ||
@@ -451,7 +451,7 @@ void ReadCardsAndRecords(const platform::TIniFile& ini, const std::string& secti
   e.Karty.clear();
   e.Pristupy.clear();
   if (cardCount == 0 && recordCount == 0) return;
-  const std::span<const char* const> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
+  const std::span<const std::string_view> cardKeys(kCardKeys.data(), CardKeyCount(e.Typ));
   const std::size_t cards = std::min(static_cast<std::size_t>(cardCount), CardsOfKind(e.Typ));
   const std::size_t records = std::min(static_cast<std::size_t>(recordCount), RecordsOfKind(e.Typ));
   TKarta blank;

@@ -203,77 +203,74 @@ std::uint32_t TIniFile::AddLine(const Line& line) {
   return number;
 }
 
+void TIniFile::PlaceSlot(std::vector<Slot>& slots, std::uint32_t number, std::size_t hash) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots[i].number != kNone) i = (i + 1) & mask;
+  slots[i] = Slot{number, static_cast<std::uint32_t>(hash)};
+}
+
 std::uint32_t TIniFile::AddSection(Piece name) {
   if (sections_.size() >= kNone) throw std::length_error("INI file of 4 billion sections");
-  if ((sectionsIndexed_ + 1) * 4 > sectionSlots_.size() * 3)
-    IndexSections(2 * (sectionsIndexed_ + 1));
+  if ((sectionsIndexed_ + 1) * 4 > sectionSlots_.size() * 3) {
+    Grow(sectionSlots_, 2 * (sectionsIndexed_ + 1));
+  }
   const auto number = static_cast<std::uint32_t>(sections_.size());
   sections_.push_back(Section{name});
-  PlaceSection(number);
+  PlaceSlot(sectionSlots_, number, HashName(View(name), 0));
+  ++sectionsIndexed_;
   return number;
 }
 
-void TIniFile::PlaceSection(std::uint32_t section) {
-  const std::size_t mask = sectionSlots_.size() - 1;
-  std::size_t slot = HashName(View(sections_[section].name), 0) & mask;
-  while (sectionSlots_[slot] != kNone) slot = (slot + 1) & mask;
-  sectionSlots_[slot] = section;
-  ++sectionsIndexed_;
-}
-
-void TIniFile::IndexSections(std::size_t room) {
-  sectionSlots_.assign(SlotsFor(room), kNone);
-  sectionsIndexed_ = 0;
-  for (std::uint32_t s = 0; s < sections_.size(); ++s) {
-    if (!sections_[s].erased) PlaceSection(s);
+// Room for `room` entries: the slots placed anew by their hashes. Only a
+// change that removes lines needs the lines themselves (Reindex).
+void TIniFile::Grow(std::vector<Slot>& slots, std::size_t room) {
+  std::vector<Slot> grown(SlotsFor(room));
+  for (const Slot& slot : slots) {
+    if (slot.number != kNone) PlaceSlot(grown, slot.number, slot.hash);
   }
+  slots = std::move(grown);
 }
 
 std::uint32_t TIniFile::IndexKey(std::uint32_t section, std::string_view key,
                                  std::uint32_t number) {
-  if (const std::uint32_t found = FindKey(section, key); found != kNone) return found;
-  if ((keysIndexed_ + 1) * 4 > keySlots_.size() * 3) IndexKeys(2 * (keysIndexed_ + 1));
-  PlaceKey(section, key, number);
-  return kNone;
-}
-
-void TIniFile::PlaceKey(std::uint32_t section, std::string_view key, std::uint32_t number) {
-  const std::size_t mask = keySlots_.size() - 1;
-  std::size_t slot = HashName(key, section + 1ull) & mask;
-  while (keySlots_[slot] != kNone) slot = (slot + 1) & mask;
-  keySlots_[slot] = number;
+  const std::size_t hash = HashName(key, section + 1ull);
+  if (const std::uint32_t found = FindKey(section, key, hash); found != kNone) return found;
+  if ((keysIndexed_ + 1) * 4 > keySlots_.size() * 3) Grow(keySlots_, 2 * (keysIndexed_ + 1));
+  PlaceSlot(keySlots_, number, hash);
   ++keysIndexed_;
-}
-
-// The lines read: the first of equal keys in each section there is.
-void TIniFile::IndexKeys(std::size_t room) {
-  keySlots_.assign(SlotsFor(room), kNone);
-  keysIndexed_ = 0;
-  for (std::uint32_t s = 0; s < sections_.size(); ++s) {
-    if (sections_[s].erased) continue;
-    for (std::uint32_t l = sections_[s].first; l != kNone; l = lines_[l].next) {
-      if (lines_[l].keyLength > 0 && !lines_[l].shadowed) PlaceKey(s, KeyOf(lines_[l]), l);
-    }
-  }
+  return kNone;
 }
 
 std::uint32_t TIniFile::FindSection(std::string_view name) const {
   if (sectionSlots_.empty()) return kNone;
+  const std::size_t hash = HashName(name, 0);
   const std::size_t mask = sectionSlots_.size() - 1;
-  for (std::size_t slot = HashName(name, 0) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t s = sectionSlots_[slot];
-    if (s == kNone || SameName(View(sections_[s].name), name)) return s;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = sectionSlots_[i];
+    if (slot.number == kNone) return kNone;
+    if (slot.hash == static_cast<std::uint32_t>(hash) &&
+        SameName(View(sections_[slot.number].name), name)) {
+      return slot.number;
+    }
   }
 }
 
 std::uint32_t TIniFile::FindKey(std::uint32_t section, std::string_view key) const {
   if (keySlots_.empty() || section == kNone) return kNone;
+  return FindKey(section, key, HashName(key, section + 1ull));
+}
+
+std::uint32_t TIniFile::FindKey(std::uint32_t section, std::string_view key,
+                                std::size_t hash) const {
+  if (keySlots_.empty()) return kNone;
   const std::size_t mask = keySlots_.size() - 1;
-  for (std::size_t slot = HashName(key, section + 1ull) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t l = keySlots_[slot];
-    if (l == kNone) return kNone;
-    const Line& line = lines_[l];
-    if (line.section == section && SameName(KeyOf(line), key)) return l;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = keySlots_[i];
+    if (slot.number == kNone) return kNone;
+    if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
+    const Line& line = lines_[slot.number];
+    if (line.section == section && SameName(KeyOf(line), key)) return slot.number;
   }
 }
 
@@ -281,9 +278,22 @@ std::uint32_t TIniFile::FindKey(const std::string& section, const std::string& k
   return FindKey(FindSection(section), key);
 }
 
+// After lines or sections went: every index made anew from what is left.
 void TIniFile::Reindex() {
-  IndexSections(sectionsIndexed_);
-  IndexKeys(keysIndexed_);
+  sectionSlots_.assign(SlotsFor(sectionsIndexed_), Slot{});
+  keySlots_.assign(SlotsFor(keysIndexed_), Slot{});
+  sectionsIndexed_ = 0;
+  keysIndexed_ = 0;
+  for (std::uint32_t s = 0; s < sections_.size(); ++s) {
+    if (sections_[s].erased) continue;
+    PlaceSlot(sectionSlots_, s, HashName(View(sections_[s].name), 0));
+    ++sectionsIndexed_;
+    for (std::uint32_t l = sections_[s].first; l != kNone; l = lines_[l].next) {
+      if (lines_[l].keyLength == 0 || lines_[l].shadowed) continue;
+      PlaceSlot(keySlots_, l, HashName(KeyOf(lines_[l]), s + 1ull));
+      ++keysIndexed_;
+    }
+  }
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -360,7 +370,8 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 }
 
 void TIniFile::ForEachSection(const std::function<void(std::string_view name)>& visit) const {
-  for (const Section& s : sections_) {
+  for (std::size_t n = 0; n < sections_.size(); ++n) {
+    const Section& s = sections_[n];
     if (!s.erased && s.keys > 0) visit(View(s.name));
   }
 }
@@ -435,7 +446,8 @@ std::string TIniFile::ToText() const {
   };
   writeLines(preambleFirst_);
   bool firstSection = true;
-  for (const Section& s : sections_) {
+  for (std::size_t n = 0; n < sections_.size(); ++n) {
+    const Section& s = sections_[n];
     if (s.erased) continue;
     if (!firstSection) out += kLineEnd;
     firstSection = false;

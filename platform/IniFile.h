@@ -3,10 +3,12 @@
 // Everything is kept in memory; only UpdateFile() writes the file.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +80,8 @@ class TIniFile {
  private:
   // Every name and value is a piece of one text: the file as read, with the
   // texts written since appended. A key is held once, in its line; the
-  // indexes hold line numbers only, so that a unit list of a million keys
-  // costs little more than its text, and every lookup is one hash probe.
+  // indexes hold line numbers and hashes only, so that a unit list of a
+  // million keys costs a few times its text, and a lookup is one hash probe.
   static constexpr std::uint32_t kNone = UINT32_MAX;
   struct Piece {
     std::uint32_t offset = 0;
@@ -101,6 +103,45 @@ class TIniFile {
     bool erased = false;
   };
 
+  // A growing array whose items never move: it grows by chunks (small ones
+  // first, so that a small INI stays small) and never holds an old and a new
+  // copy of its items at once, as a vector does while it grows.
+  template <typename T>
+  class Chunked {
+   public:
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t n) { return chunks_[ChunkOf(n)][n - ChunkStart(ChunkOf(n))]; }
+    const T& operator[](std::size_t n) const {
+      return chunks_[ChunkOf(n)][n - ChunkStart(ChunkOf(n))];
+    }
+    void push_back(const T& item);
+    Chunked() = default;
+    Chunked(const Chunked& other);
+    Chunked& operator=(const Chunked& other);
+    Chunked(Chunked&&) noexcept = default;
+    Chunked& operator=(Chunked&&) noexcept = default;
+
+   private:
+    // Chunks of 16, 32, ... 8192 items, then 8192 each.
+    static constexpr std::size_t kFirstBits = 4;
+    static constexpr std::size_t kLastBits = 13;
+    static constexpr std::size_t kGrowing = kLastBits - kFirstBits + 1;
+    static constexpr std::size_t kGrowingItems = ((std::size_t{1} << kGrowing) - 1) << kFirstBits;
+    static std::size_t ChunkOf(std::size_t n);
+    static std::size_t ChunkStart(std::size_t chunk);
+    static std::size_t ChunkSize(std::size_t chunk);
+
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+
+  // A slot of an index: a line or section number and the low half of its
+  // name's hash, so that a probe seldom looks at a line that is not it.
+  struct Slot {
+    std::uint32_t number = kNone;
+    std::uint32_t hash = 0;
+  };
+
   TIniFile() = default;
   void Parse(std::string text, bool keysOnly,
              const std::function<bool(std::string_view)>* keep = nullptr);
@@ -112,30 +153,67 @@ class TIniFile {
   std::uint32_t FindSection(std::string_view name) const;
   std::uint32_t FindKey(std::uint32_t section, std::string_view key) const;
   std::uint32_t FindKey(const std::string& section, const std::string& key) const;
+  std::uint32_t FindKey(std::uint32_t section, std::string_view key, std::size_t hash) const;
+  static void PlaceSlot(std::vector<Slot>& slots, std::uint32_t number, std::size_t hash);
   // Indexes line `number` of the section under `key`, unless an equal key
   // is there already: that one's line, else kNone.
   std::uint32_t IndexKey(std::uint32_t section, std::string_view key, std::uint32_t number);
-  void PlaceKey(std::uint32_t section, std::string_view key, std::uint32_t number);
-  void PlaceSection(std::uint32_t section);
-  // Index anew with room for `room` entries.
-  void IndexKeys(std::size_t room);
-  void IndexSections(std::size_t room);
+  static void Grow(std::vector<Slot>& slots, std::size_t room);
   void Reindex();
 
   std::string fileName_;
   std::string lastError_;
   bool loaded_ = false;
   std::string text_;
-  // Deques, so that growing never holds the old and the new storage at once.
-  std::deque<Line> lines_;
-  std::deque<Section> sections_;
+  Chunked<Line> lines_;
+  Chunked<Section> sections_;
   std::uint32_t preambleFirst_ = kNone;  // lines before the first section
   std::uint32_t preambleLast_ = kNone;
-  // Open addressing: line and section numbers, kNone for a free slot.
-  std::vector<std::uint32_t> keySlots_;
-  std::vector<std::uint32_t> sectionSlots_;
+  // Open addressing, a free slot's number being kNone.
+  std::vector<Slot> keySlots_;
+  std::vector<Slot> sectionSlots_;
   std::size_t keysIndexed_ = 0;
   std::size_t sectionsIndexed_ = 0;
 };
+
+template <typename T>
+std::size_t TIniFile::Chunked<T>::ChunkOf(std::size_t n) {
+  if (n < kGrowingItems) return static_cast<std::size_t>(std::bit_width((n >> kFirstBits) + 1)) - 1;
+  return kGrowing + ((n - kGrowingItems) >> kLastBits);
+}
+
+template <typename T>
+std::size_t TIniFile::Chunked<T>::ChunkStart(std::size_t chunk) {
+  if (chunk < kGrowing) return ((std::size_t{1} << chunk) - 1) << kFirstBits;
+  return kGrowingItems + ((chunk - kGrowing) << kLastBits);
+}
+
+template <typename T>
+std::size_t TIniFile::Chunked<T>::ChunkSize(std::size_t chunk) {
+  return std::size_t{1} << (chunk < kGrowing ? chunk + kFirstBits : kLastBits);
+}
+
+template <typename T>
+void TIniFile::Chunked<T>::push_back(const T& item) {
+  const std::size_t chunk = ChunkOf(size_);
+  if (chunk == chunks_.size()) chunks_.push_back(std::make_unique<T[]>(ChunkSize(chunk)));
+  chunks_[chunk][size_ - ChunkStart(chunk)] = item;
+  ++size_;
+}
+
+template <typename T>
+TIniFile::Chunked<T>::Chunked(const Chunked& other) : size_(other.size_) {
+  for (std::size_t chunk = 0; chunk < other.chunks_.size(); ++chunk) {
+    const std::size_t size = ChunkSize(chunk);
+    chunks_.push_back(std::make_unique<T[]>(size));
+    std::copy_n(other.chunks_[chunk].get(), size, chunks_.back().get());
+  }
+}
+
+template <typename T>
+TIniFile::Chunked<T>& TIniFile::Chunked<T>::operator=(const Chunked& other) {
+  if (this != &other) *this = Chunked(other);
+  return *this;
+}
 
 }  // namespace platform
