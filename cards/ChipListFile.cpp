@@ -5,9 +5,7 @@ std::string ChipListText(const std::vector<ChipListLine>& lines) {
   text.append(kCsvBom).append(kCardSection).append(kCsvLineEnd);
   text.append(kChipListHeader).append(kCsvLineEnd);
   for (const ChipListLine& line : lines) {
-    text.append(CsvFieldText(line.type)).append(";");
-    text.append(CsvFieldText(line.id)).append(";");
-    text.append(CsvFieldText(line.name)).append(kCsvLineEnd);
+    text.append(CsvLineText({line.type, line.id, line.name}));
   }
   return text;
 }

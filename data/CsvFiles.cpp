@@ -37,6 +37,22 @@ bool QuotedField(std::string_view line, std::size_t start, std::string& text, st
   }
 }
 
+std::string Quoted(std::string_view field) {
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+// A first field that would make its line a section line, lose a byte-order
+// mark that line reading drops, or begin a title line.
+bool OpensSomethingElse(std::string_view first) {
+  return first.starts_with('[') || first.starts_with(kCsvBom) ||
+         first == kCardTitleStart.substr(0, kCardTitleStart.size() - 1);
+}
+
 }  // namespace
 
 std::string WithoutSemicolons(std::string text) {
@@ -45,13 +61,19 @@ std::string WithoutSemicolons(std::string text) {
 }
 
 std::string CsvFieldText(std::string_view field) {
-  if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  if (!field.starts_with('"') && field.find_first_of(";\r\n") == std::string_view::npos) {
+    return std::string(field);
   }
-  return quoted + '"';
+  return Quoted(field);
+}
+
+std::string CsvLineText(std::span<const std::string_view> fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ';';
+    line += i == 0 && OpensSomethingElse(fields[i]) ? Quoted(fields[i]) : CsvFieldText(fields[i]);
+  }
+  return line + kCsvLineEnd;
 }
 
 bool CsvFieldReader::Next(std::string& field) {

@@ -1,12 +1,14 @@
-// What the Gatel editors' card and record files have in common: UTF-8 text
-// with a byte-order mark before the section line, CR LF line ends, fields
-// between ";" that the editors write without quoting (a chip list quotes, and
-// is read as a card file), and the open dialog whose filter item chooses how
-// the file joins the rows already shown.
+// What the card and record files have in common: UTF-8 text with a
+// byte-order mark before the section line, CR LF line ends, fields between
+// ";" written as they stand unless the reader would take them otherwise, and
+// the open dialog whose filter item chooses how the file joins the rows
+// already shown.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +18,8 @@ inline constexpr std::string_view kCsvBom = "\xEF\xBB\xBF";
 inline constexpr char kCsvLineEnd[] = "\r\n";
 inline constexpr std::string_view kCardSection = "[Seznam karet]";
 inline constexpr std::string_view kRecordSection = "[Zaznamy]";
+// What the title lines of card files begin with: a line that does is no row.
+inline constexpr std::string_view kCardTitleStart = "Typ;";
 
 // The open dialog's filter items, counted from 1.
 enum CardFileMode : int {
@@ -46,9 +50,18 @@ enum class CardFileRead {
 // never ends its field when the file is read.
 std::string WithoutSemicolons(std::string text);
 
-// For files that quote (the chip list): a field holding ";", a quote, CR or LF
-// goes between quotes with its quotes doubled; any other field stands as it is.
+// A field as it stands, unless CsvFieldReader would not give it back so: one
+// that begins with a quote or holds ";", CR or LF goes between quotes with its
+// quotes doubled. A file whose texts need none of it quotes nothing.
 std::string CsvFieldText(std::string_view field);
+
+// One line of fields between ";", ending CR LF, each written by CsvFieldText.
+// The first is quoted too where the line would otherwise start a section, lose
+// a leading byte-order mark or be taken for a title line.
+std::string CsvLineText(std::span<const std::string_view> fields);
+inline std::string CsvLineText(std::initializer_list<std::string_view> fields) {
+  return CsvLineText(std::span(fields.begin(), fields.size()));
+}
 
 // The fields of a line one after another: the texts between ";", the first
 // before the first ";". A field written between quotes (a quote first and,
@@ -92,11 +105,10 @@ std::string RecordFileText(const std::vector<std::array<std::string, N>>& rows) 
   std::string text =
       std::string(kCsvBom) + std::string(kRecordSection) + kCsvLineEnd + title + kCsvLineEnd;
   for (const auto& row : rows) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i > 0) text += ';';
-      text += WithoutSemicolons(row[i]);
-    }
-    text += kCsvLineEnd;
+    std::array<std::string, N> kept;
+    std::array<std::string_view, N> fields;
+    for (std::size_t i = 0; i < N; ++i) fields[i] = kept[i] = WithoutSemicolons(row[i]);
+    text += CsvLineText(fields);
   }
   return text;
 }

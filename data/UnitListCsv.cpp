@@ -19,7 +19,6 @@ namespace {
 constexpr std::string_view kCardHeader = "Karta[";
 constexpr std::string_view kCard2015Header = "Karta2015[";
 constexpr std::string_view kRecordHeader = "Pristup[";
-constexpr char kLineEnd[] = "\r\n";
 constexpr std::int32_t kMinHeaderId = 1;
 constexpr std::int32_t kMaxHeaderId = 254;
 // 2015 record types the first-generation names do not know.
@@ -27,7 +26,7 @@ constexpr std::int32_t kFirst2015OnlyRecord = 16;
 constexpr std::int32_t kLast2015OnlyRecord = 19;
 
 std::string HeaderLine(std::string_view tag, const TSeznamZarizeni& e) {
-  return std::string(tag) + std::to_string(e.ID) + " " + e.Popis + "]" + kLineEnd;
+  return std::string(tag) + std::to_string(e.ID) + " " + e.Popis + "]" + kCsvLineEnd;
 }
 
 // Hours and minutes, both truncated toward zero: -2 is "0:-2".
@@ -216,14 +215,15 @@ std::string CardCsvText(const std::vector<TSeznamZarizeni>& list) {
     if (e.Typ == dtGatel) {
       text += HeaderLine(kCardHeader, e);
       for (const TKarta& k : e.Karty) {
-        text += EventTypeName(k.Role) + ";" + k.ID + ";" + WithoutSemicolons(k.Jmeno) + kLineEnd;
+        text += CsvLineText({EventTypeName(k.Role), k.ID, WithoutSemicolons(k.Jmeno)});
       }
     } else if (e.Typ == dtGatel2015) {
       text += HeaderLine(kCard2015Header, e);
       for (const TKarta& k : e.Karty) {
-        text += EventTypeName(k.Role) + ";" + k.ID + ";" + WithoutSemicolons(k.Jmeno) + ";" +
-                std::to_string(k.TypKarty) + ";" + TimeText(k.PlatnostOd) + ";" +
-                TimeText(k.PlatnostDo) + ";" + std::to_string(k.Dny) + ";" + kLineEnd;
+        // The line ends with ";", an empty eighth field.
+        text += CsvLineText({EventTypeName(k.Role), k.ID, WithoutSemicolons(k.Jmeno),
+                             std::to_string(k.TypKarty), TimeText(k.PlatnostOd),
+                             TimeText(k.PlatnostDo), std::to_string(k.Dny), ""});
       }
     }
   }
@@ -236,8 +236,8 @@ std::string RecordCsvText(const std::vector<TSeznamZarizeni>& list) {
     if (e.Typ != dtGatel && e.Typ != dtGatel2015) continue;
     text += HeaderLine(kRecordHeader, e);
     for (const TPristup& p : e.Pristupy) {
-      text += FormatDeviceDateTime(p.Cas) + ";" + RecordTypeText(e.Typ, p.TypZaznamu) + ";" +
-              p.ID + ";" + WithoutSemicolons(p.Jmeno) + kLineEnd;
+      text += CsvLineText({FormatDeviceDateTime(p.Cas), RecordTypeText(e.Typ, p.TypZaznamu), p.ID,
+                           WithoutSemicolons(p.Jmeno)});
     }
   }
   return text;

@@ -1,6 +1,5 @@
 #include "gatel/v1/GatelCardFile.h"
 
-#include <initializer_list>
 #include <string_view>
 
 #include "platform/PascalConv.h"
@@ -10,8 +9,7 @@ namespace {
 constexpr char kCardTitle[] = "Typ;ID;Jméno majitele";
 // The empty title cells of the grids joined by ";".
 constexpr std::string_view kEmptyCardTitle = ";;";
-// What the title lines of older files begin with or are.
-constexpr std::string_view kTitlePrefix = "Typ;";
+// What the title lines of older files are.
 constexpr std::string_view kTitle2011 = "Typ;ID;Jméno";
 constexpr std::string_view kEmptyTitle2011 = ";;Jméno";
 constexpr char kMasterKarta[] = "Master karta";
@@ -21,7 +19,7 @@ bool TitleLine(std::string_view line, int mode) {
   if (line == kEmptyCardTitle) return true;
   switch (mode) {
     case kCardFileReplace:
-      return line.starts_with(kTitlePrefix);
+      return line.starts_with(kCardTitleStart);
     case kCardFileAddKeep:
     case kCardFileAddOverwrite:
       return line == kCardTitle;
@@ -41,13 +39,9 @@ bool Replaces(int mode) {
   return mode == kCardFileReplace || mode == kCardFileImport2011;
 }
 
-std::string Line(std::initializer_list<const std::string*> fields) {
-  std::string line;
-  for (const std::string* field : fields) {
-    if (field != *fields.begin()) line += ';';
-    line += WithoutSemicolons(*field);
-  }
-  return line + kCsvLineEnd;
+std::string Line(const CardFileRowV1& row) {
+  return CsvLineText(
+      {WithoutSemicolons(row.role), WithoutSemicolons(row.id), WithoutSemicolons(row.name)});
 }
 
 }  // namespace
@@ -55,7 +49,7 @@ std::string Line(std::initializer_list<const std::string*> fields) {
 std::string CardFileTextV1(const std::vector<CardFileRowV1>& rows) {
   std::string text = std::string(kCsvBom) + std::string(kCardSection) + kCsvLineEnd + kCardTitle +
                      kCsvLineEnd;
-  for (const CardFileRowV1& row : rows) text += Line({&row.role, &row.id, &row.name});
+  for (const CardFileRowV1& row : rows) text += Line(row);
   return text;
 }
 

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr std::string_view kCardTitle = "Typ;ID;Jméno majitele;Od;Do;Dny";
-// Also the title lines "Typ;ID;Jméno majitele;Od;Do;Dny" and "Typ;ID;Jméno".
-constexpr std::string_view kTitlePrefix = "Typ;";
 constexpr std::string_view kEmptyCardLine = ";;";
 constexpr std::string_view kEmptyRecordLine = ";;;;";
 constexpr char kLeftOpenText[] = "-";
@@ -161,9 +159,9 @@ std::string CardFileText(const std::vector<CardRow>& rows) {
     for (const RolePrefix& p : kLabelPrefixes) {
       if (row.role == p.role) label.insert(0, p.prefix);
     }
-    text += WithoutSemicolons(label) + ";" + WithoutSemicolons(row.id) + ";" +
-            WithoutSemicolons(row.name) + ";" + TimeForFile(row.from) + ";" + TimeForFile(row.to) +
-            ";" + WithoutSemicolons(row.days) + kCsvLineEnd;
+    text += CsvLineText({WithoutSemicolons(label), WithoutSemicolons(row.id),
+                         WithoutSemicolons(row.name), TimeForFile(row.from), TimeForFile(row.to),
+                         WithoutSemicolons(row.days)});
   }
   return text;
 }
@@ -176,7 +174,7 @@ CardFileRead ReadCardFile(const std::string& text, int mode, std::size_t capacit
   const std::string_view wanted = records ? kRecordSection : kCardSection;
   IndexedRows result(replace ? std::vector<CardRow>() : rows, &CardRow::id, IdKey, capacity);
   const bool found = ForEachSectionLine(text, wanted, [&](std::string_view line) {
-    if (line.starts_with(kTitlePrefix)) return;
+    if (line.starts_with(kCardTitleStart)) return;
     if (line == (records ? kEmptyRecordLine : kEmptyCardLine)) return;
     if (records) {
       ReadRecordLine(line, result);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "UnitFixtures.h"
+#include "data/CsvFiles.h"
 #include "data/UnitListCsv.h"
 #include "data/UnitListFile.h"
 #include "comm/BusCommands.h"
 #include "platform/DateTime.h"
+#include "support/TypedTexts.h"
 
 namespace {
 
@@ -298,6 +300,52 @@ TEST(CardCsvImport, CardsWithEmptyFieldsComeBackInTheirPlaces) {
     EXPECT_TRUE(ImportCardCsv(text, list));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Karty, unit.Karty) << text;
+  }
+}
+
+// Typed IDs and owner names come back as typed, and none of their lines turns
+// into a header or takes its neighbour. A first-generation line skips its empty
+// fields, so an empty ID is left to the test above.
+TEST(CardCsvImport, TypedTextsComeBackAsTyped) {
+  using testing_support::TypedTextRows;
+  TSeznamZarizeni first = Unit(3, dtGatel, "Vchod");
+  TSeznamZarizeni second = Unit(12, dtGatel2015, "Brána");
+  std::size_t row = 0;
+  for (const auto& r : TypedTextRows<2>()) {
+    const std::string id = r[0].empty() ? "0" + std::to_string(++row) : r[0];
+    first.Karty.push_back(Card(1, id, r[1]));
+    second.Karty.push_back(Card2015(9, r[0], r[1], 2, 480, 1020, 31));
+  }
+  std::vector<TSeznamZarizeni> fresh;
+  EXPECT_TRUE(ImportCardCsv(CardCsvText({first, second}), fresh));
+  ASSERT_EQ(fresh.size(), 2u);
+  EXPECT_EQ(fresh[0].Karty, first.Karty);
+  EXPECT_EQ(fresh[1].Karty, second.Karty);
+}
+
+// The records export is read by other programs only; its fields are the
+// same fields a card file reader takes.
+TEST(RecordCsvExport, TypedTextsStayInTheirFields) {
+  const platform::TDateTime time = *platform::TryEncodeDateTime(24, 3, 5, 9, 7, 0, 0);
+  TSeznamZarizeni unit = Unit(12, dtGatel2015, "Brána");
+  const auto rows = testing_support::TypedTextRows<2>();
+  for (const auto& r : rows) unit.Pristupy.push_back(Record(time, 9, r[0], r[1]));
+  const std::string text = RecordCsvText({unit});
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), rows.size() + 1) << text;
+  EXPECT_EQ(lines[0], "Pristup[12 Brána]");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(lines[i + 1]);
+    EXPECT_EQ(CsvFieldCount(lines[i + 1]), 4u);
+    EXPECT_EQ(CsvField(lines[i + 1], 1), "5.3.2024 9:07");
+    EXPECT_EQ(CsvField(lines[i + 1], 2), "Access karta");
+    EXPECT_EQ(CsvField(lines[i + 1], 3), rows[i][0]);
+    EXPECT_EQ(CsvField(lines[i + 1], 4), rows[i][1]);
   }
 }
 

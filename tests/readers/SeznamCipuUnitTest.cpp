@@ -28,7 +28,9 @@ TEST(ChipListFile, QuotesOnlyTheFieldsThatNeedIt) {
       {"Jiří Novák", "Jiří Novák"},
       {"", ""},
       {"Novák; Jiří", "\"Novák; Jiří\""},
-      {"Karta \"A\"", "\"Karta \"\"A\"\"\""},
+      {"Karta \"A\"", "Karta \"A\""},
+      {"\"A\" karta", "\"\"\"A\"\" karta\""},
+      {"\"", "\"\"\"\""},
       {"dva\r\nřádky", "\"dva\r\nřádky\""},
       {"konec\n", "\"konec\n\""},
   };

@@ -10,6 +10,7 @@
 
 #include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v1/GatelCardFile.h"
+#include "support/TypedTexts.h"
 
 namespace {
 
@@ -84,6 +85,45 @@ TEST(CardFileRoundTrip, EmptyFieldsComeBackInTheirPlaces) {
                   CardFileRead::kRead);
         return opened;
       });
+}
+
+// Whatever a user typed comes back as typed, in every field, and no line of
+// the file reads as a section, a title or part of its neighbour.
+TEST(CardFileRoundTrip, TypedTextsComeBackInEveryField) {
+  using testing_support::TypedTextRows;
+
+  std::vector<CardFileRowV1> cardsV1;
+  for (const auto& r : TypedTextRows<3>()) cardsV1.push_back({r[0], r[1], r[2]});
+  std::vector<CardFileRowV1> openedV1;
+  for (const int mode : {kCardFileReplace, kCardFileAddKeep, kCardFileAddOverwrite}) {
+    SCOPED_TRACE("first-generation cards, mode " + std::to_string(mode));
+    openedV1.clear();
+    EXPECT_EQ(ReadCardFileV1(CardFileTextV1(cardsV1), mode, kRoom, openedV1), CardFileRead::kRead);
+    EXPECT_EQ(openedV1, cardsV1);
+  }
+
+  const auto recordsV1 = TypedTextRows<4>();
+  std::vector<RecordFileRowV1> openedRecordsV1;
+  EXPECT_EQ(ReadRecordFileV1(RecordFileTextV1(recordsV1), kCardFileReplace, kRoom, openedRecordsV1),
+            CardFileRead::kRead);
+  EXPECT_EQ(openedRecordsV1, recordsV1) << "first-generation records";
+
+  const auto records2015 = TypedTextRows<5>();
+  std::vector<Record2015Row> openedRecords2015;
+  EXPECT_EQ(ReadRecordFile(RecordFileText(records2015), kCardFileReplace, kRoom, openedRecords2015),
+            CardFileRead::kRead);
+  EXPECT_EQ(openedRecords2015, records2015) << "2015 records";
+
+  // The label is the role and type chosen from lists, the times are checked;
+  // ID, owner name and days are typed.
+  std::vector<CardRow> cards2015;
+  for (const auto& r : TypedTextRows<3>()) {
+    cards2015.push_back(Row2015("Master", "MiFare 1k", r[0], r[1], "7:30", "16:00", r[2]));
+  }
+  std::vector<CardRow> opened2015;
+  EXPECT_EQ(ReadCardFile(CardFileText(cards2015), kCardFileReplace, kRoom, opened2015),
+            CardFileRead::kRead);
+  EXPECT_EQ(opened2015, cards2015) << "2015 cards";
 }
 
 // A row of nothing but empty fields would be saved as the title line, which

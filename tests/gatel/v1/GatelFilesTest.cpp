@@ -240,8 +240,8 @@ TEST_F(GatelFilesTest, AChipListOpensWithItsQuotedNamesWhole) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Rows("KartySG"), (std::vector<std::vector<std::string>>{
                                  {"MiFare 1k", "0A0B0C0D", "Novák; Jiří"},
-                                 {"DesFire", "04A1B2C3D4E5F6", "Karel \"Kája\" Dvořák"},
-                                 {"MiFare 1k", "11223344", "Eva"}}));
+                                 {"DesFire", "04A1B2C3D4E5F6", "\"Kája\" Dvořák"},
+                                 {"MiFare 1k", "11223344", "Eva \"Evička\""}}));
   EXPECT_EQ(Ids(), (std::vector<std::string>{"0A0B0C0D", "04A1B2C3D4E5F6", "11223344"}));
 }
 

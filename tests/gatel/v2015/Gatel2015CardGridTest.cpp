@@ -467,8 +467,8 @@ TEST_F(CardGridTest, AChipListOpensWithItsQuotedNamesWhole) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(cards.Rows(), (std::vector<CardRow>{
                               Row("0A0B0C0D", "Novák; Jiří"),
-                              Row("04A1B2C3D4E5F6", "Karel \"Kája\" Dvořák", "Uživatel", "DesFire"),
-                              Row("11223344", "Eva")}));
+                              Row("04A1B2C3D4E5F6", "\"Kája\" Dvořák", "Uživatel", "DesFire"),
+                              Row("11223344", "Eva \"Evička\"")}));
   ExpectIdsInStep();
 }
 
