@@ -691,7 +691,7 @@ bool SaveUnitListFile(const std::string& path) {
   platform::AtomicFileWriter file(path);
   std::size_t size = 0;
   bool tooLarge = false;
-  const bool written = WriteUnitListText(UnitList, [&](std::string_view piece) {
+  WriteUnitListText(UnitList, [&](std::string_view piece) {
     size += piece.size();
     tooLarge = size > kMaxUnitListFileBytes;
     return !tooLarge && file.Write(piece);
@@ -701,7 +701,9 @@ bool SaveUnitListFile(const std::string& path) {
     return refuse("soubor by byl větší než " +
                   std::to_string(kMaxUnitListFileBytes / (1024 * 1024)) + " MB");
   }
-  if (!written || !file.Commit(nullptr)) return refuse("zápis do souboru selhal");
+  // A piece the writer refused fails the Commit too, which then says why.
+  std::string error;
+  if (!file.Commit(&error)) return refuse("zápis do souboru selhal.\n" + error);
   return true;
 }
 

@@ -120,10 +120,11 @@ TEST_F(MainFilesTest, UlozitWritesTheCardAndTheRecordListByTheFilterItem) {
   EXPECT_EQ(UnitList, ThreeUnits());
 }
 
-TEST_F(MainFilesTest, AFailedExportKeepsTheOldFileAndShowsOneBox) {
+// Whatever the file kind, the one box names the file and the system's reason.
+TEST_F(MainFilesTest, AFailedSaveKeepsTheOldFileAndSaysWhyInOneBox) {
   TMainForm& main = CreateForm();
   UnitList = ThreeUnits();
-  for (const int item : {2, 3}) {
+  for (const int item : {1, 2, 3}) {
     SCOPED_TRACE(item);
     dialogs.Clear();
     const std::string path = folder_.Write("old.csv", "Karta[1 Staré]\r\n");
@@ -138,6 +139,8 @@ TEST_F(MainFilesTest, AFailedExportKeepsTheOldFileAndShowsOneBox) {
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
     EXPECT_NE(dialogs.Boxes()[0].text.find(path), std::string::npos);
+    EXPECT_NE(dialogs.Boxes()[0].text.find("File too large"), std::string::npos)
+        << dialogs.Boxes()[0].text;
   }
 }
 

@@ -14,8 +14,10 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
@@ -191,8 +193,8 @@ TEST_F(ProgramWindowsTest, PasswordsShowOnlyWhileTheyAreEdited) {
 }
 
 // What of a window's texts does not fit the room its control gives it:
-// labels, check boxes and radio buttons, group box titles and the column
-// titles of its grids, as "window.control: text".
+// labels, check boxes and radio buttons, group box titles, the column titles
+// of its grids and the captions of its page tabs, as "window.control: text".
 class ClippedTexts {
  public:
   explicit ClippedTexts(QWidget* window) : window_(window) {}
@@ -207,6 +209,7 @@ class ClippedTexts {
       if (auto* box = qobject_cast<QGroupBox*>(child)) LookAt(*box);
       if (auto* table = qobject_cast<QTableView*>(child)) LookAt(*table->horizontalHeader());
       if (auto* tree = qobject_cast<QTreeView*>(child)) LookAt(*tree->header());
+      if (auto* bar = qobject_cast<QTabBar*>(child)) LookAt(*bar);
     }
   }
   const std::set<std::string>& Found() const { return found_; }
@@ -255,6 +258,42 @@ class ClippedTexts {
           right > header.viewport()->width()) {
         Clipped(*header.parentWidget(), option.text);
       }
+    }
+  }
+
+  // A tab shows its caption whole when it has all the room it asks for and
+  // lies where the bar shows it: not shortened with "…", not out of the bar or
+  // under the scroll arrows.
+  void LookAt(const QTabBar& bar) {
+    const bool across =
+        bar.shape() == QTabBar::RoundedNorth || bar.shape() == QTabBar::RoundedSouth ||
+        bar.shape() == QTabBar::TriangularNorth || bar.shape() == QTabBar::TriangularSouth;
+    QRect shown = bar.rect();
+    for (const QToolButton* arrow : bar.findChildren<QToolButton*>()) {
+      if (!arrow->isVisibleTo(&bar)) continue;
+      if (across) {
+        shown.setRight(std::min(shown.right(), arrow->geometry().left() - 1));
+      } else {
+        shown.setBottom(std::min(shown.bottom(), arrow->geometry().top() - 1));
+      }
+    }
+    // A page control's own bar is named after the page control.
+    const QWidget* control = qobject_cast<const QTabWidget*>(bar.parentWidget());
+    if (control == nullptr) control = &bar;
+    for (int tab = 0; tab < bar.count(); ++tab) {
+      if (!bar.isTabVisible(tab)) continue;
+      // A bar of this tab alone asks for just the room the tab wants.
+      QTabBar alone;
+      alone.setStyle(bar.style());
+      alone.setFont(bar.font());
+      alone.setShape(bar.shape());
+      alone.setDocumentMode(bar.documentMode());
+      alone.setIconSize(bar.iconSize());
+      alone.addTab(bar.tabIcon(tab), bar.tabText(tab));
+      const QSize wanted = alone.sizeHint();
+      const QRect rect = bar.tabRect(tab);
+      const bool roomy = across ? rect.width() >= wanted.width() : rect.height() >= wanted.height();
+      if (!roomy || !shown.contains(rect)) Clipped(*control, bar.tabText(tab));
     }
   }
 

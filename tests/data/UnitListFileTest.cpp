@@ -17,6 +17,7 @@
 #include "comm/BusCommands.h"
 #include "data/UnitListFile.h"
 #include "platform/IniFile.h"
+#include "support/FailingWrites.h"
 #include "support/Hex.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedDialogs.h"
@@ -345,16 +346,45 @@ TEST_F(UnitListFileTest, SavingReplacesTheWholeOldFile) {
       1);  // no temporary file left beside it
 }
 
-TEST_F(UnitListFileTest, AFailedSaveSaysSoInCzechAndKeepsTheList) {
-  UnitList = {GatelUnit(3, dtGatel)};
-  dialogs_.AnswerNext(ModalResult::mrOK);
-  const std::string path = folder_.PathOf("missing/units.seznam");
-  EXPECT_FALSE(SaveUnitListFile(path));
-  ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-  EXPECT_EQ(dialogs_.Boxes()[0].text, "Seznam jednotek nelze uložit do souboru \"" + path +
-                                          "\": zápis do souboru selhal.\nSoubor zůstal beze změny.");
-  EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
-  EXPECT_EQ(UnitList.size(), 1u);
+// The box names the system's reason in the writer's own words, whatever stops
+// the save: no folder, a "folder" the file cannot be made in (a regular file,
+// which stops root as well), or a disk that fills up half-way.
+TEST_F(UnitListFileTest, AFailedSaveSaysWhyInTheBoxAndKeepsTheOldFile) {
+  const std::string notAFolder = folder_.Write("plain", "not a folder");
+  const std::string old = folder_.Write("old.seznam", "[Zarizeni 9]\r\nTyp=50\r\n");
+  struct Case {
+    std::string path;
+    bool diskFull;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder_.PathOf("missing/units.seznam"), false,
+       "cannot create a temporary file: No such file or directory"},
+      {notAFolder + "/units.seznam", false, "cannot create a temporary file: Not a directory"},
+      {old, true, "write failed: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    dialogs_.Clear();
+    UnitList = {GatelUnit(3, dtGatel)};
+    dialogs_.AnswerNext(ModalResult::mrOK);
+    bool saved = true;
+    {
+      std::optional<testing_support::FailingWrites> full;
+      if (c.diskFull) full.emplace();
+      saved = SaveUnitListFile(c.path);
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes()[0].text, "Seznam jednotek nelze uložit do souboru \"" + c.path +
+                                            "\": zápis do souboru selhal.\nCannot save \"" +
+                                            c.path + "\": " + c.reason +
+                                            ".\nSoubor zůstal beze změny.");
+    EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(UnitList.size(), 1u);
+  }
+  EXPECT_EQ(ReadFile(old), "[Zarizeni 9]\r\nTyp=50\r\n");
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"old.seznam", "plain"}));
 }
 
 // ---- The exact text -------------------------------------------------------------------
