@@ -491,9 +491,12 @@ TEST_F(HubTest, WithTheConfiguratorLinkClosedTheReadRunHandsNothingToTheGatelEdi
       "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám že ano.";
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   dialogs.AnswerNext(platform::ModalResult::mrOK);
+  // An editor's read would begin with the login.
+  EveryDialog<TVlastnostiForm> logins([](TVlastnostiForm* d) { d->CancelBtn->click(); });
 
   form->ReadAllUnits(false);
 
+  EXPECT_EQ(logins.Shown(), 0);
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{kNoVersion, kNoVersion}));
   EXPECT_FALSE(IsLinkOpen());
   EXPECT_EQ(configurator->Frames().size(), frames);
