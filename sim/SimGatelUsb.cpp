@@ -168,6 +168,7 @@ std::vector<std::uint8_t> SimGatelUsb::Offset32Answer(std::uint8_t command,
 void SimGatelUsb::Handle(const std::vector<std::uint8_t>& request) {
   const std::uint8_t command = request[0];
   ++requests_[command];
+  received_.push_back(request);
   SimMemory& memory = unit_->Memory();
   const auto guardOk = [&] {
     const auto guard = V1GuardBytes();

@@ -51,6 +51,8 @@ class SimGatelUsb : public SimEndpoint {
   bool SuperMode() const { return superMode_; }
   unsigned Grants() const { return grants_; }
   unsigned Requests(std::uint8_t command) const;
+  // Every whole request with a right sum, in the order the unit took them.
+  const std::vector<std::vector<std::uint8_t>>& Received() const { return received_; }
   // Text records the unit took (command 24): the record code and its 16 bytes.
   struct UnitText {
     std::uint8_t code;
@@ -79,6 +81,7 @@ class SimGatelUsb : public SimEndpoint {
   unsigned grants_ = 0;
   unsigned dropped_ = 0;
   std::map<std::uint8_t, unsigned> requests_;
+  std::vector<std::vector<std::uint8_t>> received_;
   std::vector<UnitText> texts_;
   struct FaultPlan {
     Fault fault;

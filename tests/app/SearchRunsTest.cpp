@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QFile>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/SimConfigurator.h"
+#include "sim/SimGatelData.h"
 #include "sim/SimUnit.h"
 
 namespace {
@@ -466,4 +468,48 @@ TEST_F(HubTest, EveryReaderKindsLoginRunsUnderTheEntrysTableOrTheDefaultOne) {
       EXPECT_EQ(UnitList[0].CodeTable, entry.CodeTable);
     }
   }
+}
+
+// A read run whose configurator link has closed under it gives the Gatel
+// entries to no editor: an editor would open the link again and read the
+// unit on the bus.
+TEST_F(HubTest, WithTheConfiguratorLinkClosedTheReadRunHandsNothingToTheGatelEditors) {
+  auto first = Add(dtGatel, 3);
+  sim::LoadGen1Sample(*first, "Brana sever", platform::DefaultPassword());
+  auto second = Add(dtGatel2015, 12);
+  Open();
+  List({NewBareUnit(3, dtGatel), NewBareUnit(12, dtGatel2015)});
+  const std::vector<TSeznamZarizeni> before = UnitList;
+  form->RecordCB->setChecked(true);
+  form->CardCB->setChecked(true);
+  form->ConfigCB->setChecked(true);
+  form->AutoKonecCB->setChecked(false);
+  CloseLink();
+  const std::size_t frames = configurator->Frames().size();
+  // Without the link no unit tells its firmware version.
+  constexpr char kNoVersion[] =
+      "Selhalo zjištění verze. Nemohu zjistit, je-li zařízení podporováno, předpokládám že ano.";
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  // An editor's read would begin with the login.
+  EveryDialog<TVlastnostiForm> logins([](TVlastnostiForm* d) { d->CancelBtn->click(); });
+
+  form->ReadAllUnits(false);
+
+  EXPECT_EQ(logins.Shown(), 0);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{kNoVersion, kNoVersion}));
+  EXPECT_FALSE(IsLinkOpen());
+  EXPECT_EQ(configurator->Frames().size(), frames);
+  EXPECT_TRUE(first->Received().empty());
+  EXPECT_TRUE(second->Received().empty());
+  EXPECT_EQ(progress.Texts(), std::vector<std::string>{"Čtu zařízení"}) << "no editor's read";
+  ASSERT_EQ(UnitList.size(), before.size());
+  for (std::size_t i = 0; i < UnitList.size(); ++i) {
+    SCOPED_TRACE(UnitList[i].ID);
+    EXPECT_TRUE(UnitList[i].Karty.empty());
+    EXPECT_TRUE(UnitList[i].Pristupy.empty());
+    EXPECT_EQ(UnitList[i].Konfigurace, before[i].Konfigurace);
+    EXPECT_EQ(UnitList[i].CodeTable, before[i].CodeTable);
+  }
+  EXPECT_FALSE(progress.Visible());
 }

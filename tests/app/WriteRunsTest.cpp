@@ -10,9 +10,11 @@
 #include "app/ProgressUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/Gatel2015Commands.h"
+#include "comm/GatelV1Direct.h"
 #include "platform/Dialogs.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimGatel2015.h"
+#include "sim/SimGatelUsb.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -22,6 +24,12 @@ using platform::MsgKind;
 
 constexpr char kAskConfiguration[] = "Chyba při zápisu konfigurace. Opakovat";
 constexpr char kAskCards[] = "Chyba při zápisu karet. Opakovat";
+
+using UsbRequests = std::vector<std::vector<std::uint8_t>>;
+
+// The first-generation unit's end of configuration on its own link:
+// command 10, parameter 0, and their sum.
+const std::vector<std::uint8_t> kGatelUsbEnd = {10, 0, 10};
 
 // The unit was told to leave configuration mode (short command 5 with 0) by
 // a packet from the `from`-th on.
@@ -74,7 +82,27 @@ class WriteRunTest : public HubTest {
     }
   }
 
+  // The first-generation unit on USB selected beside the configurator and
+  // listed as its search lists it.
+  void SelectGatelUsb() {
+    ftdi->AddDevice(sim::kGatelUsbDescription, 0x13, usb);
+    Open();
+    form->DeviceSelect->setCurrentIndex(
+        form->DeviceSelect->findText(QString::fromLatin1(sim::kGatelUsbDescription)));
+    ASSERT_EQ(ConnectionMode, cmGatelUsb);
+    ASSERT_TRUE(IsLinkOpen());
+    List({NewGatelUsbUnit()});
+    dialogs.Clear();
+  }
+
+  // What the unit on USB took from its `from`-th request on.
+  UsbRequests UsbRequestsFrom(std::size_t from) const {
+    return UsbRequests(usb->Received().begin() + static_cast<std::ptrdiff_t>(from),
+                       usb->Received().end());
+  }
+
   std::vector<std::shared_ptr<sim::SimUnit>> bus;
+  std::shared_ptr<sim::SimGatelUsb> usb = std::make_shared<sim::SimGatelUsb>();
 };
 
 TEST_F(WriteRunTest, APN512ReaderGetsOnlyItsMessageAndCountsAsWritten) {
@@ -204,6 +232,60 @@ TEST_F(WriteRunTest, TheWriteRunOfA2015UnitTakesTheEntrysOwnConfiguration) {
   ExpectRunEnded();
 }
 
+// "Zapsat" on the first-generation link: the link is opened again (its date
+// query), the card memory prepared and the cards written; with "Auto konec
+// konfig" the unit's own end of configuration follows, also when the user
+// aborts a failed card write.
+TEST_F(WriteRunTest, TheFirstGenerationUsbWriteEndsTheConfigurationAfterTheCardsOnlyWithAutoKonec) {
+  struct Case {
+    const char* name;
+    bool autoEnd;
+    bool refused;  // the unit refuses to prepare its card memory; Abort
+    std::vector<std::uint8_t> commands;
+  };
+  const Case cases[] = {
+      {"auto end: after the cards", true, false, {8, 4, 3, 3, 10}},
+      {"no auto end", false, false, {8, 4, 3, 3}},
+      {"auto end: also after an aborted card write", true, true, {8, 4, 10}},
+      {"no auto end, aborted card write", false, true, {8, 4}},
+  };
+  ASSERT_NO_FATAL_FAILURE(SelectGatelUsb());
+  TKarta master;
+  master.Role = 1;
+  master.ID = "0102030405";
+  master.Jmeno = "Master";
+  TKarta user;
+  user.Role = 2;
+  user.ID = "123456789ABC";
+  user.Jmeno = "Petr";
+  UnitList[0].Karty = {master, user};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tick(false, true, true, c.autoEnd);
+    usb->SetFault(kV1PrepareCards,
+                  c.refused ? sim::SimGatelUsb::Fault::Refuse : sim::SimGatelUsb::Fault::None, 1, 0);
+    if (c.refused) {
+      dialogs.AnswerNext(ModalResult::mrAbort);
+      dialogs.AnswerNext(ModalResult::mrAbort);
+    }
+    const std::size_t from = usb->Received().size();
+    form->ZapsatBtn->click();
+
+    const UsbRequests requests = UsbRequestsFrom(from);
+    std::vector<std::uint8_t> commands;
+    for (const auto& request : requests) commands.push_back(request.front());
+    EXPECT_EQ(commands, c.commands);
+    if (c.autoEnd && !requests.empty()) {
+      EXPECT_EQ(requests.back(), kGatelUsbEnd);
+    }
+    const std::vector<std::string> boxes = {"Operace není povolena - přiložte master kartu",
+                                            "Chyba při zápisu FLASH. Opakovat"};
+    EXPECT_EQ(dialogs.Texts(), c.refused ? boxes : std::vector<std::string>{});
+    ExpectRunEnded();
+    dialogs.Clear();
+  }
+}
+
 // ---- "Konec konfig." ---------------------------------------------------------------
 
 TEST_F(WriteRunTest, KonecKonfigThroughTheConfigurator) {
@@ -246,6 +328,24 @@ TEST_F(WriteRunTest, KonecKonfigThroughTheConfigurator) {
     EXPECT_TRUE(form->DeviceListTimer->isActive());
     dialogs.Clear();
   }
+}
+
+// On the first-generation link "Konec konfig." is the unit's own end command,
+// not the Gatel 2015 one, and the access shown is none.
+TEST_F(WriteRunTest, KonecKonfigOnTheFirstGenerationLinkSendsTheUnitsOwnEndCommand) {
+  ASSERT_NO_FATAL_FAILURE(SelectGatelUsb());
+  AccessStatus = 5;
+  form->ShowAccessLevel();
+  const std::size_t from = usb->Received().size();
+  const unsigned dropped = usb->Dropped();
+
+  form->KonecKonfBtn->click();
+
+  EXPECT_EQ(UsbRequestsFrom(from), UsbRequests{kGatelUsbEnd});
+  EXPECT_EQ(usb->Dropped(), dropped) << "bytes the unit does not understand";
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(AccessStatus, 0);
+  EXPECT_EQ(form->PristupLabel->text().toStdString(), "Přístup - žádný");
 }
 
 TEST_F(WriteRunTest, KonecKonfigOverBluetoothReachesEveryListed2015UnitQuietly) {
