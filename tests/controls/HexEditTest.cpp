@@ -934,16 +934,16 @@ TEST_F(HexLineTest, ASelectionFromTheBlankAfterAByteStartsAtTheNextOne) {
       {10, -5, Qt::Key_X, Qt::ControlModifier, "41 FF", "01 42"},
       {5, 5, Qt::Key_C, Qt::ControlModifier, "41 FF 01 42", "01 42"},
   };
+  const QByteArray untouched("nic");
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.key);
     line.SetText(Bytes("41FF0142"));
-    QApplication::clipboard()->setText(QStringLiteral("nic"));
+    QApplication::clipboard()->setText(QString::fromLatin1(untouched));
     hex()->setSelection(c.start, c.length);
     Press(*hex(), K(c.key, c.modifiers));
     EXPECT_EQ(Hex(line.Text()), c.result);
-    const QString expectedClipboard =
-        c.copied ? QString::fromLatin1(Bytes(c.copied)) : QStringLiteral("nic");
-    EXPECT_EQ(QApplication::clipboard()->text(), expectedClipboard);
+    const std::string clipboard = c.copied ? c.copied : Hex(untouched);
+    EXPECT_EQ(Hex(QApplication::clipboard()->text().toLatin1()), clipboard);
   }
 }
 

@@ -177,7 +177,7 @@ TYPED_TEST(ReaderKitEditorTest, AWrittenTableBecomesCurrentAndTheNextLoginRunsUn
 
   ASSERT_TRUE(this->dialogs.Boxes().empty()) << this->Boxes();
   ASSERT_EQ(unit->LoginCodeTable(), LoadedTable());
-  EXPECT_EQ(CurrentCodeTable, LoadedTable());
+  EXPECT_BYTES(TableBytes(LoadedTable()), TableBytes(CurrentCodeTable));
   EXPECT_EQ(ReaderLoginExchange(kAddress, kPassword).outcome, ReaderLoginOutcome::Granted);
   if constexpr (std::is_same_v<TypeParam, BTKind>) {
     // "Přidat poslední" logs in under the current table as it stands.
