@@ -24,6 +24,7 @@
 #include "sim/SimGatel2015.h"
 #include "sim/SimGatelUsb.h"
 #include "sim/SimUnit.h"
+#include "support/Hex.h"
 
 namespace {
 
@@ -286,6 +287,81 @@ TEST_F(StepwiseSearchTest, Gatel2015OnUsbListsItsDescriptionAndCapacity) {
   main_->ProhledatBtn->click();
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Zjištění popisu selhalo"}));
   EXPECT_EQ(Lines(), (std::vector<std::string>{"1 "}));
+}
+
+// The editor's configuration is what a later write gives the unit: after the
+// search it is the unit's just read, not the one it held before.
+TEST_F(StepwiseSearchTest, TheGatel2015EditorWritesTheConfigurationTheSearchRead) {
+  sim::SimConfig2015 found;
+  found.devId = 21;
+  found.description = "Vstup B";
+  found.lockTenths = 73;
+  found.volume = 200;
+  found.flags = 0x0178;
+  // The block of `found`, by hand from the block table.
+  std::vector<std::uint8_t> block(194, 0);
+  block[0] = 21;
+  block[2] = 73;  // lock time 7.3 s
+  block[5] = 30;  // emergency opening 3.0 s
+  block[6] = 1;
+  block[7] = 2;
+  block[8] = 3;
+  block[9] = 5;
+  block[10] = 200;
+  block[11] = 0x78;
+  block[12] = 0x01;
+  block[19] = 3;
+  for (std::size_t i = 0; i < 7; ++i) block[36 + i] = static_cast<std::uint8_t>("Vstup B"[i]);
+  block[68] = 1;
+  block[79] = 4;
+
+  struct Route {
+    const char* what;
+    bool bluetooth;
+  };
+  for (const Route& route : {Route{"Bluetooth", true}, Route{"USB", false}}) {
+    SCOPED_TRACE(route.what);
+    auto unit = sim::MakeGatel2015(21);
+    unit->SetFirmwareDate(2019, 1, 10);
+    unit->SetConfiguration(found);
+    if (route.bluetooth) {
+      AddBluetoothUnit(kUnitAddress, unit);
+      Open(QString::fromLatin1(kBluetoothEntry));
+    } else {
+      radio->SetRadioPresent(false);
+      ftdi->AddDevice(sim::kGatel2015UsbDescription, 0x51,
+                      std::make_shared<sim::SimGatel2015Usb>(unit));
+      Open(QString::fromLatin1(sim::kGatel2015UsbDescription));
+    }
+    main_->ConfigCB->setChecked(true);
+    // What the editor held from the unit it showed before.
+    TKonfigurace before;
+    before.DevID = 21;
+    before.CasZamku = 20;
+    before.Hlasitost = 10;
+    before.KPopis = "Stara";
+    Gatel2015Form->SetPrivateConfiguration(before);
+
+    main_->ProhledatBtn->click();
+    ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    ASSERT_EQ(UnitList.size(), 1u);
+
+    // Someone else changes the unit meanwhile; the write puts back what was read.
+    sim::SimConfig2015 changed = found;
+    changed.lockTenths = 11;
+    changed.volume = 50;
+    unit->SetConfiguration(changed);
+    if (route.bluetooth) ASSERT_TRUE(ConnectBluetooth(UnitList[0].Nazev));
+    // As a write run shows it: a hidden progress window stops the transfer.
+    CurrentProgress().Show();
+    Gatel2015Form->WriteConfiguration(0);
+
+    EXPECT_TRUE(OperationSucceeded);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_BYTES(block, unit->Memory().Read(sim::MemorySpace::Flash, 256, 194));
+    BTLink().Close();
+    windows_.mainForm.reset();
+  }
 }
 
 // --- Configurator ---

@@ -912,6 +912,41 @@ TEST_F(HexLineTest, ClipboardKeysCarryBytes) {
   EXPECT_EQ(hex()->text(), QStringLiteral("41 42 FF 01 "));
 }
 
+// The blank after a byte's digits is no part of that byte: a selection that
+// starts there starts with the next byte.
+TEST_F(HexLineTest, ASelectionFromTheBlankAfterAByteStartsAtTheNextOne) {
+  struct Case {
+    int start;
+    int length;  // negative: selected backwards, the caret at the blank
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* result;
+    const char* copied;  // the clipboard after the key, as hex; null: not set by it
+  } const cases[] = {
+      // " FF " after 41: FF only.
+      {2, 4, Qt::Key_Delete, Qt::NoModifier, "41 01 42", nullptr},
+      {2, 4, Qt::Key_Backspace, Qt::NoModifier, "41 01 42", nullptr},
+      {2, 4, Qt::Key_X, Qt::ControlModifier, "41 01 42", "FF"},
+      {2, 4, Qt::Key_C, Qt::ControlModifier, "41 FF 01 42", "FF"},
+      // " 01 4" after FF: 01 and 42, the second by one of its digits.
+      {5, 5, Qt::Key_Delete, Qt::NoModifier, "41 FF", nullptr},
+      {10, -5, Qt::Key_Delete, Qt::NoModifier, "41 FF", nullptr},
+      {10, -5, Qt::Key_X, Qt::ControlModifier, "41 FF", "01 42"},
+      {5, 5, Qt::Key_C, Qt::ControlModifier, "41 FF 01 42", "01 42"},
+  };
+  const QByteArray untouched("nic");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.key);
+    line.SetText(Bytes("41FF0142"));
+    QApplication::clipboard()->setText(QString::fromLatin1(untouched));
+    hex()->setSelection(c.start, c.length);
+    Press(*hex(), K(c.key, c.modifiers));
+    EXPECT_EQ(Hex(line.Text()), c.result);
+    const std::string clipboard = c.copied ? c.copied : Hex(untouched);
+    EXPECT_EQ(Hex(QApplication::clipboard()->text().toLatin1()), clipboard);
+  }
+}
+
 TEST_F(HexLineTest, TheOtherEditFollowsCaretAndSelection) {
   chars()->setSelection(1, 2);
   Press(*chars(), K(Qt::Key_Shift));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QListWidget>
+#include <QTableWidget>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "ReaderEditorFixture.h"
 #include "cards/CteckaPN512Unit.h"
+#include "comm/ReaderLogin.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"
@@ -161,6 +163,37 @@ TYPED_TEST(ReaderKitEditorTest, ALoadedTableStoredByChangeOutlivesShowingAndIsWr
   EXPECT_TRUE(this->dialogs.Boxes().empty()) << this->Boxes();
   EXPECT_TRUE(this->editor->isEnabled());
   EXPECT_FALSE(this->progress.Visible());
+}
+
+// After the write the unit logs in under the table written and under no other:
+// that table is the current one, so a login right after it is granted.
+TYPED_TEST(ReaderKitEditorTest, AWrittenTableBecomesCurrentAndTheNextLoginRunsUnderIt) {
+  auto unit = this->Unit(kAddress);
+  this->Open({this->Entry(kAddress)});
+  testing_support::TempFolder folder("kit");
+  this->LoadTable(folder.Write("nova.CodeTable", FileBytes(LoadedTable())));
+
+  this->Click("WriteButton");
+
+  ASSERT_TRUE(this->dialogs.Boxes().empty()) << this->Boxes();
+  ASSERT_EQ(unit->LoginCodeTable(), LoadedTable());
+  EXPECT_BYTES(TableBytes(LoadedTable()), TableBytes(CurrentCodeTable));
+  EXPECT_EQ(ReaderLoginExchange(kAddress, kPassword).outcome, ReaderLoginOutcome::Granted);
+  if constexpr (std::is_same_v<TypeParam, BTKind>) {
+    // "Přidat poslední" logs in under the current table as it stands.
+    unit->PresentBTDevice(0x88, 33, {0x48, 0x5A, 0x11, 0x22, 0x33, 0x44});
+    auto* grid = this->template Find<QTableWidget>("KartySG");
+    const int rows = grid->rowCount();
+    LoginDialogCanceller canceller;
+    this->Click("PridatPosledniBtn");
+    EXPECT_TRUE(this->dialogs.Boxes().empty()) << this->Boxes();
+    EXPECT_EQ(grid->rowCount(), rows + 1);
+  }
+  {
+    const sim::BorrowedCodeTable old(UnitTable());
+    EXPECT_EQ(ReaderLoginExchange(kAddress, kPassword).outcome, ReaderLoginOutcome::Refused)
+        << "the unit still takes its old table";
+  }
 }
 
 // A record read from a list file without its table: the window shows the
