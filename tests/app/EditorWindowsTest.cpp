@@ -394,6 +394,26 @@ TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUse
   ExpectEditorHasTheScreen(editor);
 }
 
+// What the program has read of a window's map and unmap, from its exposes.
+class MapReadings : public QObject {
+ public:
+  explicit MapReadings(QWindow* window) { window->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      if (static_cast<QWindow*>(watched)->isExposed()) {
+        mapRead = true;
+      } else if (mapRead) {
+        unmapRead = true;
+      }
+    }
+    return false;
+  }
+
+  bool mapRead = false;
+  bool unmapRead = false;
+};
+
 // Work so short that its progress window is gone again before the program
 // has read that the window manager put it on the screen: the editor is the
 // active window still, for the program as for the window manager.
@@ -402,6 +422,8 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   ASSERT_NE(editor, nullptr);
   BeginProgressWork(editor);
   ProgressForm->ShowInFront();
+  ASSERT_NE(ProgressForm->windowHandle(), nullptr);
+  MapReadings readings(ProgressForm->windowHandle());
   if (onScreen) {
     // The window manager maps it; the program runs on without reading events.
     QDeadlineTimer deadline(10000);
@@ -413,8 +435,12 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   ProgressForm->hide();
   EndProgressWork();
   EXPECT_FALSE(ProgressForm->isVisible());
+  if (onScreen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.unmapRead; }, 10000))
+        << "the program never read the map and the unmap";
+  }
   ExpectEditorHasTheScreen(editor);
-  // Nor later, once the program has read the map as well.
+  // And it stays so (the window's focus while it was mapped is read by now).
   EXPECT_FALSE(QTest::qWaitFor([&] { return QApplication::activeWindow() != editor; }, 500))
       << "for the program: " << Names({QApplication::activeWindow()});
   if (onScreen) {
