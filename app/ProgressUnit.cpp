@@ -96,7 +96,7 @@ void TProgressForm::EndWork() {
   shownDuringWork_ = false;
   if (isVisible()) return;
   if (home_) MoveTo(home_);
-  if (shown && owner && owner->isVisible() && owner->isEnabled()) owner->activateWindow();
+  if (shown && owner && owner->isVisible() && owner->isEnabled()) ActivateWhenOnScreen(owner);
 }
 
 void TProgressForm::ShowInFront() {
@@ -108,7 +108,7 @@ void TProgressForm::ShowInFront() {
   shownDuringWork_ = true;
   show();
   raise();
-  if (!wasVisible) activateWindow();
+  if (!wasVisible) ActivateWhenOnScreen(this);
 }
 
 void TProgressForm::MoveTo(QWidget* window) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -34,6 +35,38 @@ class PlaceOnShow : public QObject {
 
  private:
   QWidget* window_;
+};
+
+// Activates the window at its first expose, or drops the request when the
+// window is hidden before that.
+class ActivateOnExpose : public QObject {
+ public:
+  ActivateOnExpose(QWidget* window, QWindow* handle)
+      : QObject(window), window_(window), handle_(handle) {
+    window->installEventFilter(this);
+    handle->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Hide) {
+      Drop();
+    } else if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed()) {
+      QWidget* const window = window_;
+      Drop();
+      if (window->isVisible()) window->activateWindow();
+    }
+    return false;
+  }
+
+ private:
+  void Drop() {
+    window_->removeEventFilter(this);
+    if (handle_) handle_->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QWidget* window_;
+  QPointer<QWindow> handle_;
 };
 
 }  // namespace
@@ -73,6 +106,18 @@ QPoint PlaceNextToField(const QWidget* field) {
   return field->pos() + field->window()->pos();
 }
 
+void ActivateWhenOnScreen(QWidget* window) {
+  QWindow* const handle = window->windowHandle();
+  if (!handle || handle->isExposed()) {
+    window->activateWindow();
+    return;
+  }
+  for (QObject* child : window->children()) {
+    if (dynamic_cast<ActivateOnExpose*>(child)) return;  // already waiting
+  }
+  new ActivateOnExpose(window, handle);
+}
+
 int ExecFor(QDialog& dialog, QWidget* opener) {
   const QPointer<QWidget> owner = opener ? opener->window() : nullptr;
   const QPointer<QWidget> home = dialog.parentWidget();
@@ -84,7 +129,7 @@ int ExecFor(QDialog& dialog, QWidget* opener) {
   // Not every window manager gives the focus back to a closed dialog's owner.
   if (owner && owner->isVisible()) {
     owner->raise();
-    owner->activateWindow();
+    ActivateWhenOnScreen(owner);
   }
   return result;
 }

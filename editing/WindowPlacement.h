@@ -32,6 +32,13 @@ void PlaceFormWhenShown(QWidget* window);
 // and top (within its parent, as the forms give them) added to its window's.
 QPoint PlaceNextToField(const QWidget* field);
 
+// Makes `window` the active window: at once when it is on the screen, else
+// when it gets there, and not at all if it is hidden first. Asked for a window
+// it has not mapped yet, the window system keeps the request and carries it
+// out whenever the map comes, even for a window hidden since, which the
+// program then takes for its active one while the user works in another.
+void ActivateWhenOnScreen(QWidget* window);
+
 // Shows `dialog` modally as a child of the window `opener` is in, so that the
 // window system keeps it in front of that window and, once it closes, hands
 // the screen back to that window rather than to the one the dialog was made

@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -106,6 +108,15 @@ class EditorWindowsTest : public ::testing::Test {
     dialogs.Clear();
     main = windows.mainForm.get();
     main->show();
+    if (onScreen) {
+      // The user starts once the main window is on the screen and active: a
+      // request the program makes for a window the window system has not
+      // mapped yet is carried out only at the map, over what came since.
+      ActivateAsTheUserDoes(main);
+      ASSERT_TRUE(WaitUntilOnTopAndActive(main, windows.forms))
+          << "the main window did not come up; active: "
+          << Names({WindowManagersActive(windows.forms)});
+    }
     {
       EveryDialog<TVorlenKonfigurator2SetForm> settings([](TVorlenKonfigurator2SetForm* window) {
         window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
@@ -153,7 +164,9 @@ class EditorWindowsTest : public ::testing::Test {
     if (onScreen) {
       ActivateAsTheUserDoes(editor);
       EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
-          << "the editor did not come up: " << Names(StackedBottomToTop(windows.forms));
+          << "the editor did not come up: " << Names(StackedBottomToTop(windows.forms))
+          << "; active: " << Names({WindowManagersActive(windows.forms)})
+          << ", for the program: " << Names({QApplication::activeWindow()});
     } else {
       editor->activateWindow();
     }
@@ -177,7 +190,8 @@ class EditorWindowsTest : public ::testing::Test {
     if (onScreen) {
       EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
           << "bottom to top: " << Names(StackedBottomToTop(windows.forms))
-          << "; active: " << Names({WindowManagersActive(windows.forms)});
+          << "; active: " << Names({WindowManagersActive(windows.forms)})
+          << ", for the program: " << Names({QApplication::activeWindow()});
     } else {
       QCoreApplication::processEvents();
       EXPECT_EQ(QApplication::activeWindow(), editor);
@@ -378,6 +392,60 @@ TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUse
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čtení dat selhalo"}) << "stopped";
   EXPECT_FALSE(ProgressForm->isVisible());
   ExpectEditorHasTheScreen(editor);
+}
+
+// What the program has read of a window's map and unmap, from its exposes.
+class MapReadings : public QObject {
+ public:
+  explicit MapReadings(QWindow* window) { window->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      if (static_cast<QWindow*>(watched)->isExposed()) {
+        mapRead = true;
+      } else if (mapRead) {
+        unmapRead = true;
+      }
+    }
+    return false;
+  }
+
+  bool mapRead = false;
+  bool unmapRead = false;
+};
+
+// Work so short that its progress window is gone again before the program
+// has read that the window manager put it on the screen: the editor is the
+// active window still, for the program as for the window manager.
+TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTakesNothing) {
+  QWidget* editor = OpenEditor(12);
+  ASSERT_NE(editor, nullptr);
+  BeginProgressWork(editor);
+  ProgressForm->ShowInFront();
+  ASSERT_NE(ProgressForm->windowHandle(), nullptr);
+  MapReadings readings(ProgressForm->windowHandle());
+  if (onScreen) {
+    // The window manager maps it; the program runs on without reading events.
+    QDeadlineTimer deadline(10000);
+    while (StackedBottomToTop({ProgressForm}).empty() && !deadline.hasExpired()) {
+      QThread::msleep(5);
+    }
+    ASSERT_FALSE(StackedBottomToTop({ProgressForm}).empty()) << "never mapped";
+  }
+  ProgressForm->hide();
+  EndProgressWork();
+  EXPECT_FALSE(ProgressForm->isVisible());
+  if (onScreen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.unmapRead; }, 10000))
+        << "the program never read the map and the unmap";
+  }
+  ExpectEditorHasTheScreen(editor);
+  // And it stays so (the window's focus while it was mapped is read by now).
+  EXPECT_FALSE(QTest::qWaitFor([&] { return QApplication::activeWindow() != editor; }, 500))
+      << "for the program: " << Names({QApplication::activeWindow()});
+  if (onScreen) {
+    EXPECT_EQ(WindowManagersActive(windows.forms), editor);
+  }
 }
 
 }  // namespace
