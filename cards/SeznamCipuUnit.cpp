@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "editing/GridCells.h"
 #include "editing/Login.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CardProtocol.h"
@@ -89,6 +90,7 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
   PlaceFormWhenShown(this);
 
   QTableWidget* grid = ui->SeznamSG;
+  grid->setItemDelegate(new OneLineCellDelegate(grid));
   grid->setColumnCount(kColumnCount);
   grid->setHorizontalHeaderLabels({"Typ", "ID", "Jméno majitele", "HWID"});
   grid->setColumnHidden(kHwidColumn, true);

@@ -60,8 +60,18 @@ std::string WithoutSemicolons(std::string text) {
   return text;
 }
 
+std::string OneLineText(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+  }
+  return line;
+}
+
 std::string CsvFieldText(std::string_view field) {
-  if (!field.starts_with('"') && field.find_first_of(";\r\n") == std::string_view::npos) {
+  if (!field.starts_with('"') && field.find(';') == std::string_view::npos) {
     return std::string(field);
   }
   return Quoted(field);
@@ -71,7 +81,8 @@ std::string CsvLineText(std::span<const std::string_view> fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ';';
-    line += i == 0 && OpensSomethingElse(fields[i]) ? Quoted(fields[i]) : CsvFieldText(fields[i]);
+    const std::string field = OneLineText(fields[i]);
+    line += i == 0 && OpensSomethingElse(field) ? Quoted(field) : CsvFieldText(field);
   }
   return line + kCsvLineEnd;
 }

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "data/CsvFiles.h"
+#include "editing/GridCells.h"
 #include "platform/PascalConv.h"
 
 namespace {
@@ -75,7 +77,8 @@ class RoleDelegate : public QStyledItemDelegate {
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    model->setData(index, OneLineCellText(static_cast<QComboBox*>(editor)->currentText()),
+                   Qt::EditRole);
   }
 
  private:
@@ -221,6 +224,7 @@ TCardGrid::TCardGrid(const CardGridPolicy& policy, QTableView* grid, QLabel* poc
       popupMenu_(popupMenu),
       model_(policy, this) {
   grid_->setModel(&model_);
+  grid_->setItemDelegate(new OneLineCellDelegate(grid_));
   for (int c = 0; c < static_cast<int>(policy_.columns.size()); ++c) {
     grid_->setColumnWidth(c, policy_.columns[static_cast<std::size_t>(c)].width);
   }
@@ -536,7 +540,7 @@ void TCardGrid::KopirovatRadekMIClick() {
 
 void TCardGrid::VlozitRadekMIClick() {
   if (pasteAllowed && !pasteAllowed()) return;
-  const std::string text = QApplication::clipboard()->text().toStdString();
+  const std::string text = OneLineText(QApplication::clipboard()->text().toStdString());
   const auto columns = static_cast<std::ptrdiff_t>(policy_.columns.size());
   if (std::count(text.begin(), text.end(), '\t') != columns) {
     platform::ShowMessage(kMsgBadData, MsgKind::Error, policy_.badPasteButtons, kBadDataCaption);

@@ -39,9 +39,10 @@ bool Replaces(int mode) {
   return mode == kCardFileReplace || mode == kCardFileImport2011;
 }
 
+// The role and the ID keep their ";": the row check judges them, and
+// dropped, a refused row could come back as a valid one.
 std::string Line(const CardFileRowV1& row) {
-  return CsvLineText(
-      {WithoutSemicolons(row.role), WithoutSemicolons(row.id), WithoutSemicolons(row.name)});
+  return CsvLineText({row.role, row.id, WithoutSemicolons(row.name)});
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ void ReadCardLine(std::string_view line, int mode, IndexedRows& rows) {
 }
 
 // A time left empty in the grid is left open, as "-" is; an empty time in the
-// file would be the whole day.
+// file would be the whole day. Any other time keeps its text, so that one the
+// row check refuses is refused again when the file is opened.
 std::string TimeForFile(const std::string& text) {
-  return text.empty() ? std::string(kLeftOpenText) : WithoutSemicolons(text);
+  return text.empty() ? std::string(kLeftOpenText) : text;
 }
 
 void ReadRecordLine(std::string_view line, IndexedRows& rows) {
@@ -159,9 +160,10 @@ std::string CardFileText(const std::vector<CardRow>& rows) {
     for (const RolePrefix& p : kLabelPrefixes) {
       if (row.role == p.role) label.insert(0, p.prefix);
     }
-    text += CsvLineText({WithoutSemicolons(label), WithoutSemicolons(row.id),
-                         WithoutSemicolons(row.name), TimeForFile(row.from), TimeForFile(row.to),
-                         WithoutSemicolons(row.days)});
+    // The fields the row check judges keep their ";": dropped, a refused
+    // row could come back as a valid one.
+    text += CsvLineText({label, row.id, WithoutSemicolons(row.name), TimeForFile(row.from),
+                         TimeForFile(row.to), row.days});
   }
   return text;
 }

@@ -303,32 +303,42 @@ TEST(CardCsvImport, CardsWithEmptyFieldsComeBackInTheirPlaces) {
   }
 }
 
-// Typed IDs and owner names come back as typed, and none of their lines turns
-// into a header or takes its neighbour. A first-generation line skips its empty
-// fields, so an empty ID is left to the test above.
+// Typed IDs, owner names and unit descriptions come back as typed, a line
+// break as a space, and none of their lines turns into a header or takes its
+// neighbour. A first-generation line skips its empty fields, so an empty ID is
+// left to the test above.
 TEST(CardCsvImport, TypedTextsComeBackAsTyped) {
   using testing_support::TypedTextRows;
-  TSeznamZarizeni first = Unit(3, dtGatel, "Vchod");
-  TSeznamZarizeni second = Unit(12, dtGatel2015, "Brána");
-  std::size_t row = 0;
-  for (const auto& r : TypedTextRows<2>()) {
-    const std::string id = r[0].empty() ? "0" + std::to_string(++row) : r[0];
-    first.Karty.push_back(Card(1, id, r[1]));
-    second.Karty.push_back(Card2015(9, r[0], r[1], 2, 480, 1020, 31));
-  }
+  const auto units = [](bool back) {
+    TSeznamZarizeni first = Unit(3, dtGatel, back ? "Vchod A" : "Vchod\nA");
+    TSeznamZarizeni second = Unit(12, dtGatel2015, back ? "Brána  B" : "Brána\r\n\rB");
+    std::size_t row = 0;
+    for (const auto& r : TypedTextRows<2>(back)) {
+      const std::string id = r[0].empty() ? "0" + std::to_string(++row) : r[0];
+      first.Karty.push_back(Card(1, id, r[1]));
+      second.Karty.push_back(Card2015(9, r[0], r[1], 2, 480, 1020, 31));
+    }
+    return std::vector<TSeznamZarizeni>{first, second};
+  };
   std::vector<TSeznamZarizeni> fresh;
-  EXPECT_TRUE(ImportCardCsv(CardCsvText({first, second}), fresh));
+  EXPECT_TRUE(ImportCardCsv(CardCsvText(units(false)), fresh));
+  const std::vector<TSeznamZarizeni> back = units(true);
   ASSERT_EQ(fresh.size(), 2u);
-  EXPECT_EQ(fresh[0].Karty, first.Karty);
-  EXPECT_EQ(fresh[1].Karty, second.Karty);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(back[i].Popis);
+    EXPECT_EQ(fresh[i].ID, back[i].ID);
+    EXPECT_EQ(fresh[i].Popis, back[i].Popis);
+    EXPECT_EQ(fresh[i].Karty, back[i].Karty);
+  }
 }
 
 // The records export is read by other programs only; its fields are the
-// same fields a card file reader takes.
+// same fields a card file reader takes, one row a line.
 TEST(RecordCsvExport, TypedTextsStayInTheirFields) {
   const platform::TDateTime time = *platform::TryEncodeDateTime(24, 3, 5, 9, 7, 0, 0);
-  TSeznamZarizeni unit = Unit(12, dtGatel2015, "Brána");
+  TSeznamZarizeni unit = Unit(12, dtGatel2015, "Brána\nB");
   const auto rows = testing_support::TypedTextRows<2>();
+  const auto back = testing_support::SavedTextRows<2>();
   for (const auto& r : rows) unit.Pristupy.push_back(Record(time, 9, r[0], r[1]));
   const std::string text = RecordCsvText({unit});
   std::vector<std::string> lines;
@@ -338,14 +348,15 @@ TEST(RecordCsvExport, TypedTextsStayInTheirFields) {
     start = end + 2;
   }
   ASSERT_EQ(lines.size(), rows.size() + 1) << text;
-  EXPECT_EQ(lines[0], "Pristup[12 Brána]");
+  EXPECT_EQ(lines[0], "Pristup[12 Brána B]");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(lines[i + 1]);
+    EXPECT_EQ(lines[i + 1].find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(CsvFieldCount(lines[i + 1]), 4u);
     EXPECT_EQ(CsvField(lines[i + 1], 1), "5.3.2024 9:07");
     EXPECT_EQ(CsvField(lines[i + 1], 2), "Access karta");
-    EXPECT_EQ(CsvField(lines[i + 1], 3), rows[i][0]);
-    EXPECT_EQ(CsvField(lines[i + 1], 4), rows[i][1]);
+    EXPECT_EQ(CsvField(lines[i + 1], 3), back[i][0]);
+    EXPECT_EQ(CsvField(lines[i + 1], 4), back[i][1]);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/SafeFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -31,10 +32,14 @@ TEST(ChipListFile, QuotesOnlyTheFieldsThatNeedIt) {
       {"Karta \"A\"", "Karta \"A\""},
       {"\"A\" karta", "\"\"\"A\"\" karta\""},
       {"\"", "\"\"\"\""},
-      {"dva\r\nřádky", "\"dva\r\nřádky\""},
-      {"konec\n", "\"konec\n\""},
+      {"dva\r\nřádky", "dva řádky"},
+      {"konec\n", "konec "},
+      {"\"A\"\rB", "\"\"\"A\"\" B\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CsvFieldText(c.field), c.written) << c.field;
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvLineText({"MiFare 1k", c.field}), std::string("MiFare 1k;") + c.written + "\r\n")
+        << c.field;
+  }
 }
 
 TEST(ChipListFile, TwoChipsGiveFourLines) {
@@ -162,12 +167,16 @@ TEST_F(SeznamCipuTest, DeletingRows) {
   EXPECT_EQ(Grid()->columnCount(), 4);
 }
 
+// A name pasted over a cell, or read from a chip, is saved on its row's one
+// line: a line break in it is a space.
 TEST_F(SeznamCipuTest, SaveWritesTheIdsAsShownAndQuotesANameWithASemicolon) {
   testing_support::TempFolder folder("seznam-cipu");
   const std::string path = folder.PathOf("cipy.csv");
   list.AddCardRow(6, "04A1B2C3D4E5F6", "Novák; Jiří");
   list.AddCardRow(1, "0A0B0C0D", "Karta 09");
-  Grid()->item(1, 2)->setText("Karta 10");
+  list.AddCardRow(1, "11223344", "Eva\nNová");
+  testing_support::PasteIntoCell(Grid(), Grid()->model()->index(1, 2), "Karta\r\n10");
+  EXPECT_EQ(Row(1)[2], "Karta 10");
   View("ZDveCisla");
   dialogs.AnswerNextFile(path);
   Click("SaveBtn");
@@ -179,7 +188,8 @@ TEST_F(SeznamCipuTest, SaveWritesTheIdsAsShownAndQuotesANameWithASemicolon) {
                 "[Seznam karet]\r\n"
                 "Typ;ID;Jméno majitele\r\n"
                 "DesFire;212,58870;\"Novák; Jiří\"\r\n"
-                "MiFare 1k;11,3085;Karta 10\r\n");
+                "MiFare 1k;11,3085;Karta 10\r\n"
+                "MiFare 1k;34,13124;Eva Nová\r\n");
 }
 
 TEST_F(SeznamCipuTest, ACancelledSaveWritesNothing) {

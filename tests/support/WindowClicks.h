@@ -25,3 +25,27 @@ inline void ClickThroughWindowSystem(QWidget* widget) {
 }
 
 }  // namespace testing_support
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
+namespace testing_support {
+
+// What a user does to paste `text` over a grid cell: opens the cell's editor,
+// selects all, pastes from the clipboard and ends the edit with Return.
+inline void PasteIntoCell(QAbstractItemView* grid, const QModelIndex& cell, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  grid->setCurrentIndex(cell);
+  grid->edit(cell);
+  auto* line = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+  ASSERT_NE(line, nullptr) << "no line editor in the cell";
+  line->selectAll();
+  line->paste();
+  QTest::keyClick(line, Qt::Key_Return);
+  // The view commits an edit ended by Return once the line edit has had the key.
+  QCoreApplication::processEvents();
+}
+
+}  // namespace testing_support

@@ -87,43 +87,88 @@ TEST(CardFileRoundTrip, EmptyFieldsComeBackInTheirPlaces) {
       });
 }
 
-// Whatever a user typed comes back as typed, in every field, and no line of
-// the file reads as a section, a title or part of its neighbour.
+// Whatever a user typed comes back as typed, a line break as a space, in
+// every field, and no line of the file reads as a section, a title or part of
+// its neighbour.
 TEST(CardFileRoundTrip, TypedTextsComeBackInEveryField) {
+  using testing_support::SavedTextRows;
   using testing_support::TypedTextRows;
 
-  std::vector<CardFileRowV1> cardsV1;
-  for (const auto& r : TypedTextRows<3>()) cardsV1.push_back({r[0], r[1], r[2]});
+  const auto toCardsV1 = [](const std::vector<std::array<std::string, 3>>& rows) {
+    std::vector<CardFileRowV1> cards;
+    for (const auto& r : rows) cards.push_back({r[0], r[1], r[2]});
+    return cards;
+  };
+  const std::vector<CardFileRowV1> cardsV1 = toCardsV1(TypedTextRows<3>());
   std::vector<CardFileRowV1> openedV1;
   for (const int mode : {kCardFileReplace, kCardFileAddKeep, kCardFileAddOverwrite}) {
     SCOPED_TRACE("first-generation cards, mode " + std::to_string(mode));
     openedV1.clear();
     EXPECT_EQ(ReadCardFileV1(CardFileTextV1(cardsV1), mode, kRoom, openedV1), CardFileRead::kRead);
+    EXPECT_EQ(openedV1, toCardsV1(SavedTextRows<3>()));
+  }
+
+  std::vector<RecordFileRowV1> openedRecordsV1;
+  EXPECT_EQ(ReadRecordFileV1(RecordFileTextV1(TypedTextRows<4>()), kCardFileReplace, kRoom,
+                             openedRecordsV1),
+            CardFileRead::kRead);
+  EXPECT_EQ(openedRecordsV1, SavedTextRows<4>()) << "first-generation records";
+
+  std::vector<Record2015Row> openedRecords2015;
+  EXPECT_EQ(ReadRecordFile(RecordFileText(TypedTextRows<5>()), kCardFileReplace, kRoom,
+                           openedRecords2015),
+            CardFileRead::kRead);
+  EXPECT_EQ(openedRecords2015, SavedTextRows<5>()) << "2015 records";
+
+  // The label is the role and type chosen from lists; ID, owner name, times
+  // and days are typed. An empty time is saved as left open ("-").
+  const auto toCards2015 = [](const std::vector<std::array<std::string, 5>>& rows, bool back) {
+    std::vector<CardRow> cards;
+    for (const auto& r : rows) {
+      const auto time = [back](const std::string& text) {
+        return back && text.empty() ? std::string("-") : text;
+      };
+      cards.push_back(Row2015("Master", "MiFare 1k", r[0], r[1], time(r[2]), time(r[3]), r[4]));
+    }
+    return cards;
+  };
+  std::vector<CardRow> opened2015;
+  EXPECT_EQ(ReadCardFile(CardFileText(toCards2015(TypedTextRows<5>(), false)), kCardFileReplace,
+                         kRoom, opened2015),
+            CardFileRead::kRead);
+  EXPECT_EQ(opened2015, toCards2015(SavedTextRows<5>(), true)) << "2015 cards";
+}
+
+// A field the row check refuses is refused again once the file is opened:
+// saved without its ";", a time, days, an ID or a label could come back valid.
+TEST(CardFileRoundTrip, ARefusedFieldStaysRefused) {
+  const char* refused[] = {";", ";8:00", "8:00;", "\";\"", "1;2", "0A;1B", "\"8:00"};
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    const std::vector<CardRow> cards = {
+        Row2015("Master", "MiFare 1k", "0A1B", "Jan", text, "16:00", "12345"),
+        Row2015("Master", "MiFare 1k", "0A1C", "Jan", "7:00", text, "12345"),
+        Row2015("Master", "MiFare 1k", "0A1D", "Jan", "7:00", "16:00", text),
+        Row2015("Master", "MiFare 1k", text, "Jan", "7:00", "16:00", "12345"),
+        Row2015("Master", text, "0A1E", "Jan", "7:00", "16:00", "12345"),
+        Row2015("Master", "MiFare 1k", "0A1F", "Jan", "7:00", "16:00", "12345"),
+    };
+    std::vector<CardRow> opened;
+    ASSERT_EQ(ReadCardFile(CardFileText(cards), kCardFileReplace, kRoom, opened),
+              CardFileRead::kRead);
+    EXPECT_EQ(opened, cards);
+    ASSERT_EQ(opened.size(), cards.size());
+    for (std::size_t i = 0; i + 1 < opened.size(); ++i) {
+      EXPECT_NE(CheckCardRowFields(opened[i]).column, -1) << "row " << i;
+    }
+    EXPECT_EQ(CheckCardRowFields(opened.back()).column, -1);
+
+    const std::vector<CardFileRowV1> cardsV1 = {{"Karta", text, "Jan"}, {text, "0A1B", "Jan"}};
+    std::vector<CardFileRowV1> openedV1;
+    ASSERT_EQ(ReadCardFileV1(CardFileTextV1(cardsV1), kCardFileReplace, kRoom, openedV1),
+              CardFileRead::kRead);
     EXPECT_EQ(openedV1, cardsV1);
   }
-
-  const auto recordsV1 = TypedTextRows<4>();
-  std::vector<RecordFileRowV1> openedRecordsV1;
-  EXPECT_EQ(ReadRecordFileV1(RecordFileTextV1(recordsV1), kCardFileReplace, kRoom, openedRecordsV1),
-            CardFileRead::kRead);
-  EXPECT_EQ(openedRecordsV1, recordsV1) << "first-generation records";
-
-  const auto records2015 = TypedTextRows<5>();
-  std::vector<Record2015Row> openedRecords2015;
-  EXPECT_EQ(ReadRecordFile(RecordFileText(records2015), kCardFileReplace, kRoom, openedRecords2015),
-            CardFileRead::kRead);
-  EXPECT_EQ(openedRecords2015, records2015) << "2015 records";
-
-  // The label is the role and type chosen from lists, the times are checked;
-  // ID, owner name and days are typed.
-  std::vector<CardRow> cards2015;
-  for (const auto& r : TypedTextRows<3>()) {
-    cards2015.push_back(Row2015("Master", "MiFare 1k", r[0], r[1], "7:30", "16:00", r[2]));
-  }
-  std::vector<CardRow> opened2015;
-  EXPECT_EQ(ReadCardFile(CardFileText(cards2015), kCardFileReplace, kRoom, opened2015),
-            CardFileRead::kRead);
-  EXPECT_EQ(opened2015, cards2015) << "2015 cards";
 }
 
 // A row of nothing but empty fields would be saved as the title line, which

@@ -23,6 +23,7 @@
 #include "platform/SafeFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -497,6 +498,51 @@ TEST_F(CardGridTest, TextsNoCardFieldHoldsAreShownSavedAndRefusedAsTheyAre) {
   const TKarta card = cards.Cards()[0];
   EXPECT_EQ(card.PlatnostOd, 8 * 60 + 5);
   EXPECT_EQ(card.Dny, 0x55);
+}
+
+// A cell holds one line: a pasted line break is a space, so the grid shows
+// what the file gives back. A time the row check refuses is refused again
+// once the file is opened.
+TEST_F(CardGridTest, WhatIsPastedOrTypedComesBackFromTheFileAsTheGridShowsIt) {
+  testing_support::TempFolder folder("cardfiles");
+  const std::string path = folder.PathOf("karty.csv");
+  cards.ShowRows({Row("0A0B0C0D", "Eva"), Row("11223344", "Petr")});
+
+  const auto paste = [this](int row, int column, const char* text) {
+    testing_support::PasteIntoCell(grid, grid->model()->index(row, column), QString::fromUtf8(text));
+  };
+  paste(0, kColName, "\"Jana\r\nNová\"");
+  paste(1, kColName, "Petr\nSvoboda\r");
+  paste(1, kColFrom, ";8:00");
+  EXPECT_EQ(Text(0, kColName), QStringLiteral("\"Jana Nová\""));
+  EXPECT_EQ(Text(1, kColName), QStringLiteral("Petr Svoboda "));
+  EXPECT_EQ(Text(1, kColFrom), QStringLiteral(";8:00"));
+
+  dialogs.AnswerNextFile(path);
+  editor.SaveButtonClick();
+  EXPECT_EQ(platform::ReadWholeFile(path),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
+            "MiFare 1k;0A0B0C0D;\"\"\"Jana Nová\"\"\";0:00;24:00;1234567\r\n"
+            "MiFare 1k;11223344;Petr Svoboda ;\";8:00\";24:00;1234567\r\n");
+
+  cards.ShowRows({Row("55555555", "Jiný")});
+  dialogs.AnswerNextFile(path, kCardFileReplace);
+  editor.OpenButtonClick();
+  EXPECT_EQ(Names(cards.Rows()), (std::vector<std::string>{"\"Jana Nová\"", "Petr Svoboda "}));
+  EXPECT_EQ(Text(1, kColFrom), QStringLiteral(";8:00"));
+  dialogs.AnswerNext(ModalResult::mrOK);
+  EXPECT_FALSE(cards.CheckCardRows());
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatné datum"}));
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_EQ(CurrentColumn(), kColFrom);
+
+  // A copied row with a line break in a field pastes as one row.
+  QApplication::clipboard()->setText(
+      "Master\tiButton\tx\t1:00\t2:00\t67\tPetr\r\nNovák\t0102030405AB");
+  cards.VlozitRadekMIClick();
+  EXPECT_EQ(cards.Rows().back(),
+            (CardRow{"Master", "iButton", "1:00", "2:00", "67", "Petr Novák", "0102030405AB"}));
 }
 
 TEST_F(CardGridTest, AFileOfTheWrongKindSaysSoAndLeavesTheGrid) {

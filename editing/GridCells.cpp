@@ -1,0 +1,18 @@
+#include "editing/GridCells.h"
+
+#include <QLineEdit>
+
+#include "data/CsvFiles.h"
+
+QString OneLineCellText(const QString& text) {
+  return QString::fromStdString(OneLineText(text.toStdString()));
+}
+
+void OneLineCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                       const QModelIndex& index) const {
+  if (const auto* line = qobject_cast<QLineEdit*>(editor)) {
+    model->setData(index, OneLineCellText(line->text()), Qt::EditRole);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
