@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/TextLines.h"
+
 namespace {
 
 // A 2011 file wrote every ID with a filler character before each digit.
@@ -60,16 +62,6 @@ std::string WithoutSemicolons(std::string text) {
   return text;
 }
 
-std::string OneLineText(std::string_view text) {
-  std::string line;
-  line.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
-  }
-  return line;
-}
-
 std::string CsvFieldText(std::string_view field) {
   if (!field.starts_with('"') && field.find(';') == std::string_view::npos) {
     return std::string(field);
@@ -81,7 +73,7 @@ std::string CsvLineText(std::span<const std::string_view> fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ';';
-    const std::string field = OneLineText(fields[i]);
+    const std::string field = platform::OneLineText(fields[i]);
     line += i == 0 && OpensSomethingElse(field) ? Quoted(field) : CsvFieldText(field);
   }
   return line + kCsvLineEnd;

@@ -50,18 +50,14 @@ enum class CardFileRead {
 // never ends its field when the file is read.
 std::string WithoutSemicolons(std::string text);
 
-// The text with each line break in it (CR LF, CR or LF) one space. The files
-// are read a line at a time, so a text that reaches them holds none; the grids
-// take a pasted line break so too, and what they show is what comes back.
-std::string OneLineText(std::string_view text);
-
 // A field as it stands, unless CsvFieldReader would not give it back so: one
 // that begins with a quote or holds ";" goes between quotes with its quotes
 // doubled. A file whose texts need none of it quotes nothing.
 std::string CsvFieldText(std::string_view field);
 
 // One line of fields between ";", ending CR LF, each made one line by
-// OneLineText and written by CsvFieldText. The first is quoted too where the
+// platform::OneLineText (a line break is a space: the files are read a line at
+// a time) and written by CsvFieldText. The first is quoted too where the
 // line would otherwise start a section, lose a leading byte-order mark or be
 // taken for a title line.
 std::string CsvLineText(std::span<const std::string_view> fields);

@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
+#include "platform/TextLines.h"
 #include "data/DeviceBlocks.h"
 
 namespace {
@@ -240,7 +241,7 @@ class UnitListWriter {
     text_ += key;
     text_ += std::to_string(j);
     text_ += '=';
-    text_ += value;
+    text_ += platform::OneLineText(value);
     text_ += kLineEnd;
   }
 

@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 
-#include "data/CsvFiles.h"
+#include "platform/TextLines.h"
 
 QString OneLineCellText(const QString& text) {
-  return QString::fromStdString(OneLineText(text.toStdString()));
+  return QString::fromStdString(platform::OneLineText(text.toStdString()));
 }
 
 void OneLineCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,

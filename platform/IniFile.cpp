@@ -8,6 +8,7 @@
 
 #include "PascalConv.h"
 #include "SafeFile.h"
+#include "TextLines.h"
 
 namespace platform {
 
@@ -334,14 +335,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   std::uint32_t s = FindSection(section);
   if (s == kNone) s = AddSection(Append(section));
   if (const std::uint32_t found = FindKey(s, key); found != kNone) {
-    lines_[found].value = Append(value);
+    lines_[found].value = Append(OneLineText(value));
     return;
   }
   Line line;
   const Piece name = Append(key);
   line.keyOffset = name.offset;
   line.keyLength = name.length;
-  line.value = Append(value);
+  line.value = Append(OneLineText(value));
   line.section = s;
   IndexKey(s, KeyOf(line), static_cast<std::uint32_t>(lines_.size()));
   AddLine(line);

@@ -15,9 +15,9 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "data/CsvFiles.h"
 #include "editing/GridCells.h"
 #include "platform/PascalConv.h"
+#include "platform/TextLines.h"
 
 namespace {
 
@@ -540,7 +540,7 @@ void TCardGrid::KopirovatRadekMIClick() {
 
 void TCardGrid::VlozitRadekMIClick() {
   if (pasteAllowed && !pasteAllowed()) return;
-  const std::string text = OneLineText(QApplication::clipboard()->text().toStdString());
+  const std::string text = platform::OneLineText(QApplication::clipboard()->text().toStdString());
   const auto columns = static_cast<std::ptrdiff_t>(policy_.columns.size());
   if (std::count(text.begin(), text.end(), '\t') != columns) {
     platform::ShowMessage(kMsgBadData, MsgKind::Error, policy_.badPasteButtons, kBadDataCaption);

@@ -264,6 +264,31 @@ TEST_F(UnitListFileTest, AListOfEveryKindReadsBackFieldByFieldInAscendingIdOrder
   }
 }
 
+// A text read from a unit can hold a line break; in the file it is a space,
+// so that no text cuts a unit short or starts a section of its own.
+TEST_F(UnitListFileTest, ALineBreakInATextIsASpaceAndTheUnitKeepsEverythingAfterIt) {
+  TSeznamZarizeni unit = GatelUnit(12, dtGatel2015);
+  unit.Popis = "Vchod\n[Jednotka9]";
+  unit.Karty[0].Jmeno = "Jana\r\n[Jednotka10]Nová";
+  unit.Karty[1].ID = "04A1\rB2";
+  unit.Pristupy[1].Jmeno = "Petra\n\nNová";
+  const std::vector<TSeznamZarizeni> read = SaveAndOpen({unit, GatelUnit(13, dtGatel)});
+  EXPECT_TRUE(dialogs_.Boxes().empty());
+
+  TSeznamZarizeni back = unit;
+  back.Popis = "Vchod [Jednotka9]";
+  back.Karty[0].Jmeno = "Jana [Jednotka10]Nová";
+  back.Karty[1].ID = "04A1 B2";
+  back.Pristupy[1].Jmeno = "Petra  Nová";
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].Popis, back.Popis);
+  EXPECT_EQ(read[0].Karty, AsReadBack(back, read[0]).Karty);
+  EXPECT_EQ(read[0].Pristupy, AsReadBack(back, read[0]).Pristupy);
+  EXPECT_EQ(read[0].Konfigurace, AsReadBack(back, read[0]).Konfigurace);
+  EXPECT_EQ(read[1].ID, 13);
+  EXPECT_EQ(read[1].Karty.size(), 3u);
+}
+
 TEST_F(UnitListFileTest, AReaderNeverReadHasNoBlockAndReadsBackWithTheBlockDefaults) {
   TSeznamZarizeni unread = DeviceUnit(60, dtCteckaRFID);
   unread.DataZarizeni = std::monostate{};

@@ -160,6 +160,25 @@ TEST(IniFileEdit, WritesReplaceInPlaceAndAppendNewKeysAndSections) {
             "A=1\r\n");
 }
 
+// A value is one line: a line break in it would end the value there and could
+// start a section of its own.
+TEST(IniFileEdit, ALineBreakInAValueIsWrittenAsASpace) {
+  auto ini = TIniFile::FromText("[Gatel]\nJmeno=Brana\n");
+  ini.WriteString("Gatel", "Jmeno", "Brana\r\n[Zvuk]");
+  ini.WriteString("Gatel", "Popis", "a\rb\n\nc");
+  ini.WriteString("Zvuk", "Hlasitost", "3");
+  EXPECT_EQ(ini.ToText(),
+            "[Gatel]\r\n"
+            "Jmeno=Brana [Zvuk]\r\n"
+            "Popis=a b  c\r\n"
+            "\r\n"
+            "[Zvuk]\r\n"
+            "Hlasitost=3\r\n");
+  const auto again = TIniFile::FromText(ini.ToText());
+  EXPECT_EQ(again.ReadString("Gatel", "Jmeno", ""), "Brana [Zvuk]");
+  EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"Gatel", "Zvuk"}));
+}
+
 TEST(IniFileEdit, DeleteKeyRemovesEveryCopyAndEraseSectionTheWholeBlock) {
   auto ini = TIniFile::FromText(kUnits);
   ini.DeleteKey("jine", "key");
