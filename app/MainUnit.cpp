@@ -107,11 +107,25 @@ void CloseEditorForms() {
 
 // ---- Device commands ---------------------------------------------------------------
 
+namespace {
+
+// The window a device command works for: the one given, else the active one.
+// The progress window stands for the window it is shown over, and a window
+// going away (a dialog hiding) for the one it was opened over; only when none
+// is left is it the main window's work.
+QWidget* WorkOrigin(QWidget* origin, QWidget* mainWindow) {
+  if (!origin) origin = QApplication::activeWindow();
+  if (origin) origin = origin->window();
+  if (origin && origin == ProgressForm) origin = ProgressForm->parentWidget();
+  while (origin && !origin->isVisible()) origin = origin->parentWidget();
+  return origin ? origin->window() : mainWindow;
+}
+
+}  // namespace
+
 TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin) : form_(form) {
   if (form_.deviceCommandDepth_++ > 0) return;
-  if (!origin) origin = QApplication::activeWindow();
-  if (!origin || origin == ProgressForm || !origin->isVisible()) origin = &form_;
-  BeginProgressWork(origin);
+  BeginProgressWork(WorkOrigin(origin, &form_));
   form_.DeviceListTimer->stop();
   platform::Sleep(kTimerOffPauseMs);
   form_.SetDeviceCommandsEnabled(false);

@@ -6,6 +6,7 @@
 
 #include "editing/WindowPlacement.h"
 #include "controls/Gauges.h"
+#include "platform/QtDialogs.h"
 #include "ui_ProgressUnit.h"
 
 TProgressForm* ProgressForm = nullptr;
@@ -147,6 +148,7 @@ void TProgressForm::FormShow() {
 void CreateProgressForm(QWidget* mainWindow) {
   ProgressForm = new TProgressForm(mainWindow);
   if (!ProgressChannelInstalled()) SetProgressChannel(&ProgressForm->Channel());
+  platform::SetDialogOwnerSource(&WorkDialogOwner);
 }
 
 QWidget* WorkWindow() {
@@ -154,6 +156,30 @@ QWidget* WorkWindow() {
   QWidget* active = QApplication::activeWindow();
   if (active && active == ProgressForm) return ProgressForm->parentWidget();
   return active;
+}
+
+namespace {
+
+bool IsOver(const QWidget* dialog, const QWidget* window) {
+  for (const QWidget* w = dialog->parentWidget(); w; w = w->parentWidget()) {
+    if (w->window() == window) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QWidget* WorkDialogOwner() {
+  // The work's window may have been left inactive (the progress window was
+  // hidden, or the user went elsewhere): its box still belongs to it, or the
+  // window manager hands the screen to another window once the box closes.
+  QWidget* work = WorkWindow();
+  if (work == ProgressForm || (work && !work->isVisible())) work = nullptr;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != ProgressForm && modal->isVisible() && (!work || IsOver(modal, work))) {
+    return modal;
+  }
+  return work;
 }
 
 void BeginProgressWork(QWidget* origin) {

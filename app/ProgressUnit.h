@@ -99,6 +99,11 @@ extern TProgressForm* ProgressForm;
 // unless a channel is installed already (a test's recorder stays in place).
 void CreateProgressForm(QWidget* mainWindow);
 
+// The owner of the program's boxes and dialogs: a dialog open over the
+// window of the work under way (a login, say) for its own boxes, else that
+// window (WorkWindow); never the progress window.
+QWidget* WorkDialogOwner();
+
 // The outermost device command brackets its work with these (see
 // TProgressForm::BeginWork); nothing while there is no progress window.
 void BeginProgressWork(QWidget* origin);

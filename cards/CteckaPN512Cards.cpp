@@ -212,7 +212,7 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
   if (DeviceCommandBusy()) return;
   Timer2->stop();
   timer->stop();
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     ProgressChannel& progress = CurrentProgress();
     if (!progress.Visible()) {
       if (AwaitedOperation != 0 && !SendBusCommand(AwaitedAddress, kCmdStopOperation, 0)) {

@@ -263,7 +263,7 @@ void TCteckaPN512ServisForm::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   Timer1->stop();
   // The reader goes back to normal operation.
-  if (IsLinkOk()) RunAsDeviceCommand([&] { ResetUnit(UnitAddress); });
+  if (IsLinkOk()) RunAsDeviceCommand(this, [&] { ResetUnit(UnitAddress); });
 }
 
 void TCteckaPN512ServisForm::reject() {
@@ -314,7 +314,7 @@ void TCteckaPN512ServisForm::PageControl1Change() {
   Timer1->stop();
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       if (EnterConfigMode(UnitAddress) == brOK) {
         SetStatus(true);
       } else {
@@ -342,7 +342,7 @@ void TCteckaPN512ServisForm::Timer1Timer() {
   bool linkDown = false;
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       if (!IsLinkOk()) {
         linkDown = true;
         return;
@@ -371,7 +371,7 @@ void TCteckaPN512ServisForm::OutputButton(std::uint8_t subCommand, std::uint8_t 
   if (!CheckSelectedHardware(cmConfigurator)) return;
   WaitWhileBusy(ServiceIdle, kButtonWaitSteps, kButtonWaitStepMs);
   bool answered = false;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     Frame frame = Request(subCommand, packetLength, value, value2);
     answered = SendCmd12Keyed2(frame, UnitAddress, subCommand, kButtonAnswerMs, 0);
   });
@@ -406,7 +406,7 @@ void TCteckaPN512ServisForm::BeepButtonClick() {
 void TCteckaPN512ServisForm::ResetBtnClick() {
   Timer1->stop();
   if (!CheckSelectedHardware(cmConfigurator) || !IsLinkOk()) return;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     platform::Sleep(kResetPauseMs);
     if (EnterConfigMode(UnitAddress) != brOK) SetStatus(false);
     SetStatus(ResetUnit(UnitAddress));
@@ -461,7 +461,7 @@ void TCteckaPN512ServisForm::NewLine() {
 
 void TCteckaPN512ServisForm::TestBtnClick() {
   if (!isEnabled() || !CheckSelectedHardware(cmConfigurator)) return;
-  RunAsDeviceCommand([&] { RunSelfTest(); });
+  RunAsDeviceCommand(this, [&] { RunSelfTest(); });
 }
 
 void TCteckaPN512ServisForm::RunSelfTest() {

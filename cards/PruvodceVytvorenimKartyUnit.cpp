@@ -379,7 +379,7 @@ void TPruvodceVytvorenimKartyForm::StartParamBlock() {
 bool TPruvodceVytvorenimKartyForm::RunOperation(std::span<const CardBlock> blocks,
                                                 std::uint8_t code, const char* startFailed) {
   bool started = false;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (!CteckaPN512Form->SendReaderBlocks(ReaderAddress, blocks)) return;
     if (!CteckaPN512Form->StartReaderOperation(ReaderAddress, code)) {
       ShowError(startFailed);
@@ -494,7 +494,7 @@ void TPruvodceVytvorenimKartyForm::DetectChipType() {
   // No tick may start while a box of this one is open.
   Timer1->stop();
   std::optional<std::int32_t> type;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (!CheckSelectedHardware(cmConfigurator)) return;
     if (CteckaPN512Form->CardToolsLogin(ReaderAddress, false) == 0) return;
     if (!SendBusCommand(ReaderAddress, kCmdLastChip, 0)) return;
@@ -538,7 +538,7 @@ void TPruvodceVytvorenimKartyForm::EndWait() {
 
 void TPruvodceVytvorenimKartyForm::WaitForResult() {
   Timer1->setInterval(kWaitTickMs);
-  RunAsDeviceCommand([this] {
+  RunAsDeviceCommand(this, [this] {
     ProgressChannel& progress = CurrentProgress();
     if (!progress.Visible()) {
       if (!SendBusCommand(AwaitAddr, kCmdStopOperation, 0)) {

@@ -213,7 +213,7 @@ bool TSeznamCipuForm::StopAdding() {
   AwaitedOperation = 0;
   if (AwaitedAddress == 0) return false;
   bool stopped = false;
-  RunAsDeviceCommand([&] { stopped = SendBusCommand(AwaitedAddress, kCmdStopOperation, 0); });
+  RunAsDeviceCommand(this, [&] { stopped = SendBusCommand(AwaitedAddress, kCmdStopOperation, 0); });
   return stopped;
 }
 
@@ -247,7 +247,7 @@ std::optional<std::int32_t> LoggedInReader() {
 }  // namespace
 
 void TSeznamCipuForm::PridavatBtnClick() {
-  RunAsDeviceCommand([this] {
+  RunAsDeviceCommand(this, [this] {
     const auto address = LoggedInReader();
     if (!address) return;
     const CardBlock parameters[] = {{kBlockParameters, CteckaPN512Form->ParamBlock}};
@@ -268,7 +268,7 @@ void TSeznamCipuForm::Timer1Timer() {
     return;
   }
   Timer1->stop();
-  RunAsDeviceCommand([this] {
+  RunAsDeviceCommand(this, [this] {
     // One box, and adding ends; the stop is sent again at "Zastavit" or closing.
     if (!CheckSelectedHardware(cmConfigurator)) {
       AwaitedOperation = 0;
@@ -304,7 +304,7 @@ void TSeznamCipuForm::Timer1Timer() {
 bool TSeznamCipuForm::ReadCardMessage(std::int32_t& cardType, std::string& hwid) {
   hwid.clear();
   bool read = false;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     const auto address = LoggedInReader();
     if (!address || !SendBusCommand(*address, kCmdLastChip, 0)) return;
     const LastChipAnswer answer =

@@ -157,11 +157,25 @@ std::string WithDefaultExt(const std::string& path, const std::string& defaultEx
   return path + "." + defaultExt;
 }
 
+namespace {
+
+DialogOwnerSource ownerSource = nullptr;
+
+}  // namespace
+
+void SetDialogOwnerSource(DialogOwnerSource source) {
+  ownerSource = source;
+}
+
+QWidget* DialogOwner() {
+  return ownerSource ? ownerSource() : QApplication::activeWindow();
+}
+
 ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,
                                   const std::string& caption) {
   const QString title = caption.empty() ? QApplication::applicationName() : Q(caption);
   QMessageBox box(IconOf(kind), title, Q(text), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  DialogOwner());
   box.setTextFormat(Qt::PlainText);
   for (const auto& [flag, button] : kButtons) {
     if (buttons & flag) box.addButton(button);
@@ -185,7 +199,7 @@ ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButt
 bool QtDialogs::InputBox(const std::string& caption, const std::string& prompt,
                          std::string& value) {
   bool ok = false;
-  const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
+  const QString text = QInputDialog::getText(DialogOwner(), Q(caption), Q(prompt),
                                              QLineEdit::Normal, Q(value), &ok);
   if (ok) value = text.toStdString();
   return ok;
@@ -205,7 +219,7 @@ QString InitialFilter(const FileDialogOptions& options) {
 bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
   QString selected = InitialFilter(options);
   const QString chosen = QFileDialog::getOpenFileName(
-      QApplication::activeWindow(), Q(options.title), StartPath(options),
+      DialogOwner(), Q(options.title), StartPath(options),
       Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
@@ -216,7 +230,7 @@ bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path, in
 bool QtDialogs::SaveFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
   QString selected = InitialFilter(options);
   const QString chosen = QFileDialog::getSaveFileName(
-      QApplication::activeWindow(), Q(options.title), StartPath(options),
+      DialogOwner(), Q(options.title), StartPath(options),
       Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
   if (chosen.isEmpty()) return false;
   path = WithDefaultExt(chosen.toStdString(), options.defaultExt);

@@ -5,7 +5,16 @@
 
 #include "Dialogs.h"
 
+class QWidget;
+
 namespace platform {
+
+// The window the boxes and dialogs are shown over, as the program chooses it
+// (the window its work under way runs in); nullptr leaves them no owner.
+// Until the program installs a choice, the active window is taken.
+using DialogOwnerSource = QWidget* (*)();
+void SetDialogOwnerSource(DialogOwnerSource source);  // nullptr: the active window
+QWidget* DialogOwner();
 
 // The windows declare filters as "Description|*.a;*.b|Other|*.*"; Qt wants
 // "Description (*.a *.b);;Other (*.*)".

@@ -139,7 +139,7 @@ void TCteckaBTForm::IdleTimer1Timer() {
   const std::int32_t id = entry->ID;
   {
     const PassScope pass(relayPassRunning_);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       Packet packet{};
       while (WaitBusReplyPolled(kPtDataBlock, id, packet.data())) {
         if (!RelayPacket(id, packet.data())) break;
@@ -207,7 +207,7 @@ void TCteckaBTForm::PageControl1Change(int /*tab*/) {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!RelayTabActive() || !entry) return;
   const std::int32_t id = entry->ID;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     const bool entered = EnterConfigMode(id) == brOK;
     SetRelayLabel(entered ? kMsgWaiting : kMsgInactive);
     SetRelay(entered);
@@ -218,7 +218,7 @@ void TCteckaBTForm::InitBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t id = entry->ID;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     const bool entered = EnterConfigMode(id) == brOK;
     SetRelayLabel(entered ? kMsgWaiting : kMsgInitFailed);
     SetRelay(entered);
@@ -229,7 +229,7 @@ void TCteckaBTForm::ResetBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t id = entry->ID;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (EnterConfigMode(id) != brOK) {
       SetRelayLabel(kMsgInitFailed);
       return;
@@ -247,7 +247,7 @@ void TCteckaBTForm::PristupBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry || !CheckSelectedHardware(cmConfigurator)) return;
   const std::int32_t id = entry->ID;
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (EnterConfigMode(id) != brOK) {
       SetRelayLabel(kMsgInitFailed);
       SetRelay(false);

@@ -232,7 +232,7 @@ void TCteckaBTServisForm::Timer1Timer() {
   bool polled = false;
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       // The error an earlier exchange left is what tells of a lost link.
       if (!IsLinkOk()) {
         Timer1->stop();
@@ -263,7 +263,7 @@ void TCteckaBTServisForm::SwitchReports(std::uint8_t on) {
   bool started = false;
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       if (EnterConfigMode(unitAddress_) != brOK) {
         Warn(kMsgModuleConfigFailed);
         return;
@@ -303,7 +303,7 @@ void TCteckaBTServisForm::OdeslatBTBtnClick() {
   bool started = false;
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       if (EnterConfigMode(unitAddress_) != brOK) {
         Warn(kMsgModuleConfigFailed);
         return;
@@ -337,7 +337,7 @@ void TCteckaBTServisForm::OtevritBtnClick() {
   WaitForIdle();
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       EncipheredCommand open;
       open.command = kBTOpenCommand;
       const std::string text = Firmware(kFwBTOpenText);
@@ -359,7 +359,7 @@ void TCteckaBTServisForm::ResetBtnClick() {
   WaitForIdle();
   {
     const Exchange exchange(*this);
-    RunAsDeviceCommand([&] {
+    RunAsDeviceCommand(this, [&] {
       platform::Sleep(kResetPauseMs);
       if (EnterConfigMode(unitAddress_) != brOK) SetStatus(false);
       SetStatus(ResetUnit(unitAddress_));

@@ -87,9 +87,9 @@ bool StartConfigWithPassword(std::int32_t id, std::string& password) {
   return services && services->StartConfigWithPassword(id, password);
 }
 
-void RunAsDeviceCommand(const std::function<void()>& body) {
+void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body) {
   if (!CurrentEditorServices()) return;
-  const auto command = HoldEditorDeviceCommand();
+  const auto command = HoldEditorDeviceCommand(window);
   body();
 }
 

@@ -69,8 +69,9 @@ bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
 // True when the unit at `id` is in configuration mode, `password` then the
 // one that worked (the main window's start); false without a main window.
 bool StartConfigWithPassword(std::int32_t id, std::string& password);
-// `body` runs as one of the main window's device commands.
-void RunAsDeviceCommand(const std::function<void()>& body);
+// `body` runs as one of the main window's device commands, the work of
+// `window` (the boxes it shows are that window's).
+void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body);
 // True while one of the main window's device commands runs (a poll tick
 // then does nothing).
 bool DeviceCommandBusy();

@@ -108,7 +108,7 @@ bool TRozhraniCteckyServisForm::StartTest() {
 }
 
 void TRozhraniCteckyServisForm::TestHWBtnClick() {
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(kServicePinTest);
     if (!SendCmd12Keyed(frame, unitAddress_, kServicePinTest, kServiceAnswerMs)) {
@@ -123,7 +123,7 @@ void TRozhraniCteckyServisForm::TestHWBtnClick() {
 }
 
 void TRozhraniCteckyServisForm::SerialTest(std::uint8_t subCommand, QLabel* label) {
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(subCommand);
     if (!SendCmd12Keyed(frame, unitAddress_, subCommand, kServiceAnswerMs)) {
@@ -145,7 +145,7 @@ void TRozhraniCteckyServisForm::SerialTest2BtnClick() {
 }
 
 void TRozhraniCteckyServisForm::PiezoTestBtnClick() {
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(kServicePiezo);
     if (!SendCmd12(frame, unitAddress_, kBusCmdKeyed, kServiceAnswerMs)) WarnNoAnswer();
@@ -153,11 +153,11 @@ void TRozhraniCteckyServisForm::PiezoTestBtnClick() {
 }
 
 void TRozhraniCteckyServisForm::ReleBtnClick() {
-  RunAsDeviceCommand([&] { SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn); });
+  RunAsDeviceCommand(this, [&] { SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn); });
 }
 
 void TRozhraniCteckyServisForm::ResetBtnClick() {
-  RunAsDeviceCommand([&] {
+  RunAsDeviceCommand(this, [&] {
     EnterConfigMode(unitAddress_);
     if (!ResetUnit(unitAddress_)) {
       platform::ShowMessage("Chyba při resetu", platform::MsgKind::Error, platform::mbAbort);

@@ -233,7 +233,7 @@ void TRozhraniCteckyForm::ResetBtnClick() {
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t id = entry->ID;
-  RunAsDeviceCommand([id] {
+  RunAsDeviceCommand(this, [id] {
     if (EnterConfigMode(id) != brOK) {
       ShowError("Chyba při inicializaci");
       return;

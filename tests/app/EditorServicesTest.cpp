@@ -42,7 +42,8 @@ class RecordingServices : public EditorServices {
   ReadRunParts ReadParts() const override { return {}; }
   std::string SelectedHardware() const override { return {}; }
   platform::TDateTime LocalTime() const override { return 0; }
-  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget*) override {
+  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget* origin) override {
+    origins.push_back(origin);
     return std::make_unique<Hold>(*this);
   }
   bool DeviceCommandRunning() const override { return held > 0; }
@@ -67,6 +68,7 @@ class RecordingServices : public EditorServices {
   QWidget window;
   std::int32_t line = -1;
   int held = 0;
+  std::vector<QWidget*> origins;  // of each device command held
   std::vector<std::string> calls;
 };
 
@@ -102,13 +104,15 @@ TEST_F(InstalledServicesTest, EditorsFindTheSelectedEntryThroughThem) {
   EXPECT_EQ(MainWindow(), &services.window);
 }
 
+// Each as the work of the window it runs for, whether or not that window is
+// active when it begins.
 TEST_F(InstalledServicesTest, EditorCommandsHoldTheirDeviceCommandForTheWholeRun) {
+  QWidget editor;
   int heldInside = 0;
-  RunAsDeviceCommand([&] { heldInside = services.held; });
+  RunAsDeviceCommand(&editor, [&] { heldInside = services.held; });
   EXPECT_EQ(heldInside, 1);
   EXPECT_EQ(services.held, 0);
 
-  QWidget editor;
   {
     EditorCommand command(editor);
     EXPECT_EQ(services.held, 1);
@@ -116,6 +120,7 @@ TEST_F(InstalledServicesTest, EditorCommandsHoldTheirDeviceCommandForTheWholeRun
     EXPECT_EQ(services.held, 1);
   }
   EXPECT_EQ(services.held, 0);
+  EXPECT_EQ(services.origins, (std::vector<QWidget*>{&editor, &editor}));
 }
 
 TEST(NoEditorServicesTest, EditorsDoNothingThatNeedsThem) {
@@ -123,7 +128,7 @@ TEST(NoEditorServicesTest, EditorsDoNothingThatNeedsThem) {
   testing_support::RecordingProgress progress;
   UnitList.resize(1);
   bool ran = false;
-  RunAsDeviceCommand([&] { ran = true; });
+  RunAsDeviceCommand(nullptr, [&] { ran = true; });
   EXPECT_FALSE(ran);
   EXPECT_EQ(SelectedUnitIndex(), -1);
   EXPECT_EQ(HoldEditorDeviceCommand(), nullptr);

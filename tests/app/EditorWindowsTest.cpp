@@ -15,7 +15,10 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -49,6 +52,7 @@
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Unit.h"
 #include "platform/FtdiDriver.h"
+#include "platform/QtDialogs.h"
 #include "platform/VirtualClock.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/CteckaBTUnit.h"
@@ -447,5 +451,89 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
     EXPECT_EQ(WindowManagersActive(windows.forms), editor);
   }
 }
+
+// ---- The box that ends an editor's chip work --------------------------------------------
+
+struct ChipWorkEnd {
+  const char* name;
+  int chipType;     // "Typ čipu": 0 MIFARE, 1 DESFire (the scenario's chip)
+  const char* box;  // the box the work ends with
+};
+
+void PrintTo(const ChipWorkEnd& end, std::ostream* os) {
+  *os << end.name;
+}
+
+class ChipWorkEndTest : public EditorWindowsTest,
+                        public ::testing::WithParamInterface<ChipWorkEnd> {};
+
+// The work's progress window is gone and the editor was disabled while the
+// reader worked, so no window of the program is active when the box comes:
+// it is the editor's all the same, and the editor has the screen after it.
+TEST_P(ChipWorkEndTest, TheBoxIsTheEditorsAndTheEditorHasTheScreenAfterIt) {
+  const ChipWorkEnd& c = GetParam();
+  QWidget* editor = OpenEditor(42);
+  ASSERT_NE(editor, nullptr);
+  auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("PrikazySheet")));
+  editor->findChild<QComboBox*>(QStringLiteral("TypCipuCB"))->setCurrentIndex(c.chipType);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 5000));
+
+  // The boxes as the user meets them.
+  platform::QtDialogs realDialogs;
+  platform::SetDialogs(&realDialogs);
+  struct Seen {
+    std::string text;
+    QWidget* owner;
+    QWidget* ownerKnownToWindowManager;
+  };
+  std::vector<Seen> seen;
+  bool answering = false;
+  EveryDialog<QMessageBox> answer([&](QMessageBox* box) {
+    if (answering) return;
+    const QScopedValueRollback<bool> busy(answering, true);
+    std::vector<QWidget*> windowsAndBox = windows.forms;
+    windowsAndBox.push_back(box);
+    QWidget* known = nullptr;
+    if (onScreen) {
+      EXPECT_TRUE(WaitUntilOnTopAndActive(box, windowsAndBox))
+          << "bottom to top: " << Names(StackedBottomToTop(windowsAndBox));
+      known = OwnerKnownToWindowManager(box, windows.forms);
+    }
+    seen.push_back({box->text().toStdString(), box->parentWidget(), known});
+    // Yes to the question; the one button of the box that ends the work.
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    ASSERT_FALSE(box->buttons().isEmpty());
+    (yes ? yes : box->buttons().front())->click();
+  });
+  Trigger(editor, "FormatCipuBtn");
+  const bool ended = QTest::qWaitFor(
+      [&] { return seen.size() == 2 && !CteckaPN512Form->Timer1->isActive(); }, 20000);
+  platform::SetDialogs(&dialogs);
+  ASSERT_TRUE(ended) << seen.size() << " box(es) seen";
+
+  EXPECT_EQ(seen[0].text, "Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat "
+                          "kartu, chcete pokračovat");
+  EXPECT_EQ(seen[1].text, c.box);
+  for (const Seen& box : seen) {
+    EXPECT_EQ(box.owner, editor) << box.text;
+    if (onScreen) {
+      EXPECT_EQ(box.ownerKnownToWindowManager, editor) << box.text;
+    }
+  }
+  EXPECT_FALSE(ProgressForm->isVisible());
+  EXPECT_TRUE(editor->isEnabled());
+  ExpectEditorHasTheScreen(editor);
+}
+
+const ChipWorkEnd kChipWorkEnds[] = {
+    {"Formatted", 1, "Čip naformátován"},
+    // MIFARE chosen for the DESFire chip on the reader.
+    {"CardError", 0, "Chyba při práci s kartou:Špatný typ klíče"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ChipWorkEndTest, ::testing::ValuesIn(kChipWorkEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

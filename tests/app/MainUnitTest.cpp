@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "MainFormFixture.h"
+#include "app/ProgressUnit.h"
 #include "dialogs/NotaUnit.h"
 #include "comm/CipherUnit.h"
 #include "comm/D2XXUnit.h"
@@ -353,6 +356,41 @@ TEST_F(MainFormTest, ADeviceCommandWaitsAfterSwitchingTheTimerOff) {
   const std::uint32_t before = clock->Now();
   TMainForm::DeviceCommand command(main);
   EXPECT_GE(clock->Now() - before, kTimerOffPauseMs);
+}
+
+// The window the command's work is for: the one it runs for, also when that
+// is not the active window; without one, the active window, the progress
+// window standing for the window it is shown over and a window going away for
+// the one it was opened over. The main window only when none is left.
+TEST_F(MainFormTest, ADeviceCommandWorksForTheWindowItRunsFor) {
+  TMainForm& main = CreateForm();
+  main.show();
+  CreateProgressForm(&main);
+  QWidget editor(&main, Qt::Window);
+  editor.show();
+  QDialog closed(&editor);
+  auto workOf = [&](QWidget* origin) {
+    const TMainForm::DeviceCommand command(main, origin);
+    return ProgressForm->Owner();
+  };
+
+  main.activateWindow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(workOf(&editor), &editor) << "the main window active";
+  EXPECT_EQ(workOf(&closed), &editor) << "a dialog gone";
+  EXPECT_EQ(workOf(nullptr), &main) << "none given";
+
+  ProgressForm->BeginWork(&editor);
+  ProgressForm->ShowInFront();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), ProgressForm);
+  ProgressForm->EndWork();
+  EXPECT_EQ(workOf(nullptr), &editor) << "the progress window over the editor active";
+  ProgressForm->hide();
+  ProgressForm->EndWork();
+
+  editor.hide();
+  EXPECT_EQ(workOf(&editor), &main) << "the editor closed";
 }
 
 TEST(TMainForm, ComparesPackedFirmwareDates) {

@@ -13,6 +13,7 @@
 
 #include "app/ProgressUnit.h"
 #include "controls/Gauges.h"
+#include "platform/QtDialogs.h"
 #include "support/RecordingProgress.h"
 #include "support/WindowClicks.h"
 
@@ -235,6 +236,43 @@ TEST_F(ProgressWorkTest, EachWorkBeginsWithTheDesignCaption) {
   EXPECT_EQ(ProgressForm->windowTitle(), QStringLiteral("Pracuji"));
   CurrentProgress().Hide();
   ProgressForm->EndWork();
+}
+
+// The program's boxes and dialogs show over the window the work runs for,
+// also once its progress window is gone and no window is active; a dialog open
+// over that window (a login) keeps its own boxes.
+TEST_F(ProgressWorkTest, DialogsBelongToTheWindowOfTheWorkUnderWay) {
+  ProgressForm->BeginWork(editor);
+  editor->setEnabled(false);
+  CurrentProgress().Show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), ProgressForm);
+  EXPECT_EQ(platform::DialogOwner(), editor) << "never the progress window";
+  CurrentProgress().Hide();
+  editor->setEnabled(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(platform::DialogOwner(), editor) << "with the progress window gone";
+
+  struct Case {
+    const char* name;
+    QWidget* over;
+    QWidget* owner;  // nullptr: the dialog itself
+  };
+  for (const Case& c : {Case{"over the editor", editor, nullptr},
+                        Case{"over the main window", mainWindow.get(), editor}}) {
+    QDialog dialog(c.over);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::DialogOwner(), c.owner ? c.owner : &dialog) << "a dialog " << c.name;
+  }
+  ProgressForm->EndWork();
+
+  // Between works: the active window.
+  mainWindow->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), mainWindow.get());
+  EXPECT_EQ(platform::DialogOwner(), mainWindow.get());
 }
 
 TEST(ProgressFormStartup, KeepsAProgressChannelInstalledBefore) {
