@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -248,6 +249,13 @@ void FocusStaysWith(QWidget* window) {
   QCoreApplication::processEvents();
 }
 
+// The window system paints the window again, as when a part of it is uncovered.
+void ExposeAgain(QWidget* window) {
+  QExposeEvent expose(QRegion(window->rect()));
+  QCoreApplication::sendEvent(window->windowHandle(), &expose);
+  QCoreApplication::processEvents();
+}
+
 // What is left of the program's wait once the work is over and the window gone.
 QObjectList Leftovers(const QObjectList& before) {
   QCoreApplication::processEvents();
@@ -270,6 +278,10 @@ TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOf
     ASSERT_FALSE(ProgressForm->windowHandle()->isExposed());
     FocusStaysWith(editor);
     EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
+    // The user goes on in the editor while the window stands.
+    FocusStaysWith(editor);
+    ExposeAgain(ProgressForm);
+    EXPECT_EQ(QApplication::activeWindow(), editor) << "taken back at a later expose";
     CurrentProgress().Hide();
     ProgressForm->EndWork();
     EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
@@ -303,16 +315,17 @@ TEST_F(ProgressWorkTest, AWindowGoneBeforeItWasOnTheScreenKeepsNoneOfTheNextWork
     ProgressForm->EndWork();
     EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
   }
-  // Only gone before it was on the screen: nothing waits for its next show.
+  // Only gone before it was on the screen, and shown again at once by someone
+  // who asks for no focus: nothing waits for it.
   ProgressForm->BeginWork(editor);
   CurrentProgress().Show();
   CurrentProgress().Hide();
   ProgressForm->EndWork();
-  EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
   ProgressForm->show();
   FocusStaysWith(editor);
   EXPECT_EQ(QApplication::activeWindow(), editor) << "activated with nobody asking";
   ProgressForm->hide();
+  EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
 }
 
 TEST(ProgressFormStartup, KeepsAProgressChannelInstalledBefore) {
