@@ -713,7 +713,8 @@ bool OpenUnitListFile(const std::string& path) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
-      platform::ShowMessage("Soubor \"" + path + "\" nelze přečíst.\nSeznam jednotek zůstal beze změny.",
+      platform::ShowMessage("Soubor \"" + path + "\" nelze přečíst.\n" + error +
+                                ".\nSeznam jednotek zůstal beze změny.",
                             platform::MsgKind::Error, platform::mbOK);
       return false;
     case platform::FileRead::kTooLarge:

@@ -62,6 +62,9 @@ class ActivateOnExpose : public QObject {
   void Drop() {
     window_->removeEventFilter(this);
     if (handle_) handle_->removeEventFilter(this);
+    // Until the event loop deletes it, a request made meanwhile must not take
+    // it for a wait still under way.
+    setParent(nullptr);
     deleteLater();
   }
 

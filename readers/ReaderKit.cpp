@@ -30,8 +30,9 @@ namespace {
 constexpr char kLoadCodeTableTitle[] = "Načíst šifrovací tabulku";
 constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
 
-void ShowSaveFailed() {
-  platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+void ShowSaveFailed(const std::string& error) {
+  platform::ShowMessage(std::string(kMsgSaveFailed) + "\n" + error, platform::MsgKind::Error,
+                        platform::mbOK);
 }
 
 // Whether `record` is the kind's own record, not merely some record.
@@ -185,7 +186,8 @@ void SaveCodeTableFile(const CodeTableArray& table) {
                             kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
-  if (!WriteCodeTableFile(path, table, nullptr)) ShowSaveFailed();
+  std::string error;
+  if (!WriteCodeTableFile(path, table, &error)) ShowSaveFailed(error);
 }
 
 void OpenSettingsFile(const char* filter, const char* ext,
@@ -202,7 +204,7 @@ void SaveSettingsFile(const char* filter, const char* ext,
 
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini) {
   std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) ShowSaveFailed();
+  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) ShowSaveFailed(error);
 }
 
 namespace {

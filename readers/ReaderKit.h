@@ -145,7 +145,7 @@ void OpenSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use);
 void SaveSettingsFile(const char* filter, const char* ext,
                       const std::function<void(const std::string& path)>& use);
-// The settings written as the whole file at `path`; a failure says so.
+// The settings written as the whole file at `path`; a failure says so and why.
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini);
 // A settings file, or a list of permission names, is a few kilobytes; a file
 // over this is no file of ours and is not read.

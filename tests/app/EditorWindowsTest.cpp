@@ -398,6 +398,49 @@ TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUse
   ExpectEditorHasTheScreen(editor);
 }
 
+// Job after job from the same editor, each progress window comes up active as
+// the first one did, also right after a job so short that its window was gone
+// before it was on the screen; once it is gone, nothing of the program's wait
+// for it is left on it.
+TEST_F(EditorWindowsTest, TheProgressWindowOfEachJobInARowComesUpActive) {
+  QWidget* editor = OpenEditor(12);
+  ASSERT_NE(editor, nullptr);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QObjectList before = ProgressForm->children();
+  BeginProgressWork(editor);
+  ProgressForm->ShowInFront();
+  ProgressForm->hide();
+  EndProgressWork();
+  for (int job = 1; job <= 3; ++job) {
+    SCOPED_TRACE(job);
+    BeginProgressWork(editor);
+    ProgressForm->ShowInFront();
+    if (onScreen) {
+      EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms))
+          << "bottom to top: " << Names(StackedBottomToTop(windows.forms))
+          << "; active: " << Names({WindowManagersActive(windows.forms)})
+          << ", for the program: " << Names({QApplication::activeWindow()});
+    } else {
+      // Offscreen a window takes the focus as it is shown: given back to the
+      // editor at once, only the program's own request at the map counts.
+      editor->activateWindow();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(QApplication::activeWindow(), ProgressForm)
+          << "for the program: " << Names({QApplication::activeWindow()});
+    }
+    ProgressForm->hide();
+    EndProgressWork();
+    ExpectEditorHasTheScreen(editor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QObjectList left;
+    for (QObject* child : ProgressForm->children()) {
+      if (!before.contains(child)) left.append(child);
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " objects of the wait left on the window";
+  }
+}
+
 // What the program has read of a window's map and unmap, from its exposes.
 class MapReadings : public QObject {
  public:

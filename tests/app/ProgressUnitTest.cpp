@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QExposeEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
@@ -273,6 +276,94 @@ TEST_F(ProgressWorkTest, DialogsBelongToTheWindowOfTheWorkUnderWay) {
   QCoreApplication::processEvents();
   ASSERT_EQ(QApplication::activeWindow(), mainWindow.get());
   EXPECT_EQ(platform::DialogOwner(), mainWindow.get());
+}
+
+// Offscreen, every window takes the focus as it is shown. A window system that
+// leaves it where it was until the window is on the screen is played by giving
+// it back to `window` right after the show: then only the program's own
+// request at the map makes the shown window active.
+void FocusStaysWith(QWidget* window) {
+  window->activateWindow();
+  QCoreApplication::processEvents();
+}
+
+// The window system paints the window again, as when a part of it is uncovered.
+void ExposeAgain(QWidget* window) {
+  QExposeEvent expose(QRegion(window->rect()));
+  QCoreApplication::sendEvent(window->windowHandle(), &expose);
+  QCoreApplication::processEvents();
+}
+
+// What is left of the program's wait once the work is over and the window gone.
+QObjectList Leftovers(const QObjectList& before) {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QObjectList left;
+  for (QObject* child : ProgressForm->children()) {
+    if (!before.contains(child)) left.append(child);
+  }
+  return left;
+}
+
+// The program reads each window's unmap between the works.
+TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOfTheWait) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  const QObjectList before = ProgressForm->children();
+  for (int work = 1; work <= 3; ++work) {
+    SCOPED_TRACE(work);
+    ProgressForm->BeginWork(editor);
+    CurrentProgress().Show();
+    ASSERT_FALSE(ProgressForm->windowHandle()->isExposed());
+    FocusStaysWith(editor);
+    EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
+    // The user goes on in the editor while the window stands.
+    FocusStaysWith(editor);
+    ExposeAgain(ProgressForm);
+    EXPECT_EQ(QApplication::activeWindow(), editor) << "taken back at a later expose";
+    CurrentProgress().Hide();
+    ProgressForm->EndWork();
+    EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
+    EXPECT_EQ(QApplication::activeWindow(), editor);
+  }
+  // Shown again without anyone asking for the focus: it stays with the editor.
+  ProgressForm->show();
+  FocusStaysWith(editor);
+  EXPECT_EQ(QApplication::activeWindow(), editor) << "activated with nobody asking";
+  ProgressForm->hide();
+}
+
+// Work so short that its window is gone again before the program has read it
+// on the screen, and at once the next work, which shows it for long.
+TEST_F(ProgressWorkTest, AWindowGoneBeforeItWasOnTheScreenKeepsNoneOfTheNextWorkFromIt) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  const QObjectList before = ProgressForm->children();
+  for (int work = 1; work <= 3; ++work) {
+    SCOPED_TRACE(work);
+    ProgressForm->BeginWork(editor);
+    CurrentProgress().Show();
+    ASSERT_FALSE(ProgressForm->windowHandle()->isExposed());
+    CurrentProgress().Hide();
+    ProgressForm->EndWork();
+
+    ProgressForm->BeginWork(editor);
+    CurrentProgress().Show();
+    FocusStaysWith(editor);
+    EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
+    CurrentProgress().Hide();
+    ProgressForm->EndWork();
+    EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
+  }
+  // Only gone before it was on the screen, and shown again at once by someone
+  // who asks for no focus: nothing waits for it.
+  ProgressForm->BeginWork(editor);
+  CurrentProgress().Show();
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+  ProgressForm->show();
+  FocusStaysWith(editor);
+  EXPECT_EQ(QApplication::activeWindow(), editor) << "activated with nobody asking";
+  ProgressForm->hide();
+  EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
 }
 
 TEST(ProgressFormStartup, KeepsAProgressChannelInstalledBefore) {

@@ -994,17 +994,28 @@ TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
       << dialogs_.Boxes()[0].text;
 }
 
+// The system's reason on a line of its own, as a failed save gives it; a
+// folder fails for root too.
 TEST_F(UnitListFileTest, AFileThatCannotBeReadIsReportedInCzech) {
-  for (const std::string& path : {folder_.PathOf("none.seznam"), folder_.PathOf("")}) {
-    SCOPED_TRACE(path);
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {folder_.PathOf("none.seznam"), "No such file or directory"},
+      {folder_.PathOf(""), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     UnitList = {GatelUnit(3, dtGatel)};
     dialogs_.Clear();
     dialogs_.AnswerNext(ModalResult::mrOK);
-    EXPECT_FALSE(OpenUnitListFile(path));
+    EXPECT_FALSE(OpenUnitListFile(c.path));
     EXPECT_EQ(UnitList.size(), 1u);
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs_.Boxes()[0].text,
-              "Soubor \"" + path + "\" nelze přečíst.\nSeznam jednotek zůstal beze změny.");
+    EXPECT_EQ(dialogs_.Boxes()[0].text, "Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
+                                            c.path + "\": " + c.says +
+                                            ".\nSeznam jednotek zůstal beze změny.");
+    EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
   }
 }
 

@@ -911,7 +911,8 @@ TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFi
     testing_support::FailingWrites full;
     Click("SaveSTBtn");
   }
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání"});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání\nCannot save \"" + path +
+                                                      "\": write failed: File too large"});
   ASSERT_FALSE(dialogs.Boxes().empty());
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);

@@ -1,8 +1,9 @@
 // A settings or code-table file that cannot be written, in every reader
-// editor: one box says so, and the file that was there stays as it was.
+// editor: one box says so and why, and the file that was there stays as it was.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
 
 class EditorSaveFailureTest : public HubTest, public ::testing::WithParamInterface<SaveCase> {};
 
-TEST_P(EditorSaveFailureTest, SaysSoOnceAndLeavesTheOldFile) {
+TEST_P(EditorSaveFailureTest, SaysSoOnceWithTheReasonAndLeavesTheOldFile) {
   const SaveCase& c = GetParam();
   Open();
   List({NewBareUnit(5, c.kind)});
@@ -34,17 +35,33 @@ TEST_P(EditorSaveFailureTest, SaysSoOnceAndLeavesTheOldFile) {
   QWidget* editor = FindUnitKind(c.kind)->editor();
   ASSERT_TRUE(editor->isVisible());
   testing_support::TempFolder folder("save");
-  const std::string path = folder.Write("old", "[A]");
-  dialogs.AnswerNextFile(path);
-  dialogs.AnswerNext(platform::ModalResult::mrOK);
-  {
-    const testing_support::FailingWrites diskFull;
-    editor->findChild<QPushButton*>(c.button)->click();
+  const std::string old = folder.Write("old", "[A]");
+  // Both fail for root too.
+  const struct {
+    std::string path;
+    bool diskFull;
+    std::string reason;
+  } failures[] = {
+      {old, true, "write failed: File too large"},
+      {old + "/x", false, "cannot create a temporary file: Not a directory"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.path);
+    dialogs.Clear();
+    dialogs.AnswerNextFile(f.path);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    {
+      std::optional<testing_support::FailingWrites> diskFull;
+      if (f.diskFull) diskFull.emplace();
+      editor->findChild<QPushButton*>(c.button)->click();
+    }
+    ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání\nCannot save \"" +
+                                                        f.path + "\": " + f.reason});
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   }
-  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání"});
-  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
-  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
-  EXPECT_EQ(platform::ReadWholeFile(path), "[A]");
+  EXPECT_EQ(platform::ReadWholeFile(old), "[A]");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old"}) << "no temporary file left";
 }
 
 const SaveCase kSaves[] = {
