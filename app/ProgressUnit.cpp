@@ -179,7 +179,11 @@ QWidget* WorkDialogOwner() {
   if (modal && modal != ProgressForm && modal->isVisible() && (!work || IsOver(modal, work))) {
     return modal;
   }
-  return work;
+  if (work) return work;
+  // The work's window went away: the window the user is in, never the
+  // progress window.
+  QWidget* active = QApplication::activeWindow();
+  return active == ProgressForm ? nullptr : active;
 }
 
 void BeginProgressWork(QWidget* origin) {

@@ -339,12 +339,14 @@ void TCteckaPN512ServisForm::Timer1Timer() {
     SetStatus(false);
     return;
   }
-  bool linkDown = false;
   {
     const Exchange exchange(*this);
     RunAsDeviceCommand(this, [&] {
+      // The box belongs to this window's work, as the poll's other boxes do.
       if (!IsLinkOk()) {
-        linkDown = true;
+        Timer1->stop();
+        SetStatus(false);
+        platform::ShowMessage(kMsgConfiguratorUnusable, platform::MsgKind::Error, platform::mbAbort);
         return;
       }
       bool passed = true;
@@ -357,11 +359,6 @@ void TCteckaPN512ServisForm::Timer1Timer() {
       SetStatus(passed);
       if (!passed) EnterConfigMode(UnitAddress);
     });
-  }
-  if (linkDown) {
-    Timer1->stop();
-    SetStatus(false);
-    platform::ShowMessage(kMsgConfiguratorUnusable, platform::MsgKind::Error, platform::mbAbort);
   }
 }
 

@@ -86,6 +86,8 @@ bool CsvFieldReader::Next(std::string& field) {
     end = line_.find(';', start_);
     field.assign(line_.substr(start_, end == std::string_view::npos ? end : end - start_));
   }
+  // Only a lone CR can be left inside a line; it reads as the writers write it.
+  if (field.find('\r') != std::string::npos) field = platform::OneLineText(field);
   if (end >= line_.size()) {
     done_ = true;
   } else {

@@ -70,7 +70,8 @@ inline std::string CsvLineText(std::initializer_list<std::string_view> fields) {
 // after its closing quote, ";" or the end of the line) loses them, its doubled
 // quotes become single and a ";" inside it ends nothing, so what CsvFieldText
 // writes comes back whole. Any other field is its text as it stands, so a file
-// that quotes nothing reads as it always did.
+// that quotes nothing reads as it always did. A CR inside a field (a line break
+// the line reading left) is a space, as the writers write it.
 class CsvFieldReader {
  public:
   explicit CsvFieldReader(std::string_view line) : line_(line) {}

@@ -540,7 +540,11 @@ void TCardGrid::KopirovatRadekMIClick() {
 
 void TCardGrid::VlozitRadekMIClick() {
   if (pasteAllowed && !pasteAllowed()) return;
-  const std::string text = platform::OneLineText(QApplication::clipboard()->text().toStdString());
+  std::string text = QApplication::clipboard()->text().toStdString();
+  // A row copied from a spreadsheet ends with its line break.
+  if (text.ends_with('\n')) text.pop_back();
+  if (text.ends_with('\r')) text.pop_back();
+  text = platform::OneLineText(text);
   const auto columns = static_cast<std::ptrdiff_t>(policy_.columns.size());
   if (std::count(text.begin(), text.end(), '\t') != columns) {
     platform::ShowMessage(kMsgBadData, MsgKind::Error, policy_.badPasteButtons, kBadDataCaption);

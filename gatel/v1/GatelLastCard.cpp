@@ -271,7 +271,7 @@ void TGatelForm::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  const auto command = HoldEditorDeviceCommand();
+  const auto command = HoldEditorDeviceCommand(this);
   const auto card = TakeConfiguratorCard(true);
   if (!card || card->id == LastAutoCardId) return;
   LastAutoCardId = card->id;

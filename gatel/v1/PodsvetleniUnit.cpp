@@ -194,7 +194,7 @@ void TPodsvetleniForm::Timer1Timer() {
   busy_ = true;
   std::array<std::uint8_t, kV1ProximityLength> answer{};
   {
-    const auto command = HoldEditorDeviceCommand();
+    const auto command = HoldEditorDeviceCommand(this);
     if (IsLinkOpen()) V1Exchange(V1Request(kV1Proximity), answer, kReadMs);
   }
   if (answer[0] == kV1Proximity) {

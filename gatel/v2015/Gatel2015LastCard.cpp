@@ -270,7 +270,7 @@ void TGatel2015Form::Timer1Timer() {
   if (!AutoIButtonTickMayRun()) return;
   const int index = SelectedIndex();
   if (!MenuDataAutoiButton->isChecked() || ConnectionMode != cmConfigurator || index < 0) return;
-  const auto command = HoldEditorDeviceCommand();
+  const auto command = HoldEditorDeviceCommand(this);
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
     platform::ShowError(kMsgCardNotAdded);
@@ -329,7 +329,7 @@ std::pair<std::int32_t, std::string> TGatel2015Form::ReadPn512Card(platform::FtH
 void TGatel2015Form::PridatZUSBClick() {
   const int index = SelectedIndex();
   if (!CurrentEditorServices() || index < 0) return;
-  const auto command = HoldEditorDeviceCommand();
+  const auto command = HoldEditorDeviceCommand(this);
   bool opened = false;
   if (GetFTDeviceCount() == platform::kFtOk) {
     for (std::int32_t device = 0; device < FTDeviceCount; ++device) {

@@ -121,7 +121,7 @@ void TGatel2015Form::ConnectCommands() {
 
 void TGatel2015Form::ObtainAccess(int index, int level) {
   if (index < 0 || index >= static_cast<int>(UnitList.size()) || !CurrentEditorServices()) return;
-  const auto command = HoldEditorDeviceCommand();
+  const auto command = HoldEditorDeviceCommand(this);
   ProgressChannel& progress = CurrentProgress();
   if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kQuiet)) {
     progress.Hide();

@@ -269,6 +269,12 @@ TEST_F(ProgressWorkTest, DialogsBelongToTheWindowOfTheWorkUnderWay) {
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::DialogOwner(), c.owner ? c.owner : &dialog) << "a dialog " << c.name;
   }
+  // The work's window closed before the work ended: the window the user is in.
+  editor->hide();
+  mainWindow->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), mainWindow.get());
+  EXPECT_EQ(platform::DialogOwner(), mainWindow.get()) << "with the work's window gone";
   ProgressForm->EndWork();
 
   // Between works: the active window.

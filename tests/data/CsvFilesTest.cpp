@@ -55,6 +55,16 @@ TEST(CsvFields, AnUnquotedLineReadsAsItAlwaysDid) {
   for (const LineCase& c : cases) ExpectFields(c);
 }
 
+// Reading by lines leaves no LF in a line, but may leave a CR: it reads as the
+// space the writers make of it.
+TEST(CsvFields, ACarriageReturnLeftInALineReadsAsASpace) {
+  const LineCase cases[] = {
+      {"\"a\rb\";c\rd;\r", {"a b", "c d", " "}},
+      {"\r\r;x", {"  ", "x"}},
+  };
+  for (const LineCase& c : cases) ExpectFields(c);
+}
+
 TEST(CsvFields, WhatTheWriterQuotesComesBackWhole) {
   for (const char* text :
        {"Novák; Jiří", "Karta \"A\"", "\"", ";", "\";\"", "Jiří Novák", "", "\"Pepa\" Novák"}) {

@@ -2,13 +2,16 @@
 // "Data z konfigurátoru", "Přidat poslední", "Nahradit" and the Auto iButton
 // timer, against the simulated configurator, unit on USB and USB reader.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <functional>
 
 #include "GatelEditorFixture.h"
+#include "app/ProgressUnit.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "gatel/shared/LastCard.h"
+#include "platform/QtDialogs.h"
 #include "sim/SimCardReaders.h"
 
 namespace {
@@ -319,13 +322,22 @@ TEST_F(GatelLastCardTest, AutoIButtonTakesAPresentedCardOnce) {
   EXPECT_EQ(Grid().CurrentRow(), 1);
   EXPECT_EQ(Grid().Cell(2, 0), "RFID 125 kHz");
 
-  // No card and a configurator that does not answer.
+  // No card and a configurator that does not answer. The tick runs while the
+  // user works in the main window; its box is still the editor's.
   configurator->SetLastCard(0, {});
   editor->Timer1Timer();
+  CreateProgressForm(form.get());
+  form->show();
+  form->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), form.get());
+  QWidget* owner = nullptr;
+  dialogs.OnBox = [&owner](const auto&) { owner = platform::DialogOwner(); };
   configurator->SetFault(sim::SimConfigurator::Fault::Silent);
   dialogs.AnswerNext(ModalResult::mrAbort);
   editor->Timer1Timer();
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCardNotAdded});
+  EXPECT_EQ(owner, editor.get());
   EXPECT_EQ(Grid().RowCount(), 2);
 }
 

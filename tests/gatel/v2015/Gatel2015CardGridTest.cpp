@@ -514,16 +514,18 @@ TEST_F(CardGridTest, WhatIsPastedOrTypedComesBackFromTheFileAsTheGridShowsIt) {
   paste(0, kColName, "\"Jana\r\nNová\"");
   paste(1, kColName, "Petr\nSvoboda\r");
   paste(1, kColFrom, ";8:00");
+  paste(0, kColTo, "16:00\r\n");
   EXPECT_EQ(Text(0, kColName), QStringLiteral("\"Jana Nová\""));
   EXPECT_EQ(Text(1, kColName), QStringLiteral("Petr Svoboda "));
   EXPECT_EQ(Text(1, kColFrom), QStringLiteral(";8:00"));
+  EXPECT_EQ(Text(0, kColTo), QStringLiteral("16:00 "));
 
   dialogs.AnswerNextFile(path);
   editor.SaveButtonClick();
   EXPECT_EQ(platform::ReadWholeFile(path),
             "\xEF\xBB\xBF[Seznam karet]\r\n"
             "Typ;ID;Jméno majitele;Od;Do;Dny\r\n"
-            "MiFare 1k;0A0B0C0D;\"\"\"Jana Nová\"\"\";0:00;24:00;1234567\r\n"
+            "MiFare 1k;0A0B0C0D;\"\"\"Jana Nová\"\"\";0:00;16:00 ;1234567\r\n"
             "MiFare 1k;11223344;Petr Svoboda ;\";8:00\";24:00;1234567\r\n");
 
   cards.ShowRows({Row("55555555", "Jiný")});
@@ -531,15 +533,21 @@ TEST_F(CardGridTest, WhatIsPastedOrTypedComesBackFromTheFileAsTheGridShowsIt) {
   editor.OpenButtonClick();
   EXPECT_EQ(Names(cards.Rows()), (std::vector<std::string>{"\"Jana Nová\"", "Petr Svoboda "}));
   EXPECT_EQ(Text(1, kColFrom), QStringLiteral(";8:00"));
-  dialogs.AnswerNext(ModalResult::mrOK);
-  EXPECT_FALSE(cards.CheckCardRows());
-  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Neplatné datum"}));
-  EXPECT_EQ(CurrentRow(), 1);
-  EXPECT_EQ(CurrentColumn(), kColFrom);
+  EXPECT_EQ(Text(0, kColTo), QStringLiteral("16:00 "));
+  // Both times are refused again, each in its turn.
+  for (const auto [row, column] : {std::pair{0, kColTo}, std::pair{1, kColFrom}}) {
+    dialogs.AnswerNext(ModalResult::mrOK);
+    EXPECT_FALSE(cards.CheckCardRows());
+    EXPECT_EQ(dialogs.Texts().back(), "Neplatné datum");
+    EXPECT_EQ(CurrentRow(), row);
+    EXPECT_EQ(CurrentColumn(), column);
+    Type(row, column, "16:00");
+  }
 
-  // A copied row with a line break in a field pastes as one row.
+  // A copied row with a line break in a field pastes as one row; the line
+  // break a spreadsheet ends a copied row with is no part of it.
   QApplication::clipboard()->setText(
-      "Master\tiButton\tx\t1:00\t2:00\t67\tPetr\r\nNovák\t0102030405AB");
+      "Master\tiButton\tx\t1:00\t2:00\t67\tPetr\r\nNovák\t0102030405AB\r\n");
   cards.VlozitRadekMIClick();
   EXPECT_EQ(cards.Rows().back(),
             (CardRow{"Master", "iButton", "1:00", "2:00", "67", "Petr Novák", "0102030405AB"}));
