@@ -346,7 +346,8 @@ void TCteckaPN512ServisForm::Timer1Timer() {
       if (!IsLinkOk()) {
         Timer1->stop();
         SetStatus(false);
-        platform::ShowMessage(kMsgConfiguratorUnusable, platform::MsgKind::Error, platform::mbAbort);
+        platform::ShowMessage(kMsgConfiguratorUnusable, platform::MsgKind::Error,
+                              platform::mbAbort);
         return;
       }
       bool passed = true;

@@ -27,7 +27,8 @@ constexpr std::int32_t kFirst2015OnlyRecord = 16;
 constexpr std::int32_t kLast2015OnlyRecord = 19;
 
 std::string HeaderLine(std::string_view tag, const TSeznamZarizeni& e) {
-  return std::string(tag) + std::to_string(e.ID) + " " + platform::OneLineText(e.Popis) + "]" + kCsvLineEnd;
+  return std::string(tag) + std::to_string(e.ID) + " " + platform::OneLineText(e.Popis) + "]" +
+         kCsvLineEnd;
 }
 
 // Hours and minutes, both truncated toward zero: -2 is "0:-2".

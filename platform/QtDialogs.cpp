@@ -174,8 +174,7 @@ QWidget* DialogOwner() {
 ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,
                                   const std::string& caption) {
   const QString title = caption.empty() ? QApplication::applicationName() : Q(caption);
-  QMessageBox box(IconOf(kind), title, Q(text), QMessageBox::NoButton,
-                  DialogOwner());
+  QMessageBox box(IconOf(kind), title, Q(text), QMessageBox::NoButton, DialogOwner());
   box.setTextFormat(Qt::PlainText);
   for (const auto& [flag, button] : kButtons) {
     if (buttons & flag) box.addButton(button);

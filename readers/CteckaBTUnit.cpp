@@ -568,7 +568,9 @@ void TCteckaBTForm::ServisBtnClick() {
   if (!entry || !CteckaBTServisForm) return;
   const std::int32_t id = entry->ID;
   CteckaBTServisForm->SetUnitAddress(id);
-  if (CheckSelectedHardware(cmConfigurator)) RunAsDeviceCommand(this, [id] { EnterConfigMode(id); });
+  if (CheckSelectedHardware(cmConfigurator)) {
+    RunAsDeviceCommand(this, [id] { EnterConfigMode(id); });
+  }
   // The relay would take the console's reports: it rests while the console polls.
   const bool relayOn = IdleTimer1->isActive();
   IdleTimer1->stop();

@@ -1,10 +1,14 @@
-// Clicks that reach a widget as a user's do: through the window system, which
-// gives a window that a modal window blocks nothing and delivers to inactive
-// windows only what the platform lets through.
+// What a user does with the mouse and the clipboard, through the window system
+// where it matters: a click reaches a window as a user's does (a modal window
+// blocks it, an inactive window gets only what the platform lets through).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -23,15 +27,6 @@ inline void ClickThroughWindowSystem(QWidget* widget) {
   ClickThroughWindowSystem(widget->window(),
                            widget->mapTo(widget->window(), widget->rect().center()));
 }
-
-}  // namespace testing_support
-
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QClipboard>
-#include <QLineEdit>
-
-namespace testing_support {
 
 // What a user does to paste `text` over a grid cell: opens the cell's editor,
 // selects all, pastes from the clipboard and ends the edit with Return.

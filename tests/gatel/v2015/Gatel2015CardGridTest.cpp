@@ -509,7 +509,8 @@ TEST_F(CardGridTest, WhatIsPastedOrTypedComesBackFromTheFileAsTheGridShowsIt) {
   cards.ShowRows({Row("0A0B0C0D", "Eva"), Row("11223344", "Petr")});
 
   const auto paste = [this](int row, int column, const char* text) {
-    testing_support::PasteIntoCell(grid, grid->model()->index(row, column), QString::fromUtf8(text));
+    testing_support::PasteIntoCell(grid, grid->model()->index(row, column),
+                                   QString::fromUtf8(text));
   };
   paste(0, kColName, "\"Jana\r\nNová\"");
   paste(1, kColName, "Petr\nSvoboda\r");
