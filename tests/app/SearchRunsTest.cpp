@@ -391,6 +391,10 @@ TEST_P(ReaderInterfaceTableTest, AGrantedLoginWhoseReadFailsGivesTheEntryTheTabl
                        std::vector<std::uint8_t>(c.unitTable->begin(), c.unitTable->end()));
   // Access is granted, the read then fails.
   unit->SetMemoryFault(sim::SimUnit::MemoryFault::ShortAnswer, 1, 1000);
+  // The unit's password is empty, which any answer whose first byte comes out
+  // as zero under its table matches: under another table one random challenge
+  // in 256 would grant the first login. This one does not.
+  unit->SetNextChallenge({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
   QTemporaryDir dir;
   const QString chosenFile = dir.filePath("zvolena.CodeTable");
   {
