@@ -27,6 +27,7 @@
 #include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"
+#include "editing/WindowPlacement.h"
 #include "data/KeyFields.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -223,6 +224,9 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
       AwaitedAddress = 0;
       AwaitedOperation = 0;
       setEnabled(true);
+      // The Stop that hid the progress window came between two ticks, outside
+      // any work that would give the screen back to this editor.
+      ActivateWhenOnScreen(this);
     }
     std::array<std::uint8_t, kFrameBufferSize> packet{};
     if (WaitBusReply(kPtDataBlock, AwaitedAddress, kResultListenMs, packet.data())) {
@@ -482,18 +486,19 @@ void TCteckaPN512Form::StartCardOperation(const std::function<void()>& prepare,
   const TSeznamZarizeni* entry = UnitEntry(SelectedUnitIndex());
   if (!entry) return;
   const std::int32_t address = entry->ID;
-  {
-    EditorCommand command(*this);
-    LoginLevel = CardToolsLogin(address, true);
-    if (LoginLevel == 0) return;
-    if (prepare) prepare();
-    if (blocks && !SendReaderBlocks(address, blocks())) return;
-    if (!StartReaderOperation(address, code)) {
-      command.Restore();
-      ShowError(startFailed);
-      return;
-    }
+  EditorCommand command(*this);
+  LoginLevel = CardToolsLogin(address, true);
+  if (LoginLevel == 0) return;
+  if (prepare) prepare();
+  if (blocks && !SendReaderBlocks(address, blocks())) return;
+  if (!StartReaderOperation(address, code)) {
+    command.Restore();
+    ShowError(startFailed);
+    return;
   }
+  // Started within the command, the wait's progress window stays over this
+  // editor, in front of it, until the ticks end the wait.
+  command.HandOver();
   AwaitReaderOperation(address, code, timer);
 }
 

@@ -546,6 +546,9 @@ void TPruvodceVytvorenimKartyForm::WaitForResult() {
         return;
       }
       EndWait();
+      // The Stop came between two ticks, outside any work that would give
+      // the screen back to this window.
+      ActivateWhenOnScreen(this);
     }
     std::array<std::uint8_t, kFrameBufferSize> packet{};
     if (WaitBusReply(kPtDataBlock, AwaitAddr, kListenMs, packet.data())) {

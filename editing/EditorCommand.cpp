@@ -20,3 +20,7 @@ void EditorCommand::Restore() {
   if (window_ && windowWasEnabled_) window_->setEnabled(true);
   if (!progressWasShown_) CurrentProgress().Hide();
 }
+
+void EditorCommand::HandOver() {
+  restored_ = true;
+}

@@ -24,6 +24,10 @@ class EditorCommand {
   // Gives the window and the progress window back now (before a closing
   // message box, say); the device command stays held until the scope ends.
   void Restore();
+  // The command's work goes on in timed steps after the scope (a wait for a
+  // chip): the window stays disabled and the progress window stays shown over
+  // it, for those steps to give back.
+  void HandOver();
 
  private:
   std::unique_ptr<EditorServices::DeviceCommandScope> command_;

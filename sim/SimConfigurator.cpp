@@ -75,6 +75,13 @@ void SimConfigurator::AddUnit(std::shared_ptr<SimBusUnit> unit) {
   units_.push_back(std::move(unit));
 }
 
+SimBusUnit* SimConfigurator::UnitAt(std::uint8_t address) const {
+  for (const auto& unit : units_) {
+    if (unit->Address() == address) return unit.get();
+  }
+  return nullptr;
+}
+
 void SimConfigurator::SetVersionDate(int year, int month, int day) {
   version_ = {static_cast<std::uint8_t>(year - 2000), static_cast<std::uint8_t>(month),
               static_cast<std::uint8_t>(day)};

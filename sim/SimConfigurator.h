@@ -57,6 +57,8 @@ class SimConfigurator : public SimEndpoint {
 
   // Set-up.
   void AddUnit(std::shared_ptr<SimBusUnit> unit);
+  // The unit at `address` on the bus, or none.
+  SimBusUnit* UnitAt(std::uint8_t address) const;
   void SetVersionDate(int year, int month, int day);
   // The memory that frame kind 20 reads; addresses wrap at 256.
   std::array<std::uint8_t, 256>& DataMemory() { return data_; }

@@ -60,6 +60,8 @@
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/Scenarios.h"
+#include "sim/SimPn512Chips.h"
+#include "sim/SimUnit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowClicks.h"
 #include "support/WindowSystem.h"
@@ -578,5 +580,73 @@ const ChipWorkEnd kChipWorkEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChipWorkEndTest, ::testing::ValuesIn(kChipWorkEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scenario's unit at `address` on the bus of its "Vorlen configurator v2".
+sim::SimUnit* ScenarioBusUnit(std::uint8_t address) {
+  auto* driver = dynamic_cast<sim::SimFtdiDriver*>(&platform::Ftdi());
+  std::uint32_t count = 0;
+  if (!driver || driver->CountDevices(count) != platform::kFtOk) return nullptr;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string description;
+    std::uint32_t location = 0;
+    if (driver->DescriptionByIndex(i, description) != platform::kFtOk ||
+        description != "Vorlen configurator v2" ||
+        driver->LocationByIndex(i, location) != platform::kFtOk) {
+      continue;
+    }
+    sim::SimFtdiDevice* device = driver->DeviceAt(location);
+    auto* configurator = device ? dynamic_cast<sim::SimConfigurator*>(device->Endpoint()) : nullptr;
+    return configurator ? dynamic_cast<sim::SimUnit*>(configurator->UnitAt(address)) : nullptr;
+  }
+  return nullptr;
+}
+
+// While the reader waits for a chip the editor is disabled, and the progress
+// window with its Stop is the one thing the user can reach: it is the
+// editor's, stays in front of it whatever the user clicks, and its Stop gives
+// the editor back.
+TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBack) {
+  sim::SimUnit* reader = ScenarioBusUnit(42);
+  ASSERT_NE(reader, nullptr);
+  reader->CardReader()->LayChip(std::nullopt);
+  QWidget* editor = OpenEditor(42);
+  ASSERT_NE(editor, nullptr);
+  auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("PrikazySheet")));
+  editor->findChild<QComboBox*>(QStringLiteral("TypCipuCB"))->setCurrentIndex(1);  // DESFire
+  dialogs.AnswerNext(ModalResult::mrYes);
+  Trigger(editor, "FormatCipuBtn");
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ProgressForm->isVisible() && CteckaPN512Form->Timer1->isActive(); }, 5000));
+  EXPECT_EQ(ProgressForm->windowTitle(), QStringLiteral("Přiložte čip"));
+  EXPECT_FALSE(editor->isEnabled());
+  EXPECT_EQ(ProgressForm->parentWidget(), editor);
+  EXPECT_EQ(ProgressForm->windowHandle()->transientParent(), editor->windowHandle());
+  if (onScreen) {
+    EXPECT_EQ(OwnerKnownToWindowManager(ProgressForm, windows.forms), editor)
+        << "the window manager was not told whose the progress window is";
+    EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms))
+        << "bottom to top: " << Names(StackedBottomToTop(windows.forms));
+    // The user clicks into the editor while the reader waits.
+    ActivateAsTheUserDoes(editor);
+    QTest::qWait(300);
+    const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
+    EXPECT_TRUE(!stacked.empty() && stacked.back() == ProgressForm)
+        << "bottom to top: " << Names(stacked);
+  }
+  ASSERT_TRUE(CteckaPN512Form->Timer1->isActive()) << "the wait ended by itself";
+  ClickThroughWindowSystem(ProgressForm->BitBtn1);
+  // The next tick stops the reader and gives the editor back; the ticks listen
+  // on for a late answer until the time window has run out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isEnabled(); }, 5000));
+
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Tento příkaz nefunguje správně z neznámých důvodů, může "
+                                     "zablokovat kartu, chcete pokračovat"});
+  EXPECT_FALSE(ProgressForm->isVisible());
+  ExpectEditorHasTheScreen(editor);
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 // whose reports the tests send as the reader would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <QTimer>
 #include <memory>
@@ -298,7 +300,7 @@ TEST_F(CardToolsTest, TheWizardsResultWait) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
-TEST_F(CardToolsTest, AStopTheReaderDoesNotConfirmShowsTheProgressWindowAgain) {
+TEST_F(CardToolsTest, AnUnconfirmedStopShowsTheProgressAgainAConfirmedOneGivesTheWizardBack) {
   wizard->show();
   wizard->ShowPage(Wizard::kVytvoreni);
   wizard->AwaitAddr = kAddress;
@@ -314,10 +316,16 @@ TEST_F(CardToolsTest, AStopTheReaderDoesNotConfirmShowsTheProgressWindowAgain) {
   EXPECT_FALSE(wizard->isEnabled());
   configurator->SetFault(sim::SimConfigurator::Fault::None);
   CurrentProgress().Hide();
+  // The window the user was left in once the progress window went.
+  list->show();
+  list->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == list.get(); }));
   wizard->Timer1Timer();
   EXPECT_EQ(wizard->AwaitOp, 0);
   EXPECT_TRUE(wizard->isEnabled());
   EXPECT_FALSE(wizard->Timer1->isActive());
+  // The wizard, enabled again, has the screen back.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == wizard.get(); }));
 }
 
 // ---- The simple chip -----------------------------------------------------------------------
