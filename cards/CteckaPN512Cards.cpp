@@ -226,7 +226,7 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
       setEnabled(true);
       // The Stop that hid the progress window came between two ticks, outside
       // any work that would give the screen back to this editor.
-      ActivateWhenOnScreen(this);
+      if (isVisible()) ActivateWhenOnScreen(this);
     }
     std::array<std::uint8_t, kFrameBufferSize> packet{};
     if (WaitBusReply(kPtDataBlock, AwaitedAddress, kResultListenMs, packet.data())) {

@@ -548,7 +548,7 @@ void TPruvodceVytvorenimKartyForm::WaitForResult() {
       EndWait();
       // The Stop came between two ticks, outside any work that would give
       // the screen back to this window.
-      ActivateWhenOnScreen(this);
+      if (isVisible()) ActivateWhenOnScreen(this);
     }
     std::array<std::uint8_t, kFrameBufferSize> packet{};
     if (WaitBusReply(kPtDataBlock, AwaitAddr, kListenMs, packet.data())) {
