@@ -170,13 +170,19 @@ class EditorWindowsTest : public ::testing::Test {
     if (onScreen) {
       ActivateAsTheUserDoes(editor);
       EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
-          << "the editor did not come up: " << Names(StackedBottomToTop(windows.forms))
-          << "; active: " << Names({WindowManagersActive(windows.forms)})
-          << ", for the program: " << Names({QApplication::activeWindow()});
+          << "the editor did not come up: " << ScreenState();
     } else {
       editor->activateWindow();
     }
     return editor;
+  }
+
+  // The stacking and the active window, the window manager's and the
+  // program's, as a failed check on the screen reports them.
+  std::string ScreenState() const {
+    return "bottom to top: " + Names(StackedBottomToTop(windows.forms)) +
+           "; active: " + Names({WindowManagersActive(windows.forms)}) +
+           ", for the program: " + Names({QApplication::activeWindow()});
   }
 
   // The user's click on a button or a menu item of the window.
@@ -194,10 +200,7 @@ class EditorWindowsTest : public ::testing::Test {
   // again, the window system's own view included.
   void ExpectEditorHasTheScreen(QWidget* editor) {
     if (onScreen) {
-      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
-          << "bottom to top: " << Names(StackedBottomToTop(windows.forms))
-          << "; active: " << Names({WindowManagersActive(windows.forms)})
-          << ", for the program: " << Names({QApplication::activeWindow()});
+      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms)) << ScreenState();
     } else {
       QCoreApplication::processEvents();
       EXPECT_EQ(QApplication::activeWindow(), editor);
@@ -419,10 +422,7 @@ TEST_F(EditorWindowsTest, TheProgressWindowOfEachJobInARowComesUpActive) {
     BeginProgressWork(editor);
     ProgressForm->ShowInFront();
     if (onScreen) {
-      EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms))
-          << "bottom to top: " << Names(StackedBottomToTop(windows.forms))
-          << "; active: " << Names({WindowManagersActive(windows.forms)})
-          << ", for the program: " << Names({QApplication::activeWindow()});
+      EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms)) << ScreenState();
     } else {
       // Offscreen a window takes the focus as it is shown: given back to the
       // editor at once, only the program's own request at the map counts.
@@ -627,14 +627,14 @@ TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBac
   if (onScreen) {
     EXPECT_EQ(OwnerKnownToWindowManager(ProgressForm, windows.forms), editor)
         << "the window manager was not told whose the progress window is";
-    EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms))
-        << "bottom to top: " << Names(StackedBottomToTop(windows.forms));
+    EXPECT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms)) << ScreenState();
     // The user clicks into the editor while the reader waits.
     ActivateAsTheUserDoes(editor);
-    QTest::qWait(300);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; }, 5000))
+        << ScreenState();
     const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
-    EXPECT_TRUE(!stacked.empty() && stacked.back() == ProgressForm)
-        << "bottom to top: " << Names(stacked);
+    EXPECT_TRUE(!stacked.empty() && stacked.back() == ProgressForm) << ScreenState();
   }
   ASSERT_TRUE(CteckaPN512Form->Timer1->isActive()) << "the wait ended by itself";
   ClickThroughWindowSystem(ProgressForm->BitBtn1);

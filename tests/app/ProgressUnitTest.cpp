@@ -300,6 +300,17 @@ void ExposeAgain(QWidget* window) {
   QCoreApplication::processEvents();
 }
 
+// A work for the editor that shows the progress window, and its end.
+void BeginShownWork(QWidget* editor) {
+  ProgressForm->BeginWork(editor);
+  CurrentProgress().Show();
+}
+
+void EndShownWork() {
+  CurrentProgress().Hide();
+  ProgressForm->EndWork();
+}
+
 // What is left of the program's wait once the work is over and the window gone.
 QObjectList Leftovers(const QObjectList& before) {
   QCoreApplication::processEvents();
@@ -317,8 +328,7 @@ TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOf
   const QObjectList before = ProgressForm->children();
   for (int work = 1; work <= 3; ++work) {
     SCOPED_TRACE(work);
-    ProgressForm->BeginWork(editor);
-    CurrentProgress().Show();
+    BeginShownWork(editor);
     ASSERT_FALSE(ProgressForm->windowHandle()->isExposed());
     FocusStaysWith(editor);
     EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
@@ -326,8 +336,7 @@ TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOf
     FocusStaysWith(editor);
     ExposeAgain(ProgressForm);
     EXPECT_EQ(QApplication::activeWindow(), editor) << "taken back at a later expose";
-    CurrentProgress().Hide();
-    ProgressForm->EndWork();
+    EndShownWork();
     EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
     EXPECT_EQ(QApplication::activeWindow(), editor);
   }
@@ -345,26 +354,20 @@ TEST_F(ProgressWorkTest, AWindowGoneBeforeItWasOnTheScreenKeepsNoneOfTheNextWork
   const QObjectList before = ProgressForm->children();
   for (int work = 1; work <= 3; ++work) {
     SCOPED_TRACE(work);
-    ProgressForm->BeginWork(editor);
-    CurrentProgress().Show();
+    BeginShownWork(editor);
     ASSERT_FALSE(ProgressForm->windowHandle()->isExposed());
-    CurrentProgress().Hide();
-    ProgressForm->EndWork();
+    EndShownWork();
 
-    ProgressForm->BeginWork(editor);
-    CurrentProgress().Show();
+    BeginShownWork(editor);
     FocusStaysWith(editor);
     EXPECT_EQ(QApplication::activeWindow(), ProgressForm);
-    CurrentProgress().Hide();
-    ProgressForm->EndWork();
+    EndShownWork();
     EXPECT_TRUE(Leftovers(before).isEmpty()) << Leftovers(before).size() << " left";
   }
   // Only gone before it was on the screen, and shown again at once by someone
   // who asks for no focus: nothing waits for it.
-  ProgressForm->BeginWork(editor);
-  CurrentProgress().Show();
-  CurrentProgress().Hide();
-  ProgressForm->EndWork();
+  BeginShownWork(editor);
+  EndShownWork();
   ProgressForm->show();
   FocusStaysWith(editor);
   EXPECT_EQ(QApplication::activeWindow(), editor) << "activated with nobody asking";
