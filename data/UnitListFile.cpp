@@ -17,6 +17,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
 #include "data/DeviceBlocks.h"
+#include "data/UnreadableFile.h"
 
 namespace {
 
@@ -713,9 +714,7 @@ bool OpenUnitListFile(const std::string& path) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
-      platform::ShowMessage("Soubor \"" + path + "\" nelze přečíst.\n" + error +
-                                ".\nSeznam jednotek zůstal beze změny.",
-                            platform::MsgKind::Error, platform::mbOK);
+      ShowUnreadableFile(path, error, "Seznam jednotek zůstal beze změny.");
       return false;
     case platform::FileRead::kTooLarge:
       ShowUnusableFile(path, TooLargeReason());

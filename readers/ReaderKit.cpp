@@ -24,6 +24,7 @@
 #include "platform/SafeFile.h"
 #include "data/DeviceBlocks.h"
 #include "data/ReaderImage.h"
+#include "data/UnreadableFile.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void LoadCodeTableFile(CodeTableArray& table) {
     case CodeTableFile::kRead:
       break;
     case CodeTableFile::kFailed:
-      platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+      ShowUnreadableFile(path, error, "Šifrovací tabulka zůstala beze změny.");
       break;
     case CodeTableFile::kShort:
     case CodeTableFile::kTooLarge:
@@ -222,10 +223,15 @@ void SetSettingsFileLimit(std::size_t bytes) {
 std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, const char* notOurs) {
   std::string text;
   std::string error;
-  if (platform::ReadFileAtMost(path, settingsFileLimit, text, error) ==
-      platform::FileRead::kTooLarge) {
-    platform::ShowMessage(notOurs, platform::MsgKind::Error, platform::mbOK);
-    return std::nullopt;
+  switch (platform::ReadFileAtMost(path, settingsFileLimit, text, error)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      platform::ShowMessage(notOurs, platform::MsgKind::Error, platform::mbOK);
+      return std::nullopt;
+    case platform::FileRead::kFailed:
+      ShowUnreadableFile(path, error, "Nastavení zůstalo beze změny.");
+      return std::nullopt;
   }
   return platform::TIniFile::KeysFromText(std::move(text));
 }

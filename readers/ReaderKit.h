@@ -153,9 +153,9 @@ inline constexpr std::size_t kSettingsFileLimit = 1 << 20;
 // The limit in force: kSettingsFileLimit unless a test set another.
 std::size_t SettingsFileLimit();
 void SetSettingsFileLimit(std::size_t bytes);
-// The keys of the settings file at `path`, only they being kept (a file
-// that cannot be read has none); nothing, after the error box `notOurs`,
-// when the file is over the limit.
+// The keys of the settings file at `path`, only they being kept; nothing,
+// after the error box `notOurs`, when the file is over the limit, and after
+// a box saying why when it cannot be read.
 std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, const char* notOurs);
 
 // "Existuje": the selected unit's type and firmware, reported by the check.

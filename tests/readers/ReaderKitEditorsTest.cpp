@@ -241,7 +241,9 @@ TYPED_TEST(ReaderKitEditorTest, ACodeTableFileThatCannotBeReadSaysWhyAndTheTable
     this->LoadTable(c.path);
 
     ASSERT_EQ(this->dialogs.Texts(),
-              std::vector<std::string>{"Cannot read \"" + c.path + "\": " + c.says});
+              std::vector<std::string>{"Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
+                                       c.path + "\": " + c.says +
+                                       ".\nŠifrovací tabulka zůstala beze změny."});
     EXPECT_EQ(this->dialogs.Boxes()[0].buttons, platform::mbOK);
     this->dialogs.Clear();
     this->Click("ZmenitButton");

@@ -1,0 +1,183 @@
+// A settings or code-table file that cannot be read, in every reader editor:
+// one box says so and why, and the window keeps what it showed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HubFixture.h"
+#include "kinds/UnitKind.h"
+#include "platform/SafeFile.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr char kSettingsUnchanged[] = "Nastavení zůstalo beze změny.";
+constexpr char kTableUnchanged[] = "Šifrovací tabulka zůstala beze změny.";
+
+struct OpenCase {
+  const char* name;
+  std::uint16_t kind;
+  const char* open;
+  // Saves what `open` would have replaced, to compare before and after.
+  const char* save;
+  const char* unchanged;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+enum class Unreadable { kFolder, kNoPermission, kReadError };
+
+struct UnreadableCase {
+  const char* name;
+  Unreadable what;
+  const char* reason;
+};
+
+void PrintTo(const UnreadableCase& u, std::ostream* os) {
+  *os << u.name;
+}
+
+class EditorOpenFailureTest
+    : public HubTest,
+      public ::testing::WithParamInterface<std::tuple<OpenCase, UnreadableCase>> {
+ protected:
+  // Every named control's value, the grids' cells included.
+  static std::vector<std::string> Shown(const QWidget* window) {
+    std::vector<std::string> shown;
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+      const QString name = child->objectName();
+      if (name.isEmpty() || name.startsWith("qt_")) continue;
+      QString value;
+      if (const auto* edit = qobject_cast<const QLineEdit*>(child)) {
+        value = edit->text();
+      } else if (const auto* memo = qobject_cast<const QPlainTextEdit*>(child)) {
+        value = memo->toPlainText();
+      } else if (const auto* combo = qobject_cast<const QComboBox*>(child)) {
+        value = combo->currentText();
+      } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(child)) {
+        value = spin->text();
+      } else if (const auto* button = qobject_cast<const QAbstractButton*>(child);
+                 button && button->isCheckable()) {
+        value = button->isChecked() ? "1" : "0";
+      } else if (const auto* grid = qobject_cast<const QTableWidget*>(child)) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+          for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem* item = grid->item(row, column);
+            value += (item ? item->text() : QString()) + "|";
+          }
+          value += "\n";
+        }
+      } else {
+        continue;
+      }
+      shown.push_back((name + "=" + value).toStdString());
+    }
+    return shown;
+  }
+
+  // What the row's save button writes now.
+  std::optional<std::string> Saved(QWidget* editor, const std::string& path) {
+    dialogs.AnswerNextFile(path);
+    editor->findChild<QPushButton*>(std::get<0>(GetParam()).save)->click();
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    return platform::ReadWholeFile(path);
+  }
+};
+
+TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsValues) {
+  const auto& [c, u] = GetParam();
+  testing_support::TempFolder folder("open");
+  std::string path;
+  switch (u.what) {
+    case Unreadable::kFolder:
+      path = folder.PathOf("slozka");
+      ASSERT_TRUE(std::filesystem::create_directory(path));
+      break;
+    case Unreadable::kNoPermission:
+      if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits";
+      path = folder.Write("zakazany", "[Konfigurace]\r\nIDEdit=9\r\n");
+      ASSERT_EQ(chmod(path.c_str(), 0), 0);
+      break;
+    case Unreadable::kReadError:
+      // Opens, but reading its first page fails.
+      path = "/proc/self/mem";
+      break;
+  }
+  std::string text;
+  std::string error;
+  if (platform::ReadFileAtMost(path, 1000, text, error) != platform::FileRead::kFailed) {
+    GTEST_SKIP() << path << " can be read here";
+  }
+
+  Open();
+  List({NewBareUnit(5, c.kind)});
+  ClickLine(0);
+  QWidget* editor = FindUnitKind(c.kind)->editor();
+  ASSERT_TRUE(editor->isVisible());
+  // Typed, not stored: a window that showed its record again would lose it.
+  editor->findChild<QLineEdit*>("IDEdit")->setText("77");
+  const std::vector<std::string> shown = Shown(editor);
+  const std::optional<std::string> saved = Saved(editor, folder.PathOf("pred"));
+  ASSERT_TRUE(saved.has_value());
+
+  dialogs.AnswerNextFile(path);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  editor->findChild<QPushButton*>(c.open)->click();
+
+  ASSERT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor \"" + path + "\" nelze přečíst.\nCannot read \"" +
+                                     path + "\": " + u.reason + ".\n" + c.unchanged});
+  EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, "");
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(Shown(editor), shown);
+  dialogs.Clear();
+  EXPECT_EQ(Saved(editor, folder.PathOf("po")), saved);
+}
+
+const OpenCase kOpens[] = {
+    {"ReaderInterfaceSettings", 55, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"ReaderInterfaceCodeTable", 55, "BitBtn1", "BitBtn3", kTableUnchanged},
+    {"PN512Settings", 57, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"PN512CodeTable", 57, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
+    {"BluetoothSettings", 58, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"BluetoothCodeTable", 58, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
+    {"QuiboSettings", 47, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"RfidSettings", 60, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"RfidCodeTable", 60, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
+    {"HalvoSettings", 61, "OpenButton", "SaveButton", kSettingsUnchanged},
+    {"HalvoCodeTable", 61, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
+};
+
+const UnreadableCase kUnreadables[] = {
+    {"Folder", Unreadable::kFolder, "Is a directory"},
+    {"NoPermission", Unreadable::kNoPermission, "Permission denied"},
+    {"ReadError", Unreadable::kReadError, "Input/output error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorOpenFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(kOpens),
+                                            ::testing::ValuesIn(kUnreadables)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
