@@ -24,6 +24,7 @@
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "data/UnitListFile.h"
+#include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/CipherUnit.h"
@@ -462,10 +463,10 @@ void TMainForm::WaitForUsbEnumeration() {
   ProgressChannel& progress = CurrentProgress();
   {
     DeviceCommand command(*this);
-    setEnabled(false);
+    DisableWindowOnly(*this);
     // The first generation's editor works the USB device directly.
     const UnitKind* gatel = FindUnitKind(dtGatel);
-    if (QWidget* editor = gatel->editor()) editor->setEnabled(false);
+    if (QWidget* editor = gatel->editor()) DisableWindowOnly(*editor);
     progress.SetBarVisible(ProgressBar::Gauge2, false);
     progress.SetMax(ProgressBar::Gauge1, kEnumerationSteps);
     progress.SetPosition(ProgressBar::Gauge1, 0);

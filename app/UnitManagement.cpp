@@ -20,6 +20,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
+#include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "kinds/UnitKind.h"
 #include "platform/Clock.h"
@@ -249,7 +250,7 @@ bool TMainForm::StartUnitConfiguration(QWidget* window, std::int32_t id,
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
-  if (window) window->setEnabled(false);
+  if (window) DisableWindowOnly(*window);
   auto fail = [&](const std::string& text) {
     if (window) window->setEnabled(true);
     progress.Hide();
@@ -280,7 +281,7 @@ bool TMainForm::StartUnitConfiguration(QWidget* window, std::int32_t id,
       return fail(kMsgConfigModeFailed);
     }
     password = dialog.Password();
-    if (window) window->setEnabled(false);
+    if (window) DisableWindowOnly(*window);
   }
   // Some kinds do not answer the start at all, which is no failure; a dead
   // link or a shorted line is.

@@ -27,6 +27,7 @@
 #include "cards/CardWaits.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"
+#include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "data/KeyFields.h"
 #include "comm/BusCommands.h"
@@ -179,7 +180,7 @@ void TCteckaPN512Form::AwaitReaderOperation(std::int32_t address, std::uint8_t c
   OperationStart = platform::TickCount();
   ShowChipOperationProgress(CurrentProgress());
   timer->start(kPollIntervalMs);
-  setEnabled(false);
+  DisableWindowOnly(*this);
 }
 
 void TCteckaPN512Form::FinishReaderOperation(int kind, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <string_view>
 
+#include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CardProtocol.h"
 #include "comm/BusCommands.h"
@@ -469,7 +470,7 @@ void TCteckaPN512ServisForm::RunSelfTest() {
     AppendResult("Nelze inicializovat jednotku - konec", LogFormat::Chyba);
     return;
   }
-  setEnabled(false);
+  DisableWindowOnly(*this);
   TestVersion();
   TestPiezo();
   TestD1();

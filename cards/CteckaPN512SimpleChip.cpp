@@ -15,6 +15,7 @@
 #include "cards/ChipNames.h"
 #include "cards/CteckaPN512Unit.h"
 #include "editing/KeyFieldForm.h"
+#include "editing/WindowDisabling.h"
 #include "cards/SeznamCipuUnit.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -207,7 +208,7 @@ bool TCteckaPN512Form::SimpleChipKeyChanged() {
                                 platform::mbYes | platform::mbNo) != platform::ModalResult::mrYes) {
         return true;
       }
-      setEnabled(false);
+      DisableWindowOnly(*this);
     }
   }
   AwaitReaderOperation(address, kOpCreateRecord, Timer2);

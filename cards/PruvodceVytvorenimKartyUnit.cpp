@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
@@ -390,7 +391,7 @@ bool TPruvodceVytvorenimKartyForm::RunOperation(std::span<const CardBlock> block
     StartTime = platform::TickCount();
     ShowChipOperationProgress(CurrentProgress());
     Timer1->start(kWaitTickMs);
-    setEnabled(false);
+    DisableWindowOnly(*this);
     started = true;
   });
   return started;

@@ -1,12 +1,13 @@
 #include "editing/EditorCommand.h"
 
 #include "comm/Progress.h"
+#include "editing/WindowDisabling.h"
 
 EditorCommand::EditorCommand(QWidget& window)
     : command_(HoldEditorDeviceCommand(&window)), window_(&window) {
   windowWasEnabled_ = window.isEnabled();
   progressWasShown_ = CurrentProgress().Visible();
-  window.setEnabled(false);
+  DisableWindowOnly(window);
   CurrentProgress().Show();
 }
 

@@ -31,8 +31,6 @@ void LoginCodeTable::Load() const {
 
 bool LoginCodeTable::AskDialog(bool codeTableControls) {
   const CodeTableArray before = CurrentCodeTable;
-  // A command keeps its window, the dialog's parent among them, disabled.
-  LoginDialog().setEnabled(true);
   if (!LoginDialogAccepted(codeTableControls)) return false;
   chosen_ = chosen_ || CurrentCodeTable != before;
   return true;

@@ -7,6 +7,7 @@
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Link.h"
+#include "comm/Progress.h"
 #include "comm/SuperMode.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v1/GatelUnit.h"
@@ -38,9 +39,13 @@ void ReadFromList(std::int32_t index) {
   }
   UnitList[index].Kapacita = services.ReadUnitMemorySize(index) / kRecordBytes;
   SuperModeLogin(index);  // nothing without the key file
+  // A Stop pressed during the unit's read ends it where it is, as it ends the
+  // run after it.
+  const bool runShown = CurrentProgress().Visible();
+  const auto stopped = [runShown] { return runShown && ProgressCancelled(); };
   if (services.ReadParts().records) services.ReadUnitRecords(index);
-  if (services.ReadParts().cards) services.ReadUnitCards(index);
-  if (services.ReadParts().configuration) {
+  if (services.ReadParts().cards && !stopped()) services.ReadUnitCards(index);
+  if (services.ReadParts().configuration && !stopped()) {
     services.ReadUnitConfiguration(index);
     // An entry whose table is not known yet keeps it empty, so that the
     // unit's own table is read below; the table the read enciphered with

@@ -13,6 +13,7 @@
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
+#include "editing/WindowDisabling.h"
 #include "comm/CardProtocol.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -107,7 +108,7 @@ class BorrowedLink {
 class ReaderWait {
  public:
   explicit ReaderWait(QWidget& editor) : editor_(editor), progress_(ShowReaderWait()) {
-    editor_.setEnabled(false);
+    DisableWindowOnly(editor_);
   }
   ~ReaderWait() { Finish(); }
   ReaderWait(const ReaderWait&) = delete;

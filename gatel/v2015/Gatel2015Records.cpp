@@ -14,6 +14,7 @@
 #include "editing/OpenLink.h"
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
+#include "editing/WindowDisabling.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "comm/BusCommands.h"
@@ -105,7 +106,7 @@ std::vector<Row> FromFileOrder(const std::vector<Row>& file) {
 class MainWindowDisabled {
  public:
   MainWindowDisabled() {
-    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(false);
+    if (CurrentEditorServices()) DisableWindowOnly(*CurrentEditorServices()->MainWindow());
     platform::ProcessMessages();
   }
   ~MainWindowDisabled() {

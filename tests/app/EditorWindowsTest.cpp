@@ -23,7 +23,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +53,7 @@
 #include "gatel/v1/KartaUnit.h"
 #include "gatel/v2015/Gatel2015Unit.h"
 #include "gatel/v2015/Karta2015Unit.h"
+#include "platform/BuiltInDefaults.h"
 #include "platform/FtdiDriver.h"
 #include "platform/QtDialogs.h"
 #include "platform/VirtualClock.h"
@@ -497,6 +500,255 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   }
 }
 
+// The scenario's unit at `address` on the bus of its "Vorlen configurator v2".
+sim::SimUnit* ScenarioBusUnit(std::uint8_t address) {
+  auto* driver = dynamic_cast<sim::SimFtdiDriver*>(&platform::Ftdi());
+  std::uint32_t count = 0;
+  if (!driver || driver->CountDevices(count) != platform::kFtOk) return nullptr;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string description;
+    std::uint32_t location = 0;
+    if (driver->DescriptionByIndex(i, description) != platform::kFtOk ||
+        description != "Vorlen configurator v2" ||
+        driver->LocationByIndex(i, location) != platform::kFtOk) {
+      continue;
+    }
+    sim::SimFtdiDevice* device = driver->DeviceAt(location);
+    auto* configurator = device ? dynamic_cast<sim::SimConfigurator*>(device->Endpoint()) : nullptr;
+    return configurator ? dynamic_cast<sim::SimUnit*>(configurator->UnitAt(address)) : nullptr;
+  }
+  return nullptr;
+}
+
+// ---- A run disables its own window, no other --------------------------------------------
+
+// The read run reads a Gatel 2015 unit's records with the main window
+// disabled: the progress window over it keeps its Stop in reach, and the
+// user's click on Stop ends the run.
+TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015UnitsRecords) {
+  // Far more than a stopped read takes to end, far fewer than the whole read.
+  constexpr int kPumpsToEnd = 400;
+  main->RecordCB->setChecked(true);
+  bool clicked = false;
+  bool mainWasDisabled = false;
+  int pumpsAfterClick = 0;
+  clock->SetPumpHook([&] {
+    if (!ProgressForm->isVisible()) return;
+    if (clicked) {
+      // The click did not take: the run is ended for it, so the test ends.
+      if (++pumpsAfterClick == kPumpsToEnd) ProgressForm->hide();
+      return;
+    }
+    const bool reading2015Records =
+        ProgressForm->windowTitle() == QStringLiteral("Čtu záznamy") && !main->isEnabled() &&
+        (ProgressForm->Gauge1->Progress() > 0 || ProgressForm->Gauge2->Progress() > 0);
+    if (!reading2015Records) return;
+    clicked = true;
+    mainWasDisabled = !main->isEnabled();
+    EXPECT_TRUE(ProgressForm->isEnabled()) << "Stop turned grey with the main window";
+    ClickThroughWindowSystem(ProgressForm->BitBtn1);
+  });
+  dialogs.AnswerNext(ModalResult::mrOK);
+  main->ProhledatBtn->click();
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(clicked) << "the run never read the Gatel 2015 unit's records";
+  EXPECT_TRUE(mainWasDisabled);
+  EXPECT_LT(pumpsAfterClick, kPumpsToEnd) << "the click on Stop did not end the read";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čtení dat selhalo"});
+  for (const TSeznamZarizeni& entry : UnitList) {
+    if (entry.Typ == dtGatel2015) {
+      EXPECT_TRUE(entry.Pristupy.empty()) << "a stopped read kept";
+    }
+  }
+  EXPECT_FALSE(ProgressForm->isVisible());
+  EXPECT_TRUE(main->isEnabled());
+}
+
+// What the user can still reach while a run goes on: at each look, every
+// window on the screen that the run has not disabled itself is enabled, the
+// progress window with its Stop among them.
+class ReachableWindows {
+ public:
+  explicit ReachableWindows(std::vector<QWidget*> runWindows)
+      : runWindows_(std::move(runWindows)) {}
+
+  void Look() {
+    const bool running = std::any_of(runWindows_.begin(), runWindows_.end(),
+                                     [](const QWidget* w) { return !w->isEnabled(); });
+    if (!running || !ProgressForm->isVisible()) return;
+    captions_.insert(ProgressForm->windowTitle().toStdString());
+    ++looks_;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window->isEnabled() ||
+          std::find(runWindows_.begin(), runWindows_.end(), window) != runWindows_.end()) {
+        continue;
+      }
+      greyed_.insert(window->objectName().toStdString());
+    }
+  }
+  // Looks taken while the run had its window disabled and the progress shown.
+  int Looks() const { return looks_; }
+  // The windows seen disabled by the run though it had not disabled them.
+  const std::set<std::string>& Greyed() const { return greyed_; }
+  // The progress window's captions at those looks.
+  const std::set<std::string>& Captions() const { return captions_; }
+
+ private:
+  std::vector<QWidget*> runWindows_;
+  int looks_ = 0;
+  std::set<std::string> greyed_;
+  std::set<std::string> captions_;
+};
+
+struct RunPlace {
+  const char* name;
+  std::vector<int> editors;  // opened in turn; the run starts from the last one shown
+  void (*start)();
+  std::vector<QWidget* (*)()> runWindows;  // the windows the run disables
+  const char* stopAt;                      // the progress window's caption when Stop is pressed
+  // What the run asks and says, and the user's answers, Stop pressed.
+  std::vector<std::pair<std::string, ModalResult>> boxes;
+};
+
+void PrintTo(const RunPlace& place, std::ostream* os) {
+  *os << place.name;
+}
+
+class RunPlaceTest : public EditorWindowsTest, public ::testing::WithParamInterface<RunPlace> {};
+
+// Each place that disables a whole window for a run: the other windows stay
+// as they were, and Stop, clicked as the user clicks it, ends the run.
+TEST_P(RunPlaceTest, TheRunDisablesItsOwnWindowOnlyAndStopEndsIt) {
+  const RunPlace& c = GetParam();
+  for (const int address : c.editors) ASSERT_NE(OpenEditor(address), nullptr);
+  std::vector<QWidget*> runWindows;
+  for (QWidget* (*window)() : c.runWindows) runWindows.push_back(window());
+  ReachableWindows reachable(runWindows);
+  constexpr int kLooksBeforeStop = 5;
+  // A click on a grey Stop is lost; the run is then ended for the test to end.
+  constexpr int kLooksAfterStop = 400;
+  int looksAfterStop = 0;
+  int looksAtStopCaption = 0;
+  const auto look = [&] {
+    reachable.Look();
+    if (!ProgressForm->isVisible() || ProgressForm->windowTitle() != QString::fromUtf8(c.stopAt)) {
+      return;
+    }
+    ++looksAtStopCaption;
+    if (looksAtStopCaption == kLooksBeforeStop) {
+      ClickThroughWindowSystem(ProgressForm->BitBtn1);
+    } else if (looksAtStopCaption > kLooksBeforeStop && ++looksAfterStop == kLooksAfterStop) {
+      ProgressForm->hide();
+    }
+  };
+  clock->SetPumpHook(look);
+  std::vector<std::string> texts;
+  for (const auto& [text, answer] : c.boxes) {
+    texts.push_back(text);
+    dialogs.AnswerNext(answer);
+  }
+  c.start();
+  // Work that goes on in timed steps ends at a later step.
+  const bool ended = QTest::qWaitFor(
+      [&] {
+        look();
+        return !ProgressForm->isVisible() &&
+               std::all_of(runWindows.begin(), runWindows.end(),
+                           [](const QWidget* w) { return w->isEnabled(); });
+      },
+      20000);
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(ended) << "the run did not end";
+  std::string captions;
+  for (const std::string& caption : reachable.Captions()) captions += " \"" + caption + "\"";
+  SCOPED_TRACE("progress captions:" + captions);
+  EXPECT_GE(looksAtStopCaption, kLooksBeforeStop) << "the run never came to the Stop";
+  EXPECT_GE(reachable.Looks(), kLooksBeforeStop) << "the run never had its window disabled";
+  std::string greyed;
+  for (const std::string& name : reachable.Greyed()) greyed += " " + name;
+  EXPECT_TRUE(reachable.Greyed().empty()) << "disabled with the run's window:" << greyed;
+  EXPECT_LT(looksAfterStop, kLooksAfterStop) << "Stop did not end the run";
+  EXPECT_EQ(dialogs.Texts(), texts);
+}
+
+template <typename Form, Form*& global>
+QWidget* Window() {
+  return global;
+}
+
+QWidget* MainWindow() {
+  return MainForm;
+}
+
+const RunPlace kRunPlaces[] = {
+    {"ReadRunGatel2015Records",
+     {12},
+     [] {
+       // The Gatel 2015 unit alone, its records alone.
+       std::erase_if(UnitList, [](const TSeznamZarizeni& e) { return e.Typ != dtGatel2015; });
+       MainForm->RefreshUnitList();
+       MainForm->RecordCB->setChecked(true);
+       MainForm->CardCB->setChecked(false);
+       MainForm->ConfigCB->setChecked(false);
+       MainForm->ReadAllUnits(false);
+     },
+     {MainWindow},
+     "Čtu záznamy",
+     {{"Čtení dat selhalo", ModalResult::mrOK}}},
+    {"UsbEnumerationWait",
+     {12},
+     [] {
+       dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).Unplug(0x2013);  // the Gatel on USB
+       MainForm->DeviceListTimerTimer();
+     },
+     {MainWindow, Window<TGatelForm, GatelForm>},
+     "Probíhá vyčíslování USB",
+     {}},
+    {"Gatel2015EditorRecords",
+     {12},
+     [] { Gatel2015Form->findChild<QPushButton*>(QStringLiteral("PrecistZaznamyBtn"))->click(); },
+     {Window<TGatel2015Form, Gatel2015Form>, MainWindow},
+     "Čtu záznamy",
+     {{"Čtení dat selhalo", ModalResult::mrOK}}},
+    {"ReaderConfigurationStartAfterItsLogin",
+     {44},
+     [] {
+       // Its configuration mode asks for a password the entry does not hold.
+       ScenarioBusUnit(44)->SetPassword("tajne");
+       UnitList[static_cast<std::size_t>(MainForm->Vypis->currentRow())].Heslo = "nespravne";
+       NextDialog<TVlastnostiForm> login([](TVlastnostiForm* dialog) {
+         dialog->HesloEdit->setText(QStringLiteral("tajne"));
+         dialog->OKBtn->click();
+       });
+       CteckaRFIDForm->findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+       EXPECT_TRUE(login.Seen());
+     },
+     {Window<TCteckaRFIDForm, CteckaRFIDForm>},
+     "Čtu konfiguraci",
+     {{"Chyba při načítání dat z EEPROM", ModalResult::mrAbort}}},
+    {"Pn512ChipWait",
+     {42},
+     [] {
+       sim::SimUnit* reader = ScenarioBusUnit(42);
+       ASSERT_NE(reader, nullptr);
+       reader->CardReader()->LayChip(std::nullopt);
+       auto* tabs = CteckaPN512Form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+       tabs->setCurrentWidget(CteckaPN512Form->findChild<QWidget*>(QStringLiteral("PrikazySheet")));
+       CteckaPN512Form->findChild<QComboBox*>(QStringLiteral("TypCipuCB"))->setCurrentIndex(1);
+       CteckaPN512Form->findChild<QPushButton*>(QStringLiteral("FormatCipuBtn"))->click();
+     },
+     {Window<TCteckaPN512Form, CteckaPN512Form>},
+     "Přiložte čip",
+     {{"Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete "
+       "pokračovat",
+       ModalResult::mrYes}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RunPlaceTest, ::testing::ValuesIn(kRunPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The box that ends an editor's chip work --------------------------------------------
 
 struct ChipWorkEnd {
@@ -580,26 +832,6 @@ const ChipWorkEnd kChipWorkEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChipWorkEndTest, ::testing::ValuesIn(kChipWorkEnds),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The scenario's unit at `address` on the bus of its "Vorlen configurator v2".
-sim::SimUnit* ScenarioBusUnit(std::uint8_t address) {
-  auto* driver = dynamic_cast<sim::SimFtdiDriver*>(&platform::Ftdi());
-  std::uint32_t count = 0;
-  if (!driver || driver->CountDevices(count) != platform::kFtOk) return nullptr;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::string description;
-    std::uint32_t location = 0;
-    if (driver->DescriptionByIndex(i, description) != platform::kFtOk ||
-        description != "Vorlen configurator v2" ||
-        driver->LocationByIndex(i, location) != platform::kFtOk) {
-      continue;
-    }
-    sim::SimFtdiDevice* device = driver->DeviceAt(location);
-    auto* configurator = device ? dynamic_cast<sim::SimConfigurator*>(device->Endpoint()) : nullptr;
-    return configurator ? dynamic_cast<sim::SimUnit*>(configurator->UnitAt(address)) : nullptr;
-  }
-  return nullptr;
-}
 
 // While the reader waits for a chip the editor is disabled, and the progress
 // window with its Stop is the one thing the user can reach: it is the
