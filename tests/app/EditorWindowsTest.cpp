@@ -881,4 +881,61 @@ TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBac
   ExpectEditorHasTheScreen(editor);
 }
 
+// ---- A box of work whose window has gone -----------------------------------------------
+
+// The editor the work began in is closed while the work's progress window
+// stays up, and the progress window is the active window when the work shows
+// a box: the box has no owner, rather than the progress window, which goes
+// with the work.
+TEST_F(EditorWindowsTest, ABoxOfWorkWhoseWindowHasGoneHasNoOwner) {
+  QWidget* editor = OpenEditor(12);
+  ASSERT_NE(editor, nullptr);
+  BeginProgressWork(editor);
+  ProgressForm->ShowInFront();
+  if (onScreen) {
+    ASSERT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms)) << ScreenState();
+  }
+  editor->close();
+  ASSERT_FALSE(editor->isVisible());
+  ASSERT_TRUE(ProgressForm->isVisible());
+  if (onScreen) {
+    ActivateAsTheUserDoes(ProgressForm);
+    ASSERT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms)) << ScreenState();
+  } else {
+    ProgressForm->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), ProgressForm)
+        << "for the program: " << Names({QApplication::activeWindow()});
+  }
+
+  platform::QtDialogs realDialogs;
+  platform::SetDialogs(&realDialogs);
+  QWidget* owner = nullptr;
+  const QWindow* ownerForWindowSystem = nullptr;
+  QWidget* ownerKnownToWindowManager = nullptr;
+  NextDialog<QMessageBox> answer([&](QMessageBox* box) {
+    owner = box->parentWidget();
+    ownerForWindowSystem = box->windowHandle()->transientParent();
+    if (onScreen) {
+      std::vector<QWidget*> windowsAndBox = windows.forms;
+      windowsAndBox.push_back(box);
+      EXPECT_TRUE(WaitUntilOnTopAndActive(box, windowsAndBox))
+          << "bottom to top: " << Names(StackedBottomToTop(windowsAndBox));
+      ownerKnownToWindowManager = OwnerKnownToWindowManager(box, windows.forms);
+    }
+    box->buttons().front()->click();
+  });
+  platform::ShowError("Čtení dat selhalo");
+  platform::SetDialogs(&dialogs);
+  ASSERT_TRUE(answer.Seen());
+  EXPECT_EQ(owner, nullptr) << "the box is " << Names({owner}) << "'s";
+  EXPECT_EQ(ownerForWindowSystem, nullptr) << "the window system is told of an owner";
+  if (onScreen) {
+    EXPECT_EQ(ownerKnownToWindowManager, nullptr)
+        << "the window manager keeps the box in front of " << Names({ownerKnownToWindowManager});
+  }
+  ProgressForm->hide();
+  EndProgressWork();
+}
+
 }  // namespace

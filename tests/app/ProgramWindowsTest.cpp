@@ -301,8 +301,19 @@ class ClippedTexts {
   std::set<std::string> found_;
 };
 
-// Every page of every window as the user sees it: no text is cut off.
+// Every page of every window as the user sees it, at the size it opens at and
+// at the smallest the user can shrink it to: no text is cut off.
 TEST_F(ProgramWindowsTest, EveryWindowShowsItsTextsWhole) {
+  struct Size {
+    const char* name;
+    QSize (*asked)(QSize opened);  // what is asked for; Qt gives no less than the minimum
+  };
+  const Size sizes[] = {
+      {"as opened", [](QSize opened) { return opened; }},
+      // As far as the user can drag it: Qt holds a window to its minimum size,
+      // which its layout sets from what the controls need.
+      {"smallest", [](QSize) { return QSize(1, 1); }},
+  };
   const ProgramWindows windows = Create({});
   // The backlight dialog, shown without a link, says so.
   dialogs.AnswerNext(platform::ModalResult::mrAbort);
@@ -310,17 +321,26 @@ TEST_F(ProgramWindowsTest, EveryWindowShowsItsTextsWhole) {
   for (QWidget* form : windows.forms) {
     form->show();
     QApplication::processEvents();
-    ClippedTexts texts(form);
-    texts.Look();
-    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
-      for (int page = 0; page < tabs->count(); ++page) {
-        tabs->setCurrentIndex(page);
+    const QSize opened = form->size();
+    for (const Size& size : sizes) {
+      ClippedTexts texts(form);
+      const auto look = [&] {
+        form->resize(size.asked(opened));
         QApplication::processEvents();
         texts.Look();
+      };
+      look();
+      for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+        for (int page = 0; page < tabs->count(); ++page) {
+          tabs->setCurrentIndex(page);
+          look();
+        }
       }
+      const std::string where = std::string(size.name) + " (" + std::to_string(form->width()) +
+                                "x" + std::to_string(form->height()) + ") ";
+      for (const std::string& text : texts.Found()) clipped.insert(where + text);
     }
     form->hide();
-    clipped.insert(texts.Found().begin(), texts.Found().end());
   }
   std::string list;
   for (const std::string& text : clipped) list += "\n  " + text;
