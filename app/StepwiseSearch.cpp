@@ -8,6 +8,7 @@
 
 #include "app/BTWaitUnit.h"
 #include "editing/Login.h"
+#include "editing/WindowPlacement.h"
 #include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
@@ -113,7 +114,7 @@ void TMainForm::StepwiseBluetooth() {
 
   if (BTWaitForm) {
     BTWaitForm->setWindowTitle(QString::fromUtf8("Vyhledávám bluetooth"));
-    BTWaitForm->show();
+    ShowActive(BTWaitForm);
   }
   platform::ProcessMessages();
   CloseBluetoothLink();

@@ -108,7 +108,7 @@ TVyberZvukuForm::TVyberZvukuForm(QWidget* parent)
 void TVyberZvukuForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (fieldPosition_) {
-    move(*fieldPosition_);
+    MoveFrameTo(this, *fieldPosition_);
     fieldPosition_.reset();
   } else {
     PlaceFormOnMainFormMonitor(this, designPosition_);

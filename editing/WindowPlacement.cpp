@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QVariant>
@@ -72,6 +73,25 @@ class ActivateOnExpose : public QObject {
   QPointer<QWindow> handle_;
 };
 
+// The frame the window system has put around `window`; none known yet.
+QMargins OwnFrame(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                  frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+// The frame `form` has or, before the window manager has framed it for the
+// first time, the main window's: it frames the program's windows alike.
+QMargins Frame(const QWidget* form) {
+  const QMargins own = OwnFrame(form);
+  const QWidget* main = MainWindow();
+  if (!own.isNull() || !main || main == form || form->windowFlags() & Qt::FramelessWindowHint) {
+    return own;
+  }
+  return OwnFrame(main);
+}
+
 }  // namespace
 
 std::optional<QPoint> FormDesignPosition(const QWidget* form) {
@@ -89,16 +109,26 @@ void PlaceFormOnMainFormMonitor(QWidget* form, std::optional<QPoint> designPosit
     const QRect monitor = screen->geometry();
     int left = designPosition->x();
     if (left >= kDesignMonitorWidth) left -= kDesignMonitorWidth;
-    form->move(monitor.left() + left, monitor.top() + designPosition->y());
+    MoveFrameTo(form, QPoint(monitor.left() + left, monitor.top() + designPosition->y()));
     return;
   }
   const QRect area = screen->availableGeometry();
-  QRect frame(QPoint(), form->frameGeometry().size());
+  QRect frame(QPoint(), form->size().grownBy(Frame(form)));
   frame.moveCenter(main && main != form ? main->frameGeometry().center() : area.center());
   // A window larger than the monitor keeps its top left corner on it.
   frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
   frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-  form->move(frame.topLeft());
+  MoveFrameTo(form, frame.topLeft());
+}
+
+void MoveFrameTo(QWidget* form, QPoint place) {
+  // Qt places a window that exists and has no frame yet by its inner area,
+  // and the window manager frames it around that.
+  if (form->testAttribute(Qt::WA_WState_Created) && OwnFrame(form).isNull()) {
+    const QMargins frame = Frame(form);
+    place += QPoint(frame.left(), frame.top());
+  }
+  form->move(place);
 }
 
 void PlaceFormWhenShown(QWidget* window) {
@@ -119,6 +149,12 @@ void ActivateWhenOnScreen(QWidget* window) {
     if (dynamic_cast<ActivateOnExpose*>(child)) return;  // already waiting
   }
   new ActivateOnExpose(window, handle);
+}
+
+void ShowActive(QWidget* window) {
+  window->show();
+  window->raise();
+  ActivateWhenOnScreen(window);
 }
 
 int ExecFor(QDialog& dialog, QWidget* opener) {

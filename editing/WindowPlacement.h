@@ -24,6 +24,10 @@ inline void PlaceFormOnMainFormMonitor(QWidget* form, QPoint designPosition) {
   PlaceFormOnMainFormMonitor(form, std::optional<QPoint>(designPosition));
 }
 
+// Puts the window's outer edge (the top left corner of the window manager's
+// frame) at `place`, on the first showing too, before the window has a frame.
+void MoveFrameTo(QWidget* form, QPoint place);
+
 // For windows without a show handler of their own: places `window` as above,
 // with its form's design place, each time it is shown.
 void PlaceFormWhenShown(QWidget* window);
@@ -38,6 +42,11 @@ QPoint PlaceNextToField(const QWidget* field);
 // out whenever the map comes, even for a window hidden since, which the
 // program then takes for its active one while the user works in another.
 void ActivateWhenOnScreen(QWidget* window);
+
+// Shows `window` in front of the program's other windows and makes it the
+// active one, also when it is on the screen already: showing a shown window
+// neither raises nor activates it.
+void ShowActive(QWidget* window);
 
 // Shows `dialog` modally as a child of the window `opener` is in, so that the
 // window system keeps it in front of that window and, once it closes, hands

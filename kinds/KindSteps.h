@@ -10,6 +10,7 @@
 #include "comm/CipherUnit.h"
 #include "comm/SuperMode.h"
 #include "platform/Dialogs.h"
+#include "editing/WindowPlacement.h"
 #include "data/DeviceBlocks.h"
 
 class QWidget;
@@ -31,7 +32,7 @@ void ShowReaderEditor(std::int32_t index) {
   }
   Window->ShowRecord(std::get<Record>(entry.DataZarizeni));
   Window->SetUnitId(entry.ID);
-  Window->show();
+  ShowActive(Window);
 }
 
 // A reader kind's editor shows the entry's new bus address.

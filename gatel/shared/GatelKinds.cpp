@@ -3,6 +3,7 @@
 
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
+#include "editing/WindowPlacement.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
 #include "comm/Gatel2015Commands.h"
@@ -87,7 +88,7 @@ const UnitKind& GatelKind() {
           [](std::int32_t index) {
             if (!GatelForm) return;
             GatelForm->ShowUnitData(index);
-            GatelForm->show();
+            ShowActive(GatelForm);
           },
       .addressChanged =
           [](std::int32_t index) {
@@ -129,7 +130,7 @@ const UnitKind& Gatel2015Kind() {
             const TSeznamZarizeni& entry = UnitList[index];
             Gatel2015Form->ShowUnitData(index);
             Gatel2015Form->SetPouzitCtecku(entry.Konfigurace.DevID);
-            Gatel2015Form->show();
+            ShowActive(Gatel2015Form);
             if (ConnectionMode == cmBluetooth) ConnectBluetooth(entry.Nazev);
           },
       .addressChanged =

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,7 +61,9 @@
 #include "platform/VirtualClock.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/CteckaBTUnit.h"
+#include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"
+#include "readers/HalvoUnit.h"
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/Scenarios.h"
@@ -137,13 +141,19 @@ class EditorWindowsTest : public ::testing::Test {
     ASSERT_EQ(ConnectionMode, cmConfigurator);
     // The units as "Prohledat" lists them.
     UnitList.clear();
-    for (const auto& [address, kind] : kBusUnits) {
-      TSeznamZarizeni entry = NewFoundUnit(address, kind);
-      entry.DataZarizeni = NewDeviceRecord(kind);
-      entry.Konfigurace.DevID = static_cast<std::uint8_t>(address);
-      UnitList.push_back(std::move(entry));
-    }
+    for (const auto& [address, kind] : kBusUnits) ListUnit(address, kind);
     main->RefreshUnitList();
+  }
+
+  // The unit on the list as "Prohledat" lists it, unless it is listed already.
+  static void ListUnit(int address, int kind) {
+    for (const TSeznamZarizeni& entry : UnitList) {
+      if (entry.ID == address) return;
+    }
+    TSeznamZarizeni entry = NewFoundUnit(address, kind);
+    entry.DataZarizeni = NewDeviceRecord(kind);
+    entry.Konfigurace.DevID = static_cast<std::uint8_t>(address);
+    UnitList.push_back(std::move(entry));
   }
 
   void TearDown() override {
@@ -159,13 +169,18 @@ class EditorWindowsTest : public ::testing::Test {
     AccessStatus = 0;
   }
 
-  // A click on the unit's line in the main window's list opens its editor.
-  QWidget* OpenEditor(int address) {
+  // The user's click on the unit's line in the main window's list.
+  void ClickUnit(int address) {
     for (std::size_t line = 0; line < UnitList.size(); ++line) {
       if (UnitList[line].ID != address) continue;
       main->Vypis->setCurrentRow(static_cast<int>(line));
       main->VypisClick();
     }
+  }
+
+  // A click on the unit's line in the main window's list opens its editor.
+  QWidget* OpenEditor(int address) {
+    ClickUnit(address);
     QWidget* editor = EditorFor(address);
     EXPECT_TRUE(editor && editor->isVisible()) << "no editor for " << address;
     if (!editor) return nullptr;
@@ -937,5 +952,140 @@ TEST_F(EditorWindowsTest, ABoxOfWorkWhoseWindowHasGoneHasNoOwner) {
   ProgressForm->hide();
   EndProgressWork();
 }
+
+// ---- A click on the line of a unit whose editor is open -----------------------------
+
+struct UnitClick {
+  const char* name;
+  int kind;
+  int opened;   // the unit whose line opened the editor
+  int clicked;  // the line of the same kind clicked once the user is in the main window
+  QWidget* (*editor)();
+};
+
+void PrintTo(const UnitClick& click, std::ostream* os) {
+  *os << click.name;
+}
+
+class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInterface<UnitClick> {};
+
+TEST_P(UnitClickTest, BringsTheOpenEditorToTheFrontActive) {
+  const UnitClick& c = GetParam();
+  ListUnit(c.opened, c.kind);
+  ListUnit(c.clicked, c.kind);
+  main->RefreshUnitList();
+  QWidget* editor = c.editor();
+  ASSERT_NE(editor, nullptr);
+  ClickUnit(c.opened);
+  ASSERT_TRUE(editor->isVisible());
+  {
+    SCOPED_TRACE("opened");
+    ExpectEditorHasTheScreen(editor);
+  }
+  // The user clicks into the main window, then on the line.
+  if (onScreen) {
+    ActivateAsTheUserDoes(main);
+    ASSERT_TRUE(WaitUntilOnTopAndActive(main, windows.forms)) << ScreenState();
+  } else {
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), main);
+  }
+  ClickUnit(c.clicked);
+  SCOPED_TRACE("the line clicked with the main window active");
+  ExpectEditorHasTheScreen(editor);
+}
+
+const UnitClick kUnitClicks[] = {
+    {"Gatel", dtGatel, 3, 3, []() -> QWidget* { return GatelForm; }},
+    {"GatelOtherUnit", dtGatel, 3, 4, []() -> QWidget* { return GatelForm; }},
+    {"Gatel2015", dtGatel2015, 12, 12, []() -> QWidget* { return Gatel2015Form; }},
+    {"Rozhrani", dtRozhraniCtecky, 40, 40, []() -> QWidget* { return RozhraniCteckyForm; }},
+    {"Quibo", dtCteckaQuibo, 41, 41, []() -> QWidget* { return CteckaQuiboForm; }},
+    {"Pn512", dtCteckaPN512, 42, 42, []() -> QWidget* { return CteckaPN512Form; }},
+    {"Bluetooth", dtCteckaBluetooth, 43, 43, []() -> QWidget* { return CteckaBTForm; }},
+    {"Rfid", dtCteckaRFID, 44, 44, []() -> QWidget* { return CteckaRFIDForm; }},
+    {"Halvo", dtHalvo, 61, 61, []() -> QWidget* { return HalvoForm; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitClickTest, ::testing::ValuesIn(kUnitClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- An editor's place on its first showing ---------------------------------------------
+
+std::string Described(QPoint place) {
+  return std::to_string(place.x()) + "," + std::to_string(place.y());
+}
+
+std::string Described(const QRect& frame) {
+  return std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at " +
+         Described(frame.topLeft());
+}
+
+struct EditorPlace {
+  const char* name;
+  int address;
+  std::optional<QPoint> designPlace;  // none: centred over the main window
+};
+
+void PrintTo(const EditorPlace& place, std::ostream* os) {
+  *os << place.name;
+}
+
+class EditorPlaceTest : public EditorWindowsTest,
+                        public ::testing::WithParamInterface<EditorPlace> {
+ protected:
+  // The editor's frame once it has stood still on the screen for a while: the
+  // window manager's, or offscreen the one Qt gives it.
+  QRect ShownFrame(QWidget* editor) const {
+    if (!onScreen) {
+      QCoreApplication::processEvents();
+      return editor->frameGeometry();
+    }
+    QRect frame;
+    QElapsedTimer still;
+    still.start();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+          const QRect now = FrameOnScreen(editor);
+          if (now != frame) {
+            frame = now;
+            still.restart();
+          }
+          return !frame.isEmpty() && !StackedBottomToTop({editor}).empty() &&
+                 still.elapsed() >= 300;
+        },
+        10000);
+    return settled ? frame : QRect();
+  }
+};
+
+TEST_P(EditorPlaceTest, TheFirstShowingLandsWhereALaterOneDoes) {
+  const EditorPlace& c = GetParam();
+  QWidget* editor = EditorFor(c.address);
+  ASSERT_NE(editor, nullptr);
+  ClickUnit(c.address);
+  const QRect first = ShownFrame(editor);
+  ASSERT_FALSE(first.isEmpty()) << "the editor never stood on the screen";
+  editor->close();
+  if (onScreen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StackedBottomToTop({editor}).empty(); }, 5000));
+  }
+  ClickUnit(c.address);
+  const QRect later = ShownFrame(editor);
+  EXPECT_EQ(Described(first), Described(later)) << "the first showing, then a later one";
+  if (c.designPlace) {
+    EXPECT_EQ(Described(first.topLeft()), Described(*c.designPlace)) << "the first showing";
+  }
+}
+
+const EditorPlace kEditorPlaces[] = {
+    {"Gatel", 3, QPoint(120, 80)},
+    {"Gatel2015", 12, std::nullopt},
+    {"Pn512", 42, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorPlaceTest, ::testing::ValuesIn(kEditorPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -302,6 +302,8 @@ TEST_F(CardToolsTest, TheWizardsResultWait) {
 
 TEST_F(CardToolsTest, AnUnconfirmedStopShowsTheProgressAgainAConfirmedOneGivesTheWizardBack) {
   wizard->show();
+  // The user goes on once the editor and the wizard are on the screen.
+  QCoreApplication::processEvents();
   wizard->ShowPage(Wizard::kVytvoreni);
   wizard->AwaitAddr = kAddress;
   wizard->AwaitOp = kOpCreateRecord;

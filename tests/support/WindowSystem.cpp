@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,31 @@ QWidget* OwnerKnownToWindowManager(QWidget* window, const std::vector<QWidget*>&
   const std::vector<xcb_window_t> owner =
       WindowList(static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
   return owner.empty() ? nullptr : WidgetOf(owner.front(), windows);
+}
+
+QRect FrameOnScreen(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window->windowHandle()) return {};
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> extents(
+      xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+          nullptr),
+      &std::free);
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &std::free);
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, Root(), 0, 0), nullptr),
+      &std::free);
+  if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) != 16 ||
+      !geometry || !place) {
+    return {};
+  }
+  // Left, right, top, bottom.
+  const auto* frame = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+  return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height)
+      .adjusted(-static_cast<int>(frame[0]), -static_cast<int>(frame[2]),
+                static_cast<int>(frame[1]), static_cast<int>(frame[3]));
 }
 
 void ActivateAsTheUserDoes(QWidget* window) {

@@ -4,6 +4,7 @@
 // it does for the user; the offscreen platform has no such thing.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,10 @@ QWidget* WindowManagersActive(const std::vector<QWidget*>& windows);
 // The window the window manager keeps `window` in front of (WM_TRANSIENT_FOR);
 // nullptr when it is none of `windows`.
 QWidget* OwnerKnownToWindowManager(QWidget* window, const std::vector<QWidget*>& windows);
+
+// Where the window manager has put `window` with its frame, in root window
+// coordinates; an empty rectangle while it has not framed the window.
+QRect FrameOnScreen(QWidget* window);
 
 // Asks the window manager to activate `window` the way a user's click on it
 // does (as a taskbar passes on the user's choice): it is raised and focused.
