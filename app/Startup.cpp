@@ -28,6 +28,7 @@
 #include "gatel/v2015/Karta2015Unit.h"
 #include "gatel/v1/KartaUnit.h"
 #include "gatel/v1/PodsvetleniUnit.h"
+#include "platform/OneLineEdits.h"
 #include "platform/PascalConv.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/CteckaBTUnit.h"
@@ -146,5 +147,6 @@ ProgramWindows CreateProgramWindows(const QStringList& arguments) {
   CreateForm(windows, CteckaRFIDForm);
   CreateForm(windows, SeznamCipuForm);
   CreateForm(windows, HalvoForm);
+  for (QWidget* form : windows.forms) platform::KeepOneLineEdits(form);
   return windows;
 }

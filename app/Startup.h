@@ -51,4 +51,5 @@ struct ProgramWindows {
 };
 // Creates the 29 windows in their order; between the tenth and the eleventh
 // the pixel density option of `arguments` scales the windows made so far.
+// Their line edits keep one line (platform::KeepOneLineEdits).
 ProgramWindows CreateProgramWindows(const QStringList& arguments);

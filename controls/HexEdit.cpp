@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controls/Fonts.h"
+#include "platform/OneLineEdits.h"
 
 namespace {
 
@@ -692,10 +693,12 @@ THexLine::THexLine(QWidget* parent) : QGroupBox(parent) {
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, colour);
     edit->setPalette(palette);
-    // Every change goes through the bytes; the edits' own menus would bypass them.
+    // Every change goes through the bytes; the edits' own menus would bypass
+    // them. A line break is a byte like any other.
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     edit->setAcceptDrops(false);
     edit->installEventFilter(this);
+    platform::LeaveLineBreaks(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] {
       const int caret = edit->cursorPosition();
       Refresh();

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "editing/GridCells.h"
+#include "platform/OneLineEdits.h"
 #include "platform/PascalConv.h"
 #include "platform/TextLines.h"
 
@@ -70,6 +71,7 @@ class RoleDelegate : public QStyledItemDelegate {
     auto* box = new QComboBox(parent);
     for (const char* role : policy_.rolePickList) box->addItem(QString::fromUtf8(role));
     box->setEditable(policy_.rolePickEditable);
+    if (box->lineEdit()) platform::KeepOneLine(box->lineEdit());
     return box;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -77,7 +79,7 @@ class RoleDelegate : public QStyledItemDelegate {
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
-    model->setData(index, OneLineCellText(static_cast<QComboBox*>(editor)->currentText()),
+    model->setData(index, platform::OneLineQText(static_cast<QComboBox*>(editor)->currentText()),
                    Qt::EditRole);
   }
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -15,6 +16,7 @@
 
 #include "NextDialog.h"
 #include "platform/QtDialogs.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -156,6 +158,20 @@ TEST(QtDialogsInputBox, ReturnsTheTypedTextOrKeepsTheDefaultWhenCancelled) {
     EXPECT_TRUE(answer.Seen());
   }
   EXPECT_EQ(value, "nové heslo");
+}
+
+TEST(QtDialogsInputBox, TakesAPastedLineBreakAsASpace) {
+  platform::QtDialogs dialogs;
+  std::string value;
+  NextDialog<QInputDialog> answer([](QInputDialog* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    testing_support::PasteByKeys(edit, QStringLiteral("heslo\r\nnové"));
+    dialog->accept();
+  });
+  EXPECT_TRUE(dialogs.InputBox("Špatné heslo", "Zadejte správné heslo", value));
+  EXPECT_TRUE(answer.Seen());
+  EXPECT_EQ(value, "heslo nové");
 }
 
 TEST(QtDialogsSaveFile, ShowsTheDescriptionsAndAddsTheDefaultExtension) {

@@ -17,6 +17,7 @@
 
 #include "ControlTesting.h"
 #include "controls/HexEdit.h"
+#include "platform/OneLineEdits.h"
 
 namespace {
 
@@ -910,6 +911,18 @@ TEST_F(HexLineTest, ClipboardKeysCarryBytes) {
   Press(*hex(), K(Qt::Key_Insert, Qt::ShiftModifier));
   EXPECT_EQ(Hex(line.Text()), "41 42 FF 01");
   EXPECT_EQ(hex()->text(), QStringLiteral("41 42 FF 01 "));
+}
+
+// On a window whose text fields keep one line, a line break is still two bytes.
+TEST(HexLineOnAWindow, PastesALineBreakAsItsBytes) {
+  QWidget window;
+  auto* line = new THexLine(&window);
+  line->SetText(Bytes("4142"));
+  platform::KeepOneLineEdits(&window);
+  QApplication::clipboard()->setText(QStringLiteral("\r\n"));
+  line->TextEdit()->setCursorPosition(1);
+  Press(*line->TextEdit(), K(Qt::Key_V, Qt::ControlModifier));
+  EXPECT_EQ(Hex(line->Text()), "41 0D 0A 42");
 }
 
 // The blank after a byte's digits is no part of that byte: a selection that

@@ -43,4 +43,13 @@ inline void PasteIntoCell(QAbstractItemView* grid, const QModelIndex& cell, cons
   QCoreApplication::processEvents();
 }
 
+// What a user does to paste `text` into a one-line field: puts it on the
+// clipboard and presses Ctrl+V in the field (an editable combo box takes the
+// keys for its line edit).
+inline void PasteByKeys(QLineEdit* line, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  QWidget* field = line->focusProxy() ? line->focusProxy() : line;
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
 }  // namespace testing_support
