@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/UnreadableFile.h"
+#include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf8.h"
@@ -48,6 +50,22 @@ CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, 
   if (bytes.size() < kCodeTableSize) return CodeTableFile::kShort;
   std::copy_n(bytes.begin(), kCodeTableSize, table.begin());
   return CodeTableFile::kRead;
+}
+
+bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table) {
+  std::string error;
+  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &error)) {
+    case CodeTableFile::kRead:
+      return true;
+    case CodeTableFile::kFailed:
+      ShowUnreadableFile(path, error, "Šifrovací tabulka zůstala beze změny.");
+      return false;
+    case CodeTableFile::kShort:
+    case CodeTableFile::kTooLarge:
+      break;
+  }
+  platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
+  return false;
 }
 
 bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error) {

@@ -37,6 +37,11 @@ inline constexpr std::size_t kCodeTableFileLimit = 1 << 20;
 CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table,
                                 std::size_t limit = kCodeTableFileLimit,
                                 std::string* error = nullptr);
+// What a ".CodeTable" file too short (or too long) to be a table gives.
+inline constexpr char kMsgCodeTableShort[] = "Read beyond end of file";
+// The ".CodeTable" file the user chose, into `table`; a file that is no table
+// or cannot be read says so in its box and leaves `table` as it is (false).
+bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table);
 // Saved whole or not at all; `error` says why not.
 bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
 

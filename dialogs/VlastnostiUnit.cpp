@@ -3,11 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "editing/EditorServices.h"
 #include "editing/WindowPlacement.h"
@@ -65,17 +61,9 @@ void TVlastnostiForm::OKBtnClick() {
   AccessPassword = Password();
   const std::string fileName = CodeTableEdit->text().toStdString();
   std::error_code error;
-  if (!fileName.empty() && std::filesystem::is_regular_file(fileName, error)) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::vector<char> bytes(kCodeTableSize);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.gcount() < static_cast<std::streamsize>(kCodeTableSize)) {
-      // The password is taken already; the dialog stays open.
-      platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
-      return;
-    }
-    std::transform(bytes.begin(), bytes.end(), CurrentCodeTable.begin(),
-                   [](char c) { return static_cast<std::uint8_t>(c); });
+  if (!fileName.empty() && std::filesystem::is_regular_file(fileName, error) &&
+      !LoadChosenCodeTableFile(fileName, CurrentCodeTable)) {
+    return;  // the password is taken already; the dialog stays open
   }
   accept();
 }

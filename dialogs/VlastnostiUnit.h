@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "data/ReaderImage.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +22,6 @@ class TVlastnostiForm;
 
 inline constexpr char kCodeTableFilter[] = "Kódové tabulky|*.CodeTable";
 inline constexpr char kCodeTableExt[] = "CodeTable";
-// What a code-table file shorter than a table gives on OK.
-inline constexpr char kMsgCodeTableShort[] = "Read beyond end of file";
 
 class TVlastnostiForm : public QDialog {
   Q_OBJECT

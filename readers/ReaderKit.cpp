@@ -167,18 +167,7 @@ void LoadCodeTableFile(CodeTableArray& table) {
                             kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
-  std::string error;
-  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &error)) {
-    case CodeTableFile::kRead:
-      break;
-    case CodeTableFile::kFailed:
-      ShowUnreadableFile(path, error, "Šifrovací tabulka zůstala beze změny.");
-      break;
-    case CodeTableFile::kShort:
-    case CodeTableFile::kTooLarge:
-      platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
-      break;
-  }
+  LoadChosenCodeTableFile(path, table);
 }
 
 void SaveCodeTableFile(const CodeTableArray& table) {

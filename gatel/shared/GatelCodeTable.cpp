@@ -39,10 +39,7 @@ bool OpenEntryCodeTable(int index) {
     return false;
   }
   CodeTableArray table{};
-  if (ReadCodeTableFile(path, table) != CodeTableFile::kRead) {
-    platform::ShowMessage(kMsgCodeTableShort, platform::MsgKind::Error, platform::mbOK);
-    return false;
-  }
+  if (!LoadChosenCodeTableFile(path, table)) return false;
   UnitList[static_cast<std::size_t>(index)].CodeTable = table;
   return true;
 }

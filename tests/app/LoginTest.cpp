@@ -21,6 +21,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimUnit.h"
+#include "platform/SafeFile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -323,6 +324,55 @@ TEST_F(LoginTest, SuperModeLoginTakesTheRouteOfTheConnectionAndTheKind) {
   EXPECT_FALSE(SuperModeLogin(0)) << "no key file";
   EXPECT_EQ(gen1->Received().size() + unit->Received().size(), sent);
   std::filesystem::current_path(saved);
+}
+
+// The code-table file named in the dialog is taken at OK only when it holds a
+// table; one that does not, or that cannot be read, says so, and the dialog
+// stays open with the table as it was.
+TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
+  testing_support::TempFolder folder{"login"};
+  // Opens, but reading its first page fails.
+  const std::string unreadable = "/proc/self/mem";
+  std::string text;
+  std::string reason;
+  ASSERT_EQ(platform::ReadFileAtMost(unreadable, 1000, text, reason), platform::FileRead::kFailed);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string box;  // none: the table is taken
+  };
+  const Case cases[] = {
+      {"Short", folder.Write("short.CodeTable", std::string(255, 'x')), kMsgCodeTableShort},
+      {"Unreadable", unreadable,
+       "Soubor \"/proc/self/mem\" nelze přečíst.\n" + reason +
+           ".\nŠifrovací tabulka zůstala beze změny."},
+      {"Table", folder.Write("good.CodeTable", std::string(256, '\x5A')), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Clear();
+    CurrentCodeTable = DefaultCodeTable;
+    TVlastnostiForm& dialog = LoginDialog();
+    dialog.setResult(QDialog::Rejected);
+    dialog.HesloEdit->setText(QStringLiteral("tajne"));
+    dialog.CodeTableEdit->setText(QString::fromStdString(c.path));
+    if (!c.box.empty()) dialogs.AnswerNext(platform::ModalResult::mrOK);
+
+    dialog.OKBtnClick();
+
+    EXPECT_EQ(AccessPassword, "tajne");
+    if (c.box.empty()) {
+      EXPECT_TRUE(dialogs.Boxes().empty());
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      CodeTableArray expected;
+      expected.fill(0x5A);
+      EXPECT_EQ(CurrentCodeTable, expected);
+    } else {
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.box});
+      EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the dialog stays open";
+      EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
+    }
+  }
 }
 
 }  // namespace

@@ -262,6 +262,20 @@ TEST_F(GatelCommandsTest, CodeTableFilesHoldTheEntrysTableAndAShortOneIsRefused)
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
   EXPECT_EQ(UnitList[index].CodeTable, created);
 
+  // One that cannot be read says why.
+  dialogs.Clear();
+  std::string text;
+  std::string reason;
+  ASSERT_EQ(platform::ReadFileAtMost(folder.Dir().string(), 1000, text, reason),
+            platform::FileRead::kFailed);
+  dialogs.AnswerNextFile(folder.Dir().string());
+  dialogs.AnswerNext(ModalResult::mrOK);
+  Click("OtevritK");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor \"" + folder.Dir().string() + "\" nelze přečíst.\n" +
+                                     reason + ".\nŠifrovací tabulka zůstala beze změny."});
+  EXPECT_EQ(UnitList[index].CodeTable, created);
+
   std::string other(256, '\0');
   for (std::size_t i = 0; i < other.size(); ++i) other[i] = static_cast<char>(i ^ 0x5A);
   dialogs.AnswerNextFile(folder.Write("other.CodeTable", other));

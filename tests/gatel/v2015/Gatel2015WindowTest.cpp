@@ -647,6 +647,20 @@ TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kMsgCodeTableShort});
   EXPECT_EQ(UnitList[0].CodeTable, created);
+
+  // One that cannot be read says why.
+  dialogs.Clear();
+  std::string text;
+  std::string reason;
+  ASSERT_EQ(platform::ReadFileAtMost(folder.Dir().string(), 1000, text, reason),
+            platform::FileRead::kFailed);
+  dialogs.AnswerNextFile(folder.Dir().string());
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritK");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor \"" + folder.Dir().string() + "\" nelze přečíst.\n" +
+                                     reason + ".\nŠifrovací tabulka zůstala beze změny."});
+  EXPECT_EQ(UnitList[0].CodeTable, created);
 }
 
 TEST_F(Gatel2015WindowTest, CodeTableWrittenOnTheBusServesTheNextEncipheredLogin) {
