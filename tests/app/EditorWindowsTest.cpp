@@ -15,9 +15,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +70,7 @@
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "readers/RozhraniCteckyUnit.h"
 #include "sim/Scenarios.h"
+#include "sim/SimFtdiDriver.h"
 #include "sim/SimPn512Chips.h"
 #include "sim/SimUnit.h"
 #include "support/ScriptedDialogs.h"
@@ -588,11 +592,12 @@ class ReachableWindows {
   explicit ReachableWindows(std::vector<QWidget*> runWindows)
       : runWindows_(std::move(runWindows)) {}
 
-  void Look() {
+  // True when the run had its window disabled, and so the look was taken.
+  bool Look() {
     const bool running = std::any_of(runWindows_.begin(), runWindows_.end(),
                                      [](const QWidget* w) { return !w->isEnabled(); });
-    if (!running || !ProgressForm->isVisible()) return;
-    captions_.insert(ProgressForm->windowTitle().toStdString());
+    if (!running) return false;
+    if (ProgressForm->isVisible()) captions_.insert(ProgressForm->windowTitle().toStdString());
     ++looks_;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (!window->isVisible() || window->isEnabled() ||
@@ -601,12 +606,13 @@ class ReachableWindows {
       }
       greyed_.insert(window->objectName().toStdString());
     }
+    return true;
   }
-  // Looks taken while the run had its window disabled and the progress shown.
+  // Looks taken while the run had its window disabled.
   int Looks() const { return looks_; }
   // The windows seen disabled by the run though it had not disabled them.
   const std::set<std::string>& Greyed() const { return greyed_; }
-  // The progress window's captions at those looks.
+  // The progress window's captions at those looks that had it shown.
   const std::set<std::string>& Captions() const { return captions_; }
 
  private:
@@ -621,9 +627,18 @@ struct RunPlace {
   std::vector<int> editors;  // opened in turn; the run starts from the last one shown
   void (*start)();
   std::vector<QWidget* (*)()> runWindows;  // the windows the run disables
-  const char* stopAt;                      // the progress window's caption when Stop is pressed
+  // The progress window's caption when Stop is pressed; none: the run shows
+  // no progress window and ends by itself.
+  const char* stopAt;
   // What the run asks and says, and the user's answers, Stop pressed.
   std::vector<std::pair<std::string, ModalResult>> boxes;
+  // A run begun in the modal window `start` opens: the user's command in it,
+  // given in the window's own loop, which is closed once the run has ended.
+  void (*inModalWindow)(QDialog*) = nullptr;
+  // What the user does as a box shows, before answering it.
+  void (*atBox)(const ShownBox&) = nullptr;
+  // How many of the boxes come before Stop is pressed.
+  std::size_t boxesBeforeStop = 0;
 };
 
 void PrintTo(const RunPlace& place, std::ostream* os) {
@@ -633,7 +648,8 @@ void PrintTo(const RunPlace& place, std::ostream* os) {
 class RunPlaceTest : public EditorWindowsTest, public ::testing::WithParamInterface<RunPlace> {};
 
 // Each place that disables a whole window for a run: the other windows stay
-// as they were, and Stop, clicked as the user clicks it, ends the run.
+// as they were, and the progress window's Stop, clicked as the user clicks
+// it, ends the run.
 TEST_P(RunPlaceTest, TheRunDisablesItsOwnWindowOnlyAndStopEndsIt) {
   const RunPlace& c = GetParam();
   for (const int address : c.editors) ASSERT_NE(OpenEditor(address), nullptr);
@@ -641,45 +657,69 @@ TEST_P(RunPlaceTest, TheRunDisablesItsOwnWindowOnlyAndStopEndsIt) {
   for (QWidget* (*window)() : c.runWindows) runWindows.push_back(window());
   ReachableWindows reachable(runWindows);
   constexpr int kLooksBeforeStop = 5;
-  // A click on a grey Stop is lost; the run is then ended for the test to end.
-  constexpr int kLooksAfterStop = 400;
+  // A click on Stop hides the progress window at once, a click on a grey Stop
+  // is lost: the run is then ended for the test to end, before a wait would
+  // run out by itself.
+  constexpr int kLooksAfterStop = 40;
   int looksAfterStop = 0;
   int looksAtStopCaption = 0;
   const auto look = [&] {
-    reachable.Look();
-    if (!ProgressForm->isVisible() || ProgressForm->windowTitle() != QString::fromUtf8(c.stopAt)) {
+    const bool running = reachable.Look();
+    if (!c.stopAt || dialogs.Boxes().size() < c.boxesBeforeStop || !ProgressForm->isVisible() ||
+        ProgressForm->windowTitle() != QString::fromUtf8(c.stopAt)) {
       return;
     }
-    ++looksAtStopCaption;
-    if (looksAtStopCaption == kLooksBeforeStop) {
-      ClickThroughWindowSystem(ProgressForm->BitBtn1);
-    } else if (looksAtStopCaption > kLooksBeforeStop && ++looksAfterStop == kLooksAfterStop) {
+    if (looksAtStopCaption < kLooksBeforeStop) {
+      // Stop is pressed while the run has its window disabled.
+      if (running && ++looksAtStopCaption == kLooksBeforeStop) {
+        ClickThroughWindowSystem(ProgressForm->BitBtn1);
+      }
+    } else if (++looksAfterStop == kLooksAfterStop) {
       ProgressForm->hide();
     }
   };
+  // Work that goes on in timed steps ends at a later step.
+  const auto awaitEnd = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          look();
+          return !ProgressForm->isVisible() &&
+                 std::all_of(runWindows.begin(), runWindows.end(),
+                             [](const QWidget* w) { return w->isEnabled(); });
+        },
+        20000);
+  };
   clock->SetPumpHook(look);
+  dialogs.OnBox = c.atBox;
   std::vector<std::string> texts;
   for (const auto& [text, answer] : c.boxes) {
     texts.push_back(text);
     dialogs.AnswerNext(answer);
   }
+  bool ended = false;
+  std::optional<NextDialog<QDialog>> modalWindow;
+  if (c.inModalWindow) {
+    modalWindow.emplace([&](QDialog* window) {
+      EXPECT_EQ(window, runWindows.front()) << "another window came up modal";
+      c.inModalWindow(window);
+      ended = awaitEnd();
+      window->reject();
+    });
+  }
   c.start();
-  // Work that goes on in timed steps ends at a later step.
-  const bool ended = QTest::qWaitFor(
-      [&] {
-        look();
-        return !ProgressForm->isVisible() &&
-               std::all_of(runWindows.begin(), runWindows.end(),
-                           [](const QWidget* w) { return w->isEnabled(); });
-      },
-      20000);
+  if (!c.inModalWindow) ended = awaitEnd();
   clock->SetPumpHook(nullptr);
+  dialogs.OnBox = nullptr;
 
+  if (modalWindow) ASSERT_TRUE(modalWindow->Seen()) << "the run's window never came up";
   ASSERT_TRUE(ended) << "the run did not end";
   std::string captions;
   for (const std::string& caption : reachable.Captions()) captions += " \"" + caption + "\"";
   SCOPED_TRACE("progress captions:" + captions);
-  EXPECT_GE(looksAtStopCaption, kLooksBeforeStop) << "the run never came to the Stop";
+  if (c.stopAt) {
+    EXPECT_EQ(looksAtStopCaption, kLooksBeforeStop)
+        << "the run never came to the Stop with its window disabled";
+  }
   EXPECT_GE(reachable.Looks(), kLooksBeforeStop) << "the run never had its window disabled";
   std::string greyed;
   for (const std::string& name : reachable.Greyed()) greyed += " " + name;
@@ -759,6 +799,78 @@ const RunPlace kRunPlaces[] = {
      {{"Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete "
        "pokračovat",
        ModalResult::mrYes}}},
+    {"Pn512ServiceSelfTest",
+     {42},
+     [] { CteckaPN512Form->findChild<QPushButton*>(QStringLiteral("ServisBtn"))->click(); },
+     {Window<TCteckaPN512ServisForm, CteckaPN512ServisForm>},
+     nullptr,
+     {{"Píplo piezo?", ModalResult::mrYes}},
+     [](QDialog* service) {
+       service->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+       service->findChild<QPushButton*>(QStringLiteral("TestBtn"))->click();
+     }},
+    {"Pn512WizardChipWait",
+     {42},
+     [] {
+       ScenarioBusUnit(42)->CardReader()->LayChip(std::nullopt);
+       CteckaPN512Form->findChild<QPushButton*>(QStringLiteral("PruvodceBtn"))->click();
+     },
+     {Window<TPruvodceVytvorenimKartyForm, PruvodceVytvorenimKartyForm>},
+     "Přiložte čip",
+     {},
+     [](QDialog* wizard) {
+       wizard->findChild<QRadioButton*>(QStringLiteral("TypDesfireRB"))->click();
+       const std::pair<const char*, const char*> values[] = {
+           {"CisloAplikaceEdit", "$0A1B2C"},
+           {"OdHodEdit", "0"},
+           {"OdMinEdit", "0"},
+           {"DoHodEdit", "24"},
+           {"DoMinEdit", "0"},
+           {"RozsahOdEdit", "0"},
+           {"RozsahDoEdit", "65535"},
+       };
+       for (const auto& [name, text] : values) {
+         wizard->findChild<QLineEdit*>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
+       }
+       wizard->findChild<QPushButton*>(QStringLiteral("VytvoritZaznamBtn"))->click();
+     }},
+    {"Pn512SimpleChipUploadRepeated",
+     {42},
+     [] {
+       sim::SimPn512CardReader* reader = ScenarioBusUnit(42)->CardReader();
+       // The record's first block, after the three of the card key change,
+       // goes unconfirmed once.
+       reader->SetBlockFault(sim::SimPn512CardReader::BlockFault::NoAck,
+                             static_cast<unsigned>(reader->Blocks().size()) + 4, 1);
+       auto* tabs = CteckaPN512Form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+       tabs->setCurrentWidget(
+           CteckaPN512Form->findChild<QWidget*>(QStringLiteral("PorovnavaniSheet")));
+       CteckaPN512Form->findChild<QRadioButton*>(QStringLiteral("CardKeyTypeHex"))->click();
+       CteckaPN512Form->findChild<QPlainTextEdit*>(QStringLiteral("CardKeyMemo"))
+           ->setPlainText(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+       CteckaPN512Form->findChild<QPlainTextEdit*>(QStringLiteral("PevnaCastMemo"))
+           ->setPlainText(QStringLiteral("AB"));
+       CteckaPN512Form->findChild<QPushButton*>(QStringLiteral("JednoduchyBtn"))->click();
+     },
+     {Window<TCteckaPN512Form, CteckaPN512Form>},
+     "Přiložte čip",
+     {{"Zařízení nepotvrdilo zápis pro 1", ModalResult::mrOK},
+      {"Chyba nahrávání dat 1. Opakovat?", ModalResult::mrYes}},
+     nullptr,
+     // The user takes the chip off the reader while the boxes are up: the
+     // record, uploaded again, waits for one.
+     [](const ShownBox&) { ScenarioBusUnit(42)->CardReader()->LayChip(std::nullopt); },
+     2},
+    {"Gatel2015UsbReaderWait",
+     {12},
+     [] {
+       // The USB RFID reader with no card on it.
+       dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).DeviceAt(0x2014)->Port().Clear();
+       Gatel2015Form->findChild<QPushButton*>(QStringLiteral("PridatZUSB"))->click();
+     },
+     {Window<TGatel2015Form, Gatel2015Form>},
+     "Přiložte kartu na čtečku USB",
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RunPlaceTest, ::testing::ValuesIn(kRunPlaces),
