@@ -346,7 +346,10 @@ void TMainForm::ReadUnit(std::int32_t index) {
     Vypis->setCurrentRow(selected);
   };
 
+  const RunStop stop;
   const std::string name = ReadUnitName(id);
+  // Stopped while it asked for the name: the entry stays as it was.
+  if (stop.Pressed()) return;
   if (!name.empty()) UnitList[index].Popis = name;
   UnitList[index].Nazev.clear();
   UnitList[index].Kapacita = 0;

@@ -191,15 +191,18 @@ void TMainForm::ReadBluetoothUnit(const std::string& deviceAddress, std::int32_t
   UnitList.push_back(std::move(entry));
   const auto index = static_cast<std::int32_t>(UnitList.size()) - 1;
   RefreshUnitList();
+  const RunStop stop;
   SuperModeLogin(index);
   UnitList[static_cast<std::size_t>(index)].Kapacita = ReadUnitMemorySize(index) / kRecordBytes;
-  if (ConfigCB->isChecked()) {
+  if (ConfigCB->isChecked() && !stop.Pressed()) {
     ReadUnitConfiguration(index);
-    if (IsCodeTableUnknown(UnitList[static_cast<std::size_t>(index)])) ReadUnitCodeTable(index);
+    if (IsCodeTableUnknown(UnitList[static_cast<std::size_t>(index)]) && !stop.Pressed()) {
+      ReadUnitCodeTable(index);
+    }
   }
   KeepGatel2015Configuration(index);
-  if (RecordCB->isChecked()) ReadUnitRecords(index);
-  if (CardCB->isChecked()) ReadUnitCards(index);
+  if (RecordCB->isChecked() && !stop.Pressed()) ReadUnitRecords(index);
+  if (CardCB->isChecked() && !stop.Pressed()) ReadUnitCards(index);
   if (AutoKonecCB->isChecked()) SendCommandNoAnswer(address, kEndConfigCommand, 0);
 }
 
@@ -214,6 +217,7 @@ void TMainForm::StepwiseConfigurator() {
     progress.SetBarVisible(ProgressBar::Gauge2, true);
     progress.Show();
     const int selected = Vypis->currentRow();
+    const RunStop stop;
     for (std::int32_t i = 0; i <= last && progress.Visible(); ++i) {
       progress.SetText(kSearchingText);
       const std::int32_t id = UnitList[static_cast<std::size_t>(i)].ID;
@@ -231,9 +235,9 @@ void TMainForm::StepwiseConfigurator() {
               year);
         }
         UnitList[static_cast<std::size_t>(i)].Kapacita = ReadUnitMemorySize(i) / kRecordBytes;
-        if (RecordCB->isChecked()) ReadUnitRecords(i);
-        if (CardCB->isChecked()) ReadUnitCards(i);
-        if (ConfigCB->isChecked()) ReadUnitConfiguration(i);
+        if (RecordCB->isChecked() && !stop.Pressed()) ReadUnitRecords(i);
+        if (CardCB->isChecked() && !stop.Pressed()) ReadUnitCards(i);
+        if (ConfigCB->isChecked() && !stop.Pressed()) ReadUnitConfiguration(i);
         if (AutoKonecCB->isChecked()) SendBusCommand(id, kEndConfigCommand, 0);
       }
       progress.SetPosition(ProgressBar::Gauge1, i);
@@ -284,9 +288,10 @@ void TMainForm::StartDirectUsbSearch() {
 void TMainForm::StepwiseGatelUsb() {
   const DeviceCommand command(*this);
   StartDirectUsbSearch();
-  if (ConfigCB->isChecked()) ReadUnitConfiguration(0);
-  if (RecordCB->isChecked()) ReadUnitRecords(0);
-  if (CardCB->isChecked()) ReadUnitCards(0);
+  const RunStop stop;
+  if (ConfigCB->isChecked() && !stop.Pressed()) ReadUnitConfiguration(0);
+  if (RecordCB->isChecked() && !stop.Pressed()) ReadUnitRecords(0);
+  if (CardCB->isChecked() && !stop.Pressed()) ReadUnitCards(0);
   if (AutoKonecCB->isChecked()) EndGatelUsbConfiguration();
   CurrentProgress().Hide();
 
@@ -311,6 +316,7 @@ void TMainForm::StepwiseGatel2015Usb() {
   const DeviceCommand command(*this);
   StartDirectUsbSearch();
   ProgressChannel& progress = CurrentProgress();
+  const RunStop stop;
   std::int32_t address = 1;
   {
     TSeznamZarizeni& entry = UnitList[0];
@@ -324,19 +330,21 @@ void TMainForm::StepwiseGatel2015Usb() {
   }
   UnitList[0].ID = address;
   UnitList[0].Kapacita = ReadUnitMemorySize(0) / kRecordBytes;
-  if (ConfigCB->isChecked()) {
+  if (ConfigCB->isChecked() && !stop.Pressed()) {
     ReadUnitConfiguration(0);
     if (!OperationSucceeded) {
       progress.Hide();
       RefreshUnitList();
       return;
     }
-    if (!UnitList.empty() && IsCodeTableUnknown(UnitList[0])) ReadUnitCodeTable(0);
+    if (!UnitList.empty() && IsCodeTableUnknown(UnitList[0]) && !stop.Pressed()) {
+      ReadUnitCodeTable(0);
+    }
   }
   if (UnitList.empty()) return;
   KeepGatel2015Configuration(0);
-  if (RecordCB->isChecked()) ReadUnitRecords(0);
-  if (CardCB->isChecked()) ReadUnitCards(0);
+  if (RecordCB->isChecked() && !stop.Pressed()) ReadUnitRecords(0);
+  if (CardCB->isChecked() && !stop.Pressed()) ReadUnitCards(0);
   if (AutoKonecCB->isChecked()) SendCommandNoAnswer(address, kEndConfigCommand, 0);
   progress.Hide();
   RefreshUnitList();

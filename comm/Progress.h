@@ -74,6 +74,18 @@ inline bool ProgressCancelled() {
   return !CurrentProgress().Visible();
 }
 
+// A read of a unit's several parts asks between them whether the user has
+// stopped the run since the read began: the window shown then, hidden now.
+// Each part's own failure would otherwise follow the Stop with a box of its own.
+class RunStop {
+ public:
+  RunStop() : shown_(CurrentProgress().Visible()) {}
+  bool Pressed() const { return shown_ && ProgressCancelled(); }
+
+ private:
+  bool shown_;
+};
+
 // Transfers drive the second bar when a run shows it, else the first.
 inline ProgressBar ProgressBarInUse() {
   return CurrentProgress().BarVisible(ProgressBar::Gauge2) ? ProgressBar::Gauge2

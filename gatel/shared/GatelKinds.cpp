@@ -25,6 +25,7 @@ constexpr std::int32_t kRecordBytes = 32;
 // The read run's read of a Gatel unit of either kind.
 void ReadFromList(std::int32_t index) {
   if (!CurrentEditorServices()) return;
+  const RunStop stop;
   EditorServices& services = *CurrentEditorServices();
   const std::int32_t id = UnitList[index].ID;
   const std::int32_t typ = UnitList[index].Typ;
@@ -40,13 +41,9 @@ void ReadFromList(std::int32_t index) {
   }
   UnitList[index].Kapacita = services.ReadUnitMemorySize(index) / kRecordBytes;
   SuperModeLogin(index);  // nothing without the key file
-  // A Stop pressed during the unit's read ends it where it is, as it ends the
-  // run after it.
-  const bool runShown = CurrentProgress().Visible();
-  const auto stopped = [runShown] { return runShown && ProgressCancelled(); };
-  if (services.ReadParts().records) services.ReadUnitRecords(index);
-  if (services.ReadParts().cards && !stopped()) services.ReadUnitCards(index);
-  if (services.ReadParts().configuration && !stopped()) {
+  if (services.ReadParts().records && !stop.Pressed()) services.ReadUnitRecords(index);
+  if (services.ReadParts().cards && !stop.Pressed()) services.ReadUnitCards(index);
+  if (services.ReadParts().configuration && !stop.Pressed()) {
     services.ReadUnitConfiguration(index);
     // An entry whose table is not known yet keeps it empty, so that the
     // unit's own table is read below; the table the read enciphered with
@@ -55,7 +52,7 @@ void ReadFromList(std::int32_t index) {
       Gatel2015Form->SetPrivateConfiguration(UnitList[index].Konfigurace);
     }
     const CodeTableArray empty{};
-    if (UnitList[index].CodeTable == empty) services.ReadUnitCodeTable(index);
+    if (UnitList[index].CodeTable == empty && !stop.Pressed()) services.ReadUnitCodeTable(index);
   }
   if (services.AutoEndConfiguration()) SendBusCommand(id, kBusCmdAccess, 0);
 }

@@ -584,6 +584,64 @@ TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015
   EXPECT_TRUE(main->isEnabled());
 }
 
+// A read of a unit's parts (records, cards, configuration) ends where the
+// user pressed Stop: the parts after it are not tried, so no box of theirs
+// follows the Stop, and a Stop before the first part leaves the entry as it was.
+struct StopInARead {
+  const char* name;
+  const char* command;  // the main window's menu item that starts the read
+  const char* stopAt;   // the progress window's caption when Stop is pressed
+  std::vector<std::string> boxes;
+};
+
+void PrintTo(const StopInARead& read, std::ostream* os) {
+  *os << read.name;
+}
+
+class StopInAReadTest : public EditorWindowsTest,
+                        public ::testing::WithParamInterface<StopInARead> {};
+
+TEST_P(StopInAReadTest, ThePartsAfterTheStopAreNotTried) {
+  const StopInARead& c = GetParam();
+  std::erase_if(UnitList, [](const TSeznamZarizeni& e) { return e.Typ != dtGatel2015; });
+  main->RefreshUnitList();
+  for (QCheckBox* part : {main->RecordCB, main->CardCB, main->ConfigCB}) part->setChecked(true);
+  main->SearchCB->setChecked(false);
+  main->AutoKonecCB->setChecked(false);
+  const TSeznamZarizeni before = UnitList.front();
+  bool clicked = false;
+  clock->SetPumpHook([&] {
+    if (clicked || !ProgressForm->isVisible() ||
+        ProgressForm->windowTitle() != QString::fromUtf8(c.stopAt)) {
+      return;
+    }
+    clicked = true;
+    ClickThroughWindowSystem(ProgressForm->BitBtn1);
+  });
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) dialogs.AnswerNext(ModalResult::mrOK);
+  Trigger(main, c.command);
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(clicked) << "the read never came to " << c.stopAt;
+  EXPECT_EQ(dialogs.Texts(), c.boxes);
+  ASSERT_EQ(UnitList.size(), 1u);
+  EXPECT_TRUE(UnitList.front().Pristupy.empty()) << "a stopped read kept";
+  EXPECT_EQ(UnitList.front().Karty, before.Karty);
+  EXPECT_EQ(UnitList.front().Konfigurace, before.Konfigurace);
+  EXPECT_FALSE(ProgressForm->isVisible());
+  EXPECT_TRUE(main->isEnabled());
+}
+
+const StopInARead kStopsInARead[] = {
+    // Stopped while the unit is asked for its name, before any part.
+    {"ReadBeforeTheParts", "PrecistMI", "Čtu zařízení", {}},
+    {"ReadInTheRecords", "PrecistMI", "Čtu záznamy", {"Čtení dat selhalo"}},
+    {"StepwiseInTheRecords", "PostupneCistMI", "Čtu záznamy", {"Čtení dat selhalo"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StopInAReadTest, ::testing::ValuesIn(kStopsInARead),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the user can still reach while a run goes on: at each look, every
 // window on the screen that the run has not disabled itself is enabled, the
 // progress window with its Stop among them.
