@@ -109,6 +109,7 @@ Form* CreateForm(ProgramWindows& windows, Form*& global) {
 }  // namespace
 
 ProgramWindows CreateProgramWindows(const QStringList& arguments) {
+  platform::KeepEveryLineEditOneLine();
   ProgramWindows windows;
   windows.mainForm = std::make_unique<TMainForm>();
   windows.forms.push_back(windows.mainForm.get());
@@ -147,6 +148,5 @@ ProgramWindows CreateProgramWindows(const QStringList& arguments) {
   CreateForm(windows, CteckaRFIDForm);
   CreateForm(windows, SeznamCipuForm);
   CreateForm(windows, HalvoForm);
-  for (QWidget* form : windows.forms) platform::KeepOneLineEdits(form);
   return windows;
 }

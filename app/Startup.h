@@ -51,5 +51,6 @@ struct ProgramWindows {
 };
 // Creates the 29 windows in their order; between the tenth and the eleventh
 // the pixel density option of `arguments` scales the windows made so far.
-// Their line edits keep one line (platform::KeepOneLineEdits).
+// Every line edit of the program keeps one line from then on
+// (platform::KeepEveryLineEditOneLine).
 ProgramWindows CreateProgramWindows(const QStringList& arguments);

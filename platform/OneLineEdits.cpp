@@ -28,6 +28,7 @@ namespace {
 
 constexpr char kLeftToOwner[] = "platformLeavesLineBreaks";
 constexpr char kFilterName[] = "platformOneLineFilter";
+constexpr char kWatchName[] = "platformOneLineWatch";
 
 // The clipboard's text of `mode` on one line; nothing when it has no line
 // break, and Qt's own paste takes it as it is.
@@ -163,6 +164,22 @@ class OneLineFilter : public QObject {
   QLineEdit* edit_;
 };
 
+// A widget is polished before it is first shown, and so before it can take
+// anything from the user.
+class PolishedLineEdits : public QObject {
+ public:
+  explicit PolishedLineEdits(QObject* parent) : QObject(parent) {
+    setObjectName(QString::fromLatin1(kWatchName));
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Polish) {
+      if (auto* edit = qobject_cast<QLineEdit*>(watched)) KeepOneLine(edit);
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void KeepOneLine(QLineEdit* edit) {
@@ -176,8 +193,13 @@ void KeepOneLine(QLineEdit* edit) {
   if (combo && combo->lineEdit() == edit) combo->installEventFilter(filter);
 }
 
-void KeepOneLineEdits(QWidget* window) {
-  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) KeepOneLine(edit);
+void KeepEveryLineEditOneLine() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || app->findChild<QObject*>(QString::fromLatin1(kWatchName),
+                                       Qt::FindDirectChildrenOnly)) {
+    return;
+  }
+  app->installEventFilter(new PolishedLineEdits(app));
 }
 
 void LeaveLineBreaks(QLineEdit* edit) {

@@ -19,8 +19,10 @@ QString OneLineQText(const QString& text);
 // editable combo box is kept where the box hands it the keys and the menu too.
 void KeepOneLine(QLineEdit* edit);
 
-// KeepOneLine for every line edit on `window`.
-void KeepOneLineEdits(QWidget* window);
+// KeepOneLine for every line edit of the program as it comes on the screen
+// from now on, those made as they are needed (a grid cell's editor, a
+// dialog's field) among them.
+void KeepEveryLineEditOneLine();
 
 // Leaves `edit` to its owner, which takes every key and paste itself and for
 // which a line break is one of its bytes: KeepOneLine passes it by.

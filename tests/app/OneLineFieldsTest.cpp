@@ -15,8 +15,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -234,6 +236,25 @@ std::string PathOf(const QWidget* control) {
   return path;
 }
 
+// `window` on the screen while this lives, as the user opens it.
+class ShownWindow {
+ public:
+  ShownWindow(QWidget* window, testing_support::ScriptedDialogs& dialogs) : window_(window) {
+    // The backlight dialog, shown without a link, says so.
+    if (window->objectName() == QLatin1String("PodsvetleniForm")) {
+      dialogs.AnswerNext(platform::ModalResult::mrAbort);
+    }
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  ~ShownWindow() { window_->hide(); }
+  ShownWindow(const ShownWindow&) = delete;
+  ShownWindow& operator=(const ShownWindow&) = delete;
+
+ private:
+  QWidget* window_;
+};
+
 class OneLineFieldsTest : public MainFormTest {
  protected:
   void SetUp() override {
@@ -321,6 +342,8 @@ TEST_F(OneLineFieldsTest, EveryLineEditOfEveryWindowTakesAPastedLineBreakAsASpac
   std::vector<std::string> broken;
   std::vector<std::string> notTaken;
   for (QWidget* form : windows_.forms) {
+    // A field reaches the user once its window is on the screen.
+    const ShownWindow shown(form, dialogs);
     for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
       // The main window holds the other windows: each is swept as its own.
       if (edit->window() != form || !edit->isEnabled() || edit->isReadOnly()) continue;
@@ -336,6 +359,60 @@ TEST_F(OneLineFieldsTest, EveryLineEditOfEveryWindowTakesAPastedLineBreakAsASpac
   }
   EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
   EXPECT_TRUE(notTaken.empty()) << ::testing::PrintToString(notTaken);
+}
+
+// Each window's grids whose cells the user can type into: a cell editor that
+// Qt makes as the edit begins keeps one line too.
+TEST_F(OneLineFieldsTest, EveryGridCellOfEveryWindowTakesAPastedLineBreakAsASpace) {
+  std::vector<std::string> broken;
+  std::vector<std::string> edited;
+  for (QWidget* form : windows_.forms) {
+    const ShownWindow shown(form, dialogs);
+    for (QTableView* grid : form->findChildren<QTableView*>()) {
+      if (grid->window() != form || grid->editTriggers() == QAbstractItemView::NoEditTriggers) {
+        continue;
+      }
+      // The grid's page brought to the front, as the user picks its tab.
+      for (QWidget* w = grid; w && w != form; w = w->parentWidget()) {
+        if (auto* pages = qobject_cast<QStackedWidget*>(w->parentWidget())) {
+          pages->setCurrentWidget(w);
+        }
+      }
+      QCoreApplication::processEvents();
+      QAbstractItemModel* model = grid->model();
+      if (!grid->isVisible() || model->rowCount() == 0) continue;
+      // The first cell of the grid that takes a typed text.
+      QModelIndex cell;
+      for (int column = 0; column < model->columnCount() && !cell.isValid(); ++column) {
+        const QModelIndex at = model->index(0, column);
+        if (grid->isColumnHidden(column) || !(model->flags(at) & Qt::ItemIsEditable)) continue;
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        if (qobject_cast<QLineEdit*>(grid->indexWidget(at))) cell = at;
+      }
+      if (!cell.isValid()) continue;
+      auto* line = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+      line->selectAll();
+      PasteByKeys(line, QStringLiteral("A\r\nB"));
+      QTest::keyClick(line, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      edited.push_back(PathOf(grid));
+      if (HasLineBreak(cell.data().toString())) broken.push_back(PathOf(grid));
+    }
+  }
+  EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
+  // The sweep reached the grids the user types names and numbers into.
+  const std::pair<std::string, std::string> expected[] = {{"CteckaBTForm/", "/OpenDevicesSG"},
+                                                         {"CteckaPN512Form/", "/PovoleniSG"},
+                                                         {"CteckaPN512Form/", "/MaskaSG"}};
+  for (const auto& [form, grid] : expected) {
+    EXPECT_NE(std::find_if(edited.begin(), edited.end(),
+                           [&](const std::string& path) {
+                             return path.starts_with(form) && path.ends_with(grid);
+                           }),
+              edited.end())
+        << form << grid << " not edited; edited: " << ::testing::PrintToString(edited);
+  }
 }
 
 }  // namespace

@@ -913,12 +913,13 @@ TEST_F(HexLineTest, ClipboardKeysCarryBytes) {
   EXPECT_EQ(hex()->text(), QStringLiteral("41 42 FF 01 "));
 }
 
-// On a window whose text fields keep one line, a line break is still two bytes.
+// In a program whose text fields keep one line, a line break is still two bytes.
 TEST(HexLineOnAWindow, PastesALineBreakAsItsBytes) {
+  platform::KeepEveryLineEditOneLine();
   QWidget window;
   auto* line = new THexLine(&window);
   line->SetText(Bytes("4142"));
-  platform::KeepOneLineEdits(&window);
+  window.show();
   QApplication::clipboard()->setText(QStringLiteral("\r\n"));
   line->TextEdit()->setCursorPosition(1);
   Press(*line->TextEdit(), K(Qt::Key_V, Qt::ControlModifier));
