@@ -195,8 +195,8 @@ void KeepOneLine(QLineEdit* edit) {
 
 void KeepEveryLineEditOneLine() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app || app->findChild<QObject*>(QString::fromLatin1(kWatchName),
-                                       Qt::FindDirectChildrenOnly)) {
+  if (!app ||
+      app->findChild<QObject*>(QString::fromLatin1(kWatchName), Qt::FindDirectChildrenOnly)) {
     return;
   }
   app->installEventFilter(new PolishedLineEdits(app));

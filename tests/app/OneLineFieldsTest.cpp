@@ -403,8 +403,8 @@ TEST_F(OneLineFieldsTest, EveryGridCellOfEveryWindowTakesAPastedLineBreakAsASpac
   EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
   // The sweep reached the grids the user types names and numbers into.
   const std::pair<std::string, std::string> expected[] = {{"CteckaBTForm/", "/OpenDevicesSG"},
-                                                         {"CteckaPN512Form/", "/PovoleniSG"},
-                                                         {"CteckaPN512Form/", "/MaskaSG"}};
+                                                          {"CteckaPN512Form/", "/PovoleniSG"},
+                                                          {"CteckaPN512Form/", "/MaskaSG"}};
   for (const auto& [form, grid] : expected) {
     EXPECT_NE(std::find_if(edited.begin(), edited.end(),
                            [&](const std::string& path) {
