@@ -58,7 +58,7 @@ bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table) {
     case CodeTableFile::kRead:
       return true;
     case CodeTableFile::kFailed:
-      ShowUnreadableFile(path, error, "Šifrovací tabulka zůstala beze změny.");
+      ShowUnreadableFile(path, error, kCodeTableUnchanged);
       return false;
     case CodeTableFile::kShort:
     case CodeTableFile::kTooLarge:

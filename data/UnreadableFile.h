@@ -8,3 +8,7 @@
 // saying what stayed as it was.
 void ShowUnreadableFile(const std::string& path, const std::string& error,
                         const std::string& unchanged);
+
+// What stayed as it was, for the opens of settings and code-table files.
+inline constexpr char kSettingsUnchanged[] = "Nastavení zůstalo beze změny.";
+inline constexpr char kCodeTableUnchanged[] = "Šifrovací tabulka zůstala beze změny.";

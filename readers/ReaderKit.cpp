@@ -219,7 +219,7 @@ std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, cons
       platform::ShowMessage(notOurs, platform::MsgKind::Error, platform::mbOK);
       return std::nullopt;
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, "Nastavení zůstalo beze změny.");
+      ShowUnreadableFile(path, error, kSettingsUnchanged);
       return std::nullopt;
   }
   return platform::TIniFile::KeysFromText(std::move(text));

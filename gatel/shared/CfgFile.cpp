@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <string>
 
+#include "data/UnreadableFile.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -77,10 +78,13 @@ void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
   if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kCfgFilter, kCfgExt, path)) return;
   std::string text;
   std::string error;
-  const bool read =
-      platform::ReadFileAtMost(path, kCfgFileLimit, text, error) == platform::FileRead::kRead;
+  const platform::FileRead read = platform::ReadFileAtMost(path, kCfgFileLimit, text, error);
+  if (read == platform::FileRead::kFailed) {
+    ShowUnreadableFile(path, error, kSettingsUnchanged);
+    return;
+  }
   const platform::TIniFile ini = platform::TIniFile::KeysFromText(text);
-  if (!read || !ini.SectionExists(kCfgSection)) {
+  if (read != platform::FileRead::kRead || !ini.SectionExists(kCfgSection)) {
     platform::ShowMessage(kMsgNotCfgFile, platform::MsgKind::Error, platform::mbOK);
     return;
   }

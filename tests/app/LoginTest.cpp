@@ -333,9 +333,6 @@ TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
   testing_support::TempFolder folder{"login"};
   // Opens, but reading its first page fails.
   const std::string unreadable = "/proc/self/mem";
-  std::string text;
-  std::string reason;
-  ASSERT_EQ(platform::ReadFileAtMost(unreadable, 1000, text, reason), platform::FileRead::kFailed);
   struct Case {
     const char* name;
     std::string path;
@@ -344,8 +341,8 @@ TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
   const Case cases[] = {
       {"Short", folder.Write("short.CodeTable", std::string(255, 'x')), kMsgCodeTableShort},
       {"Unreadable", unreadable,
-       "Soubor \"/proc/self/mem\" nelze přečíst.\n" + reason +
-           ".\nŠifrovací tabulka zůstala beze změny."},
+       "Soubor \"/proc/self/mem\" nelze přečíst.\nCannot read \"/proc/self/mem\": Input/output "
+       "error.\nŠifrovací tabulka zůstala beze změny."},
       {"Table", folder.Write("good.CodeTable", std::string(256, '\x5A')), ""},
   };
   for (const Case& c : cases) {

@@ -264,16 +264,13 @@ TEST_F(GatelCommandsTest, CodeTableFilesHoldTheEntrysTableAndAShortOneIsRefused)
 
   // One that cannot be read says why.
   dialogs.Clear();
-  std::string text;
-  std::string reason;
-  ASSERT_EQ(platform::ReadFileAtMost(folder.Dir().string(), 1000, text, reason),
-            platform::FileRead::kFailed);
-  dialogs.AnswerNextFile(folder.Dir().string());
+  const std::string dir = folder.Dir().string();
+  dialogs.AnswerNextFile(dir);
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + folder.Dir().string() + "\" nelze přečíst.\n" +
-                                     reason + ".\nŠifrovací tabulka zůstala beze změny."});
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
+                                     "\": Is a directory.\nŠifrovací tabulka zůstala beze změny."});
   EXPECT_EQ(UnitList[index].CodeTable, created);
 
   std::string other(256, '\0');

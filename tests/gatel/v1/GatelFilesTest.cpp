@@ -125,6 +125,17 @@ TEST_F(GatelFilesTest, AnOlderFileGivesTheBoxFromTheRegimeKey) {
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Soubor neobsahuje konfiguraci jednotky Gatel"});
   EXPECT_EQ(Regime()->currentIndex(), 0);
+
+  // One that cannot be read says why.
+  const std::string dir = folder.Dir().string();
+  dialogs.Clear();
+  dialogs.AnswerNextFile(dir);
+  dialogs.AnswerNext(platform::ModalResult::mrOK);
+  Click("OtevritButton");
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
+                                     "\": Is a directory.\nNastavení zůstalo beze změny."});
+  EXPECT_EQ(Regime()->currentIndex(), 0);
 }
 
 TEST_F(GatelFilesTest, ARegimeNumberNoItemStandsForNeverWidensAccess) {

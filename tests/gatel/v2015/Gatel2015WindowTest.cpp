@@ -650,16 +650,13 @@ TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
 
   // One that cannot be read says why.
   dialogs.Clear();
-  std::string text;
-  std::string reason;
-  ASSERT_EQ(platform::ReadFileAtMost(folder.Dir().string(), 1000, text, reason),
-            platform::FileRead::kFailed);
-  dialogs.AnswerNextFile(folder.Dir().string());
+  const std::string dir = folder.Dir().string();
+  dialogs.AnswerNextFile(dir);
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + folder.Dir().string() + "\" nelze přečíst.\n" +
-                                     reason + ".\nŠifrovací tabulka zůstala beze změny."});
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
+                                     "\": Is a directory.\nŠifrovací tabulka zůstala beze změny."});
   EXPECT_EQ(UnitList[0].CodeTable, created);
 }
 
