@@ -56,12 +56,15 @@ void PasteLine(QLineEdit* edit, const QString& line) {
   NewUndoStep(edit);
 }
 
-// The "Paste" of a line edit's own menu, known by the words the line edit
-// gives it (in the language of the program).
+// The "Paste" of a line edit's own menu: by the name later Qt versions give
+// it, else by the words the line edit gives it (in the language of the program).
 QAction* PasteAction(const QMenu* menu) {
   const QString paste = QLineEdit::tr("&Paste");
   for (QAction* action : menu->actions()) {
-    if (action->text().section(QLatin1Char('\t'), 0, 0) == paste) return action;
+    if (action->objectName() == QLatin1String("edit-paste") ||
+        action->text().section(QLatin1Char('\t'), 0, 0) == paste) {
+      return action;
+    }
   }
   return nullptr;
 }
