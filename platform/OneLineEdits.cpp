@@ -56,8 +56,8 @@ void PasteLine(QLineEdit* edit, const QString& line) {
   NewUndoStep(edit);
 }
 
-// The "Paste" of a line edit's own menu: by the name later Qt versions give
-// it, else by the words the line edit gives it (in the language of the program).
+// The "Paste" of a line edit's own menu: by its name where Qt gives it one,
+// else by the words the line edit gives it (in the language of the program).
 QAction* PasteAction(const QMenu* menu) {
   const QString paste = QLineEdit::tr("&Paste");
   for (QAction* action : menu->actions()) {
