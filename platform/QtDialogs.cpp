@@ -8,13 +8,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSpacerItem>
 #include <QStyle>
 #include <utility>
 #include <vector>
-
-#include "OneLineEdits.h"
 
 namespace platform {
 
@@ -200,16 +197,10 @@ ModalResult QtDialogs::MessageBox(const std::string& text, MsgKind kind, MsgButt
 
 bool QtDialogs::InputBox(const std::string& caption, const std::string& prompt,
                          std::string& value) {
-  // On the heap: an owner closed while the box is open takes the box with it.
-  const QPointer<QInputDialog> box = new QInputDialog(DialogOwner());
-  box->setWindowTitle(Q(caption));
-  box->setLabelText(Q(prompt));
-  box->setTextValue(Q(value));
-  if (auto* edit = box->findChild<QLineEdit*>()) KeepOneLine(edit);
-  const bool ok = box->exec() == QDialog::Accepted;
-  if (!box) return false;
-  if (ok) value = box->textValue().toStdString();
-  delete box;
+  bool ok = false;
+  const QString text = QInputDialog::getText(DialogOwner(), Q(caption), Q(prompt),
+                                             QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = text.toStdString();
   return ok;
 }
 

@@ -71,7 +71,6 @@ class RoleDelegate : public QStyledItemDelegate {
     auto* box = new QComboBox(parent);
     for (const char* role : policy_.rolePickList) box->addItem(QString::fromUtf8(role));
     box->setEditable(policy_.rolePickEditable);
-    if (box->lineEdit()) platform::KeepOneLine(box->lineEdit());
     return box;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {

@@ -189,14 +189,21 @@ class EditorWindowsTest : public ::testing::Test {
     EXPECT_TRUE(editor && editor->isVisible()) << "no editor for " << address;
     if (!editor) return nullptr;
     // The user goes on in the editor, whether or not it came up active.
-    if (onScreen) {
-      ActivateAsTheUserDoes(editor);
-      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms))
-          << "the editor did not come up: " << ScreenState();
-    } else {
-      editor->activateWindow();
-    }
+    EXPECT_TRUE(GoTo(editor)) << "the editor did not come up: " << ScreenState();
     return editor;
+  }
+
+  // The user's click into `window`: on the screen the window manager makes it
+  // active and puts it on top; offscreen the program is told so. False when
+  // it does not become the active window.
+  bool GoTo(QWidget* window) {
+    if (onScreen) {
+      ActivateAsTheUserDoes(window);
+      return WaitUntilOnTopAndActive(window, windows.forms);
+    }
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    return QApplication::activeWindow() == window;
   }
 
   // The stacking and the active window, the window manager's and the
@@ -1083,15 +1090,7 @@ TEST_F(EditorWindowsTest, ABoxOfWorkWhoseWindowHasGoneHasNoOwner) {
   editor->close();
   ASSERT_FALSE(editor->isVisible());
   ASSERT_TRUE(ProgressForm->isVisible());
-  if (onScreen) {
-    ActivateAsTheUserDoes(ProgressForm);
-    ASSERT_TRUE(WaitUntilOnTopAndActive(ProgressForm, windows.forms)) << ScreenState();
-  } else {
-    ProgressForm->activateWindow();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), ProgressForm)
-        << "for the program: " << Names({QApplication::activeWindow()});
-  }
+  ASSERT_TRUE(GoTo(ProgressForm)) << ScreenState();
 
   platform::QtDialogs realDialogs;
   platform::SetDialogs(&realDialogs);
@@ -1153,14 +1152,7 @@ TEST_P(UnitClickTest, BringsTheOpenEditorToTheFrontActive) {
     ExpectEditorHasTheScreen(editor);
   }
   // The user clicks into the main window, then on the line.
-  if (onScreen) {
-    ActivateAsTheUserDoes(main);
-    ASSERT_TRUE(WaitUntilOnTopAndActive(main, windows.forms)) << ScreenState();
-  } else {
-    main->activateWindow();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), main);
-  }
+  ASSERT_TRUE(GoTo(main)) << ScreenState();
   ClickUnit(c.clicked);
   SCOPED_TRACE("the line clicked with the main window active");
   ExpectEditorHasTheScreen(editor);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "NextDialog.h"
+#include "platform/OneLineEdits.h"
 #include "platform/QtDialogs.h"
 #include "support/WindowClicks.h"
 
@@ -161,6 +162,7 @@ TEST(QtDialogsInputBox, ReturnsTheTypedTextOrKeepsTheDefaultWhenCancelled) {
 }
 
 TEST(QtDialogsInputBox, TakesAPastedLineBreakAsASpace) {
+  platform::KeepEveryLineEditOneLine();  // as the program does at its start
   platform::QtDialogs dialogs;
   std::string value;
   NextDialog<QInputDialog> answer([](QInputDialog* dialog) {
