@@ -127,6 +127,9 @@ QWidget* WorkOrigin(QWidget* origin, QWidget* mainWindow) {
 TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin) : form_(form) {
   if (form_.deviceCommandDepth_++ > 0) return;
   BeginProgressWork(WorkOrigin(origin, &form_));
+  // Only a window that names itself as the command's own keeps its input: a
+  // command named by no window is the main window's.
+  form_.inputGate_.Close(origin ? origin : &form_);
   form_.DeviceListTimer->stop();
   platform::Sleep(kTimerOffPauseMs);
   form_.SetDeviceCommandsEnabled(false);
@@ -134,6 +137,7 @@ TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin) : form
 
 TMainForm::DeviceCommand::~DeviceCommand() {
   if (--form_.deviceCommandDepth_ > 0) return;
+  form_.inputGate_.Open();
   form_.SetDeviceCommandsEnabled(true);
   if (!form_.closing_) form_.DeviceListTimer->start();
   EndProgressWork();

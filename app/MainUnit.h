@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandInputGate.h"
 #include "editing/EditorServices.h"
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
@@ -64,8 +65,9 @@ class TMainForm : public QMainWindow, public EditorServices {
   // Held for the whole of every main-window command that talks to a device:
   // the device-list timer is off (so a USB change cannot close the link under
   // the command) and the other device commands are disabled, so that a second
-  // one cannot start while this one lets window messages run. Nested commands
-  // keep both until the outermost one ends. The progress window shows in front
+  // one cannot start while this one lets window messages run: the other
+  // windows take no input meanwhile (CommandInputGate). Nested commands keep
+  // all of it until the outermost one ends. The progress window shows in front
   // of `origin`, the window the outermost command runs from (by default the
   // window the user is working in).
   class DeviceCommand {
@@ -263,6 +265,7 @@ class TMainForm : public QMainWindow, public EditorServices {
 
   std::unique_ptr<Ui::TMainForm> ui;
   int deviceCommandDepth_ = 0;
+  CommandInputGate inputGate_;
   // The entry whose editor VypisClick showed last; -1 for none.
   int shownIndex_ = -1;
   bool closing_ = false;

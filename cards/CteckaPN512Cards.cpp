@@ -178,17 +178,23 @@ void TCteckaPN512Form::AwaitReaderOperation(std::int32_t address, std::uint8_t c
   AwaitedAddress = address;
   AwaitedOperation = code;
   OperationStart = platform::TickCount();
+  if (!readerWait_) readerWait_ = HoldEditorDeviceCommand(this);
   ShowChipOperationProgress(CurrentProgress());
   timer->start(kPollIntervalMs);
   DisableWindowOnly(*this);
 }
 
-void TCteckaPN512Form::FinishReaderOperation(int kind, const std::string& text) {
+void TCteckaPN512Form::EndReaderWait() {
   AwaitedAddress = 0;
   AwaitedOperation = 0;
+  setEnabled(true);
+  readerWait_.reset();
+}
+
+void TCteckaPN512Form::FinishReaderOperation(int kind, const std::string& text) {
+  EndReaderWait();
   Timer1->stop();
   Timer2->stop();
-  setEnabled(true);
   CurrentProgress().Hide();
   switch (kind) {
     case kFinishSilent:
@@ -211,7 +217,7 @@ void TCteckaPN512Form::FinishReaderOperation(int kind, const std::string& text) 
 void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorPrefix,
                                         const ResultHandler& success) {
   // Its exchange would fall between another command's frames.
-  if (DeviceCommandBusy()) return;
+  if (!readerWait_ && DeviceCommandBusy()) return;
   Timer2->stop();
   timer->stop();
   RunAsDeviceCommand(this, [&] {
@@ -222,9 +228,7 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
         timer->start(kPollIntervalMs);
         return;
       }
-      AwaitedAddress = 0;
-      AwaitedOperation = 0;
-      setEnabled(true);
+      EndReaderWait();
       // The Stop that hid the progress window came between two ticks, outside
       // any work that would give the screen back to this editor.
       if (isVisible()) ActivateWhenOnScreen(this);
@@ -245,9 +249,7 @@ void TCteckaPN512Form::PollReaderResult(QTimer* timer, const std::string& errorP
       }
     }
     if (!AdvanceChipOperationGauge(progress, OperationStart)) {
-      AwaitedAddress = 0;
-      AwaitedOperation = 0;
-      setEnabled(true);
+      EndReaderWait();
       progress.Hide();
       return;
     }

@@ -13,6 +13,7 @@
 
 #include "comm/CardProtocol.h"
 #include "data/PN512Record.h"
+#include "editing/EditorServices.h"
 #include "readers/ReaderSession.h"
 
 namespace Ui {
@@ -105,14 +106,15 @@ class TCteckaPN512Form : public QWidget {
   bool StartReaderOperation(std::int32_t address, std::uint8_t code);
   // The operation is awaited: the progress window "Přiložte čip" with 10 s on
   // its gauge, `timer` ticking and this window disabled. Both timers are
-  // switched off first.
+  // switched off first. The wait is a device command of its own until it
+  // ends, so that no other starts between its ticks.
   void AwaitReaderOperation(std::int32_t address, std::uint8_t code, QTimer* timer);
   // Ends the awaited operation and shows `text` by kind (kFinish...).
   void FinishReaderOperation(int kind, const std::string& text);
   // One tick of a result poll on `timer`: Stop, one listen for the result,
   // the card error or the success handler (true when it ended the
-  // operation), the 10-second window. Does nothing while another device
-  // command runs.
+  // operation), the 10-second window. After the wait, a tick that listens on
+  // does nothing while another device command runs.
   using ResultHandler = std::function<bool(const OperationResult& result)>;
   void PollReaderResult(QTimer* timer, const std::string& errorPrefix,
                         const ResultHandler& success);
@@ -149,6 +151,8 @@ class TCteckaPN512Form : public QWidget {
 
   std::int32_t AwaitedAddress = 0;
   std::int32_t AwaitedOperation = 0;
+  // Held from the start of an awaited operation to its end.
+  std::unique_ptr<EditorServices::DeviceCommandScope> readerWait_;
   // Tick count of the start.
   std::uint32_t OperationStart = 0;
   CardKeyBlock AccessKeyBlock{};
@@ -231,6 +235,9 @@ class TCteckaPN512Form : public QWidget {
   void MifareAccessByAppKey();
   // On MIFARE the new key goes as a sector trailer, with no card key type; false elsewhere.
   bool MifareNewKeyAsTrailer();
+  // The awaited operation is over (this window enabled again); the wait's
+  // device command ends with the tick that ends it.
+  void EndReaderWait();
   bool Timer1Success(const OperationResult& result);
   void ShowCardRecord(std::span<const std::uint8_t, kRecordReadBytes> record);
   void LoadSettings(const std::string& path);

@@ -389,6 +389,7 @@ bool TPruvodceVytvorenimKartyForm::RunOperation(std::span<const CardBlock> block
     AwaitAddr = ReaderAddress;
     AwaitOp = code;
     StartTime = platform::TickCount();
+    chipWait_ = HoldEditorDeviceCommand(this);
     ShowChipOperationProgress(CurrentProgress());
     Timer1->start(kWaitTickMs);
     DisableWindowOnly(*this);
@@ -474,11 +475,13 @@ void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
 
 void TPruvodceVytvorenimKartyForm::Timer1Timer() {
   if (!isVisible()) {
+    // Closed by the window manager while it waited.
+    if (AwaitOp != 0) EndWait();
     Timer1->stop();
     return;
   }
   // Its exchange would fall between another command's frames.
-  if (DeviceCommandBusy()) return;
+  if (!chipWait_ && DeviceCommandBusy()) return;
   if (CurrentPage() == kTypCipu && AwaitOp == 0) {
     DetectChipType();
   } else if (AwaitOp != 0) {
@@ -535,6 +538,7 @@ void TPruvodceVytvorenimKartyForm::EndWait() {
   AwaitOp = 0;
   Timer1->stop();
   setEnabled(true);
+  chipWait_.reset();
 }
 
 void TPruvodceVytvorenimKartyForm::WaitForResult() {

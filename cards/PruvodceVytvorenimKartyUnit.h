@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comm/CardProtocol.h"
+#include "editing/EditorServices.h"
 
 class QTimer;
 
@@ -78,6 +79,9 @@ class TPruvodceVytvorenimKartyForm : public QDialog {
   std::array<std::uint8_t, 15> ParamBlock{};
   std::int32_t AwaitAddr = 0;
   std::int32_t AwaitOp = 0;
+  // Held from the start of an awaited operation to its end, so that no other
+  // device command starts between the ticks of its wait.
+  std::unique_ptr<EditorServices::DeviceCommandScope> chipWait_;
   // The tick count when the awaited operation was started.
   std::uint32_t StartTime = 0;
   // Set when the last page is reached; the editor then takes the values back.

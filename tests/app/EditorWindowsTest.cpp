@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "EditorWindowsFixture.h"
 #include "NextDialog.h"
 #include "app/MainUnit.h"
 #include "app/NastaveniKonf2Unit.h"
@@ -79,171 +80,7 @@
 
 namespace {
 
-using platform::ModalResult;
-using namespace testing_support;
-
-constexpr char kMissingAudioLibrary[] = "/nonexistent/libportaudio.so.2";
-
-// The units on the scenario's bus whose editors open windows of their own.
-constexpr std::pair<int, int> kBusUnits[] = {
-    {3, dtGatel},        {12, dtGatel2015},       {40, dtRozhraniCtecky},
-    {42, dtCteckaPN512}, {43, dtCteckaBluetooth}, {44, dtCteckaRFID},
-};
-
-QWidget* EditorFor(int address) {
-  switch (address) {
-    case 3:
-      return GatelForm;
-    case 12:
-      return Gatel2015Form;
-    case 40:
-      return RozhraniCteckyForm;
-    case 42:
-      return CteckaPN512Form;
-    case 43:
-      return CteckaBTForm;
-    case 44:
-      return CteckaRFIDForm;
-    default:
-      return nullptr;
-  }
-}
-
-class EditorWindowsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    onScreen = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (onScreen) {
-      ASSERT_TRUE(WindowManagerRunning()) << "no window manager on this X server";
-    }
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-    ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-    AudioLibraryName = kMissingAudioLibrary;
-    dialogs.AnswerNext(ModalResult::mrIgnore);  // no sound library here
-    windows = CreateProgramWindows({QStringLiteral("GatelReader")});
-    dialogs.Clear();
-    main = windows.mainForm.get();
-    main->show();
-    if (onScreen) {
-      // The user starts once the main window is on the screen and active: a
-      // request the program makes for a window the window system has not
-      // mapped yet is carried out only at the map, over what came since.
-      ActivateAsTheUserDoes(main);
-      ASSERT_TRUE(WaitUntilOnTopAndActive(main, windows.forms))
-          << "the main window did not come up; active: "
-          << Names({WindowManagersActive(windows.forms)});
-    }
-    {
-      EveryDialog<TVorlenKonfigurator2SetForm> settings([](TVorlenKonfigurator2SetForm* window) {
-        window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-      });
-      main->DeviceListTimerTimer();
-      main->DeviceSelect->setCurrentIndex(
-          main->DeviceSelect->findText(QStringLiteral("Vorlen configurator v2")));
-    }
-    ASSERT_EQ(ConnectionMode, cmConfigurator);
-    // The units as "Prohledat" lists them.
-    UnitList.clear();
-    for (const auto& [address, kind] : kBusUnits) ListUnit(address, kind);
-    main->RefreshUnitList();
-  }
-
-  // The unit on the list as "Prohledat" lists it, unless it is listed already.
-  static void ListUnit(int address, int kind) {
-    for (const TSeznamZarizeni& entry : UnitList) {
-      if (entry.ID == address) return;
-    }
-    TSeznamZarizeni entry = NewFoundUnit(address, kind);
-    entry.DataZarizeni = NewDeviceRecord(kind);
-    entry.Konfigurace.DevID = static_cast<std::uint8_t>(address);
-    UnitList.push_back(std::move(entry));
-  }
-
-  void TearDown() override {
-    clock->SetPumpHook(nullptr);
-    windows.mainForm.reset();
-    if (IsLinkOpen()) CloseLink();
-    ConnectionMode = cmNone;
-    UnitList.clear();
-    platform::SetFtdiDriver(nullptr);
-    platform::SetBluetooth(nullptr);
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-    AccessStatus = 0;
-  }
-
-  // The user's click on the unit's line in the main window's list.
-  void ClickUnit(int address) {
-    for (std::size_t line = 0; line < UnitList.size(); ++line) {
-      if (UnitList[line].ID != address) continue;
-      main->Vypis->setCurrentRow(static_cast<int>(line));
-      main->VypisClick();
-    }
-  }
-
-  // A click on the unit's line in the main window's list opens its editor.
-  QWidget* OpenEditor(int address) {
-    ClickUnit(address);
-    QWidget* editor = EditorFor(address);
-    EXPECT_TRUE(editor && editor->isVisible()) << "no editor for " << address;
-    if (!editor) return nullptr;
-    // The user goes on in the editor, whether or not it came up active.
-    EXPECT_TRUE(GoTo(editor)) << "the editor did not come up: " << ScreenState();
-    return editor;
-  }
-
-  // The user's click into `window`: on the screen the window manager makes it
-  // active and puts it on top; offscreen the program is told so. False when
-  // it does not become the active window.
-  bool GoTo(QWidget* window) {
-    if (onScreen) {
-      ActivateAsTheUserDoes(window);
-      return WaitUntilOnTopAndActive(window, windows.forms);
-    }
-    window->activateWindow();
-    QCoreApplication::processEvents();
-    return QApplication::activeWindow() == window;
-  }
-
-  // The stacking and the active window, the window manager's and the
-  // program's, as a failed check on the screen reports them.
-  std::string ScreenState() const {
-    return "bottom to top: " + Names(StackedBottomToTop(windows.forms)) +
-           "; active: " + Names({WindowManagersActive(windows.forms)}) +
-           ", for the program: " + Names({QApplication::activeWindow()});
-  }
-
-  // The user's click on a button or a menu item of the window.
-  static void Trigger(QWidget* window, const char* control) {
-    if (auto* button = window->findChild<QAbstractButton*>(QString::fromUtf8(control))) {
-      button->click();
-    } else if (auto* item = window->findChild<QAction*>(QString::fromUtf8(control))) {
-      item->trigger();
-    } else {
-      ADD_FAILURE() << "no control " << control;
-    }
-  }
-
-  // Once the window has stood on the screen: the editor is on top and active
-  // again, the window system's own view included.
-  void ExpectEditorHasTheScreen(QWidget* editor) {
-    if (onScreen) {
-      EXPECT_TRUE(WaitUntilOnTopAndActive(editor, windows.forms)) << ScreenState();
-    } else {
-      QCoreApplication::processEvents();
-      EXPECT_EQ(QApplication::activeWindow(), editor);
-    }
-  }
-
-  bool onScreen = false;
-  platform::ScopedVirtualClock clock;
-  ScriptedDialogs dialogs;
-  ProgramWindows windows;
-  TMainForm* main = nullptr;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
-};
+using namespace editor_windows;
 
 // ---- Windows opened from an editor ------------------------------------------------------
 
@@ -524,26 +361,6 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   if (onScreen) {
     EXPECT_EQ(WindowManagersActive(windows.forms), editor);
   }
-}
-
-// The scenario's unit at `address` on the bus of its "Vorlen configurator v2".
-sim::SimUnit* ScenarioBusUnit(std::uint8_t address) {
-  auto* driver = dynamic_cast<sim::SimFtdiDriver*>(&platform::Ftdi());
-  std::uint32_t count = 0;
-  if (!driver || driver->CountDevices(count) != platform::kFtOk) return nullptr;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::string description;
-    std::uint32_t location = 0;
-    if (driver->DescriptionByIndex(i, description) != platform::kFtOk ||
-        description != "Vorlen configurator v2" ||
-        driver->LocationByIndex(i, location) != platform::kFtOk) {
-      continue;
-    }
-    sim::SimFtdiDevice* device = driver->DeviceAt(location);
-    auto* configurator = device ? dynamic_cast<sim::SimConfigurator*>(device->Endpoint()) : nullptr;
-    return configurator ? dynamic_cast<sim::SimUnit*>(configurator->UnitAt(address)) : nullptr;
-  }
-  return nullptr;
 }
 
 // ---- A run disables its own window, no other --------------------------------------------

@@ -884,18 +884,25 @@ TEST_F(CteckaPN512CardsTest, ForeignPacketsBeforeTheNameDoNotUseUpItsWaits) {
   EXPECT_EQ(Text("JmenoUzivateleEdit"), "Eva");
 }
 
-TEST_F(CteckaPN512CardsTest, TickDoesNothingWhileAnotherDeviceCommandRuns) {
+// The wait is a device command of its own until Stop ends it; the ticks that
+// listen on after it give way to another command.
+TEST_F(CteckaPN512CardsTest, TheWaitHoldsTheBusAndTheTicksAfterItGiveWay) {
   OpenReader();
   Click("PrecitstCip2Btn");
+  EXPECT_TRUE(form->DeviceCommandRunning());
+  EXPECT_FALSE(form->ZapsatBtn->isEnabled());
+  progress.Stop();
+  editor->Timer1Timer();
+  EXPECT_EQ(reader->Stops(), 1u);
+  EXPECT_FALSE(form->DeviceCommandRunning());
+  EXPECT_TRUE(form->ZapsatBtn->isEnabled());
+  ASSERT_TRUE(editor->Timer1->isActive());
   const auto sent = configurator->BusPackets().size();
   {
     const TMainForm::DeviceCommand other(*form);
-    progress.Stop();
     editor->Timer1Timer();
   }
   EXPECT_EQ(configurator->BusPackets().size(), sent);
-  EXPECT_EQ(reader->Stops(), 0u);
-  EXPECT_EQ(editor->AwaitedOperation, 187);
   EXPECT_TRUE(editor->Timer1->isActive());
 }
 

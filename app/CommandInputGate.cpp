@@ -1,0 +1,100 @@
+#include "app/CommandInputGate.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QShortcut>
+#include <QWidget>
+#include <algorithm>
+
+#include "app/ProgressUnit.h"
+
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CommandInputGate::Close(QWidget* origin) {
+  closed_ = true;
+  origin_ = origin ? origin->window() : nullptr;
+  onScreenAtStart_.clear();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) onScreenAtStart_.emplace_back(window);
+  }
+  if (!installed_ && qApp) {
+    qApp->installEventFilter(this);
+    installed_ = true;
+  }
+}
+
+void CommandInputGate::Open() {
+  closed_ = false;
+  origin_ = nullptr;
+  onScreenAtStart_.clear();
+  if (installed_ && qApp) qApp->removeEventFilter(this);
+  installed_ = false;
+}
+
+bool CommandInputGate::Admits(const QWidget* window) const {
+  if (!window || window == origin_ || window == ProgressForm) return true;
+  if (std::any_of(onScreenAtStart_.begin(), onScreenAtStart_.end(),
+                  [window](const QPointer<QWidget>& w) { return w == window; })) {
+    return false;
+  }
+  if (window->isModal()) return true;
+  // A pop-up (a combo box's list, a menu) goes with the window it opens from.
+  const QWidget* opener = window->parentWidget();
+  return opener && Admits(opener->window());
+}
+
+bool CommandInputGate::AdmitsReceiver(QObject* receiver) const {
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return Admits(widget->window());
+  if (auto* action = qobject_cast<QAction*>(receiver)) {
+    const QList<QObject*> owners = action->associatedObjects();
+    return std::all_of(owners.begin(), owners.end(), [this](QObject* owner) {
+      auto* widget = qobject_cast<QWidget*>(owner);
+      return !widget || Admits(widget->window());
+    });
+  }
+  if (auto* shortcut = qobject_cast<QShortcut*>(receiver)) {
+    auto* widget = qobject_cast<QWidget*>(shortcut->parent());
+    return !widget || Admits(widget->window());
+  }
+  // The window system's own windows pass what they get on to the widgets.
+  return true;
+}
+
+bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
+  if (!closed_ || !IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
+  // A button pressed before the command began must not stay down.
+  if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isDown()) {
+    button->setDown(false);
+  }
+  // An accepted override keeps the key from any shortcut; the key itself
+  // then comes here as well.
+  event->accept();
+  return true;
+}

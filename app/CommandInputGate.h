@@ -1,0 +1,36 @@
+// While a device command runs, the waits on the bus let window events run; a
+// click or a key in another window would start a second command whose
+// exchanges fall between the first one's. The gate keeps such input out of
+// every window but those the running command works with.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+class QWidget;
+
+class CommandInputGate : public QObject {
+ public:
+  // From now on, until Open: clicks, keys, wheel turns and shortcuts reach
+  // only `origin` (the window the command runs for, which disables itself
+  // or keeps its own order of exchanges), the progress window with its Stop,
+  // and the modal windows the command opens (its boxes and dialogs, with
+  // their pop-ups). The windows on the screen now, and any other the command
+  // shows, take none.
+  void Close(QWidget* origin);
+  void Open();
+  bool IsClosed() const { return closed_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool Admits(const QWidget* window) const;
+  bool AdmitsReceiver(QObject* receiver) const;
+
+  bool closed_ = false;
+  bool installed_ = false;
+  QPointer<QWidget> origin_;
+  std::vector<QPointer<QWidget>> onScreenAtStart_;
+};

@@ -1,0 +1,329 @@
+// A command the user gives while a device command runs. The waits on the bus
+// let window events run, so a click in another window comes while the running
+// command's exchanges are under way: it must start nothing. No frame goes to
+// the bus for it, no box comes, and the running command ends as it would have
+// without it. Clicks go through the window system, as a user's do.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EditorWindowsFixture.h"
+#include "app/ProgressUnit.h"
+#include "platform/BuiltInDefaults.h"
+
+namespace {
+
+using namespace editor_windows;
+
+// The tab pages that hold `control` made current, so that the user sees it.
+void BringIntoView(QWidget* control) {
+  for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (tabs) tabs->setCurrentWidget(w);
+  }
+}
+
+QAbstractButton* Button(QWidget* window, const char* name) {
+  auto* button = window ? window->findChild<QAbstractButton*>(QString::fromUtf8(name)) : nullptr;
+  EXPECT_NE(button, nullptr) << "no button " << name;
+  if (button) BringIntoView(button);
+  return button;
+}
+
+std::size_t FramesOnTheBus() {
+  return ScenarioConfigurator()->Frames().size();
+}
+
+// The user's click on the unit's line in the main window's list.
+void ClickLine(int address) {
+  QListWidget* list = MainForm->Vypis;
+  for (std::size_t line = 0; line < UnitList.size(); ++line) {
+    if (UnitList[line].ID != address) continue;
+    QListWidgetItem* item = list->item(static_cast<int>(line));
+    ClickThroughWindowSystem(
+        MainForm, list->viewport()->mapTo(MainForm, list->visualItemRect(item).center()));
+    return;
+  }
+  ADD_FAILURE() << "no line of unit " << address;
+}
+
+class CommandOverlapTest : public EditorWindowsTest {
+ protected:
+  // Starts `command` and, once it is under way (its progress window shown and
+  // `moment` true at a wait on the bus), the user clicks (`click`), once. The
+  // frames the click itself sent; none when the moment never came.
+  std::optional<std::size_t> ClickWhileRunning(const std::function<void()>& command,
+                                               const std::function<void()>& click,
+                                               const std::function<bool()>& moment) {
+    std::optional<std::size_t> sent;
+    bool clicked = false;
+    clock->SetPumpHook([&] {
+      if (clicked || !ProgressForm->isVisible() || !moment()) return;
+      clicked = true;
+      const std::size_t before = FramesOnTheBus();
+      click();
+      sent = FramesOnTheBus() - before;
+    });
+    command();
+    clock->SetPumpHook(nullptr);
+    return sent;
+  }
+
+  // A moment some frames into the command begun now.
+  static std::function<bool()> SomeFramesIn() {
+    const std::size_t start = FramesOnTheBus();
+    return [start] { return FramesOnTheBus() >= start + 3; };
+  }
+};
+
+// ---- An editor's command during a run of the main window --------------------------------
+
+struct EditorCommandRow {
+  const char* name;
+  int address;
+  int kind;
+  const char* control;  // the editor's button that reads from the unit
+  // What the user types before the command, if anything.
+  void (*prepare)(QWidget* editor) = nullptr;
+};
+
+void PrintTo(const EditorCommandRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+const EditorCommandRow kEditorCommands[] = {
+    {"Gatel", 3, dtGatel, "PrecistKartyBtn"},
+    {"Gatel2015", 12, dtGatel2015, "PrecistKartyBtn"},
+    {"Rozhrani", 40, dtRozhraniCtecky, "ReadButton",
+     // Its read logs in with the password typed in the window.
+     [](QWidget* editor) {
+       editor->findChild<QLineEdit*>(QStringLiteral("HesloEdit"))
+           ->setText(QString::fromStdString(platform::DefaultPassword()));
+     }},
+    {"Quibo", 41, dtCteckaQuibo, "ReadButton"},
+    {"Pn512", 42, dtCteckaPN512, "ReadButton"},
+    {"Bluetooth", 43, dtCteckaBluetooth, "ReadButton"},
+    {"Rfid", 44, dtCteckaRFID, "ReadButton"},
+    {"Halvo", 61, dtHalvo, "ReadButton"},
+};
+
+struct MainRun {
+  const char* name;
+  void (*start)(TMainForm*);
+  std::vector<std::string> boxes;  // the run's own, over the listed units
+};
+
+const MainRun kMainRuns[] = {
+    {"Write", [](TMainForm* main) { main->ZapsatBtn->click(); }, {"Není naprogramováno, dodělat!"}},
+    // It clears the list's selection as it begins, which alone keeps most
+    // editor commands from finding a unit.
+    {"Read",
+     [](TMainForm* main) { main->findChild<QAction*>(QStringLiteral("PrecistMI"))->trigger(); },
+     {}},
+};
+
+void PrintTo(const MainRun& run, std::ostream* os) {
+  *os << run.name;
+}
+
+class EditorCommandDuringRunTest
+    : public CommandOverlapTest,
+      public ::testing::WithParamInterface<std::tuple<EditorCommandRow, MainRun>> {};
+
+TEST_P(EditorCommandDuringRunTest, StartsNothing) {
+  const auto& [row, run] = GetParam();
+  ListUnit(row.address, row.kind);
+  main->RefreshUnitList();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  QAbstractButton* command = Button(editor, row.control);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(command->isEnabled());
+  if (row.prepare) row.prepare(editor);
+
+  for (std::size_t i = 0; i < run.boxes.size(); ++i) dialogs.AnswerNext(ModalResult::mrOK);
+  const auto sent = ClickWhileRunning([&] { run.start(main); },
+                                      [&] { ClickThroughWindowSystem(command); }, SomeFramesIn());
+
+  ASSERT_TRUE(sent.has_value()) << "the run never came to the click";
+  EXPECT_EQ(*sent, 0u) << "the editor's command sent frames inside the run";
+  EXPECT_EQ(dialogs.Texts(), run.boxes);
+  EXPECT_FALSE(ProgressForm->isVisible());
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_TRUE(main->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorCommandDuringRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditorCommands),
+                                            ::testing::ValuesIn(kMainRuns)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "During" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- The main window's commands and another editor's during an editor's command --------
+
+struct MainControl {
+  const char* name;
+  // Clicks, as the user does, what would start a command of the main window.
+  void (*click)(TMainForm*);
+};
+
+const MainControl kMainControls[] = {
+    {"Zapsat", [](TMainForm* main) { ClickThroughWindowSystem(main->ZapsatBtn); }},
+    {"Prohledat", [](TMainForm* main) { ClickThroughWindowSystem(main->ProhledatBtn); }},
+    // Another unit's line would show that unit in its editor.
+    {"UnitLine",
+     [](TMainForm* main) {
+       const TSeznamZarizeni& other = UnitList[main->Vypis->currentRow() == 0 ? 1 : 0];
+       ClickLine(other.ID);
+     }},
+};
+
+void PrintTo(const MainControl& control, std::ostream* os) {
+  *os << control.name;
+}
+
+class MainCommandDuringEditorCommandTest
+    : public CommandOverlapTest,
+      public ::testing::WithParamInterface<std::tuple<EditorCommandRow, MainControl>> {};
+
+TEST_P(MainCommandDuringEditorCommandTest, StartsNothing) {
+  const auto& [row, control] = GetParam();
+  ListUnit(row.address, row.kind);
+  main->RefreshUnitList();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  QAbstractButton* command = Button(editor, row.control);
+  ASSERT_NE(command, nullptr);
+  if (row.prepare) row.prepare(editor);
+  const int selected = main->Vypis->currentRow();
+
+  const auto sent = ClickWhileRunning([&] { ClickThroughWindowSystem(command); },
+                                      [&] { control.click(main); }, SomeFramesIn());
+
+  ASSERT_TRUE(sent.has_value()) << "the editor's command never came to the click";
+  EXPECT_EQ(*sent, 0u) << "the click sent frames inside the editor's command";
+  EXPECT_EQ(main->Vypis->currentRow(), selected) << "the line changed under the command";
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(main->DeviceCommandRunning());
+  EXPECT_TRUE(main->ZapsatBtn->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainCommandDuringEditorCommandTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditorCommands),
+                                            ::testing::ValuesIn(kMainControls)),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param).name) + "During" +
+                                  std::get<0>(info.param).name;
+                         });
+
+// Two editors open: a command of one while the other's runs.
+TEST_F(CommandOverlapTest, AnotherEditorsCommandStartsNothingDuringAnEditorsCommand) {
+  QWidget* gatel = OpenEditor(3);
+  ASSERT_NE(gatel, nullptr);
+  QAbstractButton* gatelCommand = Button(gatel, "PrecistKartyBtn");
+  QWidget* gatel2015 = OpenEditor(12);
+  ASSERT_NE(gatel2015, nullptr);
+  QAbstractButton* command = Button(gatel2015, "PrecistKartyBtn");
+  ASSERT_NE(gatelCommand, nullptr);
+  ASSERT_NE(command, nullptr);
+
+  const auto sent =
+      ClickWhileRunning([&] { ClickThroughWindowSystem(command); },
+                        [&] { ClickThroughWindowSystem(gatelCommand); }, SomeFramesIn());
+
+  ASSERT_TRUE(sent.has_value()) << "the command never came to the click";
+  EXPECT_EQ(*sent, 0u) << "the other editor's command sent frames inside this one";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(gatel->isEnabled());
+  EXPECT_TRUE(gatel2015->isEnabled());
+}
+
+// ---- The wait for a chip ------------------------------------------------------------
+
+// The PN512 editor waits for a chip in timed steps, between which nothing of
+// its own runs: the wait is a device command all the same.
+TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
+  QWidget* gatel2015 = OpenEditor(12);
+  ASSERT_NE(gatel2015, nullptr);
+  QAbstractButton* gatelCommand = Button(gatel2015, "PrecistKartyBtn");
+  ASSERT_NE(OpenEditor(42), nullptr);
+  sim::SimUnit* reader = ScenarioBusUnit(42);
+  ASSERT_NE(reader, nullptr);
+  reader->CardReader()->LayChip(std::nullopt);
+  QAbstractButton* format = Button(CteckaPN512Form, "FormatCipuBtn");
+  ASSERT_NE(format, nullptr);
+  CteckaPN512Form->findChild<QComboBox*>(QStringLiteral("TypCipuCB"))->setCurrentIndex(1);
+  dialogs.AnswerNext(ModalResult::mrYes);  // the format command's warning
+  format->click();
+  ASSERT_TRUE(ProgressForm->isVisible());
+  ASSERT_EQ(ProgressForm->windowTitle(), QStringLiteral("Přiložte čip"));
+
+  struct Click {
+    const char* name;
+    QWidget* control;
+  };
+  for (const Click& click :
+       {Click{"Zapsat", main->ZapsatBtn}, Click{"Prohledat", main->ProhledatBtn},
+        Click{"the Gatel 2015 editor's card read", gatelCommand}}) {
+    SCOPED_TRACE(click.name);
+    QCoreApplication::processEvents();  // a tick of the wait comes and goes
+    const std::size_t before = FramesOnTheBus();
+    ClickThroughWindowSystem(click.control);
+    EXPECT_EQ(FramesOnTheBus(), before) << "a command started during the wait";
+    EXPECT_TRUE(ProgressForm->isVisible());
+  }
+  ClickThroughWindowSystem(ProgressForm->BitBtn1);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MainForm->DeviceCommandRunning(); }, 20000))
+      << "the wait never ended";
+  EXPECT_TRUE(CteckaPN512Form->isEnabled());
+  EXPECT_TRUE(main->ZapsatBtn->isEnabled());
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Tento příkaz nefunguje správně z neznámých důvodů, může "
+                                     "zablokovat kartu, chcete pokračovat"});
+}
+
+// ---- As the user met it ----------------------------------------------------------------
+
+// "Přečíst karty" of the Gatel 2015 editor clicked while "Zapsat" prepares the
+// unit's card memory: the write goes on alone and the unit keeps its cards.
+TEST_F(CommandOverlapTest, AGatel2015UnitKeepsItsCardsWhenItsEditorReadsThemDuringTheWriteRun) {
+  std::erase_if(UnitList, [](const TSeznamZarizeni& e) { return e.ID != 12; });
+  main->RefreshUnitList();
+  QWidget* editor = OpenEditor(12);
+  ASSERT_NE(editor, nullptr);
+  QAbstractButton* readCards = Button(editor, "PrecistKartyBtn");
+  ASSERT_NE(readCards, nullptr);
+  ClickThroughWindowSystem(readCards);
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  const std::vector<TKarta> cards = UnitList.front().Karty;
+  ASSERT_FALSE(cards.empty()) << "the scenario's unit 12 holds no cards";
+
+  const auto sent = ClickWhileRunning(
+      [&] { ClickThroughWindowSystem(main->ZapsatBtn); },
+      [&] { ClickThroughWindowSystem(readCards); },
+      [] { return ProgressForm->windowTitle() == QStringLiteral("Příprava paměti"); });
+
+  ASSERT_TRUE(sent.has_value()) << "the write never came to \"Příprava paměti\"";
+  EXPECT_EQ(*sent, 0u);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(UnitList.front().Karty, cards) << "the list's cards";
+  ClickThroughWindowSystem(readCards);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(UnitList.front().Karty, cards) << "the cards read back from the unit";
+}
+
+}  // namespace
