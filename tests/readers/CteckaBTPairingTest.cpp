@@ -9,6 +9,7 @@
 
 #include "CteckaBTFixture.h"
 #include "support/Hex.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -311,7 +312,8 @@ TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {
   clock->SetPumpHook([&] {
     if (clicked) return;
     clicked = true;
-    Click("InitBtn");
+    // As the user clicks it: the window whose poll runs keeps its input.
+    testing_support::ClickThroughWindowSystem(Find<QPushButton>("InitBtn"));
     startsAtClick = CountSent(kPtCommand, kBusCmdStartConfig);
   });
 

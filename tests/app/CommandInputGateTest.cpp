@@ -1,0 +1,147 @@
+// The gate a running device command closes: what reaches which window, by
+// every way a user gives a command (mouse, keys, shortcuts, wheel).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CommandInputGate.h"
+#include "support/WindowClicks.h"
+
+namespace {
+
+using testing_support::ClickThroughWindowSystem;
+
+// A window with a button that counts its clicks and an action with a shortcut.
+struct CommandWindow {
+  explicit CommandWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window)
+      : window(std::make_unique<QWidget>(parent, flags)) {
+    auto* layout = new QVBoxLayout(window.get());
+    button = new QPushButton(QStringLiteral("Přečíst"), window.get());
+    layout->addWidget(button);
+    combo = new QComboBox(window.get());
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    layout->addWidget(combo);
+    action = new QAction(window.get());
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    window->addAction(action);
+    QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    QObject::connect(action, &QAction::triggered, [this] { ++triggers; });
+  }
+  void Show() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  std::unique_ptr<QWidget> window;
+  QPushButton* button = nullptr;
+  QComboBox* combo = nullptr;
+  QAction* action = nullptr;
+  int clicks = 0;
+  int triggers = 0;
+};
+
+struct Way {
+  const char* name;
+  // Gives the window's command as a user does; true when it took.
+  bool (*give)(CommandWindow&);
+};
+
+const Way kWays[] = {
+    {"MouseClick",
+     [](CommandWindow& w) {
+       const int before = w.clicks;
+       ClickThroughWindowSystem(w.button);
+       return w.clicks > before;
+     }},
+    {"SpaceOnTheFocusedButton",
+     [](CommandWindow& w) {
+       const int before = w.clicks;
+       w.window->activateWindow();
+       w.button->setFocus();
+       QTest::keyClick(w.window->windowHandle(), Qt::Key_Space);
+       return w.clicks > before;
+     }},
+    {"Shortcut",
+     [](CommandWindow& w) {
+       const int before = w.triggers;
+       w.window->activateWindow();
+       QCoreApplication::processEvents();
+       QTest::keyClick(w.window->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+       return w.triggers > before;
+     }},
+    {"WheelOverAComboBox",
+     [](CommandWindow& w) {
+       const int before = w.combo->currentIndex();
+       const QPoint at = w.combo->mapTo(w.window.get(), w.combo->rect().center());
+       QWheelEvent wheel(at, w.combo->mapToGlobal(w.combo->rect().center()), {}, {0, -120},
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+       QApplication::sendEvent(w.combo, &wheel);
+       return w.combo->currentIndex() != before;
+     }},
+};
+
+void PrintTo(const Way& way, std::ostream* os) {
+  *os << way.name;
+}
+
+class CommandInputGateTest : public ::testing::TestWithParam<Way> {
+ protected:
+  CommandInputGate gate;
+};
+
+TEST_P(CommandInputGateTest, OnlyTheCommandsOwnWindowAndTheWindowsItOpensTakeInput) {
+  const Way& way = GetParam();
+  CommandWindow origin;
+  CommandWindow other;
+  origin.Show();
+  other.Show();
+  ASSERT_TRUE(way.give(other)) << "the window takes no input even without a command";
+
+  gate.Close(origin.window.get());
+  EXPECT_FALSE(way.give(other)) << "a window on the screen as the command began";
+  EXPECT_TRUE(way.give(origin)) << "the command's own window";
+
+  CommandWindow dialog(origin.window.get(), Qt::Dialog);
+  dialog.window->setWindowModality(Qt::ApplicationModal);
+  dialog.Show();
+  EXPECT_TRUE(way.give(dialog)) << "a modal window the command opened";
+  dialog.window->hide();
+
+  CommandWindow shownLater;
+  shownLater.Show();
+  EXPECT_FALSE(way.give(shownLater)) << "a window the command showed, not modal";
+
+  gate.Open();
+  EXPECT_TRUE(way.give(other)) << "after the command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandInputGateTest, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandInputGate, AButtonPressedBeforeTheCommandIsNotLeftDown) {
+  CommandInputGate gate;
+  CommandWindow origin;
+  CommandWindow other;
+  origin.Show();
+  other.Show();
+  const QPoint at = other.button->mapTo(other.window.get(), other.button->rect().center());
+  QTest::mousePress(other.window->windowHandle(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(other.button->isDown());
+  gate.Close(origin.window.get());
+  QTest::mouseRelease(other.window->windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_FALSE(other.button->isDown());
+  EXPECT_EQ(other.clicks, 0);
+  gate.Open();
+}
+
+}  // namespace
