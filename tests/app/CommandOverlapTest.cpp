@@ -296,6 +296,38 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
                                      "zablokovat kartu, chcete pokračovat"});
 }
 
+// The Gatel 2015 editor waits for a card on the USB reader, the progress
+// window's Stop in reach: another editor's command clicked meanwhile starts
+// nothing.
+TEST_F(CommandOverlapTest, NoCommandStartsWhileAnEditorWaitsForACardOnTheUsbReader) {
+  QWidget* gatel = OpenEditor(3);
+  ASSERT_NE(gatel, nullptr);
+  QAbstractButton* gatelCommand = Button(gatel, "PrecistKartyBtn");
+  QWidget* gatel2015 = OpenEditor(12);
+  ASSERT_NE(gatel2015, nullptr);
+  QAbstractButton* fromUsb = Button(gatel2015, "PridatZUSB");
+  ASSERT_NE(gatelCommand, nullptr);
+  ASSERT_NE(fromUsb, nullptr);
+  // The USB RFID reader with no card on it.
+  dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).DeviceAt(0x2014)->Port().Clear();
+
+  const auto sent = ClickWhileRunning(
+      [&] { ClickThroughWindowSystem(fromUsb); },
+      [&] {
+        ClickThroughWindowSystem(gatelCommand);
+        ClickThroughWindowSystem(MainForm->ZapsatBtn);
+        ClickThroughWindowSystem(ProgressForm->BitBtn1);
+      },
+      [] { return ProgressForm->windowTitle() == QStringLiteral("Přiložte kartu na čtečku USB"); });
+
+  ASSERT_TRUE(sent.has_value()) << "the editor never waited for the card";
+  EXPECT_EQ(*sent, 0u) << "a command started during the wait";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(MainForm->DeviceCommandRunning());
+  EXPECT_TRUE(gatel->isEnabled());
+  EXPECT_TRUE(gatel2015->isEnabled());
+}
+
 // ---- As the user met it ----------------------------------------------------------------
 
 // "Přečíst karty" of the Gatel 2015 editor clicked while "Zapsat" prepares the
