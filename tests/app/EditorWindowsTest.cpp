@@ -1252,6 +1252,31 @@ TEST_P(UnitClickTest, BringsTheMinimisedEditorBackAsItWas) {
   }
 }
 
+// A window manager that activates a window need not raise it, and none
+// activates a window that takes no focus: the line puts the open editor in
+// front by itself. Here the editor takes no focus, so that the raise this
+// window manager gives an activated window cannot stand in for the program's.
+TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
+  if (!onScreen) GTEST_SKIP() << "the stacking is the window manager's";
+  const UnitClick& c = GetParam();
+  QWidget* editor = c.editor();
+  ASSERT_NE(editor, nullptr);
+  editor->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  ClickUnit(c.opened);
+  ASSERT_TRUE(editor->isVisible());
+  ASSERT_TRUE(GoTo(main)) << ScreenState();
+  ClickUnit(c.clicked);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
+        return !stacked.empty() && stacked.back() == editor;
+      },
+      5000))
+      << "the editor is not in front: " << ScreenState();
+  EXPECT_EQ(WindowManagersActive(windows.forms), main)
+      << "the window manager activated the editor, which takes no focus: " << ScreenState();
+}
+
 const UnitClick kUnitClicks[] = {
     {"Gatel", dtGatel, 3, 3, []() -> QWidget* { return GatelForm; }},
     {"GatelOtherUnit", dtGatel, 3, 4, []() -> QWidget* { return GatelForm; }},
