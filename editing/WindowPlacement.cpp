@@ -28,7 +28,8 @@ class PlaceOnShow : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Show) {
+    // A window back from minimised keeps its place and its maximised state.
+    if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous()) {
       PlaceFormOnMainFormMonitor(window_, FormDesignPosition(window_));
     }
     return false;
@@ -153,6 +154,9 @@ void ActivateWhenOnScreen(QWidget* window) {
 
 void ShowActive(QWidget* window) {
   window->show();
+  // Showing a minimised window leaves it minimised; a maximised one comes back
+  // maximised.
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->raise();
   ActivateWhenOnScreen(window);
 }

@@ -44,8 +44,8 @@ QPoint PlaceNextToField(const QWidget* field);
 void ActivateWhenOnScreen(QWidget* window);
 
 // Shows `window` in front of the program's other windows and makes it the
-// active one, also when it is on the screen already: showing a shown window
-// neither raises nor activates it.
+// active one, also when it is on the screen already or minimised: showing a
+// shown window neither raises nor activates it, nor restores it.
 void ShowActive(QWidget* window);
 
 // Shows `dialog` modally as a child of the window `opener` is in, so that the

@@ -149,7 +149,8 @@ void TGatelForm::ShowRecords(int index) {
 }
 
 void TGatelForm::showEvent(QShowEvent* event) {
-  if (EditorServices* services = CurrentEditorServices()) {
+  // A window back from minimised keeps its place and its maximised state.
+  if (EditorServices* services = CurrentEditorServices(); services && !event->spontaneous()) {
     services->PlaceFormOnMainFormMonitor(this, DesignLeft, DesignTop);
   }
   QWidget::showEvent(event);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "editing/EditorServices.h"
@@ -117,7 +118,8 @@ void TGatel2015Form::BuildPopupMenu() {
 
 void TGatel2015Form::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  PlaceFormOnMainFormMonitor(this, DesignPosition);
+  // A window back from minimised keeps its place and its maximised state.
+  if (!event->spontaneous()) PlaceFormOnMainFormMonitor(this, DesignPosition);
 }
 
 void TGatel2015Form::hideEvent(QHideEvent* event) {

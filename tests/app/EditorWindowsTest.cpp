@@ -953,13 +953,86 @@ void PrintTo(const UnitClick& click, std::ostream* os) {
   *os << click.name;
 }
 
-class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInterface<UnitClick> {};
+class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInterface<UnitClick> {
+ protected:
+  void SetUp() override {
+    EditorWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ListUnit(GetParam().opened, GetParam().kind);
+    ListUnit(GetParam().clicked, GetParam().kind);
+    main->RefreshUnitList();
+  }
+
+  // The user minimises `window` with its frame's button: on the screen the
+  // window manager iconifies it and the program learns of it from there.
+  // False when it does not end up minimised.
+  bool Minimise(QWidget* window) {
+    if (onScreen) {
+      MinimiseAsTheUserDoes(window);
+      return QTest::qWaitFor(
+          [&] { return IconifiedByWindowManager(window) && window->isMinimized(); }, 5000);
+    }
+    window->showMinimized();
+    QCoreApplication::processEvents();
+    return window->isMinimized();
+  }
+
+  // Whether `window` is back from minimised, maximised or not as `maximised`
+  // says, and stays so: on the screen the state passes through others on the
+  // way, for the program and for the window manager alike.
+  bool StaysBack(QWidget* window, bool maximised) const {
+    const auto back = [&] {
+      return !window->isMinimized() && window->isMaximized() == maximised &&
+             (!onScreen ||
+              (!IconifiedByWindowManager(window) && MaximisedByWindowManager(window) == maximised));
+    };
+    if (!onScreen) {
+      QCoreApplication::processEvents();
+      return back();
+    }
+    QElapsedTimer steady;
+    return QTest::qWaitFor(
+        [&] {
+          if (!back()) {
+            steady.invalidate();
+            return false;
+          }
+          if (!steady.isValid()) steady.start();
+          return steady.elapsed() >= 300;
+        },
+        5000);
+  }
+
+  // The window's state, the program's and the window manager's, for a failure
+  // message.
+  std::string StateOf(QWidget* window) const {
+    const auto named = [](bool minimised, bool maximised) {
+      return minimised ? "minimised" : maximised ? "maximised" : "normal";
+    };
+    std::string state =
+        std::string("for the program ") + named(window->isMinimized(), window->isMaximized());
+    if (onScreen) {
+      state += std::string(", for the window manager ") +
+               named(IconifiedByWindowManager(window), MaximisedByWindowManager(window));
+    }
+    return state;
+  }
+
+  // The user maximises `window` with its frame's button.
+  bool Maximise(QWidget* window) {
+    if (onScreen) {
+      MaximiseAsTheUserDoes(window);
+      return QTest::qWaitFor(
+          [&] { return MaximisedByWindowManager(window) && window->isMaximized(); }, 5000);
+    }
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    return window->isMaximized();
+  }
+};
 
 TEST_P(UnitClickTest, BringsTheOpenEditorToTheFrontActive) {
   const UnitClick& c = GetParam();
-  ListUnit(c.opened, c.kind);
-  ListUnit(c.clicked, c.kind);
-  main->RefreshUnitList();
   QWidget* editor = c.editor();
   ASSERT_NE(editor, nullptr);
   ClickUnit(c.opened);
@@ -973,6 +1046,52 @@ TEST_P(UnitClickTest, BringsTheOpenEditorToTheFrontActive) {
   ClickUnit(c.clicked);
   SCOPED_TRACE("the line clicked with the main window active");
   ExpectEditorHasTheScreen(editor);
+}
+
+// Without a task bar the line is the user's one way back to a minimised
+// editor: it comes back as it was, maximised or not.
+TEST_P(UnitClickTest, BringsTheMinimisedEditorBackAsItWas) {
+  const UnitClick& c = GetParam();
+  QWidget* editor = c.editor();
+  ASSERT_NE(editor, nullptr);
+  ClickUnit(c.opened);
+  ASSERT_TRUE(GoTo(editor)) << "the editor did not come up: " << ScreenState();
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised, then minimised" : "minimised");
+    if (maximised) {
+      ASSERT_TRUE(Maximise(editor)) << ScreenState();
+    }
+    ASSERT_TRUE(Minimise(editor)) << ScreenState();
+    ASSERT_TRUE(GoTo(main)) << ScreenState();
+    ClickUnit(c.clicked);
+    ExpectEditorHasTheScreen(editor);
+    EXPECT_TRUE(StaysBack(editor, maximised)) << StateOf(editor);
+  }
+}
+
+// A window manager that activates a window need not raise it, and none
+// activates a window that takes no focus: the line puts the open editor in
+// front by itself. Here the editor takes no focus, so that the raise this
+// window manager gives an activated window cannot stand in for the program's.
+TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
+  if (!onScreen) GTEST_SKIP() << "the stacking is the window manager's";
+  const UnitClick& c = GetParam();
+  QWidget* editor = c.editor();
+  ASSERT_NE(editor, nullptr);
+  editor->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  ClickUnit(c.opened);
+  ASSERT_TRUE(editor->isVisible());
+  ASSERT_TRUE(GoTo(main)) << ScreenState();
+  ClickUnit(c.clicked);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
+        return !stacked.empty() && stacked.back() == editor;
+      },
+      5000))
+      << "the editor is not in front: " << ScreenState();
+  EXPECT_EQ(WindowManagersActive(windows.forms), main)
+      << "the window manager activated the editor, which takes no focus: " << ScreenState();
 }
 
 const UnitClick kUnitClicks[] = {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 namespace testing_support {
 
 namespace {
+
+// ICCCM's IconicState, in WM_STATE and in the WM_CHANGE_STATE request.
+constexpr std::uint32_t kIconicState = 3;
 
 // A connection of our own, so that the window manager's answers never mix
 // with Qt's event reading.
@@ -43,17 +47,51 @@ xcb_atom_t Atom(const char* name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-// The window list held in `property` of `window`.
-std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property) {
+// The 32-bit values of `type` held in `property` of `window`.
+std::vector<std::uint32_t> Values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
   xcb_connection_t* c = Connection();
   std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 4096),
-                             nullptr),
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr),
       &std::free);
   if (!reply || reply->format != 32) return {};
-  const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
-  return std::vector<xcb_window_t>(ids, ids + count);
+  return std::vector<std::uint32_t>(values, values + count);
+}
+
+// The window list held in `property` of `window`.
+std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property) {
+  return Values(window, property, XCB_ATOM_WINDOW);
+}
+
+// The states the window manager gives `window` in its _NET_WM_STATE.
+std::vector<xcb_atom_t> NetWmStates(QWidget* window) {
+  if (!Connection() || !window->windowHandle()) return {};
+  return Values(static_cast<xcb_window_t>(window->winId()), Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+}
+
+// Sends the window manager a request about `window` (a client message to the
+// root window), as a user's tool does.
+void AskWindowManager(QWidget* window, const char* type,
+                      std::initializer_list<std::uint32_t> data) {
+  xcb_connection_t* c = Connection();
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = Atom(type);
+  std::copy(data.begin(), data.end(), event.data.data32);
+  xcb_send_event(c, 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+// Waits, within bounds, for the window manager to manage `window`: it passes
+// over a request for a window it does not manage yet. One it never manages is
+// the caller's to find out.
+void WaitUntilManaged(QWidget* window) {
+  static_cast<void>(QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, 5000));
 }
 
 QWidget* WidgetOf(xcb_window_t id, const std::vector<QWidget*>& windows) {
@@ -120,22 +158,41 @@ QRect FrameOnScreen(QWidget* window) {
 }
 
 void ActivateAsTheUserDoes(QWidget* window) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  // The window manager passes over a request for a window it does not manage
-  // yet; one it never manages is the caller's to find out.
-  static_cast<void>(QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, 5000));
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = static_cast<xcb_window_t>(window->winId());
-  event.type = Atom("_NET_ACTIVE_WINDOW");
-  event.data.data32[0] = 2;  // the source: a pager, standing for the user
-  event.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, Root(),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(c);
+  if (!Connection()) return;
+  WaitUntilManaged(window);
+  // The source: a pager, standing for the user.
+  AskWindowManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME});
+}
+
+void MinimiseAsTheUserDoes(QWidget* window) {
+  if (!Connection()) return;
+  WaitUntilManaged(window);
+  AskWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
+}
+
+void MaximiseAsTheUserDoes(QWidget* window) {
+  if (!Connection()) return;
+  WaitUntilManaged(window);
+  // Added both ways, on behalf of the user.
+  AskWindowManager(
+      window, "_NET_WM_STATE",
+      {1, Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), Atom("_NET_WM_STATE_MAXIMIZED_VERT"), 2});
+}
+
+bool IconifiedByWindowManager(QWidget* window) {
+  if (!Connection() || !window->windowHandle()) return false;
+  const xcb_atom_t wmState = Atom("WM_STATE");
+  const std::vector<std::uint32_t> state =
+      Values(static_cast<xcb_window_t>(window->winId()), wmState, wmState);
+  return !state.empty() && state.front() == kIconicState;
+}
+
+bool MaximisedByWindowManager(QWidget* window) {
+  const std::vector<xcb_atom_t> states = NetWmStates(window);
+  const auto has = [&](const char* state) {
+    return std::find(states.begin(), states.end(), Atom(state)) != states.end();
+  };
+  return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
 bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows, int waitMs) {

@@ -35,6 +35,19 @@ QRect FrameOnScreen(QWidget* window);
 // Waits first, within bounds, for the window manager to manage the window.
 void ActivateAsTheUserDoes(QWidget* window);
 
+// Asks the window manager to minimise `window` as the user does with its
+// frame's button: the window manager iconifies it, and the program learns of
+// it from the window manager alone.
+void MinimiseAsTheUserDoes(QWidget* window);
+// Asks the window manager to maximise `window` as the user does with its
+// frame's button.
+void MaximiseAsTheUserDoes(QWidget* window);
+
+// Whether the window manager keeps `window` iconified (its WM_STATE).
+bool IconifiedByWindowManager(QWidget* window);
+// Whether the window manager shows `window` maximised both ways.
+bool MaximisedByWindowManager(QWidget* window);
+
 // Waits, letting events run, until the window manager has `window` on top of
 // `windows` and active, and Qt knows it active; false when that does not
 // happen within `waitMs`.
