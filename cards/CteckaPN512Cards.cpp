@@ -3,6 +3,7 @@
 // tabs' handlers.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,29 +16,27 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
-#include <QEvent>
 
-#include "editing/EditorCommand.h"
-#include "editing/FormValues.h"
-#include "cards/ChipFields.h"
-#include "comm/CardProtocol.h"
 #include "cards/CardWaits.h"
+#include "cards/ChipFields.h"
 #include "cards/CteckaPN512Unit.h"
-#include "editing/KeyFieldForm.h"
-#include "editing/WindowDisabling.h"
-#include "editing/WindowPlacement.h"
-#include "data/KeyFields.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
+#include "comm/CardProtocol.h"
 #include "comm/Configurator.h"
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/Link.h"
-#include "comm/ReaderLogin.h"
 #include "comm/Progress.h"
+#include "comm/ReaderLogin.h"
+#include "data/KeyFields.h"
 #include "data/UnitTexts.h"
+#include "data/UnreadableFile.h"
+#include "editing/EditorCommand.h"
+#include "editing/FormValues.h"
+#include "editing/KeyFieldForm.h"
+#include "editing/WindowDisabling.h"
+#include "editing/WindowPlacement.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
@@ -66,6 +65,7 @@ constexpr char kPermissionFilter[] = "Textový soubor|*.txt";
 constexpr char kPermissionExt[] = "txt";
 // A file too large to be a list of names is not read.
 constexpr char kMsgNotPermissionFile[] = "Soubor neobsahuje jména povolení";
+constexpr char kPermissionNamesUnchanged[] = "Jména povolení zůstala beze změny.";
 
 // The chip operations of the command tab: what the start's failure and the
 // success say.
@@ -155,7 +155,8 @@ bool TCteckaPN512Form::EnsureSessionCarries(std::int32_t address,
 
 bool TCteckaPN512Form::SendReaderBlocks(std::int32_t address, std::span<const CardBlock> blocks) {
   for (const CardBlock& block : blocks) {
-    if (block.number == kBlockParameters && !EnsureSessionCarries(address, block.data)) return false;
+    if (block.number == kBlockParameters && !EnsureSessionCarries(address, block.data))
+      return false;
   }
   for (const CardBlock& block : blocks) {
     if (!SendReaderBlock(static_cast<std::uint8_t>(address), block.number, block.offset,
@@ -309,7 +310,8 @@ void TCteckaPN512Form::ShowCardRecord(std::span<const std::uint8_t, kRecordReadB
   ShowKeyBytes(ui->PevnaCipMemo, ui->PevnaCipGroup, values.fixed);
   for (int row = 0; row < ui->MaskaSG->rowCount(); ++row) {
     const bool allowed = MaskRowAllowed(values.mask, static_cast<std::size_t>(row) + 1);
-    SetPermissionCell(ui->MaskaSG, row, kPermissionAllowColumn, allowed ? kPermissionTicked : kPermissionUnticked);
+    SetPermissionCell(ui->MaskaSG, row, kPermissionAllowColumn,
+                      allowed ? kPermissionTicked : kPermissionUnticked);
   }
   ui->PovoleneDnyEdit->setText(QString::fromStdString(DayMaskToText(values.days)));
   ui->OdHodEdit->setText(QString::number(values.fromHour));
@@ -461,7 +463,8 @@ bool TCteckaPN512Form::BuildCardRecord(unsigned parts, FixedPartForm fixedPart) 
     ParamBlock[kParamFileRights] = 0;
     ParamBlock[kParamFileRights + 1] = 0;
     std::uint8_t options = 0;
-    const QCheckBox* optionBoxes[] = {ui->VytvoritAplikaciCB, ui->VytvoritSouborCB, ui->ZmenitKlicCB};
+    const QCheckBox* optionBoxes[] = {ui->VytvoritAplikaciCB, ui->VytvoritSouborCB,
+                                      ui->ZmenitKlicCB};
     for (int bit = 0; bit < 3; ++bit) {
       if (optionBoxes[bit]->isChecked()) options = static_cast<std::uint8_t>(options | 1 << bit);
     }
@@ -531,14 +534,19 @@ using Blocks = std::vector<CardBlock>;
 void TCteckaPN512Form::PrecistCipBtnClick() {
   RunCardOperation(
       cpRead, nullptr,
-      [this] { return Blocks{{kBlockParameters, ParamBlock}, {kBlockAccessKey, AppKeyBlock}}; },
+      [this] {
+        return Blocks{{kBlockParameters, ParamBlock}, {kBlockAccessKey, AppKeyBlock}};
+      },
       kOpReadRecord);
 }
 
 void TCteckaPN512Form::PrecitstJmenoBtnClick() {
   RunCardOperation(
       cpRead, [this] { ApplyNameLocation(); },
-      [this] { return Blocks{{kBlockParameters, ParamBlock}}; }, kOpReadName);
+      [this] {
+        return Blocks{{kBlockParameters, ParamBlock}};
+      },
+      kOpReadName);
 }
 
 void TCteckaPN512Form::VytvoritZaznamBtnClick() {
@@ -562,8 +570,7 @@ void TCteckaPN512Form::VytvoritZaznamBtnClick() {
 
 void TCteckaPN512Form::ZmenitZaznamBtnClick() {
   RunCardOperation(
-      cpAll,
-      [this] { DoubleBasicDesKeys(); },
+      cpAll, [this] { DoubleBasicDesKeys(); },
       [this] {
         return Blocks{{kBlockParameters, ParamBlock},
                       {kBlockAccessKey, AppKeyBlock},
@@ -606,16 +613,19 @@ void TCteckaPN512Form::ZmenitKlicKartyBtnClick() {
 
 void TCteckaPN512Form::VymazatAppBtnClick() {
   RunCardOperation(
-      cpDelete,
-      [this] { MifareAccessByAppKey(); },
-      [this] { return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}}; },
+      cpDelete, [this] { MifareAccessByAppKey(); },
+      [this] {
+        return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}};
+      },
       kOpDeleteApplication);
 }
 
 void TCteckaPN512Form::VymazatSouborBtnClick() {
   RunCardOperation(
       cpDelete, nullptr,
-      [this] { return Blocks{{kBlockAccessKey, AppKeyBlock}, {kBlockParameters, ParamBlock}}; },
+      [this] {
+        return Blocks{{kBlockAccessKey, AppKeyBlock}, {kBlockParameters, ParamBlock}};
+      },
       kOpDeleteFile);
 }
 
@@ -625,9 +635,10 @@ void TCteckaPN512Form::FormatCipuBtnClick() {
     return;
   }
   RunCardOperation(
-      cpFormat,
-      [this] { MifareAccessByAppKey(); },
-      [this] { return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}}; },
+      cpFormat, [this] { MifareAccessByAppKey(); },
+      [this] {
+        return Blocks{{kBlockAccessKey, AccessKeyBlock}, {kBlockParameters, ParamBlock}};
+      },
       kOpFormatChip);
 }
 
@@ -705,7 +716,7 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
       ShowError(kMsgNotPermissionFile, platform::mbOK);
       return;
     case platform::FileRead::kFailed:
-      ShowError(path + ": " + std::strerror(errno), platform::mbOK);
+      ShowUnreadableFile(path, error, kPermissionNamesUnchanged);
       return;
   }
   // Only the lines the rows take are made names; past the end of the file a

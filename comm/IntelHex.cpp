@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string_view>
+
+#include "platform/SafeFile.h"
 
 std::string HexFileName;
 std::uint32_t FlashSize = 0;
@@ -159,13 +160,12 @@ void LoadHexFile(std::string& message) {
   HexFlashEnd = 0;
   HexEepromEnd = 0;
 
-  std::ifstream file(HexFileName, std::ios::binary);
-  if (!file) {
+  const std::optional<std::string> text = platform::ReadWholeFile(HexFileName);
+  if (!text) {
     message = kMsgCannotOpen + HexFileName;
     return;
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::string_view rest(text);
+  std::string_view rest(*text);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   HexReader reader;

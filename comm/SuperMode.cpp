@@ -4,19 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
-#include "comm/FirmwareValues.h"
 #include "comm/ConfiguratorProtocol.h"
+#include "comm/FirmwareValues.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
 #include "platform/Clock.h"
 #include "platform/PascalConv.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -123,10 +124,9 @@ std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line) {
 }
 
 bool ReadSuperModeKey(SuperModeKey& key) {
-  std::ifstream file(kSuperModeKeyFileName, std::ios::binary);
-  if (!file) return false;
-  std::string line;
-  std::getline(file, line);
+  const std::optional<std::string> text = platform::ReadWholeFile(kSuperModeKeyFileName);
+  if (!text) return false;
+  std::string line = text->substr(0, text->find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return false;
   const std::optional<SuperModeKey> parsed = ParseSuperModeKey(line);

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "data/UnitListFile.h"
-#include "data/UnitKindCodes.h"
-#include "data/UnitTexts.h"
 #include "data/CsvFiles.h"
+#include "data/UnitKindCodes.h"
+#include "data/UnitListFile.h"
+#include "data/UnitTexts.h"
+#include "data/UnreadableFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
@@ -124,7 +125,8 @@ class CardImport {
   void Header(std::string_view rest, std::int32_t typ, Mode mode) {
     const std::size_t blank = rest.find(' ');
     if (blank == std::string_view::npos) return;
-    const std::optional<std::int32_t> id = platform::TryStrToInt(std::string(rest.substr(0, blank)));
+    const std::optional<std::int32_t> id =
+        platform::TryStrToInt(std::string(rest.substr(0, blank)));
     if (!id || *id < kMinHeaderId || *id > kMaxHeaderId) return;
     std::string_view description = rest.substr(blank + 1);
     if (!description.empty()) description.remove_suffix(1);
@@ -276,11 +278,11 @@ bool SaveRecordCsv(const std::string& path) {
   return SaveCsvFile(path, RecordCsvText(UnitList));
 }
 
-bool ReadCardListFile(const std::string& path, std::string& text) {
+bool ReadCardListFile(const std::string& path, const char* unchanged, std::string& text) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
-      platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+      ShowUnreadableFile(path, error, unchanged);
       return false;
     case platform::FileRead::kTooLarge:
       platform::ShowMessage("Soubor \"" + path + "\" je větší než " +
@@ -296,7 +298,7 @@ bool ReadCardListFile(const std::string& path, std::string& text) {
 
 bool ImportCardCsvFile(const std::string& path) {
   std::string text;
-  if (!ReadCardListFile(path, text)) return false;
+  if (!ReadCardListFile(path, kUnitListUnchanged, text)) return false;
   std::vector<TSeznamZarizeni> list = UnitList;
   if (!ImportCardCsv(text, list)) {
     platform::ShowMessage(kMsgTooManyCards, platform::MsgKind::Error, platform::mbOK);

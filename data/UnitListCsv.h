@@ -28,5 +28,6 @@ bool ImportCardCsvFile(const std::string& path);
 
 // Shared with the editors' card files. False after an error box.
 bool SaveCsvFile(const std::string& path, const std::string& text);
-// At most kMaxUnitListFileBytes.
-bool ReadCardListFile(const std::string& path, std::string& text);
+// At most kMaxUnitListFileBytes; the box of a file that cannot be read ends
+// with `unchanged`.
+bool ReadCardListFile(const std::string& path, const char* unchanged, std::string& text);

@@ -10,14 +10,14 @@
 #include <utility>
 #include <variant>
 
+#include "data/DeviceBlocks.h"
 #include "data/UnitKindCodes.h"
+#include "data/UnreadableFile.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
-#include "data/DeviceBlocks.h"
-#include "data/UnreadableFile.h"
 
 namespace {
 
@@ -416,8 +416,8 @@ std::size_t CardKeyCount(std::int32_t typ) {
   if (typ == dtGatel2015) return kCardKeys.size();
   return typ == dtGatel ? kCardKeysV1 : 0;
 }
-constexpr std::array<std::string_view, 4> kRecordKeys = {kRecordTimeKey, kRecordTypeKey, kRecordIdKey,
-                                                    kRecordNameKey};
+constexpr std::array<std::string_view, 4> kRecordKeys = {kRecordTimeKey, kRecordTypeKey,
+                                                         kRecordIdKey, kRecordNameKey};
 
 // "K_Typ12": field 0 of entry 12, when spelled as a lookup of that key would
 // find it (any letter case, the number in its canonical form).
@@ -425,7 +425,8 @@ struct EntryKey {
   std::size_t field = 0;
   std::size_t entry = 0;
 };
-std::optional<EntryKey> ParseEntryKey(std::string_view key, std::span<const std::string_view> names) {
+std::optional<EntryKey> ParseEntryKey(std::string_view key,
+                                      std::span<const std::string_view> names) {
   for (std::size_t f = 0; f < names.size(); ++f) {
     const std::string_view name(names[f]);
     if (key.size() <= name.size() ||
@@ -714,7 +715,7 @@ bool OpenUnitListFile(const std::string& path) {
   std::string error;
   switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, "Seznam jednotek zůstal beze změny.");
+      ShowUnreadableFile(path, error, kUnitListUnchanged);
       return false;
     case platform::FileRead::kTooLarge:
       ShowUnusableFile(path, TooLargeReason());

@@ -476,7 +476,13 @@ void TNotaForm::SaveBtnClick() {
     return;
   }
 
+  // Saved into an existing file, which keeps its other sections: one that
+  // cannot be read is not replaced.
   platform::TIniFile ini(path);
+  if (!ini.LastError().empty()) {
+    platform::ShowMessage(ini.LastError(), platform::MsgKind::Error, platform::mbAbort);
+    return;
+  }
   for (const MelodyKey& key : kMelodyKeys) {
     QStringList cells;
     for (int col = 1; col <= kNotes; ++col) cells << Cell(col, key.row);

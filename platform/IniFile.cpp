@@ -1,9 +1,7 @@
 #include "IniFile.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "PascalConv.h"
@@ -19,6 +17,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kMinSlots = 16;
 // Offsets and lengths within the text fit in 31 bits.
 constexpr std::size_t kMaxText = 0x7FFFFFFF;
+constexpr char kTooLargeText[] = "The INI text is larger than 2 GB";
 
 // Bounds of the trimmed part of text[begin, end).
 std::pair<std::size_t, std::size_t> Trim(std::string_view text, std::size_t begin,
@@ -64,11 +63,20 @@ std::size_t SlotsFor(std::size_t count) {
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  if (auto text = ReadWholeFile(fileName_)) {
-    Parse(std::move(*text), false);
-    loaded_ = true;
-  } else if (const int err = errno; err != ENOENT) {
-    lastError_ = "Cannot read \"" + fileName_ + "\": " + std::generic_category().message(err);
+  std::string text;
+  std::string error;
+  bool missing = false;
+  switch (ReadFileAtMost(fileName_, kMaxText, text, error, &missing)) {
+    case FileRead::kRead:
+      Parse(std::move(text), false);
+      loaded_ = true;
+      break;
+    case FileRead::kTooLarge:
+      lastError_ = kTooLargeText;
+      break;
+    case FileRead::kFailed:
+      if (!missing) lastError_ = error;
+      break;
   }
 }
 
@@ -110,7 +118,7 @@ TIniFile::Piece TIniFile::Append(std::string_view text) {
 void TIniFile::Parse(std::string text, bool keysOnly,
                      const std::function<bool(std::string_view)>* keep) {
   if (text.size() > kMaxText) {
-    lastError_ = "The INI text is larger than 2 GB";
+    lastError_ = kTooLargeText;
     return;
   }
   text_ = std::move(text);

@@ -19,6 +19,9 @@ std::string SystemMessage(int err) {
   return std::generic_category().message(err);
 }
 
+// Worded as the system words its reasons.
+constexpr char kNotARegularFile[] = "Not a regular file";
+
 std::string TempSuffix() {
   static std::atomic<unsigned> counter{0};
   static const unsigned seed = std::random_device{}();
@@ -141,44 +144,54 @@ bool AtomicFileWriter::Commit(std::string* error) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string contents;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      errno = err;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return contents;
+  std::string text;
+  std::string error;
+  if (ReadFileAtMost(path, text.max_size(), text, error) != FileRead::kRead) return std::nullopt;
+  return text;
 }
 
 FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string& text,
-                        std::string& error) {
+                        std::string& error, bool* missing) {
   text.clear();
-  const auto failed = [&](int err) {
-    error = "Cannot read \"" + path + "\": " + SystemMessage(err);
+  if (missing != nullptr) *missing = false;
+  const auto failedFor = [&](const std::string& reason) {
+    error = "Cannot read \"" + path + "\": " + reason;
     return FileRead::kFailed;
   };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
-  FileRead result = FileRead::kRead;
+  const auto failed = [&](int err) {
+    if (missing != nullptr) *missing = err == ENOENT || err == ENOTDIR;
+    return failedFor(SystemMessage(err));
+  };
+  const auto notRegular = [&](const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? failed(EISDIR) : failedFor(kNotARegularFile);
+  };
+  // Only a regular file is read: a pipe nobody writes into would hold the
+  // open, and the program with it, and a device may never end. A device is
+  // not even opened, for that may act on it (a serial line raises its modem
+  // lines); O_NONBLOCK keeps the open from waiting on a pipe that took the
+  // path's place meanwhile, which fstat then refuses. A regular file reads
+  // the same with it.
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
-      result = FileRead::kTooLarge;
-    } else {
-      // Held once, without the spare room growing by halves leaves.
-      text.reserve(static_cast<std::size_t>(status.st_size));
-    }
+  if (stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    return notRegular(status);
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(errno);
+  if (fstat(fd, &status) != 0) {
+    const int err = errno;
+    close(fd);
+    return failed(err);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(fd);
+    return notRegular(status);
+  }
+  FileRead result = FileRead::kRead;
+  if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+    result = FileRead::kTooLarge;
+  } else {
+    // Held once, without the spare room growing by halves leaves.
+    text.reserve(static_cast<std::size_t>(status.st_size));
   }
   char buffer[65536];
   while (result == FileRead::kRead) {

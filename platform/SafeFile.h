@@ -39,15 +39,18 @@ class AtomicFileWriter {
   std::string error_;
 };
 
-// nullopt when the file cannot be opened or read; errno then says why.
+// nullopt when the file cannot be read (as ReadFileAtMost, without a limit).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 enum class FileRead { kRead, kTooLarge, kFailed };
 // Reads the file unless it holds more than `limit` bytes. Memory never grows
-// past `limit`, also for a device or pipe whose size is not known in advance.
+// past `limit`, also for a file whose size is not known in advance. Only a
+// regular file is read: a folder, a pipe or a device fails at once, without
+// waiting for a writer.
 // `text` holds the contents only on kRead; on kFailed `error` names the path
-// and the system's reason.
+// and the system's reason, and `*missing` (when given) says whether that is
+// that no such file exists (nor can, when a part of the path is no folder).
 FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string& text,
-                        std::string& error);
+                        std::string& error, bool* missing = nullptr);
 
 }  // namespace platform

@@ -7,29 +7,30 @@
 #include <utility>
 #include <variant>
 
-#include "editing/EditorCommand.h"
-#include "editing/FormValues.h"
-#include "editing/Login.h"
-#include "editing/EditorServices.h"
-#include "data/UnitList.h"
-#include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/EncipheredCommand.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
+#include "data/DeviceBlocks.h"
+#include "data/ReaderImage.h"
+#include "data/RozhraniCteckyImage.h"
+#include "data/UnitList.h"
+#include "data/UnreadableFile.h"
+#include "editing/EditorCommand.h"
+#include "editing/EditorServices.h"
+#include "editing/FieldForm.h"
+#include "editing/FormValues.h"
+#include "editing/Login.h"
+#include "editing/WindowPlacement.h"
 #include "kinds/KindSteps.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
-#include "data/DeviceBlocks.h"
-#include "editing/FieldForm.h"
-#include "data/ReaderImage.h"
 #include "readers/ReaderCommands.h"
 #include "readers/ReaderKit.h"
-#include "data/RozhraniCteckyImage.h"
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "ui_RozhraniCteckyUnit.h"
 
@@ -102,7 +103,6 @@ TRozhraniCteckyForm::TRozhraniCteckyForm(QWidget* parent)
 TRozhraniCteckyForm::~TRozhraniCteckyForm() {
   if (RozhraniCteckyForm == this) RozhraniCteckyForm = nullptr;
 }
-
 
 // ---- Record and controls -------------------------------------------------------------
 
@@ -276,13 +276,20 @@ void TRozhraniCteckyForm::OpenButtonClick() {
 
 void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   // An existing file keeps its other sections and keys; one too large to
-  // be a settings file is not read, nor replaced.
+  // be a settings file, or one that cannot be read, is not replaced.
   std::string text;
   std::string error;
-  if (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error) ==
-      platform::FileRead::kTooLarge) {
-    platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
-    return;
+  bool missing = false;
+  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error, &missing)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+      return;
+    case platform::FileRead::kFailed:
+      if (missing) break;
+      ShowUnreadableFile(path, error, kFileUnchanged);
+      return;
   }
   platform::TIniFile ini = platform::TIniFile::FromText(std::move(text));
   WriteFieldSettings(this, RozhraniFields(), ini, kRozhraniSection);

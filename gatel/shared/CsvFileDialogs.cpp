@@ -1,9 +1,9 @@
 #include "gatel/shared/CsvFileDialogs.h"
 
+#include "data/CsvFiles.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "data/UnitListFile.h"
-#include "data/CsvFiles.h"
 #include "platform/Dialogs.h"
 
 bool ChooseCsvFileToSave(std::string& path) {
@@ -11,7 +11,8 @@ bool ChooseCsvFileToSave(std::string& path) {
                               kCardFileSaveFilter, kCardFileExt, path);
 }
 
-bool ChooseCsvFileToOpen(const char* filter, int lastMode, std::string& text, int& mode) {
+bool ChooseCsvFileToOpen(const char* filter, int lastMode, const char* unchanged, std::string& text,
+                         int& mode) {
   std::string path;
   mode = kCardFileReplace;
   if (!platform::ChooseFile(platform::FileDialogMode::Open, kCardFileOpenTitle, filter,
@@ -19,7 +20,7 @@ bool ChooseCsvFileToOpen(const char* filter, int lastMode, std::string& text, in
     return false;
   }
   if (mode < kCardFileReplace || mode > lastMode) return false;
-  return ReadCardListFile(path, text);
+  return ReadCardListFile(path, unchanged, text);
 }
 
 std::size_t CardFileCapacity(int index) {

@@ -12,8 +12,9 @@ bool ChooseCsvFileToSave(std::string& path);
 // The text of the file chosen in the open dialog showing `filter`, and the
 // chosen filter item as the open mode (1 to `lastMode`). False when the
 // dialog was cancelled, the item is out of range or the file can't be read
-// (which has been said).
-bool ChooseCsvFileToOpen(const char* filter, int lastMode, std::string& text, int& mode);
+// (which has been said, ending with `unchanged`).
+bool ChooseCsvFileToOpen(const char* filter, int lastMode, const char* unchanged, std::string& text,
+                         int& mode);
 
 // How many card rows a card file may leave in the grid of entry `index`: the
 // unit's capacity when it is known, else as many as a unit list keeps of one

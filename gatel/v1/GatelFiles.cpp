@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/UnitListCsv.h"
+#include "data/UnreadableFile.h"
 #include "gatel/shared/CfgFile.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v1/GatelCardFile.h"
@@ -69,13 +70,17 @@ void TGatelForm::SaveButtonClick() {
 void TGatelForm::OpenButtonClick() {
   std::string text;
   int mode = 0;
-  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, kCardListUnchanged, text,
+                           mode)) {
+    return;
+  }
   std::vector<CardFileRowV1> rows = CardFileRowsOf(*cardGrid_);
   const CardFileRead read = ReadCardFileV1(text, mode, CardFileCapacity(SelectedIndex()), rows);
   if (read != CardFileRead::kRead) return ShowCardFileFault(read, false);
   std::vector<CardRow> shown;
   shown.reserve(rows.size());
-  for (const CardFileRowV1& row : rows) shown.push_back({row.role, "", "", "", "", row.name, row.id});
+  for (const CardFileRowV1& row : rows)
+    shown.push_back({row.role, "", "", "", "", row.name, row.id});
   cardGrid_->ShowRows(shown);
 }
 
@@ -88,7 +93,10 @@ void TGatelForm::SaveButton1Click() {
 void TGatelForm::OpenButton1Click() {
   std::string text;
   int mode = 0;
-  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilterV1, kCardFileImport2011, kRecordListUnchanged, text,
+                           mode)) {
+    return;
+  }
   std::vector<RecordFileRowV1> rows = records_->Rows();
   const CardFileRead read = ReadRecordFileV1(text, mode, RecordFileCapacity(), rows);
   if (read != CardFileRead::kRead) return ShowRecordFileFault(read);

@@ -2,23 +2,24 @@
 // window's routines and buttons do with it and with the unit list.
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "editing/EditorServices.h"
+#include "comm/SuperMode.h"
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
-#include "comm/SuperMode.h"
+#include "data/UnreadableFile.h"
+#include "editing/EditorServices.h"
 #include "editing/WindowPlacement.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v2015/Gatel2015CardGrid.h"
-#include "gatel/v2015/Gatel2015CardRows.h"
-#include "gatel/v2015/Karta2015Rules.h"
 #include "gatel/v2015/Gatel2015CardList.h"
+#include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
+#include "gatel/v2015/Karta2015Rules.h"
 #include "gatel/v2015/Karta2015Unit.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
@@ -52,8 +53,8 @@ TKarta2015Form* TGatel2015Form::CardDialog() {
 void TGatel2015Form::ConnectCards() {
   Cards = new TCardGrid(Gatel2015CardGridPolicy(), ui->KartySG, ui->PocetLabel, ui->SearchEdit,
                         PopupMenu1, this);
-  for (const auto& [name, handler] :
-       {std::pair{"Pridat", &TGatel2015Form::PridatMIClick}, {"Upravit", &TGatel2015Form::UpravitMIClick}}) {
+  for (const auto& [name, handler] : {std::pair{"Pridat", &TGatel2015Form::PridatMIClick},
+                                      {"Upravit", &TGatel2015Form::UpravitMIClick}}) {
     if (QAction* action = PopupMenu1->findChild<QAction*>(QString::fromUtf8(name))) {
       connect(action, &QAction::triggered, this, handler);
     }
@@ -68,7 +69,8 @@ void TGatel2015Form::ConnectCards() {
   };
   // Ctrl alone with the button moves the current row by 10.
   const auto ctrlOnly = [] { return QApplication::keyboardModifiers() == Qt::ControlModifier; };
-  connect(ui->UpBtn, &QPushButton::clicked, this, [this, ctrlOnly] { Cards->UpBtnClick(ctrlOnly()); });
+  connect(ui->UpBtn, &QPushButton::clicked, this,
+          [this, ctrlOnly] { Cards->UpBtnClick(ctrlOnly()); });
   connect(ui->DownBtn, &QPushButton::clicked, this,
           [this, ctrlOnly] { Cards->DownBtnClick(ctrlOnly()); });
   connect(ui->SumBtn, &QPushButton::clicked, Cards, &TCardGrid::SumBtnClick);
@@ -76,7 +78,8 @@ void TGatel2015Form::ConnectCards() {
   connect(ui->OpenButton, &QPushButton::clicked, this, &TGatel2015Form::OpenButtonClick);
   connect(ui->PotvrditBtn, &QPushButton::clicked, this, &TGatel2015Form::PotvrditBtnClick);
   connect(ui->VzorBtn, &QPushButton::clicked, this, &TGatel2015Form::VzorBtnClick);
-  connect(ui->NapovedaR3, &QPushButton::clicked, this, [this] { OpenHelpFile(this, kCardsHelpFile); });
+  connect(ui->NapovedaR3, &QPushButton::clicked, this,
+          [this] { OpenHelpFile(this, kCardsHelpFile); });
 }
 
 void TGatel2015Form::ShowCardList(int index) {
@@ -151,7 +154,8 @@ void TGatel2015Form::VzorBtnClick() {
 
 void TGatel2015Form::PridatMIClick() {
   TKarta2015Form* dialog = CardDialog();
-  dialog->SetEntries({kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
+  dialog->SetEntries(
+      {kKarta2015Roles[0], kKarta2015Types[0], kDayStart, kDayEnd, kAllDays, "", ""});
   if (ExecFor(*dialog, this) != QDialog::Accepted) return;
   Cards->AddDialogRow(dialog->Entries());
 }
@@ -175,7 +179,10 @@ void TGatel2015Form::SaveButtonClick() {
 void TGatel2015Form::OpenButtonClick() {
   std::string text;
   int mode = 0;
-  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileFromRecords, text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileFromRecords, kCardListUnchanged, text,
+                           mode)) {
+    return;
+  }
   std::vector<CardRow> rows = Cards->Rows();
   const CardFileRead read = ReadCardFile(text, mode, CardFileCapacity(SelectedIndex()), rows);
   if (read != CardFileRead::kRead) return ShowCardFileFault(read, mode == kCardFileFromRecords);

@@ -10,13 +10,6 @@
 #include <optional>
 #include <tuple>
 
-#include "editing/EditorCommand.h"
-#include "editing/OpenLink.h"
-#include "editing/EditorServices.h"
-#include "editing/Login.h"
-#include "editing/WindowDisabling.h"
-#include "data/UnitList.h"
-#include "data/UnitListCsv.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
 #include "comm/CipherUnit.h"
@@ -27,13 +20,21 @@
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
 #include "comm/UnitMemory.h"
-#include "data/UnitTexts.h"
-#include "gatel/shared/CsvFileDialogs.h"
 #include "data/CsvFiles.h"
 #include "data/Gatel2015Block.h"
+#include "data/UnitList.h"
+#include "data/UnitListCsv.h"
+#include "data/UnitTexts.h"
+#include "data/UnreadableFile.h"
+#include "editing/EditorCommand.h"
+#include "editing/EditorServices.h"
+#include "editing/Login.h"
+#include "editing/OpenLink.h"
+#include "editing/WindowDisabling.h"
+#include "gatel/shared/CsvFileDialogs.h"
+#include "gatel/shared/RecordsModel.h"
 #include "gatel/v2015/Gatel2015CardRows.h"
 #include "gatel/v2015/Gatel2015Unit.h"
-#include "gatel/shared/RecordsModel.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "ui_Gatel2015Unit.h"
@@ -79,7 +80,8 @@ constexpr std::int32_t kRecordTries = 5;
 constexpr std::int32_t kEraseMsPerStep = 100;
 constexpr std::int32_t kMemSizeBlock = 32;
 constexpr std::int32_t kMemSizeBlockStart =
-    kConfigAddress2015 + static_cast<std::int32_t>(block2015::kMemSize) / kMemSizeBlock * kMemSizeBlock;
+    kConfigAddress2015 +
+    static_cast<std::int32_t>(block2015::kMemSize) / kMemSizeBlock * kMemSizeBlock;
 
 using platform::ShowError;
 
@@ -223,7 +225,6 @@ void TGatel2015Form::ShowRecordList(int index) {
   Records->SetRecords(UnitList[index].Pristupy);
 }
 
-
 // ---- Reading ---------------------------------------------------------------------------
 
 bool TGatel2015Form::ReadRecords(int index) {
@@ -244,9 +245,10 @@ std::optional<std::int32_t> TGatel2015Form::RecordMemorySize(int index) {
   if (ConnectionMode == cmConfigurator) {
     CurrentEditorServices()->ObtainAccess(index, kConfigLevel);
     if ((AccessStatus & kBusLevelBits) < kConfigLevel) return std::nullopt;
-    const std::int32_t mode = (AccessStatus & kAccessEncipheredBit) != 0 ? kCipherModeEnciphered : 0;
-    if (ReadUnitBlockCmd27(entry.ID, kMemSizeBlockStart, kMemSizeBlock, kMemSizeBlock, mode, block) <
-        kMemSizeBlock) {
+    const std::int32_t mode =
+        (AccessStatus & kAccessEncipheredBit) != 0 ? kCipherModeEnciphered : 0;
+    if (ReadUnitBlockCmd27(entry.ID, kMemSizeBlockStart, kMemSizeBlock, kMemSizeBlock, mode,
+                           block) < kMemSizeBlock) {
       return std::nullopt;
     }
   } else {
@@ -286,7 +288,8 @@ bool TGatel2015Form::ReadRecordsBus(int index) {
     if (enciphered) {
       DecryptBuffer(SessionKey.data(), record, kSessionKeySize, kRecordBytes2015, kBlock32Steps);
     }
-    if (record[0] != kEndMark2015) AddRecordFromBytes(records, RecordView2015(record, kRecordBytes2015));
+    if (record[0] != kEndMark2015)
+      AddRecordFromBytes(records, RecordView2015(record, kRecordBytes2015));
   }
   UnitList[index].Pristupy = std::move(records);
   return true;
@@ -339,7 +342,10 @@ void TGatel2015Form::UlozitZaznamyBtnClick() {
 void TGatel2015Form::OtevritZaznamyBtnClick() {
   std::string text;
   int mode = 0;
-  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileImport2011, text, mode)) return;
+  if (!ChooseCsvFileToOpen(kCardFileOpenFilter, kCardFileImport2011, kRecordListUnchanged, text,
+                           mode)) {
+    return;
+  }
   std::vector<Row> rows = ToFileOrder(Records->Rows());
   const CardFileRead read = ReadRecordFile(text, mode, RecordFileCapacity(), rows);
   if (read != CardFileRead::kRead) return ShowRecordFileFault(read);
@@ -389,4 +395,3 @@ void TGatel2015Form::EraseRecordsBus(int index) {
   const std::int32_t code = UnitList[index].Konfigurace.MemSize;
   FollowRecordErase(id, kEraseMsPerStep, code >= 1 && code <= 3 ? code : 0);
 }
-

@@ -5,17 +5,18 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "MainFormFixture.h"
-#include "data/UnitFixtures.h"
 #include "app/Startup.h"
-#include "comm/BusCommands.h"
-#include "platform/DateTime.h"
 #include "cards/CteckaPN512Unit.h"
-#include "gatel/v2015/Gatel2015Unit.h"
+#include "comm/BusCommands.h"
+#include "data/UnitFixtures.h"
 #include "gatel/v1/GatelUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "platform/DateTime.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/CteckaQuiboUnit.h"
 #include "readers/CteckaRFIDUnit.h"
@@ -23,6 +24,7 @@
 #include "readers/RozhraniCteckyUnit.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -235,14 +237,61 @@ TEST_F(MainFilesTest, AnUnusableUnitListLeavesTheListAndTheEditorsAsTheyWere) {
   Gatel2015Form->hide();
 }
 
+// A file "Otevřít" cannot read, taken as a unit list or as a card list to
+// import, says so and why in one box, and the list and the editors stay as
+// they were; a pipe nobody writes into is refused at once, not waited on.
+TEST_F(MainFilesTest, AFileOtevritCannotReadLeavesTheListAndTheEditorsAndSaysWhy) {
+  const ProgramWindows windows = CreateWindows();
+  TMainForm& main = *windows.mainForm;
+  UnitList = ThreeUnits();
+  main.RefreshUnitList();
+  main.Vypis->setCurrentRow(2);
+  Gatel2015Form->show();
+  const QStringList lines = Lines(main.Vypis);
+
+  const testing_support::UnwrittenFifo fifo(folder_.PathOf("roura"));
+  const std::string dir = folder_.PathOf("slozka");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const struct {
+    const char* name;
+    int item;
+  } opens[] = {{"unit list", 1}, {"card list", 2}};
+  const struct {
+    std::string path;
+    const char* says;
+  } files[] = {{fifo.Path(), "Not a regular file"}, {dir, "Is a directory"}};
+  for (const auto& open : opens) {
+    for (const auto& file : files) {
+      SCOPED_TRACE(std::string(open.name) + " " + file.path);
+      dialogs.Clear();
+      dialogs.AnswerNextFile(file.path, open.item);
+      dialogs.AnswerNext(platform::ModalResult::mrOK);
+
+      main.OpenButton->click();
+
+      ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor \"" + file.path +
+                                                          "\" nelze přečíst.\nCannot read \"" +
+                                                          file.path + "\": " + file.says +
+                                                          ".\nSeznam jednotek zůstal beze změny."});
+      EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+      EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+      EXPECT_EQ(UnitList, ThreeUnits());
+      EXPECT_EQ(Lines(main.Vypis), lines);
+      EXPECT_EQ(main.Vypis->currentRow(), 2);
+      EXPECT_TRUE(Gatel2015Form->isVisible());
+    }
+  }
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "an open waited for a writer";
+  Gatel2015Form->hide();
+}
+
 // ---- The list helpers --------------------------------------------------------------------
 
 TEST_F(MainFilesTest, RefreshShowsOneLinePerEntryAndDropsTheSelection) {
   TMainForm& main = CreateForm();
   UnitList = {Unit(12, 50, "Vchod"), Unit(3, 50, "Brána", "00:1A:7D:DA:71:13"), Unit(7, 55, "")};
   main.RefreshUnitList();
-  EXPECT_EQ(Lines(main.Vypis),
-            (QStringList{"12 Vchod", "00:1A:7D:DA:71:13 Brána", "7 "}));
+  EXPECT_EQ(Lines(main.Vypis), (QStringList{"12 Vchod", "00:1A:7D:DA:71:13 Brána", "7 "}));
   main.Vypis->setCurrentRow(1);
 
   UnitList.erase(UnitList.begin());
@@ -257,8 +306,8 @@ TEST_F(MainFilesTest, RefreshShowsOneLinePerEntryAndDropsTheSelection) {
 
 TEST_F(MainFilesTest, CloseEditorFormsHidesTheEightEditorsAndNothingElse) {
   const ProgramWindows windows = CreateWindows();
-  const std::vector<QWidget*> editors = {GatelForm,       Gatel2015Form,   RozhraniCteckyForm,
-                                         CteckaPN512Form, CteckaBTForm,    CteckaQuiboForm,
+  const std::vector<QWidget*> editors = {GatelForm,       Gatel2015Form, RozhraniCteckyForm,
+                                         CteckaPN512Form, CteckaBTForm,  CteckaQuiboForm,
                                          CteckaRFIDForm,  HalvoForm};
   for (QWidget* editor : editors) {
     ASSERT_NE(editor, nullptr);
@@ -268,7 +317,8 @@ TEST_F(MainFilesTest, CloseEditorFormsHidesTheEightEditorsAndNothingElse) {
 
   CloseEditorForms();
 
-  for (QWidget* editor : editors) EXPECT_FALSE(editor->isVisible()) << editor->objectName().toStdString();
+  for (QWidget* editor : editors)
+    EXPECT_FALSE(editor->isVisible()) << editor->objectName().toStdString();
   EXPECT_TRUE(windows.mainForm->isVisible());
   CloseEditorForms();  // already hidden: nothing changes
 }

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dialogs/NotaUnit.h"
+#include "support/PermissionsBindRoot.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -325,6 +329,55 @@ TEST_F(NotaFormTest, AFailedSaveIsReported) {
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
   EXPECT_NE(dialogs.Boxes()[0].text.find(path), std::string::npos) << dialogs.Boxes()[0].text;
   EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
+}
+
+// A melody file that cannot be read is said so, with the reason, and neither
+// the grid nor (on saving, which keeps the file's other sections) the file
+// changes. A pipe nobody writes into is not waited on.
+TEST_F(NotaFormTest, AMelodyFileThatCannotBeReadChangesNothing) {
+  const std::string kept = std::string(kMelodyFile) + "\r\n[Jine]\r\nKlic=1\r\n";
+  const std::string locked = WriteFile("zakazana.mel", kept);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const testing_support::UnwrittenFifo fifo(
+      dir.filePath(QStringLiteral("roura.mel")).toStdString());
+  const std::string folder = dir.filePath(QStringLiteral("slozka.mel")).toStdString();
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  Type(3, TNotaForm::kNoteRow, "A4");
+  Type(3, TNotaForm::kLengthRow, "0.5");
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {locked, "Permission denied"},
+      {fifo.Path(), "Not a regular file"},
+      {folder, "Is a directory"},
+  };
+  for (const char* button : {"OpenBtn", "SaveBtn"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(button) + " " + c.path);
+      dialogs.Clear();
+      dialogs.AnswerNextFile(c.path);
+      dialogs.AnswerNext(ModalResult::mrAbort);
+      {
+        const testing_support::PermissionsBindRoot bound;
+        Click(button);
+      }
+      EXPECT_EQ(dialogs.Texts(),
+                std::vector<std::string>{"Cannot read \"" + c.path + "\": " + c.says});
+      for (const testing_support::ShownBox& box : dialogs.Boxes()) {
+        EXPECT_EQ(box.kind, MsgKind::Error);
+        EXPECT_EQ(box.buttons, platform::mbAbort);
+      }
+      EXPECT_EQ(Cell(3, TNotaForm::kNoteRow), "A4");
+      EXPECT_EQ(Cell(3, TNotaForm::kMemoryRow), "130");
+      EXPECT_EQ(Cell(3, TNotaForm::kLengthRow), "0.5");
+    }
+  }
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "an open waited for a writer";
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(locked), kept);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo.Path()));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(NotaFormTest, OpensAtItsDesignPlace) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "HexFiles.h"
 #include "comm/FirmwareUnit.h"
 #include "comm/IntelHex.h"
+#include "support/UnwrittenFifo.h"
 
 namespace comm_test {
 namespace {
@@ -246,11 +248,19 @@ TEST_F(IntelHexTest, OnlyTheFirst255CharactersOfALineCount) {
   EXPECT_EQ(Load(Record(0, 0, Bytes(122, 1)) + kEndRecord), "");
 }
 
+// Nor is a pipe nobody writes into waited on.
 TEST_F(IntelHexTest, AFileThatCannotBeOpenedGivesAMessage) {
-  HexFileName = folder.Path("missing.hex");
-  std::string message;
-  EXPECT_NO_THROW(LoadHexFile(message));
-  EXPECT_EQ(message, "Nelze otevřít soubor " + HexFileName);
+  const testing_support::UnwrittenFifo fifo(folder.Path("roura.hex"));
+  std::filesystem::create_directory(folder.Path("slozka.hex"));
+  for (const std::string& path :
+       {folder.Path("missing.hex"), folder.Path("slozka.hex"), fifo.Path()}) {
+    SCOPED_TRACE(path);
+    HexFileName = path;
+    std::string message;
+    EXPECT_NO_THROW(LoadHexFile(message));
+    EXPECT_EQ(message, "Nelze otevřít soubor " + path);
+  }
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
 }
 
 TEST_F(IntelHexTest, FreeHexImagesEmptiesBoth) {

@@ -21,6 +21,7 @@
 #include "sim/SimGatelUsb.h"
 #include "sim/SimUnit.h"
 #include "support/ScopedSettings.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ const sim::Packet kResponse = {0xF4, 0xC8, 0x72, 0xBF, 0x88, 0xA3, 0x7E, 0x40,
 
 const sim::Packet& LastBusFrame(const sim::SimConfigurator& configurator) {
   const auto& frames = configurator.Frames();
-  const auto found = std::find_if(frames.rbegin(), frames.rend(),
-                                  [](const auto& frame) { return frame[0] == 1; });
+  const auto found =
+      std::find_if(frames.rbegin(), frames.rend(), [](const auto& frame) { return frame[0] == 1; });
   static const sim::Packet none;
   return found == frames.rend() ? none : *found;
 }
@@ -181,11 +182,10 @@ TEST_F(SuperModeRoutes, EveryRouteSendsItsGoldenBytes) {
   EXPECT_TRUE(SuperModeBus2015(kUnitAddress));
   ASSERT_EQ(unit->Received().size(), before + 2);
   EXPECT_EQ(unit->Received()[before], (sim::Packet{3, kUnitAddress, 255, 8, 3, 3, 0, 0x1C}));
-  EXPECT_EQ(unit->Received().back(),
-            Joined({4, kUnitAddress, 255, 32, 0, 25, 5}, kResponse, {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
-  EXPECT_EQ(LastBusFrame(*configurator),
-            Joined({1, 36, 5, 2, 4, kUnitAddress, 255, 32, 0, 25, 5}, kResponse,
-                   {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
+  EXPECT_EQ(unit->Received().back(), Joined({4, kUnitAddress, 255, 32, 0, 25, 5}, kResponse,
+                                            {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
+  EXPECT_EQ(LastBusFrame(*configurator), Joined({1, 36, 5, 2, 4, kUnitAddress, 255, 32, 0, 25, 5},
+                                                kResponse, {0, 0, 0, 0, 0, 0, 0, 0, 0xA8}));
   CloseLink();
 
   // Route 2: the raw command on the first generation's USB link.
@@ -204,7 +204,8 @@ TEST_F(SuperModeRoutes, EveryRouteSendsItsGoldenBytes) {
   EXPECT_TRUE(SuperModeDirect2015(kUnitAddress));
   ASSERT_EQ(unit->Received().size(), direct + 2);
   EXPECT_EQ(unit->Received()[direct], (sim::Packet{3, kUnitAddress, 255, 8, 0, 3, 0, 0x19}));
-  EXPECT_EQ(unit->Received().back(), Joined({4, kUnitAddress, 255, 24, 0, 17, 5}, kResponse, {0x98}));
+  EXPECT_EQ(unit->Received().back(),
+            Joined({4, kUnitAddress, 255, 24, 0, 17, 5}, kResponse, {0x98}));
   EXPECT_EQ(SessionKey, kChallenge);
 }
 
@@ -277,6 +278,18 @@ TEST_F(SuperModeRoutes, NoKeyFileSendsNothing) {
   std::filesystem::remove(kSuperModeKeyFileName);
   EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
   EXPECT_FALSE(SuperModeBusGen1(kGen1Address));
+  EXPECT_EQ(unit->Received().size(), before);
+  EXPECT_EQ(SessionKey, kGoodSession);
+}
+
+// A key file that is a pipe nobody writes into is no key, and is not waited on.
+TEST_F(SuperModeRoutes, AKeyFileThatIsAPipeSendsNothing) {
+  Open(cmConfigurator, kConfiguratorLocation);
+  const std::size_t before = unit->Received().size();
+  std::filesystem::remove(kSuperModeKeyFileName);
+  const testing_support::UnwrittenFifo fifo(kSuperModeKeyFileName);
+  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
   EXPECT_EQ(unit->Received().size(), before);
   EXPECT_EQ(SessionKey, kGoodSession);
 }

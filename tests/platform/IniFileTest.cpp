@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -292,6 +293,15 @@ TEST_F(IniFileOnDisk, UnreadableFileIsReported) {
   TIniFile ini(folder_.PathOf("folder.ini"));
   EXPECT_FALSE(ini.Loaded());
   EXPECT_NE(ini.LastError().find("folder.ini"), std::string::npos);
+}
+
+// Not waiting for a writer that never comes.
+TEST_F(IniFileOnDisk, APipeIsAnUnreadableFileNotAnEmptyOne) {
+  const testing_support::UnwrittenFifo fifo(folder_.PathOf("pipe.ini"));
+  TIniFile ini(fifo.Path());
+  EXPECT_FALSE(ini.Loaded());
+  EXPECT_EQ(ini.LastError(), "Cannot read \"" + fifo.Path() + "\": Not a regular file");
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
 }
 
 TEST(IniFileWithoutFile, UpdateFileFails) {

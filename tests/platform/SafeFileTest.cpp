@@ -9,6 +9,7 @@
 
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ TEST_F(SafeFileTest, FailedRenameLeavesNoTemporary) {
 TEST_F(SafeFileTest, ReadWholeFileFailsForMissingFilesAndFolders) {
   EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf("missing")), std::nullopt);
   EXPECT_EQ(platform::ReadWholeFile(folder_.Dir().string()), std::nullopt);
+  // Nor does it read a pipe or a device.
+  const testing_support::UnwrittenFifo fifo(folder_.PathOf("roura"));
+  EXPECT_EQ(platform::ReadWholeFile(fifo.Path()), std::nullopt);
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
+  EXPECT_EQ(platform::ReadWholeFile("/dev/null"), std::nullopt);
 }
 
 TEST_F(SafeFileTest, ReadFileAtMostReadsUpToTheLimitAndNoFurther) {
@@ -110,8 +116,8 @@ TEST_F(SafeFileTest, ReadFileAtMostReadsUpToTheLimitAndNoFurther) {
       {"below the limit", folder_.PathOf("ten.bin"), 11, platform::FileRead::kRead},
       {"at the limit", folder_.PathOf("ten.bin"), 10, platform::FileRead::kRead},
       {"one byte over", folder_.PathOf("ten.bin"), 9, platform::FileRead::kTooLarge},
-      // No size to look at: the reading itself has to stop.
-      {"an endless device", "/dev/zero", 100000, platform::FileRead::kTooLarge},
+      // A size of 0 that says nothing: the reading itself has to stop.
+      {"a file of the kernel", "/proc/self/status", 100, platform::FileRead::kTooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,22 +129,45 @@ TEST_F(SafeFileTest, ReadFileAtMostReadsUpToTheLimitAndNoFurther) {
   }
 }
 
+// Only a regular file is read: a pipe nobody writes into is refused at once
+// instead of waiting for a writer, and a device, endless or not, is refused
+// too.
 TEST_F(SafeFileTest, ReadFileAtMostNamesThePathAndTheReasonOfAFailure) {
+  const testing_support::UnwrittenFifo fifo(folder_.PathOf("roura"));
   const struct {
     std::string path;
     const char* says;
+    bool missing;
   } cases[] = {
-      {folder_.PathOf("missing"), "No such file or directory"},
-      {folder_.Dir().string(), "Is a directory"},
+      {folder_.PathOf("missing"), "No such file or directory", true},
+      {folder_.Write("a.txt", "abc") + "/x", "Not a directory", true},
+      {folder_.Dir().string(), "Is a directory", false},
+      {fifo.Path(), "Not a regular file", false},
+      {"/dev/null", "Not a regular file", false},
+      {"/dev/zero", "Not a regular file", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string text;
+    std::string text = "left over";
     std::string error;
-    EXPECT_EQ(platform::ReadFileAtMost(c.path, 1000, text, error), platform::FileRead::kFailed);
+    bool missing = !c.missing;
+    EXPECT_EQ(platform::ReadFileAtMost(c.path, 100000, text, error, &missing),
+              platform::FileRead::kFailed);
     EXPECT_EQ(error, "Cannot read \"" + c.path + "\": " + c.says);
     EXPECT_EQ(text, "");
+    EXPECT_EQ(missing, c.missing);
   }
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "an open waited for a writer";
+}
+
+TEST_F(SafeFileTest, AFileThatIsThereIsNotMissingWhenItIsRead) {
+  bool missing = true;
+  std::string text;
+  std::string error;
+  EXPECT_EQ(platform::ReadFileAtMost(folder_.Write("a.txt", "abc"), 10, text, error, &missing),
+            platform::FileRead::kRead);
+  EXPECT_EQ(text, "abc");
+  EXPECT_FALSE(missing);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// A settings or code-table file that cannot be read, in every reader editor:
-// one box says so and why, and the window keeps what it showed.
+// A file chosen in an editor's open dialog that cannot be read (settings,
+// code table, card, records and permission-name files): one box says so and
+// why, and the window keeps what it showed. A pipe nobody writes into is
+// refused at once, not waited on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +23,17 @@
 #include "HubFixture.h"
 #include "kinds/UnitKind.h"
 #include "platform/SafeFile.h"
+#include "support/PermissionsBindRoot.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
 constexpr char kSettingsUnchanged[] = "Nastavení zůstalo beze změny.";
 constexpr char kTableUnchanged[] = "Šifrovací tabulka zůstala beze změny.";
+constexpr char kCardsUnchanged[] = "Seznam karet zůstal beze změny.";
+constexpr char kRecordsUnchanged[] = "Seznam záznamů zůstal beze změny.";
+constexpr char kNamesUnchanged[] = "Jména povolení zůstala beze změny.";
 
 struct OpenCase {
   const char* name;
@@ -35,13 +42,15 @@ struct OpenCase {
   // Saves what `open` would have replaced, to compare before and after.
   const char* save;
   const char* unchanged;
+  // A line edit typed into before the open.
+  const char* typed = "IDEdit";
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-enum class Unreadable { kFolder, kNoPermission, kReadError };
+enum class Unreadable { kFolder, kNoPermission, kReadError, kFifo };
 
 struct UnreadableCase {
   const char* name;
@@ -104,25 +113,30 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
   const auto& [c, u] = GetParam();
   testing_support::TempFolder folder("open");
   std::string path;
+  std::optional<testing_support::UnwrittenFifo> fifo;
   switch (u.what) {
     case Unreadable::kFolder:
       path = folder.PathOf("slozka");
       ASSERT_TRUE(std::filesystem::create_directory(path));
       break;
     case Unreadable::kNoPermission:
-      if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits";
       path = folder.Write("zakazany", "[Konfigurace]\r\nIDEdit=9\r\n");
       ASSERT_EQ(chmod(path.c_str(), 0), 0);
       break;
-    case Unreadable::kReadError:
+    case Unreadable::kReadError: {
       // Opens, but reading its first page fails.
       path = "/proc/self/mem";
+      std::string text;
+      std::string error;
+      if (platform::ReadFileAtMost(path, 1000, text, error) != platform::FileRead::kFailed) {
+        GTEST_SKIP() << path << " can be read here";
+      }
       break;
-  }
-  std::string text;
-  std::string error;
-  if (platform::ReadFileAtMost(path, 1000, text, error) != platform::FileRead::kFailed) {
-    GTEST_SKIP() << path << " can be read here";
+    }
+    case Unreadable::kFifo:
+      fifo.emplace(folder.PathOf("roura"));
+      path = fifo->Path();
+      break;
   }
 
   Open();
@@ -131,14 +145,21 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
   QWidget* editor = FindUnitKind(c.kind)->editor();
   ASSERT_TRUE(editor->isVisible());
   // Typed, not stored: a window that showed its record again would lose it.
-  editor->findChild<QLineEdit*>("IDEdit")->setText("77");
+  QLineEdit* typed = editor->findChild<QLineEdit*>(c.typed);
+  ASSERT_NE(typed, nullptr) << c.typed;
+  typed->setText("7");
   const std::vector<std::string> shown = Shown(editor);
   const std::optional<std::string> saved = Saved(editor, folder.PathOf("pred"));
   ASSERT_TRUE(saved.has_value());
 
   dialogs.AnswerNextFile(path);
   dialogs.AnswerNext(platform::ModalResult::mrOK);
-  editor->findChild<QPushButton*>(c.open)->click();
+  {
+    std::optional<testing_support::PermissionsBindRoot> bound;
+    if (u.what == Unreadable::kNoPermission) bound.emplace();
+    editor->findChild<QPushButton*>(c.open)->click();
+  }
+  if (fifo) EXPECT_FALSE(fifo->FreedABlockedOpen()) << "the open waited for a writer";
 
   ASSERT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Soubor \"" + path + "\" nelze přečíst.\nCannot read \"" +
@@ -164,12 +185,23 @@ const OpenCase kOpens[] = {
     {"RfidCodeTable", 60, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
     {"HalvoSettings", 61, "OpenButton", "SaveButton", kSettingsUnchanged},
     {"HalvoCodeTable", 61, "LoadSTBtn", "SaveSTBtn", kTableUnchanged},
+    {"PN512PermissionNames", 57, "NacitstPovoleniBtn", "UlozitPovoleniBtn", kNamesUnchanged},
+    {"GatelSettings", 39, "OtevritButton", "UlozitButton", kSettingsUnchanged, "CasZamkuEdit"},
+    {"GatelCodeTable", 39, "OtevritK", "UlozitK", kTableUnchanged, "CasZamkuEdit"},
+    {"GatelCards", 39, "OpenButton", "SaveButton", kCardsUnchanged, "CasZamkuEdit"},
+    {"GatelRecords", 39, "OpenButton1", "SaveButton1", kRecordsUnchanged, "CasZamkuEdit"},
+    {"Gatel2015Settings", 50, "OtevritButton", "UlozitButton", kSettingsUnchanged, "CasZamkuEdit"},
+    {"Gatel2015CodeTable", 50, "OtevritK", "UlozitK", kTableUnchanged, "CasZamkuEdit"},
+    {"Gatel2015Cards", 50, "OpenButton", "SaveButton", kCardsUnchanged, "CasZamkuEdit"},
+    {"Gatel2015Records", 50, "OtevritZaznamyBtn", "UlozitZaznamyBtn", kRecordsUnchanged,
+     "CasZamkuEdit"},
 };
 
 const UnreadableCase kUnreadables[] = {
     {"Folder", Unreadable::kFolder, "Is a directory"},
     {"NoPermission", Unreadable::kNoPermission, "Permission denied"},
     {"ReadError", Unreadable::kReadError, "Input/output error"},
+    {"Fifo", Unreadable::kFifo, "Not a regular file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorOpenFailureTest,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -6,12 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -35,7 +36,9 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
+#include "support/PermissionsBindRoot.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -47,18 +50,17 @@ CodeTableArray UnitTable() {
 
 // The unit's EEPROM as its firmware keeps it, written out by hand.
 Bytes UnitEeprom(std::uint8_t address, std::uint8_t casRele) {
-  Bytes e = {address,
-             0x01, 0x04, 0x01, 0x00, casRele, 0x11, 0x15, 0x16, 0x02,  // 1-9
-             0xC0, 0x00, 0x05, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x20,     // 10-18
-             0x80, 0x16,                                               // 576000 bit/s
-             0x04, 0x1E, 0x14,                                         // 21-23
-             0, 0, 0, 0, 0, 0, 0, 0,                                   // reserved
-             0x01, 0x02, 0xFF, 0x04};                                  // arrangement
+  Bytes e = {address, 0x01, 0x04, 0x01, 0x00, casRele, 0x11, 0x15, 0x16, 0x02,  // 1-9
+             0xC0,    0x00, 0x05, 0x1E, 0x00, 0x00,    0x00, 0x00, 0x20,        // 10-18
+             0x80,    0x16,                                                     // 576000 bit/s
+             0x04,    0x1E, 0x14,                                               // 21-23
+             0,       0,    0,    0,    0,    0,       0,    0,                 // reserved
+             0x01,    0x02, 0xFF, 0x04};                                        // arrangement
   e.resize(64, 0);
   for (std::uint8_t b : {'t', 'a', 'j', 'n', 'e'}) e.push_back(b);
   e.resize(80, 0);
-  for (std::uint8_t b : {0x48, 0x6C, 0x61, 0x76, 0x6E, 0xC3, 0xAD, 0x20, 0x76, 0x63, 0x68, 0x6F,
-                         0x64}) {
+  for (std::uint8_t b :
+       {0x48, 0x6C, 0x61, 0x76, 0x6E, 0xC3, 0xAD, 0x20, 0x76, 0x63, 0x68, 0x6F, 0x64}) {
     e.push_back(b);  // "Hlavní vchod"
   }
   e.resize(96, 0);
@@ -118,7 +120,8 @@ TEST_F(RozhraniCteckyTest, ReadShowsTheUnitAndWriteMovesItToItsNewAddress) {
   EXPECT_EQ(Text("CasReleEdit"), "2.5");
   EXPECT_EQ(Text("AutoOpenEdit"), "0.0");
   EXPECT_EQ(Text("CasLedEdit"), "2.0");
-  EXPECT_EQ(Text("UsporadaniEdit"), "1,2,-1,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(Text("UsporadaniEdit"),
+            "1,2,-1,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
   EXPECT_EQ(Text("BitRateEdit"), "576000");
   EXPECT_EQ(Text("TypCteckyCB"), "Serial");
   EXPECT_EQ(Text("DefaultLEDCB"), "Zelená");
@@ -192,8 +195,8 @@ TEST_P(RozhraniCteckyFailureTest, SaysWhatWentWrongAndGivesTheWindowBack) {
 }
 
 const Failure kFailures[] = {
-    {"WrongPassword", [](Stage& s) { s.password->setText("jine"); },
-     "ReadButton", "Přístup zamítnut", platform::mbAbort},
+    {"WrongPassword", [](Stage& s) { s.password->setText("jine"); }, "ReadButton",
+     "Přístup zamítnut", platform::mbAbort},
     {"SilentFromTheFourthEepromBlock",
      [](Stage& s) { s.unit.SetMemoryFault(sim::SimUnit::MemoryFault::StopAnswering, 4); },
      "WriteButton", "Chyba při zápisu do EEPROM na adrese 24", platform::mbAbort},
@@ -404,10 +407,16 @@ const Validation kValidations[] = {
        EXPECT_EQ(r.Usporadani[2], 3);
        EXPECT_EQ(r.Usporadani[3], 0);
      }},
-    {"ArrangementOutOfRange", "UsporadaniEdit", "1,200",
-     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)", {}},
-    {"EmptyArrangement", "UsporadaniEdit", "",
-     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)", {}},
+    {"ArrangementOutOfRange",
+     "UsporadaniEdit",
+     "1,200",
+     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)",
+     {}},
+    {"EmptyArrangement",
+     "UsporadaniEdit",
+     "",
+     "Chybně zadané uspořádání (max 32 hodnot -127 až 127 oddělených čárkami)",
+     {}},
     {"IdAboveTheBus", "IDEdit", "255", "Chybně zadané ID (1-254)", {}},
     {"IdOfAnotherEntry", "IDEdit", "41", "Zařízení s tímto číslem již existuje", {}},
     {"TargetAsDollarHex", "TargetIDEdit", "$1F", "",
@@ -563,6 +572,53 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
   Type("IDEdit", "40");
   Click("ZmenitButton");
   EXPECT_EQ(Record(), record);
+}
+
+// The save keeps an existing file's other sections, so a file it cannot read
+// is not replaced (its sections would be lost): one box says so and why, and
+// the file stays as it was. A pipe nobody writes into is not waited on.
+TEST_F(RozhraniCteckyTest, SaveIntoAFileThatCannotBeReadLeavesItAsItWas) {
+  testing_support::TempFolder folder("rozhrani");
+  const std::string kept = "[Jine]\r\nKlic=1\r\n\r\n[RozhraniCtecky]\r\nIDEdit=9\r\n";
+  const std::string locked = folder.Write("zakazany.RozhraniCtecky", kept);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const testing_support::UnwrittenFifo fifo(folder.PathOf("roura.RozhraniCtecky"));
+  const std::string dir = folder.PathOf("slozka.RozhraniCtecky");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  Open({Entry(kAddress)});
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {locked, "Permission denied"},
+      {fifo.Path(), "Not a regular file"},
+      {dir, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    dialogs.Clear();
+    dialogs.AnswerNextFile(c.path);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    {
+      const testing_support::PermissionsBindRoot bound;
+      Click("SaveButton");
+    }
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
+                                       c.path + "\": " + c.says + ".\nSoubor zůstal beze změny."});
+    for (const testing_support::ShownBox& box : dialogs.Boxes()) {
+      EXPECT_EQ(box.kind, platform::MsgKind::Error);
+      EXPECT_EQ(box.buttons, platform::mbOK);
+    }
+  }
+  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the save waited for a writer";
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);
+  EXPECT_EQ(platform::ReadWholeFile(locked), kept);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo.Path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_EQ(folder.Entries(),
+            (std::vector<std::string>{"roura.RozhraniCtecky", "slozka.RozhraniCtecky",
+                                      "zakazany.RozhraniCtecky"}));
 }
 
 // The 32 positions do not fit the field; it shows where they begin.
