@@ -1081,6 +1081,15 @@ TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
   editor->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   ClickUnit(c.opened);
   ASSERT_TRUE(editor->isVisible());
+  // The user goes to the main window once the editor is on the screen: the
+  // window manager puts a window it maps late on top of the one activated.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
+        return std::find(stacked.begin(), stacked.end(), editor) != stacked.end();
+      },
+      5000))
+      << "the editor never came on the screen: " << ScreenState();
   ASSERT_TRUE(GoTo(main)) << ScreenState();
   ClickUnit(c.clicked);
   EXPECT_TRUE(QTest::qWaitFor(
