@@ -58,37 +58,7 @@ void ClickLine(int address) {
   ADD_FAILURE() << "no line of unit " << address;
 }
 
-class CommandOverlapTest : public EditorWindowsTest {
- protected:
-  // Starts `command` and, once it is under way (its progress window shown and
-  // `moment` true at a wait on the bus), the user clicks (`click`), once. The
-  // frames the click itself sent; none when the moment never came.
-  std::optional<std::size_t> ClickWhileRunning(const std::function<void()>& command,
-                                               const std::function<void()>& click,
-                                               const std::function<bool()>& moment) {
-    std::optional<std::size_t> sent;
-    bool clicked = false;
-    clock->SetPumpHook([&] {
-      if (clicked || !ProgressForm->isVisible() || !moment()) return;
-      clicked = true;
-      const std::size_t before = FramesOnTheBus();
-      click();
-      sent = FramesOnTheBus() - before;
-    });
-    command();
-    clock->SetPumpHook(nullptr);
-    return sent;
-  }
-
-  // A moment some frames into the command begun now.
-  static std::function<bool()> SomeFramesIn() {
-    const std::size_t start = FramesOnTheBus();
-    return [start] { return FramesOnTheBus() >= start + 3; };
-  }
-};
-
-// ---- An editor's command during a run of the main window --------------------------------
-
+// A command of every editor kind: one that reads from the unit.
 struct EditorCommandRow {
   const char* name;
   int address;
@@ -118,6 +88,50 @@ const EditorCommandRow kEditorCommands[] = {
     {"Halvo", 61, dtHalvo, "ReadButton"},
 };
 
+class CommandOverlapTest : public EditorWindowsTest {
+ protected:
+  // Starts `command` and, once it is under way (its progress window shown and
+  // `moment` true at a wait on the bus), the user clicks (`click`), once. The
+  // frames the click itself sent; none when the moment never came.
+  std::optional<std::size_t> ClickWhileRunning(const std::function<void()>& command,
+                                               const std::function<void()>& click,
+                                               const std::function<bool()>& moment) {
+    std::optional<std::size_t> sent;
+    bool clicked = false;
+    clock->SetPumpHook([&] {
+      if (clicked || !ProgressForm->isVisible() || !moment()) return;
+      clicked = true;
+      const std::size_t before = FramesOnTheBus();
+      click();
+      sent = FramesOnTheBus() - before;
+    });
+    command();
+    clock->SetPumpHook(nullptr);
+    return sent;
+  }
+
+  // The row's editor, opened by a click on its unit's line, ready for the
+  // row's command; its button is returned in `command`.
+  QWidget* OpenForCommand(const EditorCommandRow& row, QAbstractButton*& command) {
+    ListUnit(row.address, row.kind);
+    main->RefreshUnitList();
+    QWidget* editor = OpenEditor(row.address);
+    command = Button(editor, row.control);
+    if (!editor || !command) return nullptr;
+    EXPECT_TRUE(command->isEnabled());
+    if (row.prepare) row.prepare(editor);
+    return editor;
+  }
+
+  // A moment some frames into the command begun now.
+  static std::function<bool()> SomeFramesIn() {
+    const std::size_t start = FramesOnTheBus();
+    return [start] { return FramesOnTheBus() >= start + 3; };
+  }
+};
+
+// ---- An editor's command during a run of the main window --------------------------------
+
 struct MainRun {
   const char* name;
   void (*start)(TMainForm*);
@@ -143,14 +157,9 @@ class EditorCommandDuringRunTest
 
 TEST_P(EditorCommandDuringRunTest, StartsNothing) {
   const auto& [row, run] = GetParam();
-  ListUnit(row.address, row.kind);
-  main->RefreshUnitList();
-  QWidget* editor = OpenEditor(row.address);
+  QAbstractButton* command = nullptr;
+  QWidget* editor = OpenForCommand(row, command);
   ASSERT_NE(editor, nullptr);
-  QAbstractButton* command = Button(editor, row.control);
-  ASSERT_NE(command, nullptr);
-  ASSERT_TRUE(command->isEnabled());
-  if (row.prepare) row.prepare(editor);
 
   for (std::size_t i = 0; i < run.boxes.size(); ++i) dialogs.AnswerNext(ModalResult::mrOK);
   const auto sent = ClickWhileRunning([&] { run.start(main); },
@@ -201,13 +210,9 @@ class MainCommandDuringEditorCommandTest
 
 TEST_P(MainCommandDuringEditorCommandTest, StartsNothing) {
   const auto& [row, control] = GetParam();
-  ListUnit(row.address, row.kind);
-  main->RefreshUnitList();
-  QWidget* editor = OpenEditor(row.address);
+  QAbstractButton* command = nullptr;
+  QWidget* editor = OpenForCommand(row, command);
   ASSERT_NE(editor, nullptr);
-  QAbstractButton* command = Button(editor, row.control);
-  ASSERT_NE(command, nullptr);
-  if (row.prepare) row.prepare(editor);
   const int selected = main->Vypis->currentRow();
 
   const auto sent = ClickWhileRunning([&] { ClickThroughWindowSystem(command); },
