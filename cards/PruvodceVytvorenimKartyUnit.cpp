@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 
@@ -480,8 +481,10 @@ void TPruvodceVytvorenimKartyForm::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  // Its exchange would fall between another command's frames.
-  if (!chipWait_ && DeviceCommandBusy()) return;
+  // Its exchange would fall between another command's frames, or between
+  // those of the tick whose wait on the bus let it come.
+  if (tickRunning_ || (!chipWait_ && DeviceCommandBusy())) return;
+  const QScopedValueRollback<bool> running(tickRunning_, true);
   if (CurrentPage() == kTypCipu && AwaitOp == 0) {
     DetectChipType();
   } else if (AwaitOp != 0) {

@@ -82,6 +82,7 @@ class TPruvodceVytvorenimKartyForm : public QDialog {
   // Held from the start of an awaited operation to its end, so that no other
   // device command starts between the ticks of its wait.
   std::unique_ptr<EditorServices::DeviceCommandScope> chipWait_;
+  bool tickRunning_ = false;
   // The tick count when the awaited operation was started.
   std::uint32_t StartTime = 0;
   // Set when the last page is reached; the editor then takes the values back.

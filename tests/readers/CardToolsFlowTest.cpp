@@ -242,6 +242,42 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
   }
 }
 
+// A tick of the wizard's wait listens on the bus, and the timer can come
+// again meanwhile: Stop pressed then is sent by the next tick, not from
+// inside the listen.
+TEST_F(CardToolsTest, TheWizardsWaitTickDoesNotRunInsideItself) {
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  wizard->ShowPage(Wizard::kVytvoreni);
+  // As the start of an operation leaves the wizard.
+  wizard->AwaitAddr = kAddress;
+  wizard->AwaitOp = kOpCreateRecord;
+  wizard->StartTime = platform::TickCount();
+  wizard->chipWait_ = HoldEditorDeviceCommand(wizard.get());
+  wizard->setEnabled(false);
+  CurrentProgress().SetMax(ProgressBar::Gauge1, 10000);
+  CurrentProgress().Show();
+  std::optional<std::size_t> sentInside;
+  clock->SetPumpHook([&] {
+    if (sentInside) return;
+    sentInside = 0;
+    CurrentProgress().Hide();  // Stop
+    const std::size_t before = configurator->BusPackets().size();
+    wizard->Timer1Timer();
+    sentInside = configurator->BusPackets().size() - before;
+  });
+  wizard->Timer1Timer();
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(sentInside.has_value()) << "the tick never waited on the bus";
+  EXPECT_EQ(*sentInside, 0u) << "a tick ran inside the tick's listen";
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 0u);
+  wizard->Timer1Timer();
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 1u);
+  EXPECT_EQ(wizard->AwaitOp, 0);
+  EXPECT_FALSE(form->DeviceCommandRunning());
+}
+
 TEST_F(CardToolsTest, TheWizardsResultWait) {
   wizard->ReaderAddress = kAddress;
   wizard->show();
