@@ -67,7 +67,7 @@ bool CommandInputGate::Admits(const QWidget* window) const {
   if (window->isModal()) return true;
   // A pop-up (a combo box's list, a menu) goes with the window it opens from.
   const QWidget* opener = window->parentWidget();
-  return opener && Admits(opener->window());
+  return window->windowType() == Qt::Popup && opener && Admits(opener->window());
 }
 
 bool CommandInputGate::AdmitsReceiver(QObject* receiver) const {
@@ -88,7 +88,14 @@ bool CommandInputGate::AdmitsReceiver(QObject* receiver) const {
 }
 
 bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
-  if (!closed_ || !IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
+  if (!closed_) return false;
+  // The window manager's close button: the window may be one the command
+  // works with, or hold what it works on.
+  if (event->type() == QEvent::Close && event->spontaneous() && !AdmitsReceiver(watched)) {
+    event->ignore();
+    return true;
+  }
+  if (!IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
   // A button pressed before the command began must not stay down.
   if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isDown()) {
     button->setDown(false);

@@ -13,11 +13,11 @@ class QWidget;
 class CommandInputGate : public QObject {
  public:
   // From now on, until Open: clicks, keys, wheel turns and shortcuts reach
-  // only `origin` (the window the command runs for, which disables itself
-  // or keeps its own order of exchanges), the progress window with its Stop,
-  // and the modal windows the command opens (its boxes and dialogs, with
-  // their pop-ups). The windows on the screen now, and any other the command
-  // shows, take none.
+  // only `origin` (the window the command runs for, when it disables itself
+  // or keeps its own order of exchanges; none when nullptr), the progress
+  // window with its Stop, and the modal windows the command opens (its boxes
+  // and dialogs, with their pop-ups). The windows on the screen now, and any
+  // other the command shows, take none.
   void Close(QWidget* origin);
   void Open();
   bool IsClosed() const { return closed_; }

@@ -124,12 +124,13 @@ QWidget* WorkOrigin(QWidget* origin, QWidget* mainWindow) {
 
 }  // namespace
 
-TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin) : form_(form) {
+TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin, OriginInput input)
+    : form_(form) {
   if (form_.deviceCommandDepth_++ > 0) return;
   BeginProgressWork(WorkOrigin(origin, &form_));
-  // Only a window that names itself as the command's own keeps its input: a
-  // command named by no window is the main window's.
-  form_.inputGate_.Close(origin ? origin : &form_);
+  // A command named by no window is the main window's.
+  if (!origin) origin = &form_;
+  form_.inputGate_.Close(input == OriginInput::kTaken ? origin : nullptr);
   form_.DeviceListTimer->stop();
   platform::Sleep(kTimerOffPauseMs);
   form_.SetDeviceCommandsEnabled(false);
@@ -321,7 +322,8 @@ namespace {
 
 class HeldDeviceCommand : public EditorServices::DeviceCommandScope {
  public:
-  HeldDeviceCommand(TMainForm& form, QWidget* origin) : command_(form, origin) {}
+  HeldDeviceCommand(TMainForm& form, QWidget* origin, EditorServices::OriginInput input)
+      : command_(form, origin, input) {}
 
  private:
   TMainForm::DeviceCommand command_;
@@ -329,8 +331,9 @@ class HeldDeviceCommand : public EditorServices::DeviceCommandScope {
 
 }  // namespace
 
-std::unique_ptr<EditorServices::DeviceCommandScope> TMainForm::HoldDeviceCommand(QWidget* origin) {
-  return std::make_unique<HeldDeviceCommand>(*this, origin);
+std::unique_ptr<EditorServices::DeviceCommandScope> TMainForm::HoldDeviceCommand(
+    QWidget* origin, OriginInput input) {
+  return std::make_unique<HeldDeviceCommand>(*this, origin, input);
 }
 
 std::int32_t TMainForm::SelectedLine() const {

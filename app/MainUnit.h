@@ -72,7 +72,8 @@ class TMainForm : public QMainWindow, public EditorServices {
   // window the user is working in).
   class DeviceCommand {
    public:
-    explicit DeviceCommand(TMainForm& form, QWidget* origin = nullptr);
+    explicit DeviceCommand(TMainForm& form, QWidget* origin = nullptr,
+                           OriginInput input = OriginInput::kTaken);
     ~DeviceCommand();
     DeviceCommand(const DeviceCommand&) = delete;
     DeviceCommand& operator=(const DeviceCommand&) = delete;
@@ -93,7 +94,8 @@ class TMainForm : public QMainWindow, public EditorServices {
   platform::TDateTime LocalTime() const override {
     return CurrentTime ? CurrentTime() : platform::Now();
   }
-  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget* origin = nullptr) override;
+  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(
+      QWidget* origin = nullptr, OriginInput input = OriginInput::kTaken) override;
 
   // Opens the USB device selected in DeviceSelect and sets ConnectionMode;
   // true when it is open and answered.

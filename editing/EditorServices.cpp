@@ -16,6 +16,7 @@ EditorServices* InstallEditorServices(EditorServices* services) {
   return previous;
 }
 
-std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(QWidget* origin) {
-  return installed ? installed->HoldDeviceCommand(origin) : nullptr;
+std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(
+    QWidget* origin, EditorServices::OriginInput input) {
+  return installed ? installed->HoldDeviceCommand(origin, input) : nullptr;
 }

@@ -52,8 +52,13 @@ class EditorServices {
   virtual platform::TDateTime LocalTime() const = 0;
 
   // ---- Device commands and the link ----
+  // While a device command runs, the other windows take no input. The window
+  // it runs from (`origin`) takes it when it keeps its own order (it is
+  // disabled, or it queues a click until its exchange is over); one that
+  // does neither refuses it too.
+  enum class OriginInput { kTaken, kRefused };
   [[nodiscard]] virtual std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(
-      QWidget* origin = nullptr) = 0;
+      QWidget* origin = nullptr, OriginInput input = OriginInput::kTaken) = 0;
   virtual bool DeviceCommandRunning() const = 0;
   virtual bool OpenSelectedHardware() = 0;
 
@@ -96,7 +101,8 @@ EditorServices* InstallEditorServices(EditorServices* services);
 // The main window's device command for an editor's run; holds nothing while
 // there are no services.
 std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(
-    QWidget* origin = nullptr);
+    QWidget* origin = nullptr,
+    EditorServices::OriginInput input = EditorServices::OriginInput::kTaken);
 
 // The helpers of the main window's module that every window uses.
 

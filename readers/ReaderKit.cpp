@@ -89,9 +89,10 @@ bool StartConfigWithPassword(std::int32_t id, std::string& password) {
   return services && services->StartConfigWithPassword(id, password);
 }
 
-void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body) {
+void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body,
+                        EditorServices::OriginInput input) {
   if (!CurrentEditorServices()) return;
-  const auto command = HoldEditorDeviceCommand(window);
+  const auto command = HoldEditorDeviceCommand(window, input);
   body();
 }
 

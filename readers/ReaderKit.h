@@ -18,6 +18,7 @@
 #include "data/UnitList.h"
 #include "comm/CipherUnit.h"
 #include "data/ReaderLists.h"
+#include "editing/EditorServices.h"
 #include "editing/FieldReaders.h"
 
 class QComboBox;
@@ -70,8 +71,10 @@ bool StartUnitConfiguration(QWidget* window, std::int32_t id, std::int32_t kind,
 // one that worked (the main window's start); false without a main window.
 bool StartConfigWithPassword(std::int32_t id, std::string& password);
 // `body` runs as one of the main window's device commands, the work of
-// `window` (the boxes it shows are that window's).
-void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body);
+// `window` (the boxes it shows are that window's; whether it takes input
+// meanwhile as EditorServices::OriginInput says).
+void RunAsDeviceCommand(QWidget* window, const std::function<void()>& body,
+                        EditorServices::OriginInput input = EditorServices::OriginInput::kTaken);
 // True while one of the main window's device commands runs (a poll tick
 // then does nothing).
 bool DeviceCommandBusy();

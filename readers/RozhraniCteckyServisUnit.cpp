@@ -101,6 +101,10 @@ void TRozhraniCteckyServisForm::SetUnitAddress(std::int32_t address) {
   unitAddress_ = address;
 }
 
+void TRozhraniCteckyServisForm::RunTest(const std::function<void()>& body) {
+  RunAsDeviceCommand(this, body, EditorServices::OriginInput::kRefused);
+}
+
 bool TRozhraniCteckyServisForm::StartTest() {
   if (EnterConfigMode(unitAddress_) == brOK) return true;
   platform::ShowMessage("Chyba při inicializaci", platform::MsgKind::Error, platform::mbAbort);
@@ -108,7 +112,7 @@ bool TRozhraniCteckyServisForm::StartTest() {
 }
 
 void TRozhraniCteckyServisForm::TestHWBtnClick() {
-  RunAsDeviceCommand(this, [&] {
+  RunTest([&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(kServicePinTest);
     if (!SendCmd12Keyed(frame, unitAddress_, kServicePinTest, kServiceAnswerMs)) {
@@ -123,7 +127,7 @@ void TRozhraniCteckyServisForm::TestHWBtnClick() {
 }
 
 void TRozhraniCteckyServisForm::SerialTest(std::uint8_t subCommand, QLabel* label) {
-  RunAsDeviceCommand(this, [&] {
+  RunTest([&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(subCommand);
     if (!SendCmd12Keyed(frame, unitAddress_, subCommand, kServiceAnswerMs)) {
@@ -145,7 +149,7 @@ void TRozhraniCteckyServisForm::SerialTest2BtnClick() {
 }
 
 void TRozhraniCteckyServisForm::PiezoTestBtnClick() {
-  RunAsDeviceCommand(this, [&] {
+  RunTest([&] {
     if (!StartTest()) return;
     Frame frame = ServiceFrame(kServicePiezo);
     if (!SendCmd12(frame, unitAddress_, kBusCmdKeyed, kServiceAnswerMs)) WarnNoAnswer();
@@ -153,11 +157,11 @@ void TRozhraniCteckyServisForm::PiezoTestBtnClick() {
 }
 
 void TRozhraniCteckyServisForm::ReleBtnClick() {
-  RunAsDeviceCommand(this, [&] { SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn); });
+  RunTest([&] { SendBusCommand(unitAddress_, kBusCmdRelay, kRelayOn); });
 }
 
 void TRozhraniCteckyServisForm::ResetBtnClick() {
-  RunAsDeviceCommand(this, [&] {
+  RunTest([&] {
     EnterConfigMode(unitAddress_);
     if (!ResetUnit(unitAddress_)) {
       platform::ShowMessage("Chyba při resetu", platform::MsgKind::Error, platform::mbAbort);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,8 @@ class TRozhraniCteckyServisForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One test at a time: while one runs on the bus, the window takes no click.
+  void RunTest(const std::function<void()>& body);
   bool StartTest();
   void SerialTest(std::uint8_t subCommand, QLabel* label);
 

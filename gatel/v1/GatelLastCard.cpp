@@ -271,7 +271,9 @@ void TGatelForm::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  const auto command = HoldEditorDeviceCommand(this);
+  // Its exchange is short and the editor stays as it is: a click in it waits
+  // for the next moment rather than running inside.
+  const auto command = HoldEditorDeviceCommand(this, EditorServices::OriginInput::kRefused);
   const auto card = TakeConfiguratorCard(true);
   if (!card || card->id == LastAutoCardId) return;
   LastAutoCardId = card->id;

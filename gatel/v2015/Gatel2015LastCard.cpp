@@ -271,7 +271,9 @@ void TGatel2015Form::Timer1Timer() {
   if (!AutoIButtonTickMayRun()) return;
   const int index = SelectedIndex();
   if (!MenuDataAutoiButton->isChecked() || ConnectionMode != cmConfigurator || index < 0) return;
-  const auto command = HoldEditorDeviceCommand(this);
+  // Its exchange is short and the editor stays as it is: a click in it waits
+  // for the next moment rather than running inside.
+  const auto command = HoldEditorDeviceCommand(this, EditorServices::OriginInput::kRefused);
   const ConfiguratorCard card = ReadPresentedConfiguratorCard();
   if (!card.read) {
     platform::ShowError(kMsgCardNotAdded);

@@ -124,7 +124,13 @@ void TGatel2015Form::showEvent(QShowEvent* event) {
 
 void TGatel2015Form::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (ConnectionMode == cmBluetooth) CloseBluetoothLink();
+  // Minimised (a hide of the window system's own), the editor keeps its link
+  // for when it comes back; a command still runs on it.
+  const EditorServices* services = CurrentEditorServices();
+  if (ConnectionMode == cmBluetooth && !event->spontaneous() &&
+      !(services && services->DeviceCommandRunning())) {
+    CloseBluetoothLink();
+  }
 }
 
 int TGatel2015Form::SelectedIndex() const {

@@ -128,6 +128,20 @@ TEST_P(CommandInputGateTest, OnlyTheCommandsOwnWindowAndTheWindowsItOpensTakeInp
 INSTANTIATE_TEST_SUITE_P(Table, CommandInputGateTest, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A command whose window neither disables itself nor queues a click takes
+// that window's input too.
+TEST(CommandInputGate, ACommandOfNoWindowOfItsOwnRefusesEveryWindow) {
+  CommandInputGate gate;
+  CommandWindow own;
+  own.Show();
+  gate.Close(nullptr);
+  ClickThroughWindowSystem(own.button);
+  EXPECT_EQ(own.clicks, 0);
+  gate.Open();
+  ClickThroughWindowSystem(own.button);
+  EXPECT_EQ(own.clicks, 1);
+}
+
 TEST(CommandInputGate, AButtonPressedBeforeTheCommandIsNotLeftDown) {
   CommandInputGate gate;
   CommandWindow origin;

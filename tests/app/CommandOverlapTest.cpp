@@ -90,8 +90,8 @@ const EditorCommandRow kEditorCommands[] = {
 
 class CommandOverlapTest : public EditorWindowsTest {
  protected:
-  // Starts `command` and, once it is under way (its progress window shown and
-  // `moment` true at a wait on the bus), the user clicks (`click`), once. The
+  // Starts `command` and, once it is under way (`moment` true at a wait on
+  // the bus), the user clicks (`click`), once. The
   // frames the click itself sent; none when the moment never came.
   std::optional<std::size_t> ClickWhileRunning(const std::function<void()>& command,
                                                const std::function<void()>& click,
@@ -99,7 +99,7 @@ class CommandOverlapTest : public EditorWindowsTest {
     std::optional<std::size_t> sent;
     bool clicked = false;
     clock->SetPumpHook([&] {
-      if (clicked || !ProgressForm->isVisible() || !moment()) return;
+      if (clicked || !moment()) return;
       clicked = true;
       const std::size_t before = FramesOnTheBus();
       click();
@@ -126,7 +126,7 @@ class CommandOverlapTest : public EditorWindowsTest {
   // A moment some frames into the command begun now.
   static std::function<bool()> SomeFramesIn() {
     const std::size_t start = FramesOnTheBus();
-    return [start] { return FramesOnTheBus() >= start + 3; };
+    return [start] { return ProgressForm->isVisible() && FramesOnTheBus() >= start + 3; };
   }
 };
 
@@ -316,14 +316,17 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAnEditorWaitsForACardOnTheUsbRead
   // The USB RFID reader with no card on it.
   dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).DeviceAt(0x2014)->Port().Clear();
 
-  const auto sent = ClickWhileRunning(
-      [&] { ClickThroughWindowSystem(fromUsb); },
-      [&] {
-        ClickThroughWindowSystem(gatelCommand);
-        ClickThroughWindowSystem(MainForm->ZapsatBtn);
-        ClickThroughWindowSystem(ProgressForm->BitBtn1);
-      },
-      [] { return ProgressForm->windowTitle() == QStringLiteral("Přiložte kartu na čtečku USB"); });
+  const auto sent = ClickWhileRunning([&] { ClickThroughWindowSystem(fromUsb); },
+                                      [&] {
+                                        ClickThroughWindowSystem(gatelCommand);
+                                        ClickThroughWindowSystem(MainForm->ZapsatBtn);
+                                        ClickThroughWindowSystem(ProgressForm->BitBtn1);
+                                      },
+                                      [] {
+                                        return ProgressForm->isVisible() &&
+                                               ProgressForm->windowTitle() ==
+                                                   QStringLiteral("Přiložte kartu na čtečku USB");
+                                      });
 
   ASSERT_TRUE(sent.has_value()) << "the editor never waited for the card";
   EXPECT_EQ(*sent, 0u) << "a command started during the wait";
@@ -349,10 +352,13 @@ TEST_F(CommandOverlapTest, AGatel2015UnitKeepsItsCardsWhenItsEditorReadsThemDuri
   const std::vector<TKarta> cards = UnitList.front().Karty;
   ASSERT_FALSE(cards.empty()) << "the scenario's unit 12 holds no cards";
 
-  const auto sent = ClickWhileRunning(
-      [&] { ClickThroughWindowSystem(main->ZapsatBtn); },
-      [&] { ClickThroughWindowSystem(readCards); },
-      [] { return ProgressForm->windowTitle() == QStringLiteral("Příprava paměti"); });
+  const auto sent =
+      ClickWhileRunning([&] { ClickThroughWindowSystem(main->ZapsatBtn); },
+                        [&] { ClickThroughWindowSystem(readCards); },
+                        [] {
+                          return ProgressForm->isVisible() &&
+                                 ProgressForm->windowTitle() == QStringLiteral("Příprava paměti");
+                        });
 
   ASSERT_TRUE(sent.has_value()) << "the write never came to \"Příprava paměti\"";
   EXPECT_EQ(*sent, 0u);

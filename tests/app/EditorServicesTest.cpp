@@ -42,7 +42,7 @@ class RecordingServices : public EditorServices {
   ReadRunParts ReadParts() const override { return {}; }
   std::string SelectedHardware() const override { return {}; }
   platform::TDateTime LocalTime() const override { return 0; }
-  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget* origin) override {
+  std::unique_ptr<DeviceCommandScope> HoldDeviceCommand(QWidget* origin, OriginInput) override {
     origins.push_back(origin);
     return std::make_unique<Hold>(*this);
   }
