@@ -401,6 +401,8 @@ bool TPruvodceVytvorenimKartyForm::RunOperation(std::span<const CardBlock> block
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
   if (!CteckaPN512Form || !ReadPathPages() || !CheckSelectedHardware(cmConfigurator)) return;
+  // The login and the operation's start are one command on the bus.
+  const auto command = HoldEditorDeviceCommand(this);
   if (CteckaPN512Form->CardToolsLogin(ReaderAddress, true) == 0) return;
   StartParamBlock();
   const std::int32_t application = AppNumber;
@@ -458,6 +460,8 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick() {
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
   if (!CteckaPN512Form || !ReadPathPages() || !CheckSelectedHardware(cmConfigurator)) return;
+  // The login and the operation's start are one command on the bus.
+  const auto command = HoldEditorDeviceCommand(this);
   if (CteckaPN512Form->CardToolsLogin(ReaderAddress, true) == 0) return;
   StartParamBlock();
   const int newType = ui->AuthenticationKeyNewCB->currentIndex() + 1;
@@ -476,8 +480,12 @@ void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick() {
 
 void TPruvodceVytvorenimKartyForm::Timer1Timer() {
   if (!isVisible()) {
-    // Closed by the window manager while it waited.
-    if (AwaitOp != 0) EndWait();
+    // Closed by the window manager while it waited: the reader stops too.
+    if (AwaitOp != 0) {
+      RunAsDeviceCommand(this, [this] { SendBusCommand(AwaitAddr, kCmdStopOperation, 0); });
+      EndWait();
+      CurrentProgress().Hide();
+    }
     Timer1->stop();
     return;
   }

@@ -12,8 +12,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -21,13 +21,13 @@
 
 #include "CardToolsFixture.h"
 #include "ReaderEditorFixture.h"
-#include "comm/CardProtocol.h"
 #include "cards/CteckaPN512Unit.h"
-#include "editing/KeyFieldForm.h"
 #include "cards/PruvodceVytvorenimKartyUnit.h"
 #include "cards/SeznamCipuUnit.h"
 #include "comm/BusPacket.h"
+#include "comm/CardProtocol.h"
 #include "comm/Progress.h"
+#include "editing/KeyFieldForm.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
@@ -35,17 +35,21 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using platform::ModalResult;
 using card_tools::kAddress;
 using card_tools::kPassword;
 using card_tools::Wizard;
+using platform::ModalResult;
 
 // Later than the login and command 14 that the program sends first.
 constexpr std::uint32_t kAfterLoginMs = 300;
 
 // A long packet of the reader at 42 to the PC: [4, 255, 42, L, 0, n, payload, checksum].
 Bytes FromReader(const Bytes& payload) {
-  Bytes packet{kPtDataBlock, 255, kAddress, static_cast<std::uint8_t>(payload.size() + 7), 0,
+  Bytes packet{kPtDataBlock,
+               255,
+               kAddress,
+               static_cast<std::uint8_t>(payload.size() + 7),
+               0,
                static_cast<std::uint8_t>(payload.size())};
   packet.insert(packet.end(), payload.begin(), payload.end());
   packet.push_back(0);
@@ -99,14 +103,16 @@ class CardToolsTest : public card_tools::CardToolsFixture {
   std::vector<std::string> ListRow(int row) {
     auto* grid = list->findChild<QTableWidget*>("SeznamSG");
     std::vector<std::string> cells;
-    for (int column = 0; column < 3; ++column) cells.push_back(grid->item(row, column)->text().toStdString());
+    for (int column = 0; column < 3; ++column)
+      cells.push_back(grid->item(row, column)->text().toStdString());
     return cells;
   }
   std::size_t PacketsWithCommand(std::uint8_t type, std::uint8_t command, std::uint8_t parameter) {
     std::size_t count = 0;
     for (const auto& sent : configurator->BusPackets()) {
       const sim::Packet& p = sent.packet;
-      if (p.size() > 6 && p[0] == type && p[1] == kAddress && p[5] == command && p[6] == parameter) {
+      if (p.size() > 6 && p[0] == type && p[1] == kAddress && p[5] == command &&
+          p[6] == parameter) {
         ++count;
       }
     }
@@ -235,7 +241,8 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
     wizard->Timer1Timer();
     EXPECT_EQ(dialogs.Texts(), c.boxes);
     for (const char* type : {"TypMifareRB", "TypDesfireRB", "NevimTypRB"}) {
-      EXPECT_EQ(wizard->findChild<QRadioButton*>(type)->isChecked(), c.checked && std::string(c.checked) == type)
+      EXPECT_EQ(wizard->findChild<QRadioButton*>(type)->isChecked(),
+                c.checked && std::string(c.checked) == type)
           << type << " after " << ::testing::PrintToString(c.report);
     }
     EXPECT_EQ(wizard->Timer1->isActive(), c.checked && std::string(c.checked) == "NevimTypRB");
@@ -276,6 +283,27 @@ TEST_F(CardToolsTest, TheWizardsWaitTickDoesNotRunInsideItself) {
   EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 1u);
   EXPECT_EQ(wizard->AwaitOp, 0);
   EXPECT_FALSE(form->DeviceCommandRunning());
+}
+
+// The wizard closed by the window manager while it waits for a chip: the
+// reader is told to stop and the wait gives the bus back.
+TEST_F(CardToolsTest, TheWizardClosedWhileItWaitsStopsTheReader) {
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  wizard->ShowPage(Wizard::kVytvoreni);
+  wizard->AwaitAddr = kAddress;
+  wizard->AwaitOp = kOpCreateRecord;
+  wizard->StartTime = platform::TickCount();
+  wizard->chipWait_ = HoldEditorDeviceCommand(wizard.get());
+  wizard->setEnabled(false);
+  CurrentProgress().Show();
+  wizard->hide();
+  wizard->Timer1Timer();
+  EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 1u);
+  EXPECT_EQ(wizard->AwaitOp, 0);
+  EXPECT_FALSE(form->DeviceCommandRunning());
+  EXPECT_FALSE(CurrentProgress().Visible());
+  EXPECT_FALSE(wizard->Timer1->isActive());
 }
 
 TEST_F(CardToolsTest, TheWizardsResultWait) {
@@ -426,7 +454,8 @@ TEST_F(CardToolsTest, WithoutAnAccessKeyNoChipIsMadeOrVerified) {
     dialogs.Clear();
     dialogs.AnswerNext(ModalResult::mrAbort);
     Click(button);
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nastavte nejdříve přístupový klíč"}) << button;
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nastavte nejdříve přístupový klíč"})
+        << button;
     EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget(), Find<QWidget>("PorovnavaniSheet"));
   }
   EXPECT_TRUE(configurator->BusPackets().empty());
@@ -528,15 +557,15 @@ TEST_F(CardToolsTest, AnUploadFailureAfterTheKeyChangeAsksAndYesRepeatsTheSameSt
   Await(kOpBlankCardKey);
   OperationResult changed;
   changed.operation = kOpBlankCardKey;
-  for (const ModalResult answer : {ModalResult::mrAbort, ModalResult::mrYes, ModalResult::mrAbort,
-                                   ModalResult::mrNo}) {
+  for (const ModalResult answer :
+       {ModalResult::mrAbort, ModalResult::mrYes, ModalResult::mrAbort, ModalResult::mrNo}) {
     dialogs.AnswerNext(answer);
   }
   EXPECT_TRUE(editor->SimpleChipResult(changed));
-  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Zařízení nepotvrdilo zápis pro 1",
-                                                       "Chyba nahrávání dat 1. Opakovat?",
-                                                       "Zařízení nepotvrdilo zápis pro 1",
-                                                       "Chyba nahrávání dat 1. Opakovat?"}));
+  EXPECT_EQ(dialogs.Texts(),
+            (std::vector<std::string>{
+                "Zařízení nepotvrdilo zápis pro 1", "Chyba nahrávání dat 1. Opakovat?",
+                "Zařízení nepotvrdilo zápis pro 1", "Chyba nahrávání dat 1. Opakovat?"}));
   EXPECT_TRUE(editor->isEnabled());
   EXPECT_EQ(editor->AwaitedOperation, 0);
   EXPECT_FALSE(editor->Timer2->isActive());
