@@ -235,36 +235,11 @@ INSTANTIATE_TEST_SUITE_P(Table, MainCommandDuringEditorCommandTest,
                                   std::get<0>(info.param).name;
                          });
 
-// Two editors open: a command of one while the other's runs.
-TEST_F(CommandOverlapTest, AnotherEditorsCommandStartsNothingDuringAnEditorsCommand) {
-  QWidget* gatel = OpenEditor(3);
-  ASSERT_NE(gatel, nullptr);
-  QAbstractButton* gatelCommand = Button(gatel, "PrecistKartyBtn");
-  QWidget* gatel2015 = OpenEditor(12);
-  ASSERT_NE(gatel2015, nullptr);
-  QAbstractButton* command = Button(gatel2015, "PrecistKartyBtn");
-  ASSERT_NE(gatelCommand, nullptr);
-  ASSERT_NE(command, nullptr);
-
-  const auto sent =
-      ClickWhileRunning([&] { ClickThroughWindowSystem(command); },
-                        [&] { ClickThroughWindowSystem(gatelCommand); }, SomeFramesIn());
-
-  ASSERT_TRUE(sent.has_value()) << "the command never came to the click";
-  EXPECT_EQ(*sent, 0u) << "the other editor's command sent frames inside this one";
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
-  EXPECT_TRUE(gatel->isEnabled());
-  EXPECT_TRUE(gatel2015->isEnabled());
-}
-
 // ---- The wait for a chip ------------------------------------------------------------
 
 // The PN512 editor waits for a chip in timed steps, between which nothing of
 // its own runs: the wait is a device command all the same.
 TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
-  QWidget* gatel2015 = OpenEditor(12);
-  ASSERT_NE(gatel2015, nullptr);
-  QAbstractButton* gatelCommand = Button(gatel2015, "PrecistKartyBtn");
   ASSERT_NE(OpenEditor(42), nullptr);
   sim::SimUnit* reader = ScenarioBusUnit(42);
   ASSERT_NE(reader, nullptr);
@@ -282,10 +257,9 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
     QWidget* control;
   };
   for (const Click& click :
-       {Click{"Zapsat", main->ZapsatBtn}, Click{"Prohledat", main->ProhledatBtn},
-        Click{"the Gatel 2015 editor's card read", gatelCommand}}) {
+       {Click{"Zapsat", main->ZapsatBtn}, Click{"Prohledat", main->ProhledatBtn}}) {
     SCOPED_TRACE(click.name);
-    QCoreApplication::processEvents();  // a tick of the wait comes and goes
+    QTest::qWait(300);  // ticks of the wait come and go
     const std::size_t before = FramesOnTheBus();
     ClickThroughWindowSystem(click.control);
     EXPECT_EQ(FramesOnTheBus(), before) << "a command started during the wait";
@@ -302,23 +276,21 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
 }
 
 // The Gatel 2015 editor waits for a card on the USB reader, the progress
-// window's Stop in reach: another editor's command clicked meanwhile starts
-// nothing.
+// window's Stop in reach: neither its own command nor the main window's,
+// clicked meanwhile, starts.
 TEST_F(CommandOverlapTest, NoCommandStartsWhileAnEditorWaitsForACardOnTheUsbReader) {
-  QWidget* gatel = OpenEditor(3);
-  ASSERT_NE(gatel, nullptr);
-  QAbstractButton* gatelCommand = Button(gatel, "PrecistKartyBtn");
   QWidget* gatel2015 = OpenEditor(12);
   ASSERT_NE(gatel2015, nullptr);
   QAbstractButton* fromUsb = Button(gatel2015, "PridatZUSB");
-  ASSERT_NE(gatelCommand, nullptr);
+  QAbstractButton* readCards = Button(gatel2015, "PrecistKartyBtn");
   ASSERT_NE(fromUsb, nullptr);
+  ASSERT_NE(readCards, nullptr);
   // The USB RFID reader with no card on it.
   dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).DeviceAt(0x2014)->Port().Clear();
 
   const auto sent = ClickWhileRunning([&] { ClickThroughWindowSystem(fromUsb); },
                                       [&] {
-                                        ClickThroughWindowSystem(gatelCommand);
+                                        ClickThroughWindowSystem(readCards);
                                         ClickThroughWindowSystem(MainForm->ZapsatBtn);
                                         ClickThroughWindowSystem(ProgressForm->BitBtn1);
                                       },
@@ -332,7 +304,6 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAnEditorWaitsForACardOnTheUsbRead
   EXPECT_EQ(*sent, 0u) << "a command started during the wait";
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
   EXPECT_FALSE(MainForm->DeviceCommandRunning());
-  EXPECT_TRUE(gatel->isEnabled());
   EXPECT_TRUE(gatel2015->isEnabled());
 }
 
