@@ -169,8 +169,7 @@ FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string&
   // open, and the program with it, and a device may never end. A device is
   // not even opened, for that may act on it (a serial line raises its modem
   // lines); O_NONBLOCK keeps the open from waiting on a pipe that took the
-  // path's place meanwhile, which fstat then refuses. A regular file reads
-  // the same with it.
+  // path's place meanwhile, which fstat then refuses.
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     return notRegular(status);
@@ -186,6 +185,9 @@ FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string&
     close(fd);
     return notRegular(status);
   }
+  // A regular file is read as one opened without the flag: a file system
+  // served by a program (FUSE, NFS) may honour it on reads.
+  if (const int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   FileRead result = FileRead::kRead;
   if (static_cast<std::uintmax_t>(status.st_size) > limit) {
     result = FileRead::kTooLarge;
