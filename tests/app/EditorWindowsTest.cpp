@@ -1081,15 +1081,16 @@ TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
   editor->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   ClickUnit(c.opened);
   ASSERT_TRUE(editor->isVisible());
-  // The user goes to the main window once the editor is on the screen: the
-  // window manager puts a window it maps late on top of the one activated.
+  // The user goes to the main window once the editor stands in front: a raise
+  // of the editor's that the window manager carries out late would put it
+  // back over the main window.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
-        return std::find(stacked.begin(), stacked.end(), editor) != stacked.end();
+        return !stacked.empty() && stacked.back() == editor;
       },
       5000))
-      << "the editor never came on the screen: " << ScreenState();
+      << "the editor never came in front: " << ScreenState();
   ASSERT_TRUE(GoTo(main)) << ScreenState();
   ClickUnit(c.clicked);
   EXPECT_TRUE(QTest::qWaitFor(
