@@ -260,10 +260,15 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
        {Click{"Zapsat", main->ZapsatBtn}, Click{"Prohledat", main->ProhledatBtn}}) {
     SCOPED_TRACE(click.name);
     QTest::qWait(300);  // ticks of the wait come and go
-    const std::size_t before = FramesOnTheBus();
+    const std::size_t listed = UnitList.size();
+    // The wait's own ticks talk to the reader meanwhile: what shows a command
+    // started is its progress in place of the wait's, and its list.
     ClickThroughWindowSystem(click.control);
-    EXPECT_EQ(FramesOnTheBus(), before) << "a command started during the wait";
-    EXPECT_TRUE(ProgressForm->isVisible());
+    EXPECT_TRUE(ProgressForm->isVisible() &&
+                ProgressForm->windowTitle() == QStringLiteral("Přiložte čip"))
+        << "a command started during the wait: \"" << ProgressForm->windowTitle().toStdString()
+        << "\"";
+    EXPECT_EQ(UnitList.size(), listed);
   }
   ClickThroughWindowSystem(ProgressForm->BitBtn1);
   ASSERT_TRUE(QTest::qWaitFor([] { return !MainForm->DeviceCommandRunning(); }, 20000))
