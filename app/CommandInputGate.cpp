@@ -38,24 +38,20 @@ bool IsUserInput(QEvent::Type type) {
 }  // namespace
 
 void CommandInputGate::Close(QWidget* origin) {
+  if (!closed_ && qApp) qApp->installEventFilter(this);
   closed_ = true;
   origin_ = origin ? origin->window() : nullptr;
   onScreenAtStart_.clear();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->isVisible()) onScreenAtStart_.emplace_back(window);
   }
-  if (!installed_ && qApp) {
-    qApp->installEventFilter(this);
-    installed_ = true;
-  }
 }
 
 void CommandInputGate::Open() {
+  if (closed_ && qApp) qApp->removeEventFilter(this);
   closed_ = false;
   origin_ = nullptr;
   onScreenAtStart_.clear();
-  if (installed_ && qApp) qApp->removeEventFilter(this);
-  installed_ = false;
 }
 
 bool CommandInputGate::Admits(const QWidget* window) const {

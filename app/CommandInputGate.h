@@ -20,7 +20,6 @@ class CommandInputGate : public QObject {
   // other the command shows, take none.
   void Close(QWidget* origin);
   void Open();
-  bool IsClosed() const { return closed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,7 +29,6 @@ class CommandInputGate : public QObject {
   bool AdmitsReceiver(QObject* receiver) const;
 
   bool closed_ = false;
-  bool installed_ = false;
   QPointer<QWidget> origin_;
   std::vector<QPointer<QWidget>> onScreenAtStart_;
 };

@@ -118,6 +118,20 @@ class CardToolsTest : public card_tools::CardToolsFixture {
     }
     return count;
   }
+  // The wizard on its last page waiting for a record's creation, as the
+  // start of the operation leaves it.
+  void StartWizardWait() {
+    wizard->ReaderAddress = kAddress;
+    wizard->show();
+    wizard->ShowPage(Wizard::kVytvoreni);
+    wizard->AwaitAddr = kAddress;
+    wizard->AwaitOp = kOpCreateRecord;
+    wizard->StartTime = platform::TickCount();
+    wizard->chipWait_ = HoldEditorDeviceCommand(wizard.get());
+    wizard->setEnabled(false);
+    CurrentProgress().SetMax(ProgressBar::Gauge1, 10000);
+    CurrentProgress().Show();
+  }
   // An operation of the editor awaited, as its start leaves it.
   void Await(std::uint8_t operation) {
     editor->AwaitedAddress = kAddress;
@@ -253,17 +267,7 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
 // again meanwhile: Stop pressed then is sent by the next tick, not from
 // inside the listen.
 TEST_F(CardToolsTest, TheWizardsWaitTickDoesNotRunInsideItself) {
-  wizard->ReaderAddress = kAddress;
-  wizard->show();
-  wizard->ShowPage(Wizard::kVytvoreni);
-  // As the start of an operation leaves the wizard.
-  wizard->AwaitAddr = kAddress;
-  wizard->AwaitOp = kOpCreateRecord;
-  wizard->StartTime = platform::TickCount();
-  wizard->chipWait_ = HoldEditorDeviceCommand(wizard.get());
-  wizard->setEnabled(false);
-  CurrentProgress().SetMax(ProgressBar::Gauge1, 10000);
-  CurrentProgress().Show();
+  StartWizardWait();
   std::optional<std::size_t> sentInside;
   clock->SetPumpHook([&] {
     if (sentInside) return;
@@ -288,15 +292,7 @@ TEST_F(CardToolsTest, TheWizardsWaitTickDoesNotRunInsideItself) {
 // The wizard closed by the window manager while it waits for a chip: the
 // reader is told to stop and the wait gives the bus back.
 TEST_F(CardToolsTest, TheWizardClosedWhileItWaitsStopsTheReader) {
-  wizard->ReaderAddress = kAddress;
-  wizard->show();
-  wizard->ShowPage(Wizard::kVytvoreni);
-  wizard->AwaitAddr = kAddress;
-  wizard->AwaitOp = kOpCreateRecord;
-  wizard->StartTime = platform::TickCount();
-  wizard->chipWait_ = HoldEditorDeviceCommand(wizard.get());
-  wizard->setEnabled(false);
-  CurrentProgress().Show();
+  StartWizardWait();
   wizard->hide();
   wizard->Timer1Timer();
   EXPECT_EQ(PacketsWithCommand(kPtShortCommand, kCmdStopOperation, 0), 1u);
