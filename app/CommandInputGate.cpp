@@ -35,6 +35,13 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+// The widget a pop-up (a combo box's list, a menu, a tool tip) opens from: its
+// parent, or for a completer's list, which has none, the field it completes.
+const QWidget* OpenerOf(const QWidget* window) {
+  if (window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) return nullptr;
+  return window->parentWidget() ? window->parentWidget() : window->focusProxy();
+}
+
 }  // namespace
 
 void CommandInputGate::Close(QWidget* origin) {
@@ -56,14 +63,12 @@ void CommandInputGate::Open() {
 
 bool CommandInputGate::Admits(const QWidget* window) const {
   if (!window || window == origin_ || window == ProgressForm) return true;
+  if (const QWidget* opener = OpenerOf(window)) return Admits(opener->window());
   if (std::any_of(onScreenAtStart_.begin(), onScreenAtStart_.end(),
                   [window](const QPointer<QWidget>& w) { return w == window; })) {
     return false;
   }
-  if (window->isModal()) return true;
-  // A pop-up (a combo box's list, a menu) goes with the window it opens from.
-  const QWidget* opener = window->parentWidget();
-  return window->windowType() == Qt::Popup && opener && Admits(opener->window());
+  return window->isModal();
 }
 
 bool CommandInputGate::AdmitsReceiver(QObject* receiver) const {
@@ -92,6 +97,12 @@ bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (!IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
+  // While a pop-up is open it gets all input: one left open would keep every
+  // window from it, the command's boxes and the Stop too.
+  if (auto* widget = qobject_cast<QWidget*>(watched);
+      widget && widget->window()->windowType() == Qt::Popup) {
+    widget->window()->close();
+  }
   // A button pressed before the command began must not stay down.
   if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isDown()) {
     button->setDown(false);

@@ -2,6 +2,7 @@
 // every way a user gives a command (mouse, keys, shortcuts, wheel).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -155,6 +156,28 @@ TEST(CommandInputGate, AButtonPressedBeforeTheCommandIsNotLeftDown) {
   QTest::mouseRelease(other.window->windowHandle(), Qt::LeftButton, {}, at);
   EXPECT_FALSE(other.button->isDown());
   EXPECT_EQ(other.clicks, 0);
+  gate.Open();
+}
+
+// A pop-up holds all input while it is open: one open in a window the command
+// refuses goes at the next input, and is not left to keep every window from it.
+TEST(CommandInputGate, APopupOfARefusedWindowClosesAtTheNextInput) {
+  CommandInputGate gate;
+  CommandWindow origin;
+  CommandWindow other;
+  origin.Show();
+  other.Show();
+  const int index = other.combo->currentIndex();
+  ClickThroughWindowSystem(other.combo);
+  QWidget* list = other.combo->view()->window();
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+  gate.Close(origin.window.get());
+  QTest::keyClick(list->windowHandle(), Qt::Key_Down);
+  EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
+      << "the refused list kept the input";
+  EXPECT_EQ(other.combo->currentIndex(), index) << "the refused list took the key";
+  ClickThroughWindowSystem(origin.button);
+  EXPECT_EQ(origin.clicks, 1) << "the command's own window took no click";
   gate.Open();
 }
 
