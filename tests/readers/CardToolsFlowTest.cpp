@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -194,6 +197,56 @@ TEST_F(CardToolsTest, ClosingTheListWhileAddingStopsTheReader) {
   EXPECT_FALSE(list->Timer1->isActive());
   EXPECT_EQ(list->AwaitedOperation, 0);
   EXPECT_EQ(list->AwaitedAddress, 0);
+}
+
+// A button of the list clicked, as the user does, while a tick listens for
+// the reader: nothing of it goes to the reader inside the tick; it takes
+// effect once the tick is over, without a box.
+TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
+  const struct {
+    const char* button;
+    std::size_t started;  // read-name operations the click started
+    unsigned stopped;     // stops it sent
+    bool adding;          // after the tick
+    bool open;
+  } cases[] = {
+      {"PridavatBtn", 1, 0, true, true},
+      {"ZastavitBtn", 0, 1, false, true},
+      {"KonecBtn", 0, 1, false, false},
+  };
+  sim::SimPn512CardReader& chips = *reader->CardReader();
+  auto* add = list->findChild<QPushButton*>("PridavatBtn");
+  list->show();
+  QCoreApplication::processEvents();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    testing_support::ClickThroughWindowSystem(add);
+    ASSERT_EQ(list->AwaitedOperation, kOpReadName) << ::testing::PrintToString(dialogs.Texts());
+    const std::size_t started = chips.Operations().size();
+    const unsigned stopped = chips.Stops();
+
+    auto* button = list->findChild<QPushButton*>(c.button);
+    std::optional<std::size_t> sentInside;
+    clock->SetPumpHook([&] {
+      if (sentInside) return;
+      sentInside = 0;
+      const std::size_t before = configurator->BusPackets().size();
+      testing_support::ClickThroughWindowSystem(button);
+      sentInside = configurator->BusPackets().size() - before;
+    });
+    list->Timer1Timer();
+    clock->SetPumpHook(nullptr);
+
+    ASSERT_TRUE(sentInside.has_value()) << "the tick never waited for the reader";
+    EXPECT_EQ(*sentInside, 0u) << "the click sent packets inside the tick";
+    EXPECT_EQ(chips.Operations().size() - started, c.started);
+    EXPECT_EQ(chips.Stops() - stopped, c.stopped);
+    EXPECT_EQ(list->AwaitedOperation == kOpReadName, c.adding);
+    EXPECT_EQ(list->Timer1->isActive(), c.adding);
+    EXPECT_EQ(list->isVisible(), c.open);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_FALSE(form->DeviceCommandRunning());
+  }
 }
 
 TEST_F(CardToolsTest, ACardMessageThatDoesNotComeGivesNoChip) {
