@@ -12,10 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +96,18 @@ Bytes SimpleRecord() {
   record[46] = 0xFF;
   record[47] = 0xFF;
   return record;
+}
+
+// A user's click on a radio button lands on its mark, which the button takes;
+// the space beside its text takes none.
+void ClickRadioButton(QRadioButton* radio) {
+  QStyleOptionButton option;
+  option.initFrom(radio);
+  option.text = radio->text();
+  const QRect mark =
+      radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio);
+  testing_support::ClickThroughWindowSystem(radio->window(),
+                                            radio->mapTo(radio->window(), mark.center()));
 }
 
 class CardToolsTest : public card_tools::CardToolsFixture {
@@ -313,6 +328,53 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
           << type << " after " << ::testing::PrintToString(c.report);
     }
     EXPECT_EQ(wizard->Timer1->isActive(), c.checked && std::string(c.checked) == "NevimTypRB");
+  }
+}
+
+// The user picks "MIFARE" while the detection listens for a DESFire chip's
+// report. A click then is not taken: "Nevím" stays checked, and the reader's
+// type counts. A choice that is made meanwhile all the same stands over what
+// the reader reports.
+TEST_F(CardToolsTest, TheWizardsDetectionLeavesTheTypeToTheUsersChoice) {
+  auto* mifare = wizard->findChild<QRadioButton*>("TypMifareRB");
+  auto* desfire = wizard->findChild<QRadioButton*>("TypDesfireRB");
+  auto* nevim = wizard->findChild<QRadioButton*>("NevimTypRB");
+  const struct {
+    const char* name;
+    std::function<void()> choose;
+    bool mifareInside;
+    QRadioButton* checked;
+  } cases[] = {
+      {"clicked", [&] { ClickRadioButton(mifare); }, false, desfire},
+      {"chosen", [&] { mifare->setChecked(true); }, true, mifare},
+  };
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  QCoreApplication::processEvents();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Clear();
+    ClickRadioButton(nevim);
+    ASSERT_TRUE(nevim->isChecked());
+    ASSERT_TRUE(wizard->Timer1->isActive());
+    reader->SendUnasked(CardMessage(6, {1, 2, 3, 4, 5, 6, 7}), kAfterLoginMs);
+    const std::size_t asked = PacketsWithCommand(kPtShortCommand, kCmdLastChip, 0);
+    std::optional<bool> mifareInside;
+    clock->SetPumpHook([&] {
+      if (mifareInside || PacketsWithCommand(kPtShortCommand, kCmdLastChip, 0) == asked) return;
+      c.choose();
+      mifareInside = mifare->isChecked();
+    });
+    wizard->Timer1Timer();
+    clock->SetPumpHook(nullptr);
+
+    ASSERT_TRUE(mifareInside.has_value()) << "the detection never listened";
+    EXPECT_EQ(*mifareInside, c.mifareInside);
+    for (QRadioButton* type : {mifare, desfire, nevim}) {
+      EXPECT_EQ(type->isChecked(), type == c.checked) << type->objectName().toStdString();
+    }
+    EXPECT_FALSE(wizard->Timer1->isActive());
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   }
 }
 
