@@ -509,7 +509,7 @@ void TPruvodceVytvorenimKartyForm::DetectChipType() {
   // No tick may start while a box of this one is open.
   Timer1->stop();
   std::optional<std::int32_t> type;
-  RunAsDeviceCommand(this, [&] {
+  const auto listen = [&] {
     if (!CheckSelectedHardware(cmConfigurator)) return;
     if (CteckaPN512Form->CardToolsLogin(ReaderAddress, false) == 0) return;
     if (!SendBusCommand(ReaderAddress, kCmdLastChip, 0)) return;
@@ -522,8 +522,12 @@ void TPruvodceVytvorenimKartyForm::DetectChipType() {
     } else {
       type = answer.chip->type;
     }
-  });
-  if (type) {
+  };
+  // The wizard stays as it is while it listens: a click in it would start
+  // inside the listen, or choose a type that the answer then overrides.
+  RunAsDeviceCommand(this, listen, EditorServices::OriginInput::kRefused);
+  // A type chosen meanwhile stands.
+  if (type && ui->NevimTypRB->isChecked()) {
     switch (*type) {
       case 1: case 2: case 3: case 4: case 5: case 7: case 8:
         ui->TypMifareRB->setChecked(true);

@@ -4,10 +4,13 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "editing/GridCells.h"
@@ -122,9 +125,11 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
       {ui->SmazatRadekBtn, &TSeznamCipuForm::SmazatRadekBtnClick},
       {ui->SmazatVseBtn, &TSeznamCipuForm::SmazatVseBtnClick},
       {ui->ZastavitBtn, &TSeznamCipuForm::ZastavitBtnClick},
+      {ui->PridavatBtn, &TSeznamCipuForm::PridavatBtnClick},
   };
-  for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
-  connect(ui->PridavatBtn, &QPushButton::clicked, this, &TSeznamCipuForm::PridavatBtnClick);
+  for (const auto& [button, handler] : buttons) {
+    connect(button, &QPushButton::clicked, this, [this, handler = handler] { AfterTick(handler); });
+  }
   connect(Timer1, &QTimer::timeout, this, &TSeznamCipuForm::Timer1Timer);
   connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -227,8 +232,35 @@ void TSeznamCipuForm::FormClose() {
 }
 
 void TSeznamCipuForm::done(int result) {
+  if (tickRunning_) {
+    closeAfterTick_ = result;
+    return;
+  }
   FormClose();
   QDialog::done(result);
+}
+
+void TSeznamCipuForm::AfterTick(void (TSeznamCipuForm::*handler)()) {
+  if (!tickRunning_) {
+    (this->*handler)();
+    return;
+  }
+  if (std::find(afterTick_.begin(), afterTick_.end(), handler) == afterTick_.end()) {
+    afterTick_.push_back(handler);
+  }
+}
+
+void TSeznamCipuForm::RunAfterTick() {
+  if (closeAfterTick_) {
+    afterTick_.clear();
+    done(*std::exchange(closeAfterTick_, std::nullopt));
+    return;
+  }
+  while (!afterTick_.empty() && !tickRunning_) {
+    const auto handler = afterTick_.front();
+    afterTick_.erase(afterTick_.begin());
+    (this->*handler)();
+  }
 }
 
 namespace {
@@ -269,6 +301,7 @@ void TSeznamCipuForm::Timer1Timer() {
   }
   Timer1->stop();
   RunAsDeviceCommand(this, [this] {
+    const QScopedValueRollback<bool> running(tickRunning_, true);
     // One box, and adding ends; the stop is sent again at "Zastavit" or closing.
     if (!CheckSelectedHardware(cmConfigurator)) {
       AwaitedOperation = 0;
@@ -276,8 +309,7 @@ void TSeznamCipuForm::Timer1Timer() {
       return;
     }
     std::array<std::uint8_t, kFrameBufferSize> packet{};
-    if (WaitBusReply(kPtDataBlock, AwaitedAddress, kListenMs, packet.data()) &&
-        AwaitedOperation == kOpReadName) {
+    if (WaitBusReply(kPtDataBlock, AwaitedAddress, kListenMs, packet.data())) {
       if (const auto result = ParseOperationResult(packet)) {
         const std::string name = result->code != 0 ? "?" : ResultName(*result);
         std::int32_t cardType = 0;
@@ -291,14 +323,13 @@ void TSeznamCipuForm::Timer1Timer() {
         }
       }
     }
-    // "Zastavit" or closing may have come while the tick waited.
-    if (AwaitedOperation != kOpReadName) return;
     if (PollTicks >= kRestartTicks && SendBusCommand(AwaitedAddress, kCmdStartOperation, kOpReadName)) {
       PollTicks = 0;
     }
     ++PollTicks;
     Timer1->start(kTickMs);
   });
+  RunAfterTick();
 }
 
 bool TSeznamCipuForm::ReadCardMessage(std::int32_t& cardType, std::string& hwid) {

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QTimer;
@@ -61,6 +63,15 @@ class TSeznamCipuForm : public QDialog {
   void FormClose();
   // Stops adding; true when the reader confirmed the stop of its operation.
   bool StopAdding();
+  // A button clicked while the tick talks with the reader runs once the tick
+  // is over, and so does closing the window: nothing of theirs goes to the
+  // reader between the tick's own packets.
+  void AfterTick(void (TSeznamCipuForm::*handler)());
+  void RunAfterTick();
+
+  bool tickRunning_ = false;
+  std::vector<void (TSeznamCipuForm::*)()> afterTick_;
+  std::optional<int> closeAfterTick_;
 
   std::unique_ptr<Ui::TSeznamCipuForm> ui;
   QAction* modes_[4] = {};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,7 +54,11 @@ class SimConfigurator : public SimEndpoint {
   // The units' own events in time catch up.
   void OnPoll() override {
     for (const auto& unit : units_) unit->OnTime();
+    if (pollHook_) pollHook_();
   }
+  // Runs whenever the PC looks at what the configurator sent, as it does
+  // while it waits for an answer: a test's moment inside an exchange.
+  void SetPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
 
   // Set-up.
   void AddUnit(std::shared_ptr<SimBusUnit> unit);
@@ -153,6 +158,7 @@ class SimConfigurator : public SimEndpoint {
   std::array<std::uint32_t, 256> frameCounts_{};
   std::vector<std::vector<std::uint8_t>> frames_;
   std::vector<SentPacket> busPackets_;
+  std::function<void()> pollHook_;
 };
 
 }  // namespace sim

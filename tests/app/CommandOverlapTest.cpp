@@ -20,6 +20,7 @@
 #include "EditorWindowsFixture.h"
 #include "app/ProgressUnit.h"
 #include "platform/BuiltInDefaults.h"
+#include "readers/RozhraniCteckyServisUnit.h"
 
 namespace {
 
@@ -311,6 +312,95 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAnEditorWaitsForACardOnTheUsbRead
   EXPECT_FALSE(MainForm->DeviceCommandRunning());
   EXPECT_TRUE(gatel2015->isEnabled());
 }
+
+// ---- A click in the window of a short command ---------------------------------------
+
+// Windows whose short command neither disables them nor queues a click: the
+// Gatel editors' tick that takes a presented card by itself, and the reader
+// interface's service tests. A click that reaches the window while the PC
+// waits for the configurator's answer is not taken: nothing starts inside the
+// command.
+struct OwnWindowCommand {
+  const char* name;
+  int address;
+  // The window the command runs for, as the user comes to it from the unit's
+  // editor; `use` runs while it is open.
+  void (*open)(QWidget* editor, const std::function<void(QWidget*)>& use);
+  // Runs the command and returns at its end.
+  void (*run)(QWidget* window);
+  const char* click;  // a button of the window that starts a command of its own
+};
+
+void PrintTo(const OwnWindowCommand& row, std::ostream* os) {
+  *os << row.name;
+}
+
+void UseEditor(QWidget* editor, const std::function<void(QWidget*)>& use) {
+  use(editor);
+}
+
+template <typename Editor>
+void AutoIButtonTick(QWidget* window) {
+  auto* editor = static_cast<Editor*>(window);
+  editor->MenuDataAutoiButton->trigger();
+  editor->Timer1Timer();
+}
+
+const OwnWindowCommand kOwnWindowCommands[] = {
+    {"GatelAutoIButton", 3, UseEditor, AutoIButtonTick<TGatelForm>, "PrecistKartyBtn"},
+    {"Gatel2015AutoIButton", 12, UseEditor, AutoIButtonTick<TGatel2015Form>, "PrecistKartyBtn"},
+    {"RozhraniServiceTest", 40,
+     [](QWidget* editor, const std::function<void(QWidget*)>& use) {
+       NextDialog<TRozhraniCteckyServisForm> service([&](TRozhraniCteckyServisForm* window) {
+         use(window);
+         window->reject();
+       });
+       if (QAbstractButton* open = Button(editor, "ServisBtn")) ClickThroughWindowSystem(open);
+       EXPECT_TRUE(service.Seen()) << "the service window did not open";
+     },
+     [](QWidget* window) {
+       if (QAbstractButton* test = Button(window, "TestHWBtn")) ClickThroughWindowSystem(test);
+     },
+     "ReleBtn"},
+};
+
+class OwnWindowCommandTest : public CommandOverlapTest,
+                             public ::testing::WithParamInterface<OwnWindowCommand> {};
+
+TEST_P(OwnWindowCommandTest, AClickInItsWindowStartsNothingInside) {
+  const OwnWindowCommand& row = GetParam();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  sim::SimConfigurator* configurator = ScenarioConfigurator();
+  ASSERT_NE(configurator, nullptr);
+  bool used = false;
+  row.open(editor, [&](QWidget* window) {
+    used = true;
+    QAbstractButton* other = Button(window, row.click);
+    if (!other) return;
+    const std::size_t start = FramesOnTheBus();
+    std::optional<std::size_t> sent;
+    configurator->SetPollHook([&] {
+      if (sent || !MainForm->DeviceCommandRunning() || FramesOnTheBus() == start) return;
+      sent = 0;
+      const std::size_t before = FramesOnTheBus();
+      ClickThroughWindowSystem(other);
+      sent = FramesOnTheBus() - before;
+    });
+    row.run(window);
+    configurator->SetPollHook(nullptr);
+
+    ASSERT_TRUE(sent.has_value()) << "the command never asked the configurator";
+    EXPECT_EQ(*sent, 0u) << "the click started a command inside";
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+    EXPECT_FALSE(MainForm->DeviceCommandRunning());
+    EXPECT_TRUE(window->isEnabled());
+  });
+  EXPECT_TRUE(used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnWindowCommandTest, ::testing::ValuesIn(kOwnWindowCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- As the user met it ----------------------------------------------------------------
 

@@ -10,12 +10,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,7 @@
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -90,6 +96,18 @@ Bytes SimpleRecord() {
   record[46] = 0xFF;
   record[47] = 0xFF;
   return record;
+}
+
+// A user's click on a radio button lands on its mark, which the button takes;
+// the space beside its text takes none.
+void ClickRadioButton(QRadioButton* radio) {
+  QStyleOptionButton option;
+  option.initFrom(radio);
+  option.text = radio->text();
+  const QRect mark =
+      radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio);
+  testing_support::ClickThroughWindowSystem(radio->window(),
+                                            radio->mapTo(radio->window(), mark.center()));
 }
 
 class CardToolsTest : public card_tools::CardToolsFixture {
@@ -196,6 +214,56 @@ TEST_F(CardToolsTest, ClosingTheListWhileAddingStopsTheReader) {
   EXPECT_EQ(list->AwaitedAddress, 0);
 }
 
+// A button of the list clicked, as the user does, while a tick listens for
+// the reader: nothing of it goes to the reader inside the tick; it takes
+// effect once the tick is over, without a box.
+TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
+  const struct {
+    const char* button;
+    std::size_t started;  // read-name operations the click started
+    unsigned stopped;     // stops it sent
+    bool adding;          // after the tick
+    bool open;
+  } cases[] = {
+      {"PridavatBtn", 1, 0, true, true},
+      {"ZastavitBtn", 0, 1, false, true},
+      {"KonecBtn", 0, 1, false, false},
+  };
+  sim::SimPn512CardReader& chips = *reader->CardReader();
+  auto* add = list->findChild<QPushButton*>("PridavatBtn");
+  list->show();
+  QCoreApplication::processEvents();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    testing_support::ClickThroughWindowSystem(add);
+    ASSERT_EQ(list->AwaitedOperation, kOpReadName) << ::testing::PrintToString(dialogs.Texts());
+    const std::size_t started = chips.Operations().size();
+    const unsigned stopped = chips.Stops();
+
+    auto* button = list->findChild<QPushButton*>(c.button);
+    std::optional<std::size_t> sentInside;
+    clock->SetPumpHook([&] {
+      if (sentInside) return;
+      sentInside = 0;
+      const std::size_t before = configurator->BusPackets().size();
+      testing_support::ClickThroughWindowSystem(button);
+      sentInside = configurator->BusPackets().size() - before;
+    });
+    list->Timer1Timer();
+    clock->SetPumpHook(nullptr);
+
+    ASSERT_TRUE(sentInside.has_value()) << "the tick never waited for the reader";
+    EXPECT_EQ(*sentInside, 0u) << "the click sent packets inside the tick";
+    EXPECT_EQ(chips.Operations().size() - started, c.started);
+    EXPECT_EQ(chips.Stops() - stopped, c.stopped);
+    EXPECT_EQ(list->AwaitedOperation == kOpReadName, c.adding);
+    EXPECT_EQ(list->Timer1->isActive(), c.adding);
+    EXPECT_EQ(list->isVisible(), c.open);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_FALSE(form->DeviceCommandRunning());
+  }
+}
+
 TEST_F(CardToolsTest, ACardMessageThatDoesNotComeGivesNoChip) {
   std::int32_t type = 77;
   std::string hwid = "x";
@@ -260,6 +328,53 @@ TEST_F(CardToolsTest, TheWizardDetectsTheChipType) {
           << type << " after " << ::testing::PrintToString(c.report);
     }
     EXPECT_EQ(wizard->Timer1->isActive(), c.checked && std::string(c.checked) == "NevimTypRB");
+  }
+}
+
+// The user picks "MIFARE" while the detection listens for a DESFire chip's
+// report. A click then is not taken: "Nevím" stays checked, and the reader's
+// type counts. A choice that is made meanwhile all the same stands over what
+// the reader reports.
+TEST_F(CardToolsTest, TheWizardsDetectionLeavesTheTypeToTheUsersChoice) {
+  auto* mifare = wizard->findChild<QRadioButton*>("TypMifareRB");
+  auto* desfire = wizard->findChild<QRadioButton*>("TypDesfireRB");
+  auto* nevim = wizard->findChild<QRadioButton*>("NevimTypRB");
+  const struct {
+    const char* name;
+    std::function<void()> choose;
+    bool mifareInside;
+    QRadioButton* checked;
+  } cases[] = {
+      {"clicked", [&] { ClickRadioButton(mifare); }, false, desfire},
+      {"chosen", [&] { mifare->setChecked(true); }, true, mifare},
+  };
+  wizard->ReaderAddress = kAddress;
+  wizard->show();
+  QCoreApplication::processEvents();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Clear();
+    ClickRadioButton(nevim);
+    ASSERT_TRUE(nevim->isChecked());
+    ASSERT_TRUE(wizard->Timer1->isActive());
+    reader->SendUnasked(CardMessage(6, {1, 2, 3, 4, 5, 6, 7}), kAfterLoginMs);
+    const std::size_t asked = PacketsWithCommand(kPtShortCommand, kCmdLastChip, 0);
+    std::optional<bool> mifareInside;
+    clock->SetPumpHook([&] {
+      if (mifareInside || PacketsWithCommand(kPtShortCommand, kCmdLastChip, 0) == asked) return;
+      c.choose();
+      mifareInside = mifare->isChecked();
+    });
+    wizard->Timer1Timer();
+    clock->SetPumpHook(nullptr);
+
+    ASSERT_TRUE(mifareInside.has_value()) << "the detection never listened";
+    EXPECT_EQ(*mifareInside, c.mifareInside);
+    for (QRadioButton* type : {mifare, desfire, nevim}) {
+      EXPECT_EQ(type->isChecked(), type == c.checked) << type->objectName().toStdString();
+    }
+    EXPECT_FALSE(wizard->Timer1->isActive());
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   }
 }
 

@@ -26,6 +26,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
 #include "support/Hex.h"
+#include "support/WindowClicks.h"
 
 namespace {
 
@@ -261,6 +262,39 @@ TEST_F(PruvodceOperationsTest, ATabJumpSendsTheKeysThePagesShow) {
   WClick("VytvoritZaznamBtn");
   EXPECT_TRUE(NewBlocks().empty());
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// The wait for the chip holds the bus from the start to the result: between
+// its ticks, a command clicked in the main window or in the reader's editor
+// starts nothing.
+TEST_F(PruvodceOperationsTest, NoCommandStartsBetweenTheTicksOfTheWaitForTheChip) {
+  FillPages();
+  Choose("TypMifareRB");
+  wizard->ShowPage(Wizard::kVytvoreni);
+  form->show();
+  editor->show();
+  QCoreApplication::processEvents();
+  for (const char* button : {"VytvoritZaznamBtn", "ZmenitKlicKartyBtn"}) {
+    SCOPED_TRACE(button);
+    WClick(button);
+    ASSERT_NE(wizard->AwaitOp, 0) << ::testing::PrintToString(dialogs.Texts());
+    wizard->Timer1Timer();
+    ASSERT_NE(wizard->AwaitOp, 0);
+
+    const std::size_t sent = configurator->BusPackets().size();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->ZapsatBtn, form->ProhledatBtn, editor->findChild<QPushButton*>("ReadButton")}) {
+      testing_support::ClickThroughWindowSystem(control);
+    }
+    EXPECT_EQ(configurator->BusPackets().size(), sent) << "a command started during the wait";
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+
+    const std::uint8_t operation = reader->CardReader()->Operations().back();
+    Succeeded(operation);
+    EXPECT_FALSE(form->DeviceCommandRunning());
+    EXPECT_TRUE(form->ZapsatBtn->isEnabled());
+    NewBlocks();
+  }
 }
 
 // The blocks are taken but the configurator does not confirm the start.
