@@ -7,6 +7,7 @@
 #include "editing/WindowPlacement.h"
 #include "controls/Gauges.h"
 #include "platform/QtDialogs.h"
+#include "platform/WindowWithdrawal.h"
 #include "ui_ProgressUnit.h"
 
 TProgressForm* ProgressForm = nullptr;
@@ -72,12 +73,21 @@ TProgressForm::TProgressForm(QWidget* parent)
   connect(BitBtn1, &QPushButton::clicked, this, &TProgressForm::BitBtn1Click);
   home_ = parent;
   designCaption_ = windowTitle();
+  withdrawal_ = new platform::WithdrawalWatch(this);
   FormCreate();
 }
 
 TProgressForm::~TProgressForm() {
   if (&CurrentProgress() == &channel_) SetProgressChannel(nullptr);
   if (ProgressForm == this) ProgressForm = nullptr;
+}
+
+void TProgressForm::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    withdrawal_->ShowWhenLetGo([this] { QWidget::setVisible(true); });
+    return;
+  }
+  QWidget::setVisible(visible);
 }
 
 void TProgressForm::BitBtn1Click() {

@@ -11,6 +11,10 @@
 #include "comm/Progress.h"
 #include "editing/EditorServices.h"
 
+namespace platform {
+class WithdrawalWatch;
+}
+
 class QPushButton;
 class TGauge;
 class TProgressForm;
@@ -67,6 +71,10 @@ class TProgressForm : public QWidget {
   // The window the work under way began from; nullptr between works.
   QWidget* Owner() const { return owner_; }
 
+  // Shown again soon after a hide (work after work), the window waits until
+  // the window manager has let it go, or the old hide would take it off.
+  void setVisible(bool visible) override;
+
   TGauge* Gauge1 = nullptr;
   TGauge* Gauge2 = nullptr;
   QPushButton* BitBtn1 = nullptr;
@@ -91,6 +99,7 @@ class TProgressForm : public QWidget {
   QPointer<QWidget> owner_;
   QString designCaption_;
   bool shownDuringWork_ = false;
+  platform::WithdrawalWatch* withdrawal_ = nullptr;
 };
 
 // Created at start over the main window and kept until exit.

@@ -271,20 +271,22 @@ TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUse
 
 // Job after job from the same editor, each progress window comes up active as
 // the first one did, also right after a job so short that its window was gone
-// before it was on the screen; once it is gone, nothing of the program's wait
-// for it is left on it.
+// before it was on the screen (shown again before the window manager has let
+// it go, it would stay off the screen); once it is gone, nothing of the
+// program's wait for it is left on it.
 TEST_F(EditorWindowsTest, TheProgressWindowOfEachJobInARowComesUpActive) {
   QWidget* editor = OpenEditor(12);
   ASSERT_NE(editor, nullptr);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QObjectList before = ProgressForm->children();
-  BeginProgressWork(editor);
-  ProgressForm->ShowInFront();
-  ProgressForm->hide();
-  EndProgressWork();
   for (int job = 1; job <= 3; ++job) {
     SCOPED_TRACE(job);
+    // Work so short that its window is gone before it is on the screen.
+    BeginProgressWork(editor);
+    ProgressForm->ShowInFront();
+    ProgressForm->hide();
+    EndProgressWork();
     BeginProgressWork(editor);
     ProgressForm->ShowInFront();
     if (onScreen) {

@@ -70,10 +70,22 @@ std::vector<xcb_atom_t> NetWmStates(QWidget* window) {
   return Values(static_cast<xcb_window_t>(window->winId()), Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
 }
 
+// Waits until the X server has carried out every request the program has
+// made so far. The program's requests wait in its own connection until its
+// event loop sends them, so a request of ours could pass a raise the program
+// asked for before: the user acts on what the program has done.
+void LetTheProgramsRequestsThrough() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* program = x11 ? x11->connection() : nullptr;
+  if (!program) return;
+  std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+}
+
 // Sends the window manager a request about `window` (a client message to the
 // root window), as a user's tool does.
 void AskWindowManager(QWidget* window, const char* type,
                       std::initializer_list<std::uint32_t> data) {
+  LetTheProgramsRequestsThrough();
   xcb_connection_t* c = Connection();
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
