@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "data/UnsavedFile.h"
 #include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
-#include "platform/SafeFile.h"
 #include "ui_TextLogUnit.h"
 
 TTextLogForm* TextLogForm = nullptr;
@@ -68,8 +68,5 @@ void TTextLogForm::SaveBtnClick() {
   if (lines.back().isEmpty()) lines.removeLast();
   std::string text;
   for (const QString& line : lines) text += line.toStdString() + "\r\n";
-  std::string error;
-  if (!platform::WriteFileAtomically(path, text, &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-  }
+  SaveWholeFile(kSavedTextLog, path, text);
 }

@@ -32,6 +32,7 @@
 #include "data/KeyFields.h"
 #include "data/UnitTexts.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "editing/KeyFieldForm.h"
@@ -743,8 +744,7 @@ void TCteckaPN512Form::UlozitPovoleniBtnClick() {
   for (int row = 0; row < ui->PovoleniSG->rowCount(); ++row) {
     text += PermissionCell(ui->PovoleniSG, row, kPermissionNameColumn).toStdString() + "\r\n";
   }
-  std::string error;
-  if (!platform::WriteFileAtomically(path, text, &error)) ShowError(error, platform::mbOK);
+  SaveWholeFile(kSavedPermissionNames, path, text);
 }
 
 void TCteckaPN512Form::NastavOtevDnyBtnClick() {

@@ -26,8 +26,8 @@
 #include "comm/Link.h"
 #include "platform/Clock.h"
 #include "data/UnitTexts.h"
+#include "data/UnsavedFile.h"
 #include "platform/Dialogs.h"
-#include "platform/SafeFile.h"
 #include "readers/ReaderKit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -207,10 +207,7 @@ void TSeznamCipuForm::SaveBtnClick() {
     lines.push_back({Text(grid, row, kTypeColumn), Text(grid, row, kIdColumn),
                      Text(grid, row, kNameColumn)});
   }
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ChipListText(lines), &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-  }
+  SaveWholeFile(kSavedChipList, path, ChipListText(lines));
 }
 
 bool TSeznamCipuForm::StopAdding() {

@@ -11,6 +11,7 @@
 #include "data/UnitListFile.h"
 #include "data/UnitTexts.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
@@ -261,21 +262,12 @@ bool ImportCardCsv(const std::string& text, std::vector<TSeznamZarizeni>& list) 
   return true;
 }
 
-bool SaveCsvFile(const std::string& path, const std::string& text) {
-  std::string error;
-  if (!platform::WriteFileAtomically(path, text, &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-    return false;
-  }
-  return true;
-}
-
 bool SaveCardCsv(const std::string& path) {
-  return SaveCsvFile(path, CardCsvText(UnitList));
+  return SaveWholeFile(kSavedCardList, path, CardCsvText(UnitList));
 }
 
 bool SaveRecordCsv(const std::string& path) {
-  return SaveCsvFile(path, RecordCsvText(UnitList));
+  return SaveWholeFile(kSavedAccessList, path, RecordCsvText(UnitList));
 }
 
 bool ReadCardListFile(const std::string& path, const char* unchanged, std::string& text) {

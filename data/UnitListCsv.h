@@ -26,8 +26,6 @@ bool SaveRecordCsv(const std::string& path);
 // Too many cards leave `UnitList` as it was.
 bool ImportCardCsvFile(const std::string& path);
 
-// Shared with the editors' card files. False after an error box.
-bool SaveCsvFile(const std::string& path, const std::string& text);
-// At most kMaxUnitListFileBytes; the box of a file that cannot be read ends
-// with `unchanged`.
+// Shared with the editors' card files: at most kMaxUnitListFileBytes; the
+// box of a file that cannot be read ends with `unchanged`.
 bool ReadCardListFile(const std::string& path, const char* unchanged, std::string& text);

@@ -13,6 +13,7 @@
 #include "data/DeviceBlocks.h"
 #include "data/UnitKindCodes.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -683,9 +684,7 @@ std::string UnitListTooLarge(const std::vector<TSeznamZarizeni>& list) {
 
 bool SaveUnitListFile(const std::string& path) {
   const auto refuse = [&path](const std::string& reason) {
-    platform::ShowMessage("Seznam jednotek nelze uložit do souboru \"" + path + "\": " + reason +
-                              ".\nSoubor zůstal beze změny.",
-                          platform::MsgKind::Error, platform::mbOK);
+    ShowUnsavedFile(kSavedUnitList, path, reason);
     return false;
   };
   if (const std::string reason = UnitListTooLarge(UnitList); !reason.empty()) {
@@ -706,7 +705,7 @@ bool SaveUnitListFile(const std::string& path) {
   }
   // A piece the writer refused fails the Commit too, which then says why.
   std::string error;
-  if (!file.Commit(&error)) return refuse("zápis do souboru selhal.\n" + error);
+  if (!file.Commit(&error)) return refuse(WriteFailure(error));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "data/UnsavedFile.h"
 #include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -488,9 +489,7 @@ void TNotaForm::SaveBtnClick() {
     for (int col = 1; col <= kNotes; ++col) cells << Cell(col, key.row);
     ini.WriteString(kMelodySection, key.key, cells.join(QLatin1Char(',')).toStdString());
   }
-  if (!ini.UpdateFile()) {
-    platform::ShowMessage(ini.LastError(), platform::MsgKind::Error, platform::mbAbort);
-  }
+  SaveWholeFile(kSavedMelody, path, ini.ToText());
 }
 
 void TNotaForm::OpenBtnClick() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,7 +29,9 @@ struct FileDialogOptions {
   std::string title;
   // "Description|*.ext|Other|*.a;*.b" pairs, as the windows declare them.
   std::string filter;
-  std::string defaultExt;  // without the dot; added when the user typed none
+  // Without the dot: what a name typed without an extension gets in a save
+  // dialog when the chosen filter item names no one extension of its own.
+  std::string defaultExt;
   std::string initialDir;
   std::string fileName;  // proposed name
   int filterIndex = 1;   // the filter item shown first, counted from 1 over the pairs
@@ -45,7 +48,9 @@ class Dialogs {
                         std::string& value) = 0;
   // False when cancelled; `path` is the chosen file and `chosenFilter` (when
   // given) the filter item the user had chosen, counted from 1 over the
-  // "Name|pattern" pairs.
+  // "Name|pattern" pairs. A save dialog gives a name typed without an
+  // extension the one of SaveExtension() before it asks whether to replace
+  // the file, so that the question is about the file written.
   virtual bool OpenFile(const FileDialogOptions& options, std::string& path,
                         int* chosenFilter = nullptr) = 0;
   virtual bool SaveFile(const FileDialogOptions& options, std::string& path,
@@ -56,6 +61,27 @@ class Dialogs {
 // are answered with mrNone, file dialogs are cancelled.
 Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);  // nullptr restores the fallback
+
+// One "Name|pattern" pair of a filter: the name and its ";"-separated
+// patterns, trimmed, empty ones left out.
+struct FilterItem {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+// The pairs of `filter` in order; a name left without its pattern at the end
+// is no pair.
+std::vector<FilterItem> FilterItems(const std::string& filter);
+
+// The extension a name typed without one gets in a save dialog showing
+// `filter` ("Name|pattern" pairs) with item `item` (from 1) chosen: the item's
+// own when it names exactly one ("*.csv"), spelt as `defaultExt` when the two
+// differ only in case; `defaultExt` for an item of several patterns or a
+// wildcard.
+std::string SaveExtension(const std::string& filter, int item, const std::string& defaultExt);
+
+// `path` with "." and `ext` added when its file name has no dot, as a save
+// dialog adds it.
+std::string WithDefaultExt(const std::string& path, const std::string& ext);
 
 enum class FileDialogMode { Open, Save };
 

@@ -17,24 +17,6 @@ namespace platform {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
-std::vector<std::string> Split(const std::string& s, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto end = s.find(separator, start);
-    parts.push_back(s.substr(start, end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -104,17 +86,13 @@ namespace {
 // pattern gives an empty item so that the numbering stays the windows' own.
 std::vector<std::string> QtFilterItems(const std::string& filter) {
   std::vector<std::string> items;
-  if (filter.empty()) return items;
-  const std::vector<std::string> parts = Split(filter, '|');
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+  for (const FilterItem& item : FilterItems(filter)) {
     std::string patterns;
-    for (const std::string& pattern : Split(parts[i + 1], ';')) {
-      const std::string p = Trimmed(pattern);
-      if (p.empty()) continue;
+    for (const std::string& pattern : item.patterns) {
       if (!patterns.empty()) patterns += ' ';
-      patterns += p;
+      patterns += pattern;
     }
-    items.push_back(patterns.empty() ? std::string() : Trimmed(parts[i]) + " (" + patterns + ")");
+    items.push_back(patterns.empty() ? std::string() : item.name + " (" + patterns + ")");
   }
   return items;
 }
@@ -134,27 +112,13 @@ std::string QtFileFilter(const std::string& filter) {
 
 int FilterItemOf(const std::string& filter, const std::string& qtSelected) {
   const std::vector<std::string> items = QtFilterItems(filter);
-  const std::vector<std::string> parts = Split(filter, '|');
+  const std::vector<FilterItem> pairs = FilterItems(filter);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].empty()) continue;
     // With the pattern details hidden, Qt reports the description alone.
-    if (items[i] == qtSelected || Trimmed(parts[2 * i]) == qtSelected)
-      return static_cast<int>(i) + 1;
+    if (items[i] == qtSelected || pairs[i].name == qtSelected) return static_cast<int>(i) + 1;
   }
   return 0;
-}
-
-std::string WithDefaultExt(const std::string& path, const std::string& defaultExt) {
-  if (defaultExt.empty()) return path;
-  const auto slash = path.find_last_of('/');
-  const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
-  if (nameStart >= path.size()) return path;  // a folder, not a file name
-  const auto dot = path.find_last_of('.');
-  if (dot != std::string::npos && dot >= nameStart) {
-    if (dot + 1 < path.size()) return path;
-    return path + defaultExt;  // "name." already has the dot
-  }
-  return path + "." + defaultExt;
 }
 
 namespace {
@@ -226,14 +190,55 @@ bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path, in
   return true;
 }
 
+namespace {
+
+// The dialog itself gives a name typed without an extension the chosen item's,
+// so that its question before replacing a file is about the file written. It
+// is Qt's own dialog: a desktop's asks about the name as typed.
+class SaveDialog : public QFileDialog {
+ public:
+  explicit SaveDialog(const FileDialogOptions& options)
+      : QFileDialog(DialogOwner(), Q(options.title), StartPath(options),
+                    Q(QtFileFilter(options.filter))),
+        options_(options) {
+    setAcceptMode(AcceptSave);
+    setFileMode(AnyFile);
+    setOptions(kFileDialogOptions | DontUseNativeDialog);
+    if (const QString initial = InitialFilter(options); !initial.isEmpty()) {
+      selectNameFilter(initial);
+    }
+    TakeChosenExtension();
+    // Also while typing: the dialog marks the file a typed name gives.
+    connect(this, &QFileDialog::filterSelected, this, [this] { TakeChosenExtension(); });
+  }
+
+  int ChosenItem() const {
+    return FilterItemOf(options_.filter, selectedNameFilter().toStdString());
+  }
+
+ protected:
+  void accept() override {
+    TakeChosenExtension();
+    QFileDialog::accept();
+  }
+
+ private:
+  void TakeChosenExtension() {
+    setDefaultSuffix(Q(SaveExtension(options_.filter, ChosenItem(), options_.defaultExt)));
+  }
+
+  FileDialogOptions options_;
+};
+
+}  // namespace
+
 bool QtDialogs::SaveFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
-  QString selected = InitialFilter(options);
-  const QString chosen = QFileDialog::getSaveFileName(
-      DialogOwner(), Q(options.title), StartPath(options),
-      Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
+  SaveDialog dialog(options);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QString chosen = dialog.selectedFiles().value(0);
   if (chosen.isEmpty()) return false;
-  path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
-  if (chosenFilter) *chosenFilter = FilterItemOf(options.filter, selected.toStdString());
+  path = chosen.toStdString();
+  if (chosenFilter) *chosenFilter = dialog.ChosenItem();
   return true;
 }
 

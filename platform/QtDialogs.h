@@ -24,9 +24,6 @@ std::string QtFileFilter(const std::string& filter);
 // description is `qtSelected`; 0 when none is.
 int FilterItemOf(const std::string& filter, const std::string& qtSelected);
 
-// `path` with ".defaultExt" added when its file name has no extension.
-std::string WithDefaultExt(const std::string& path, const std::string& defaultExt);
-
 class QtDialogs : public Dialogs {
  public:
   ModalResult MessageBox(const std::string& text, MsgKind kind, MsgButtons buttons,

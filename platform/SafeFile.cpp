@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -21,6 +22,16 @@ std::string SystemMessage(int err) {
 
 // Worded as the system words its reasons.
 constexpr char kNotARegularFile[] = "Not a regular file";
+
+// Why a file of `status` is not taken for a regular one.
+std::string NotRegularReason(const struct stat& status) {
+  return S_ISDIR(status.st_mode) ? SystemMessage(EISDIR) : kNotARegularFile;
+}
+
+// The file system cannot do the rename asked for, though it renames.
+bool CannotSwap(int err) {
+  return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
 
 std::string TempSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -68,6 +79,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   target_ = target.string();
   dir_ = dir.string();
 
+  // Only a regular file is replaced: a pipe, a device, a socket or a folder
+  // stays as it is, and nothing is written beside it.
+  struct stat old {};
+  const bool replacing = stat(target_.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) {
+    Fail(NotRegularReason(old));
+    return;
+  }
+
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = (dir / ("." + target.filename().string() + TempSuffix())).string();
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -84,8 +104,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     return;
   }
 
-  struct stat old {};
-  if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (replacing) {
     // Keep the old file's permissions; failing to is no reason to lose the save.
     (void)fchmod(fd_, old.st_mode & 07777);
   }
@@ -97,8 +116,12 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 bool AtomicFileWriter::Fail(const std::string& what, int err) {
+  return Fail(what + ": " + SystemMessage(err));
+}
+
+bool AtomicFileWriter::Fail(const std::string& reason) {
   // The first failure is the one reported.
-  if (error_.empty()) error_ = "Cannot save \"" + path_ + "\": " + what + ": " + SystemMessage(err);
+  if (error_.empty()) error_ = "Cannot save \"" + path_ + "\": " + reason;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -128,10 +151,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
     Fail("write failed", errno);
     return failed();
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
-    Fail("cannot replace the file", errno);
-    return failed();
-  }
+  if (!PutInPlace()) return failed();
   temp_.clear();
 
   // Make the rename itself durable; the new file is in place either way.
@@ -141,6 +161,46 @@ bool AtomicFileWriter::Commit(std::string* error) {
     close(dirFd);
   }
   return true;
+}
+
+// What is at the path may have changed since the writer looked: the new file
+// takes the place of a regular file or of nothing, and of nothing else. The
+// two are swapped atomically and what came out is put back when it is no
+// regular file, so that no other node is ever replaced. A file system that
+// cannot swap gets one more look just before a plain rename.
+bool AtomicFileWriter::PutInPlace() {
+  const std::string temp = temp_;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat old {};
+      if (lstat(temp.c_str(), &old) != 0 || S_ISREG(old.st_mode)) {
+        unlink(temp.c_str());  // the old file
+        return true;
+      }
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+        // It stays under the temporary name, which is then not removed.
+        const int err = errno;
+        temp_.clear();
+        return Fail("cannot put back what took the file's place", err);
+      }
+      return Fail(NotRegularReason(old));
+    }
+    if (errno == ENOENT) {
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+      }
+      if (errno == EEXIST) continue;  // something came meanwhile
+    }
+    if (!CannotSwap(errno)) return Fail("cannot replace the file", errno);
+    struct stat status {};
+    if (lstat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      return Fail(NotRegularReason(status));
+    }
+    if (rename(temp.c_str(), target_.c_str()) != 0) return Fail("cannot replace the file", errno);
+    return true;
+  }
+  // Something keeps coming and going at the path.
+  return Fail("cannot replace the file", EBUSY);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -9,13 +9,17 @@
 
 namespace platform {
 
-// On failure the old file is untouched, no temporary file is left, and
-// `*error` (when given) names the path and the system's reason.
+// Only a regular file is replaced (through symbolic links): a pipe, a device,
+// a socket or a folder at the path fails the save and stays as it is. On
+// failure the old file is untouched, no temporary file is left, and `*error`
+// (when given) names the path and the system's reason.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
 
 // The same for contents made piece by piece, so that they need not be held
 // whole: the old file is replaced only by a Commit() after every piece was
-// written, and stays as it was when the writer is dropped uncommitted.
+// written, and stays as it was when the writer is dropped uncommitted. What is
+// no regular file at the path fails it at once, or at the Commit() when it
+// took the path meanwhile.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::string& path);
@@ -30,6 +34,8 @@ class AtomicFileWriter {
 
  private:
   bool Fail(const std::string& what, int err);
+  bool Fail(const std::string& reason);
+  bool PutInPlace();
 
   std::string path_;
   std::string target_;

@@ -25,16 +25,12 @@
 #include "data/DeviceBlocks.h"
 #include "data/ReaderImage.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 
 namespace {
 
 constexpr char kLoadCodeTableTitle[] = "Načíst šifrovací tabulku";
 constexpr char kSaveCodeTableTitle[] = "Uložit šifrovací tabulku";
-
-void ShowSaveFailed(const std::string& error) {
-  platform::ShowMessage(std::string(kMsgSaveFailed) + "\n" + error, platform::MsgKind::Error,
-                        platform::mbOK);
-}
 
 // Whether `record` is the kind's own record, not merely some record.
 bool HoldsRecordOfKind(const DeviceRecord& record, std::int32_t kind) {
@@ -178,7 +174,9 @@ void SaveCodeTableFile(const CodeTableArray& table) {
     return;
   }
   std::string error;
-  if (!WriteCodeTableFile(path, table, &error)) ShowSaveFailed(error);
+  if (!WriteCodeTableFile(path, table, &error)) {
+    ShowUnsavedFile(kSavedCodeTable, path, WriteFailure(error), kMsgSaveFailed);
+  }
 }
 
 void OpenSettingsFile(const char* filter, const char* ext,
@@ -194,8 +192,7 @@ void SaveSettingsFile(const char* filter, const char* ext,
 }
 
 void WriteSettingsFile(const std::string& path, const platform::TIniFile& ini) {
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) ShowSaveFailed(error);
+  SaveWholeFile(kSavedSettings, path, ini.ToText());
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "data/RozhraniCteckyImage.h"
 #include "data/UnitList.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "editing/FieldForm.h"
@@ -284,7 +285,9 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
-      platform::ShowMessage(kMsgSaveFailed, platform::MsgKind::Error, platform::mbOK);
+      ShowUnsavedFile(
+          kSavedSettings, path,
+          "soubor je na soubor nastavení příliš velký a jeho další obsah by se ztratil");
       return;
     case platform::FileRead::kFailed:
       if (missing) break;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
@@ -66,10 +67,7 @@ void SaveCfgFile(QWidget& form, std::span<const CfgKey> keys) {
         break;
     }
   }
-  std::string error;
-  if (!platform::WriteFileAtomically(path, ini.ToText(), &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
-  }
+  SaveWholeFile(kSavedSettings, path, ini.ToText());
 }
 
 void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,

@@ -7,6 +7,7 @@
 #include "comm/CipherUnit.h"
 #include "platform/Dialogs.h"
 #include "data/ReaderImage.h"
+#include "data/UnsavedFile.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool SaveEntryCodeTable(int index) {
   }
   std::string error;
   if (!WriteCodeTableFile(path, UnitList[static_cast<std::size_t>(index)].CodeTable, &error)) {
-    platform::ShowMessage(error, platform::MsgKind::Error, platform::mbOK);
+    ShowUnsavedFile(kSavedCodeTable, path, WriteFailure(error));
     return false;
   }
   return true;

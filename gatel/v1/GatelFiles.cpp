@@ -3,8 +3,8 @@
 // editor shows; the entry changes when the user confirms or writes.
 #include <array>
 
-#include "data/UnitListCsv.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "gatel/shared/CfgFile.h"
 #include "gatel/shared/CsvFileDialogs.h"
 #include "gatel/v1/GatelCardFile.h"
@@ -64,7 +64,7 @@ void TGatelForm::OtevritButtonClick() {
 void TGatelForm::SaveButtonClick() {
   std::string path;
   if (!ChooseCsvFileToSave(path)) return;
-  SaveCsvFile(path, CardFileTextV1(CardFileRowsOf(*cardGrid_)));
+  SaveWholeFile(kSavedCardList, path, CardFileTextV1(CardFileRowsOf(*cardGrid_)));
 }
 
 void TGatelForm::OpenButtonClick() {
@@ -87,7 +87,7 @@ void TGatelForm::OpenButtonClick() {
 void TGatelForm::SaveButton1Click() {
   std::string path;
   if (!ChooseCsvFileToSave(path)) return;
-  SaveCsvFile(path, RecordFileTextV1(records_->Rows()));
+  SaveWholeFile(kSavedRecordList, path, RecordFileTextV1(records_->Rows()));
 }
 
 void TGatelForm::OpenButton1Click() {

@@ -10,8 +10,8 @@
 
 #include "comm/SuperMode.h"
 #include "data/UnitList.h"
-#include "data/UnitListCsv.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "editing/EditorServices.h"
 #include "editing/WindowPlacement.h"
 #include "gatel/shared/CsvFileDialogs.h"
@@ -173,7 +173,7 @@ void TGatel2015Form::UpravitMIClick() {
 void TGatel2015Form::SaveButtonClick() {
   std::string path;
   if (!ChooseCsvFileToSave(path)) return;
-  SaveCsvFile(path, CardFileText(Cards->Rows()));
+  SaveWholeFile(kSavedCardList, path, CardFileText(Cards->Rows()));
 }
 
 void TGatel2015Form::OpenButtonClick() {

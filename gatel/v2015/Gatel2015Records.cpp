@@ -23,9 +23,9 @@
 #include "data/CsvFiles.h"
 #include "data/Gatel2015Block.h"
 #include "data/UnitList.h"
-#include "data/UnitListCsv.h"
 #include "data/UnitTexts.h"
 #include "data/UnreadableFile.h"
+#include "data/UnsavedFile.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
@@ -336,7 +336,7 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
 void TGatel2015Form::UlozitZaznamyBtnClick() {
   std::string path;
   if (!ChooseCsvFileToSave(path)) return;
-  SaveCsvFile(path, RecordFileText(ToFileOrder(Records->Rows())));
+  SaveWholeFile(kSavedRecordList, path, RecordFileText(ToFileOrder(Records->Rows())));
 }
 
 void TGatel2015Form::OtevritZaznamyBtnClick() {

@@ -146,6 +146,65 @@ TEST_F(MainFilesTest, AFailedSaveKeepsTheOldFileAndSaysWhyInOneBox) {
   }
 }
 
+// A name typed without an extension is saved under the chosen file kind's,
+// and the dialog asks before replacing the file of that name.
+TEST_F(MainFilesTest, UlozitGivesATypedNameTheExtensionOfTheChosenKind) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  const std::string units = folder_.Write("jednotky.seznam", "staré");
+  const struct {
+    int item;
+    const char* typed;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {1, "jednotky", {units}},
+      {2, "karty", {}},
+      {3, "pristupy", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.Clear();
+    dialogs.AnswerNextFile(folder_.PathOf(c.typed), c.item);
+    main.SaveBtn->click();
+    EXPECT_EQ(dialogs.ReplaceQuestions(), c.asked);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  }
+  EXPECT_EQ(folder_.Entries(),
+            (std::vector<std::string>{"jednotky.seznam", "karty.csv", "pristupy.csv"}));
+  EXPECT_EQ(ReadFile(units).rfind("[Zarizeni 3]\r\n", 0), 0u) << ReadFile(units);
+  EXPECT_EQ(ReadFile(folder_.PathOf("karty.csv")), kCardFile);
+  EXPECT_EQ(ReadFile(folder_.PathOf("pristupy.csv")), kRecordFile);
+}
+
+// Saved through a link to a pipe, each file kind leaves the pipe as it was
+// and says so and why.
+TEST_F(MainFilesTest, UlozitThroughALinkToAPipeLeavesThePipeAndSaysWhy) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  const testing_support::UnwrittenFifo pipe(folder_.PathOf("roura"));
+  const std::string link = folder_.PathOf("odkaz.seznam");
+  std::filesystem::create_symlink("roura", link);
+  const struct {
+    int item;
+    const char* what;
+  } kinds[] = {{1, "Seznam jednotek"}, {2, "Seznam karet"}, {3, "Výpis přístupů"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    dialogs.Clear();
+    dialogs.AnswerNextFile(link, kind.item);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    main.SaveBtn->click();
+    const std::string says = std::string(kind.what) + " nelze uložit do souboru \"" + link +
+                             "\": zápis do souboru selhal.\nCannot save \"" + link +
+                             "\": Not a regular file.\nSoubor zůstal beze změny.";
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{says});
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"odkaz.seznam", "roura"}));
+  }
+  EXPECT_FALSE(pipe.FreedABlockedOpen()) << "the save waited for a reader";
+}
+
 TEST_F(MainFilesTest, OtevritImportsCardsIntoTheListOrAsNewUnitsOfTheirKind) {
   TMainForm& main = CreateForm();
   const std::string path = folder_.Write("karty.csv", kCardFile);

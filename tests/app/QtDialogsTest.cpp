@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -40,23 +43,6 @@ TEST(QtFileFilter, ConvertsWidgetLibraryFilters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::QtFileFilter(c.given), c.expected) << "filter: " << c.given;
-  }
-}
-
-TEST(WithDefaultExt, AddsTheExtensionOnlyWhenTheNameHasNone) {
-  struct Case {
-    std::string path, ext, expected;
-  };
-  const std::vector<Case> cases = {
-      {"/home/u/seznam1", "seznam", "/home/u/seznam1.seznam"},
-      {"/home/u/seznam1.txt", "seznam", "/home/u/seznam1.txt"},
-      {"/home/u.v/seznam1", "seznam", "/home/u.v/seznam1.seznam"},
-      {"/home/u/seznam1.", "seznam", "/home/u/seznam1.seznam"},
-      {"seznam1", "seznam", "seznam1.seznam"},
-      {"/home/u/seznam1", "", "/home/u/seznam1"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::WithDefaultExt(c.path, c.ext), c.expected) << "path: " << c.path;
   }
 }
 
@@ -228,6 +214,78 @@ TEST(QtDialogsSaveFile, ReportsWhichOfTwoItemsWithTheSamePatternWasChosen) {
   ASSERT_TRUE(dialogs.SaveFile(options, path, &chosen));
   EXPECT_TRUE(answer.Seen());
   EXPECT_EQ(chosen, 3);
+}
+
+// What a user does in the save dialog: picks item `item` of the file types
+// with the arrow keys, types `name` into the file name and clicks the save
+// button.
+void ChooseTypeAndTypeName(QFileDialog* dialog, int item, const QString& name) {
+  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(types && edit && buttons) << "not the dialog's own widgets";
+  for (int i = types->currentIndex() + 1; i < item; ++i) QTest::keyClick(types, Qt::Key_Down);
+  ASSERT_EQ(types->currentIndex(), item - 1);
+  // Typed with the field in focus, as the dialog takes a user's typing.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  QTest::mouseClick(edit, Qt::LeftButton);
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, name);
+  for (QAbstractButton* button : buttons->buttons()) {
+    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
+  }
+}
+
+// The replace question is about the file the save writes: a name typed
+// without an extension has the chosen item's extension before the dialog
+// asks. An item that names no one extension of its own gives the default.
+TEST(QtDialogsSaveFile, AsksBeforeReplacingTheFileTheNameWithTheChosenExtensionNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"other.seznam", "other.csv"}) {
+    QFile file(QDir(dir.path()).filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  platform::FileDialogOptions options;
+  options.filter = "Seznam jednotek|*.seznam|Seznam karet|*.csv|Výpis přístupů|*.csv|Vše|*.*";
+  options.defaultExt = "seznam";
+  options.initialDir = dir.path().toStdString();
+  const struct {
+    int item;
+    const char* typed;
+    const char* written;
+    bool asked;
+  } cases[] = {
+      {1, "other", "other.seznam", true},
+      {2, "karty", "karty.csv", false},
+      {3, "other", "other.csv", true},
+      {4, "budova", "budova.seznam", false},
+      {2, "other.seznam", "other.seznam", true},
+      // A dot alone is an extension the user typed: nothing is added.
+      {1, "budova.", "budova.", false},
+  };
+  platform::QtDialogs dialogs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + " " + c.typed);
+    std::string asked;
+    NextDialog<QMessageBox> replace([&](QMessageBox* box) {
+      asked = box->text().toStdString();
+      box->button(QMessageBox::Yes)->click();
+    });
+    NextDialog<QFileDialog> answer([&](QFileDialog* dialog) {
+      ChooseTypeAndTypeName(dialog, c.item, QString::fromUtf8(c.typed));
+    });
+    std::string path;
+    int chosen = 0;
+    ASSERT_TRUE(dialogs.SaveFile(options, path, &chosen));
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(path, QDir(dir.path()).filePath(QString::fromUtf8(c.written)).toStdString());
+    EXPECT_EQ(chosen, c.item);
+    EXPECT_EQ(replace.Seen(), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(asked.rfind(c.written, 0), 0u) << asked;
+    }
+  }
 }
 
 TEST(QtFileFilterItems, AreCountedOverThePairsAsTheWindowsWroteThem) {

@@ -99,4 +99,46 @@ TEST(ChooseFile, GivesTheFilterItemTheUserChose) {
   EXPECT_EQ(item, 2);
 }
 
+// The extension a save dialog gives a name typed without one: the chosen
+// item's own, or the default where the item names no one extension.
+TEST(SaveExtension, IsTheChosenItemsOwnOrElseTheDefault) {
+  const std::string filter =
+      "Seznam jednotek|*.seznam|Seznam karet|*.csv|Vše|*.*|Obrázky|*.bmp;*.jpg|Bez vzoru||"
+      "Text| *.txt |Kód|*.CodeTable|Cokoli|*";
+  const struct {
+    int item;
+    const char* defaultExt;
+    const char* ext;
+  } cases[] = {
+      {1, "seznam", "seznam"}, {2, "seznam", "csv"},          {3, "seznam", "seznam"},
+      {4, "seznam", "seznam"}, {5, "seznam", "seznam"},       {6, "TXT", "TXT"},
+      {6, "seznam", "txt"},    {7, "codetable", "codetable"}, {7, "", "CodeTable"},
+      {8, "seznam", "seznam"}, {0, "seznam", "seznam"},       {9, "seznam", "seznam"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + " " + c.defaultExt);
+    EXPECT_EQ(platform::SaveExtension(filter, c.item, c.defaultExt), c.ext);
+  }
+}
+
+// As the save dialog adds it: to a file name with no dot at all.
+TEST(WithDefaultExt, AddsTheExtensionOnlyWhenTheNameHasNone) {
+  const struct {
+    const char* path;
+    const char* ext;
+    const char* expected;
+  } cases[] = {
+      {"/home/u/seznam1", "seznam", "/home/u/seznam1.seznam"},
+      {"/home/u/seznam1.txt", "seznam", "/home/u/seznam1.txt"},
+      {"/home/u.v/seznam1", "seznam", "/home/u.v/seznam1.seznam"},
+      {"/home/u/seznam1.", "seznam", "/home/u/seznam1."},
+      {"/home/u/.skryty", "seznam", "/home/u/.skryty"},
+      {"seznam1", "seznam", "seznam1.seznam"},
+      {"/home/u/seznam1", "", "/home/u/seznam1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::WithDefaultExt(c.path, c.ext), c.expected) << "path: " << c.path;
+  }
+}
+
 }  // namespace

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +59,117 @@ TEST_F(SafeFileTest, SavingThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(fs::is_symlink(folder_.PathOf("link.ini")));
   EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf("real.ini")), "new");
   EXPECT_EQ(folder_.Entries(), (Names{"link.ini", "real.ini"}));
+}
+
+// What lies at a path: its kind and its inode, to see that it was left alone.
+struct Node {
+  mode_t type;
+  ino_t inode;
+  bool operator==(const Node&) const = default;
+};
+
+void PrintTo(const Node& node, std::ostream* os) {
+  *os << (S_ISREG(node.type)    ? "file"
+          : S_ISFIFO(node.type) ? "pipe"
+          : S_ISSOCK(node.type) ? "socket"
+          : S_ISCHR(node.type)  ? "device"
+          : S_ISDIR(node.type)  ? "folder"
+                                : "other")
+      << " #" << node.inode;
+}
+
+std::optional<Node> NodeAt(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return Node{status.st_mode & S_IFMT, status.st_ino};
+}
+
+// A socket bound to `path`; closing it leaves the node behind, as a program
+// that ended would.
+bool MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+// A save writes a regular file only: a pipe, a socket, a device node or a
+// folder at the path, or at the end of a link there, is left as it was, and
+// the error names the path and why. Nothing is written beside it either.
+TEST_F(SafeFileTest, ASaveReplacesNothingButARegularFile) {
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+    const char* says;
+    bool privileged = false;  // made only where the user may make it
+  } kinds[] = {
+      {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; },
+       "Not a regular file"},
+      {"socket", MakeSocket, "Not a regular file"},
+      // The node of the system's null device, made here: should the save go
+      // wrong, it replaces a node of the test's own.
+      {"device",
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       "Not a regular file", true},
+      {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; },
+       "Is a directory"},
+  };
+  for (const auto& kind : kinds) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (throughLink ? " through a link" : ""));
+      testing_support::TempFolder folder("safe-node");
+      const std::string node = folder.PathOf("node.seznam");
+      if (!kind.make(node)) {
+        if (kind.privileged && errno == EPERM) continue;
+        ADD_FAILURE() << "cannot make the " << kind.name << ": " << std::strerror(errno);
+        continue;
+      }
+      std::string path = node;
+      if (throughLink) {
+        path = folder.PathOf("link.seznam");
+        fs::create_symlink("node.seznam", path);
+      }
+      const std::optional<Node> before = NodeAt(node);
+      std::string error;
+      EXPECT_FALSE(platform::WriteFileAtomically(path, "new", &error));
+      EXPECT_EQ(error, "Cannot save \"" + path + "\": " + kind.says);
+      EXPECT_EQ(NodeAt(node), before);
+      if (throughLink) {
+        EXPECT_TRUE(fs::is_symlink(path));
+      }
+      EXPECT_EQ(folder.Entries().size(), throughLink ? 2u : 1u) << "a temporary file was left";
+    }
+  }
+}
+
+// What was a regular file, or nothing, when the save began may be something
+// else by the time it ends: that is left as it is too.
+TEST_F(SafeFileTest, ANodeThatTookThePathDuringTheSaveIsLeftAsItIs) {
+  for (const bool fileBefore : {true, false}) {
+    SCOPED_TRACE(fileBefore ? "a file before" : "nothing before");
+    testing_support::TempFolder folder("safe-race");
+    const std::string path = folder.PathOf("units.seznam");
+    if (fileBefore) {
+      folder.Write("units.seznam", "old");
+    }
+    platform::AtomicFileWriter file(path);
+    ASSERT_TRUE(file.Write("new"));
+    if (fileBefore) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::optional<Node> pipe = NodeAt(path);
+
+    std::string error;
+    EXPECT_FALSE(file.Commit(&error));
+    EXPECT_EQ(error, "Cannot save \"" + path + "\": Not a regular file");
+    EXPECT_EQ(NodeAt(path), pipe);
+    EXPECT_EQ(folder.Entries(), Names{"units.seznam"});
+  }
 }
 
 TEST_F(SafeFileTest, MissingFolderFailsWithThePathInTheError) {

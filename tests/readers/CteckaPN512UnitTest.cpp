@@ -911,8 +911,11 @@ TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFi
     testing_support::FailingWrites full;
     Click("SaveSTBtn");
   }
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání\nCannot save \"" + path +
-                                                      "\": write failed: File too large"});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                 "Chyba při ukládání\nŠifrovací tabulku nelze uložit do "
+                                 "souboru \"" +
+                                 path + "\": zápis do souboru selhal.\nCannot save \"" + path +
+                                 "\": write failed: File too large.\nSoubor zůstal beze změny."});
   ASSERT_FALSE(dialogs.Boxes().empty());
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);

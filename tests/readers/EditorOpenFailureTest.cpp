@@ -149,7 +149,7 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
   ASSERT_NE(typed, nullptr) << c.typed;
   typed->setText("7");
   const std::vector<std::string> shown = Shown(editor);
-  const std::optional<std::string> saved = Saved(editor, folder.PathOf("pred"));
+  const std::optional<std::string> saved = Saved(editor, folder.PathOf("pred.txt"));
   ASSERT_TRUE(saved.has_value());
 
   dialogs.AnswerNextFile(path);
@@ -170,7 +170,7 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(Shown(editor), shown);
   dialogs.Clear();
-  EXPECT_EQ(Saved(editor, folder.PathOf("po")), saved);
+  EXPECT_EQ(Saved(editor, folder.PathOf("po.txt")), saved);
 }
 
 const OpenCase kOpens[] = {

@@ -117,7 +117,14 @@ TEST_F(SettingsFileLimitTest, TheReaderInterfaceLeavesAnExistingFileOverTheLimit
   dialogs.AnswerNextFile(path);
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   window.findChild<QPushButton*>("SaveButton")->click();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Chyba při ukládání"});
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Nastavení nelze uložit do souboru \"" + path +
+                                     "\": soubor je na soubor nastavení příliš velký a jeho "
+                                     "další obsah by se ztratil.\nSoubor zůstal beze změny."});
+  if (!dialogs.Boxes().empty()) {
+    EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
+  }
   EXPECT_EQ(platform::ReadWholeFile(path), big);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/Shell.h"
 
 namespace testing_support {
@@ -35,6 +38,7 @@ void ScriptedDialogs::Clear() {
   inputPrompts_.clear();
   fileDialogs_.clear();
   openedUrls_.clear();
+  replaceQuestions_.clear();
 }
 
 ModalResult ScriptedDialogs::MessageBox(const std::string& text, platform::MsgKind kind,
@@ -64,29 +68,40 @@ bool ScriptedDialogs::InputBox(const std::string& caption, const std::string& pr
   return true;
 }
 
-bool ScriptedDialogs::NextFile(const platform::FileDialogOptions& options, std::string& path,
-                               int* chosenFilter) {
+std::optional<ScriptedDialogs::FileAnswer> ScriptedDialogs::NextFile(
+    const platform::FileDialogOptions& options) {
   fileDialogs_.push_back(options);
   if (files_.empty()) {
     ADD_FAILURE() << "unexpected file dialog: \"" << options.title << "\"";
-    return false;
+    return std::nullopt;
   }
   FileAnswer answer = std::move(files_.front());
   files_.pop_front();
-  if (!answer.path) return false;
-  path = *answer.path;
-  if (chosenFilter) *chosenFilter = answer.filterIndex;
-  return true;
+  if (!answer.path) return std::nullopt;
+  return answer;
 }
 
 bool ScriptedDialogs::OpenFile(const platform::FileDialogOptions& options, std::string& path,
                                int* chosenFilter) {
-  return NextFile(options, path, chosenFilter);
+  const std::optional<FileAnswer> answer = NextFile(options);
+  if (!answer) return false;
+  path = *answer->path;
+  if (chosenFilter) *chosenFilter = answer->filterIndex;
+  return true;
 }
 
 bool ScriptedDialogs::SaveFile(const platform::FileDialogOptions& options, std::string& path,
                                int* chosenFilter) {
-  return NextFile(options, path, chosenFilter);
+  const std::optional<FileAnswer> answer = NextFile(options);
+  if (!answer) return false;
+  path = platform::WithDefaultExt(
+      *answer->path,
+      platform::SaveExtension(options.filter, answer->filterIndex, options.defaultExt));
+  // A link leading nowhere is no file there, for the real dialog too.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) replaceQuestions_.push_back(path);
+  if (chosenFilter) *chosenFilter = answer->filterIndex;
+  return true;
 }
 
 }  // namespace testing_support

@@ -33,7 +33,9 @@ class ScriptedDialogs : public platform::Dialogs {
   // The next input box returns `value` (nullopt: cancelled).
   void AnswerNextInput(std::optional<std::string> value) { inputs_.push_back(std::move(value)); }
   // The next open or save dialog returns `path` (nullopt: cancelled) with the
-  // filter item `filterIndex` chosen (counted from 1).
+  // filter item `filterIndex` chosen (counted from 1). A save dialog takes
+  // `path` as the name typed: without an extension it gets the one the real
+  // dialog adds, before the dialog asks whether to replace the file.
   void AnswerNextFile(std::optional<std::string> path, int filterIndex = 1) {
     files_.push_back({std::move(path), filterIndex});
   }
@@ -48,6 +50,9 @@ class ScriptedDialogs : public platform::Dialogs {
   const std::vector<std::string>& InputPrompts() const { return inputPrompts_; }
   const std::vector<platform::FileDialogOptions>& FileDialogs() const { return fileDialogs_; }
   const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
+  // The files a save dialog asked about before replacing them, the user
+  // agreeing each time.
+  const std::vector<std::string>& ReplaceQuestions() const { return replaceQuestions_; }
   void Clear();
 
   platform::ModalResult MessageBox(const std::string& text, platform::MsgKind kind,
@@ -64,7 +69,8 @@ class ScriptedDialogs : public platform::Dialogs {
     std::optional<std::string> path;
     int filterIndex;
   };
-  bool NextFile(const platform::FileDialogOptions& options, std::string& path, int* chosenFilter);
+  // The next answer, recorded; nullopt when the dialog was cancelled.
+  std::optional<FileAnswer> NextFile(const platform::FileDialogOptions& options);
 
   std::deque<platform::ModalResult> answers_;
   std::deque<std::optional<std::string>> inputs_;
@@ -73,6 +79,7 @@ class ScriptedDialogs : public platform::Dialogs {
   std::vector<std::string> inputPrompts_;
   std::vector<platform::FileDialogOptions> fileDialogs_;
   std::vector<std::string> openedUrls_;
+  std::vector<std::string> replaceQuestions_;
 };
 
 }  // namespace testing_support
