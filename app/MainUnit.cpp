@@ -125,7 +125,7 @@ QWidget* WorkOrigin(QWidget* origin, QWidget* mainWindow) {
 }  // namespace
 
 TMainForm::DeviceCommand::DeviceCommand(TMainForm& form, QWidget* origin, OriginInput input)
-    : form_(form) {
+    : form_(form), focus_(form) {
   if (form_.deviceCommandDepth_++ > 0) return;
   BeginProgressWork(WorkOrigin(origin, &form_));
   // A command named by no window is the main window's.
@@ -140,6 +140,7 @@ TMainForm::DeviceCommand::~DeviceCommand() {
   if (--form_.deviceCommandDepth_ > 0) return;
   form_.inputGate_.Open();
   form_.SetDeviceCommandsEnabled(true);
+  focus_.Restore();
   if (!form_.closing_) form_.DeviceListTimer->start();
   EndProgressWork();
 }

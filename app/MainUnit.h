@@ -10,6 +10,7 @@
 
 #include "app/CommandInputGate.h"
 #include "editing/EditorServices.h"
+#include "editing/WindowDisabling.h"
 #include "comm/BluetoothLink.h"
 #include "comm/SuperMode.h"
 #include "platform/DateTime.h"
@@ -80,6 +81,9 @@ class TMainForm : public QMainWindow, public EditorServices {
 
    private:
     TMainForm& form_;
+    // The command's controls are disabled for it: the one that had the focus
+    // gets it back.
+    KeptFocus focus_;
   };
   bool DeviceCommandRunning() const override { return deviceCommandDepth_ > 0; }
 

@@ -190,6 +190,8 @@ void TCteckaPN512Form::EndReaderWait() {
   AwaitedAddress = 0;
   AwaitedOperation = 0;
   setEnabled(true);
+  if (readerWaitFocus_) readerWaitFocus_->Restore();
+  readerWaitFocus_.reset();
   readerWait_.reset();
 }
 
@@ -505,7 +507,7 @@ void TCteckaPN512Form::StartCardOperation(const std::function<void()>& prepare,
   }
   // Started within the command, the wait's progress window stays over this
   // editor, in front of it, until the ticks end the wait.
-  command.HandOver();
+  readerWaitFocus_ = command.HandOver();
   AwaitReaderOperation(address, code, timer);
 }
 

@@ -14,6 +14,7 @@
 #include "comm/CardProtocol.h"
 #include "data/PN512Record.h"
 #include "editing/EditorServices.h"
+#include "editing/WindowDisabling.h"
 #include "readers/ReaderSession.h"
 
 namespace Ui {
@@ -153,6 +154,8 @@ class TCteckaPN512Form : public QWidget {
   std::int32_t AwaitedOperation = 0;
   // Held from the start of an awaited operation to its end.
   std::unique_ptr<EditorServices::DeviceCommandScope> readerWait_;
+  // The focus of the command that started the wait, given back at its end.
+  std::optional<KeptFocus> readerWaitFocus_;
   // Tick count of the start.
   std::uint32_t OperationStart = 0;
   CardKeyBlock AccessKeyBlock{};

@@ -58,6 +58,14 @@ constexpr std::size_t kConfiguratorTypeMax = 1023;
 
 constexpr std::uint8_t kGatel2015Address = 1;
 
+// The file of each target, written at its most wasteful, is read whole.
+constexpr bool HexFileFits(const FirmwareTarget& target) {
+  return (std::size_t{target.flashSize} + target.eepromSize) * kHexCharsPerByteAtMost <=
+         kHexFileLimit;
+}
+static_assert(HexFileFits(kFirmwareGatel) && HexFileFits(kFirmwareGatel2015) &&
+              HexFileFits(kFirmwareConfiguratorV1) && HexFileFits(kFirmwareConfiguratorV2));
+
 void Send(std::initializer_list<std::uint8_t> bytes) {
   const std::vector<std::uint8_t> buffer(bytes);
   WriteLink(buffer.data(), static_cast<std::int32_t>(buffer.size()));

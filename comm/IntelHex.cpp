@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string_view>
 
 #include "platform/SafeFile.h"
@@ -160,12 +159,20 @@ void LoadHexFile(std::string& message) {
   HexFlashEnd = 0;
   HexEepromEnd = 0;
 
-  const std::optional<std::string> text = platform::ReadWholeFile(HexFileName);
-  if (!text) {
-    message = kMsgCannotOpen + HexFileName;
-    return;
+  std::string text;
+  std::string error;
+  switch (platform::ReadFileAtMost(HexFileName, kHexFileLimit, text, error)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      message = kMsgCannotOpen + HexFileName + "\nSoubor je větší než " +
+                std::to_string(kHexFileLimit / (1024 * 1024)) + " MB.";
+      return;
+    case platform::FileRead::kFailed:
+      message = kMsgCannotOpen + HexFileName + "\n" + error + ".";
+      return;
   }
-  std::string_view rest(*text);
+  std::string_view rest(text);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   HexReader reader;

@@ -3,6 +3,7 @@
 // the two windows, calls LoadHexFile, and releases the images afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ extern std::uint32_t EepromSize;  // 0: no EEPROM window
 extern std::vector<std::uint8_t> FlashImage;   // FlashSize bytes, 0xFF where the file has nothing
 extern std::vector<std::uint8_t> EepromImage;  // EepromSize bytes, 0 where the file has nothing
 
+// No firmware file of a device comes near this: the largest window, the Gatel
+// 2015 unit's 0x2B000 bytes of FLASH, written one data byte a record with
+// CR LF line ends (15 characters a byte) takes 2.6 MB. A larger file is not read.
+inline constexpr std::size_t kHexFileLimit = 8 << 20;
+// Characters a data byte takes in a file written one byte a record, CR LF.
+inline constexpr std::size_t kHexCharsPerByteAtMost = 15;
+
 // HexLowest and HexEepromLow when the file had no such data.
 constexpr std::uint32_t kHexNoData = 2147483647;
 // A file without data the device can take.
@@ -29,6 +37,6 @@ extern std::uint32_t HexEepromLow;  // lowest EEPROM offset written
 extern std::uint32_t HexEepromEnd;  // highest EEPROM offset written + 1; 0: none
 
 // Reads HexFileName into the images; `message` is empty on success, else the
-// text to show.
+// text to show (for a file that cannot be read, the system's reason with it).
 void LoadHexFile(std::string& message);
 void FreeHexImages();

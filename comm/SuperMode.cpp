@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -15,7 +16,9 @@
 #include "comm/Gatel2015Commands.h"
 #include "comm/Gatel2015Direct.h"
 #include "comm/Link.h"
+#include "data/UnreadableFile.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
 
@@ -108,15 +111,19 @@ std::array<std::uint8_t, 16> SuperModeResponse(const SuperModeKey& key,
   return response;
 }
 
-std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line) {
+std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line, std::string* reason) {
+  const auto noKey = [reason](std::size_t i, const char* why) -> std::optional<SuperModeKey> {
+    if (reason) *reason = "hodnota " + std::to_string(i + 1) + why;
+    return std::nullopt;
+  };
   SuperModeKey key{};
   std::size_t pos = 0;
   for (std::size_t i = 0; i < kSuperModeKeySize; ++i) {
     while (pos < line.size() && line[pos] == ',') ++pos;
-    if (pos >= line.size()) return std::nullopt;
+    if (pos >= line.size()) return noKey(i, " chybí");
     const std::size_t end = std::min(line.find(',', pos), line.size());
     const std::optional<std::int32_t> value = platform::TryStrToInt(line.substr(pos, end - pos));
-    if (!value) return std::nullopt;
+    if (!value) return noKey(i, " není číslo");
     key[i] = Byte(*value);
     pos = end;
   }
@@ -124,13 +131,31 @@ std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line) {
 }
 
 bool ReadSuperModeKey(SuperModeKey& key) {
-  const std::optional<std::string> text = platform::ReadWholeFile(kSuperModeKeyFileName);
-  if (!text) return false;
-  std::string line = text->substr(0, text->find('\n'));
+  const auto noKey = [](const std::string& reason) {
+    platform::ShowMessage("Soubor \"" + std::string(kSuperModeKeyFileName) +
+                              "\" neobsahuje platný klíč: " + reason + ".\n" + kAccessUnchanged,
+                          platform::MsgKind::Error, platform::mbOK);
+    return false;
+  };
+  std::string text;
+  std::string error;
+  bool missing = false;
+  switch (platform::ReadFileAtMost(kSuperModeKeyFileName, kSuperModeKeyFileLimit, text, error,
+                                   &missing)) {
+    case platform::FileRead::kRead:
+      break;
+    case platform::FileRead::kTooLarge:
+      return noKey("soubor je větší než " + std::to_string(kSuperModeKeyFileLimit / 1024) + " KB");
+    case platform::FileRead::kFailed:
+      if (!missing) ShowUnreadableFile(kSuperModeKeyFileName, error, kAccessUnchanged);
+      return false;
+  }
+  std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty()) return false;
-  const std::optional<SuperModeKey> parsed = ParseSuperModeKey(line);
-  if (!parsed) return false;
+  if (line.empty()) return noKey("první řádek je prázdný");
+  std::string reason;
+  const std::optional<SuperModeKey> parsed = ParseSuperModeKey(line, &reason);
+  if (!parsed) return noKey(reason);
   key = *parsed;
   return true;
 }

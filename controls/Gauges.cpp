@@ -241,10 +241,12 @@ int TCustomGauge::BarLength() {
 }
 
 QString TCustomGauge::PercentText() const {
-  const std::int32_t done = Wrap32(std::int64_t{progress_} - minValue_);
-  const std::int32_t percent =
-      Div32(Wrap32(std::int64_t{done} * 100), Wrap32(std::int64_t{maxValue_} - minValue_));
-  return QString::number(percent) + QLatin1Char('%');
+  // A position beyond either end shows as that end, as the bar does; the sum
+  // is wide enough for any range.
+  const std::int64_t range = std::int64_t{maxValue_} - minValue_;
+  if (range <= 0) return QStringLiteral("0%");
+  const std::int64_t done = std::clamp<std::int64_t>(std::int64_t{progress_} - minValue_, 0, range);
+  return QString::number(done * 100 / range) + QLatin1Char('%');
 }
 
 QRect TCustomGauge::TextBox(const QString& text) const {

@@ -77,7 +77,7 @@ class TCustomGauge : public QWidget {
   // Bar length in pixels inside the frame. An empty range is widened to one
   // step first, and that change to MaxValue is kept.
   int BarLength();
-  // The unclamped percentage, as the bar's text shows it.
+  // The percentage the bar's text shows, within 0 to 100.
   QString PercentText() const;
   QRect TextBox(const QString& text) const;
 

@@ -10,10 +10,12 @@ void ShowUnreadableFile(const std::string& path, const std::string& error,
                         const std::string& unchanged);
 
 // What stayed as it was: for the opens of settings, code-table, unit-list,
-// card and records files, and for a save that would have merged into a file.
+// card and records files, for a save that would have merged into a file, and
+// for a login that found no key in its key file.
 inline constexpr char kSettingsUnchanged[] = "Nastavení zůstalo beze změny.";
 inline constexpr char kCodeTableUnchanged[] = "Šifrovací tabulka zůstala beze změny.";
 inline constexpr char kUnitListUnchanged[] = "Seznam jednotek zůstal beze změny.";
 inline constexpr char kCardListUnchanged[] = "Seznam karet zůstal beze změny.";
 inline constexpr char kRecordListUnchanged[] = "Seznam záznamů zůstal beze změny.";
 inline constexpr char kFileUnchanged[] = "Soubor zůstal beze změny.";
+inline constexpr char kAccessUnchanged[] = "Oprávnění zůstalo beze změny.";

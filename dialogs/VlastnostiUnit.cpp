@@ -60,9 +60,12 @@ void TVlastnostiForm::SelectBtnClick() {
 void TVlastnostiForm::OKBtnClick() {
   AccessPassword = Password();
   const std::string fileName = CodeTableEdit->text().toStdString();
+  // Whatever is there is read: a pipe, a folder or a device says why it is no
+  // table. Only where nothing is does the current table stay without a word.
   std::error_code error;
-  if (!fileName.empty() && std::filesystem::is_regular_file(fileName, error) &&
-      !LoadChosenCodeTableFile(fileName, CurrentCodeTable)) {
+  const bool nothingThere =
+      std::filesystem::status(fileName, error).type() == std::filesystem::file_type::not_found;
+  if (!fileName.empty() && !nothingThere && !LoadChosenCodeTableFile(fileName, CurrentCodeTable)) {
     return;  // the password is taken already; the dialog stays open
   }
   accept();

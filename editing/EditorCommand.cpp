@@ -1,10 +1,9 @@
 #include "editing/EditorCommand.h"
 
 #include "comm/Progress.h"
-#include "editing/WindowDisabling.h"
 
 EditorCommand::EditorCommand(QWidget& window)
-    : command_(HoldEditorDeviceCommand(&window)), window_(&window) {
+    : command_(HoldEditorDeviceCommand(&window)), window_(&window), focus_(window) {
   windowWasEnabled_ = window.isEnabled();
   progressWasShown_ = CurrentProgress().Visible();
   DisableWindowOnly(window);
@@ -18,10 +17,14 @@ EditorCommand::~EditorCommand() {
 void EditorCommand::Restore() {
   if (restored_) return;
   restored_ = true;
-  if (window_ && windowWasEnabled_) window_->setEnabled(true);
+  if (window_ && windowWasEnabled_) {
+    window_->setEnabled(true);
+    focus_.Restore();
+  }
   if (!progressWasShown_) CurrentProgress().Hide();
 }
 
-void EditorCommand::HandOver() {
+KeptFocus EditorCommand::HandOver() {
   restored_ = true;
+  return focus_;
 }

@@ -16,3 +16,13 @@ void DisableWindowOnly(QWidget& window) {
     if (child) child->setEnabled(true);
   }
 }
+
+KeptFocus::KeptFocus(const QWidget& window) : window_(&window), control_(window.focusWidget()) {}
+
+void KeptFocus::Restore() const {
+  if (!window_ || !control_ || control_->window() != window_ || !control_->isEnabled() ||
+      !control_->isVisibleTo(window_) || control_->focusPolicy() == Qt::NoFocus) {
+    return;
+  }
+  control_->setFocus(Qt::OtherFocusReason);
+}

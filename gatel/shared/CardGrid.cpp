@@ -57,7 +57,12 @@ bool HandleSearchEvent(QLineEdit* searchEdit, QWidget* grid, QEvent* event) {
     grid->setFocus();
     return true;
   }
-  if (event->type() == QEvent::FocusOut) searchEdit->hide();
+  if (event->type() == QEvent::FocusOut) {
+    // Left for another window, the box would stay the window's focus while
+    // hidden, and the focus would land elsewhere on the way back.
+    if (searchEdit->window()->focusWidget() == searchEdit) grid->setFocus();
+    searchEdit->hide();
+  }
   return false;
 }
 

@@ -247,9 +247,12 @@ bool TGatelForm::WriteConfigurationBus(int index) {
     PlainMessage(kMsgInsufficientRights);
     return false;
   }
+  // The enciphered blocks move the bar whose range is set here; the plain
+  // write sets its own range on it.
   ProgressChannel& progress = CurrentProgress();
-  progress.SetPosition(ProgressBar::Gauge2, 0);
-  progress.SetMax(ProgressBar::Gauge2, kConfigBlockV1);
+  const ProgressBar bar = ProgressBarInUse();
+  progress.SetPosition(bar, 0);
+  progress.SetMax(bar, kConfigBlockV1);
   progress.SetText("Zapisuji konfiguraci");
   TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
   const std::int32_t id = entry.ID;
@@ -264,7 +267,7 @@ bool TGatelForm::WriteConfigurationBus(int index) {
         ErrorBox(kMsgBlockFailed);
         return false;
       }
-      progress.SetPosition(ProgressBar::Gauge1, kConfigBlock * b);
+      progress.SetPosition(bar, kConfigBlock * b);
     }
     if (!WriteConfigBlockEnciphered(id, 0, block.data())) {
       ErrorBox(kMsgBlock0Failed);

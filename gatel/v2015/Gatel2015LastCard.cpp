@@ -104,10 +104,11 @@ class BorrowedLink {
 };
 
 // The editor disabled and the progress window up while a USB reader waits;
-// both given back on every way out.
+// both given back on every way out, the editor with its focus.
 class ReaderWait {
  public:
-  explicit ReaderWait(QWidget& editor) : editor_(editor), progress_(ShowReaderWait()) {
+  explicit ReaderWait(QWidget& editor)
+      : editor_(editor), focus_(editor), progress_(ShowReaderWait()) {
     DisableWindowOnly(editor_);
   }
   ~ReaderWait() { Finish(); }
@@ -125,11 +126,13 @@ class ReaderWait {
   }
   void Finish() {
     editor_.setEnabled(true);
+    focus_.Restore();
     progress_.Hide();
   }
 
  private:
   QWidget& editor_;
+  KeptFocus focus_;
   ProgressChannel& progress_;
 };
 

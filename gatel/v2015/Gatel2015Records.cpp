@@ -104,18 +104,30 @@ std::vector<Row> FromFileOrder(const std::vector<Row>& file) {
   return rows;
 }
 
-// The main window stays disabled while a unit's records are read.
+// The main window stays disabled while a unit's records are read, and has
+// its focus back afterwards.
 class MainWindowDisabled {
  public:
   MainWindowDisabled() {
-    if (CurrentEditorServices()) DisableWindowOnly(*CurrentEditorServices()->MainWindow());
+    if (QWidget* main = MainWindow()) {
+      focus_.emplace(*main);
+      DisableWindowOnly(*main);
+    }
     platform::ProcessMessages();
   }
   ~MainWindowDisabled() {
-    if (CurrentEditorServices()) CurrentEditorServices()->MainWindow()->setEnabled(true);
+    if (QWidget* main = MainWindow()) main->setEnabled(true);
+    if (focus_) focus_->Restore();
   }
   MainWindowDisabled(const MainWindowDisabled&) = delete;
   MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
+
+ private:
+  static QWidget* MainWindow() {
+    return CurrentEditorServices() ? CurrentEditorServices()->MainWindow() : nullptr;
+  }
+
+  std::optional<KeptFocus> focus_;
 };
 
 // A date cell's day and time; nothing when the text does not read as one.

@@ -365,6 +365,36 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   }
 }
 
+// ---- The bars of the progress window -----------------------------------------------------
+
+// "Zapsat" right after "Prohledat" over the scenario's bus, as the user first
+// meets it: at every look, each bar the window shows stands within its range.
+TEST_F(EditorWindowsTest, NoBarShowsMoreThanItsRangeWhenZapsatFollowsProhledat) {
+  main->ProhledatBtn->click();
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  main->ConfigCB->setChecked(true);
+  main->CardCB->setChecked(true);
+  std::vector<std::string> outside;
+  clock->SetPumpHook([&] {
+    if (!ProgressForm->isVisible()) return;
+    for (const TGauge* bar : {ProgressForm->Gauge1, ProgressForm->Gauge2}) {
+      if (bar->isHidden() || (bar->Progress() >= 0 && bar->Progress() <= bar->MaxValue())) {
+        continue;
+      }
+      const std::string look =
+          ProgressForm->windowTitle().toStdString() + ": " + bar->objectName().toStdString() + " " +
+          std::to_string(bar->Progress()) + " of " + std::to_string(bar->MaxValue());
+      if (outside.empty() || outside.back() != look) outside.push_back(look);
+    }
+  });
+  dialogs.AnswerNext(ModalResult::mrOK);  // the PN512 reader is not written
+  ClickThroughWindowSystem(main->ZapsatBtn);
+  clock->SetPumpHook(nullptr);
+
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Není naprogramováno, dodělat!"});
+  EXPECT_EQ(outside, std::vector<std::string>{});
+}
+
 // ---- A run disables its own window, no other --------------------------------------------
 
 // The read run reads a Gatel 2015 unit's records with the main window

@@ -23,6 +23,7 @@
 #include "sim/SimUnit.h"
 #include "platform/SafeFile.h"
 #include "support/TempFolder.h"
+#include "support/UnwrittenFifo.h"
 
 namespace {
 
@@ -327,23 +328,37 @@ TEST_F(LoginTest, SuperModeLoginTakesTheRouteOfTheConnectionAndTheKind) {
 }
 
 // The code-table file named in the dialog is taken at OK only when it holds a
-// table; one that does not, or that cannot be read, says so, and the dialog
-// stays open with the table as it was.
+// table; one that does not, or that cannot be read (a pipe, a folder and a
+// device among them), says so, and the dialog stays open with the table as it
+// was. A name where no file is leaves the table as it was without a word.
 TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
   testing_support::TempFolder folder{"login"};
+  const testing_support::UnwrittenFifo pipe(folder.PathOf("pipe.CodeTable"));
+  const std::string subfolder = folder.PathOf("folder.CodeTable");
+  std::filesystem::create_directory(subfolder);
   // Opens, but reading its first page fails.
   const std::string unreadable = "/proc/self/mem";
+  const auto box = [](const std::string& path, const std::string& reason) {
+    return "Soubor \"" + path + "\" nelze přečíst.\nCannot read \"" + path + "\": " + reason +
+           ".\nŠifrovací tabulka zůstala beze změny.";
+  };
+  CodeTableArray table;
+  table.fill(0x5A);
   struct Case {
     const char* name;
     std::string path;
-    std::string box;  // none: the table is taken
+    std::string box;  // none: the dialog closes
+    CodeTableArray after;
   };
   const Case cases[] = {
-      {"Short", folder.Write("short.CodeTable", std::string(255, 'x')), kMsgCodeTableShort},
-      {"Unreadable", unreadable,
-       "Soubor \"/proc/self/mem\" nelze přečíst.\nCannot read \"/proc/self/mem\": Input/output "
-       "error.\nŠifrovací tabulka zůstala beze změny."},
-      {"Table", folder.Write("good.CodeTable", std::string(256, '\x5A')), ""},
+      {"Short", folder.Write("short.CodeTable", std::string(255, 'x')), kMsgCodeTableShort,
+       DefaultCodeTable},
+      {"Unreadable", unreadable, box(unreadable, "Input/output error"), DefaultCodeTable},
+      {"Pipe", pipe.Path(), box(pipe.Path(), "Not a regular file"), DefaultCodeTable},
+      {"Folder", subfolder, box(subfolder, "Is a directory"), DefaultCodeTable},
+      {"Device", "/dev/null", box("/dev/null", "Not a regular file"), DefaultCodeTable},
+      {"Missing", folder.PathOf("none.CodeTable"), "", DefaultCodeTable},
+      {"Table", folder.Write("good.CodeTable", std::string(256, '\x5A')), "", table},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,14 +376,11 @@ TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
     if (c.box.empty()) {
       EXPECT_TRUE(dialogs.Boxes().empty());
       EXPECT_EQ(dialog.result(), QDialog::Accepted);
-      CodeTableArray expected;
-      expected.fill(0x5A);
-      EXPECT_EQ(CurrentCodeTable, expected);
     } else {
       EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.box});
       EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the dialog stays open";
-      EXPECT_EQ(CurrentCodeTable, DefaultCodeTable);
     }
+    EXPECT_EQ(CurrentCodeTable, c.after);
   }
 }
 

@@ -248,19 +248,55 @@ TEST_F(IntelHexTest, OnlyTheFirst255CharactersOfALineCount) {
   EXPECT_EQ(Load(Record(0, 0, Bytes(122, 1)) + kEndRecord), "");
 }
 
-// Nor is a pipe nobody writes into waited on.
-TEST_F(IntelHexTest, AFileThatCannotBeOpenedGivesAMessage) {
+// The message says why. Nor is a pipe nobody writes into waited on, nor a
+// file larger than any firmware read at all.
+TEST_F(IntelHexTest, AFileThatCannotBeOpenedGivesAMessageWithTheReason) {
   const testing_support::UnwrittenFifo fifo(folder.Path("roura.hex"));
   std::filesystem::create_directory(folder.Path("slozka.hex"));
-  for (const std::string& path :
-       {folder.Path("missing.hex"), folder.Path("slozka.hex"), fifo.Path()}) {
-    SCOPED_TRACE(path);
-    HexFileName = path;
+  const std::string large = folder.Path("velky.hex");
+  std::filesystem::resize_file(folder.Write("velky.hex", ""), 8 * 1024 * 1024 + 1);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const auto cannotRead = [](const std::string& path, const std::string& why) {
+    return "Cannot read \"" + path + "\": " + why + ".";
+  };
+  const Case cases[] = {
+      {folder.Path("missing.hex"),
+       cannotRead(folder.Path("missing.hex"), "No such file or directory")},
+      {folder.Path("slozka.hex"), cannotRead(folder.Path("slozka.hex"), "Is a directory")},
+      {fifo.Path(), cannotRead(fifo.Path(), "Not a regular file")},
+      {"/dev/zero", cannotRead("/dev/zero", "Not a regular file")},
+      {large, "Soubor je větší než 8 MB."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HexFileName = c.path;
     std::string message;
     EXPECT_NO_THROW(LoadHexFile(message));
-    EXPECT_EQ(message, "Nelze otevřít soubor " + path);
+    EXPECT_EQ(message, "Nelze otevřít soubor " + c.path + "\n" + c.reason);
   }
   EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
+}
+
+// The largest window a device has, filled by a file written one byte a record
+// with CR LF line ends, the most a real firmware file takes for it.
+TEST_F(IntelHexTest, TheLargestImageWrittenAtItsMostWastefulIsRead) {
+  SetHexTarget(kFirmwareGatel2015);
+  const Bytes binary = RandomBytes(kFirmwareGatel2015.flashSize, 11);
+  std::string text;
+  const auto add = [&text](std::string line) {
+    line.insert(line.size() - 1, 1, '\r');
+    text += line;
+  };
+  for (std::uint32_t address = 0; address < binary.size(); ++address) {
+    if (address % 0x10000 == 0) add(Record(4, 0, {0, static_cast<std::uint8_t>(address >> 16)}));
+    add(Record(0, static_cast<std::uint16_t>(address), {binary[address]}));
+  }
+  add(kEndRecord);
+  EXPECT_EQ(Load(text), "");
+  EXPECT_TRUE(FlashImage == binary);
 }
 
 TEST_F(IntelHexTest, FreeHexImagesEmptiesBoth) {

@@ -4,8 +4,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "comm/BluetoothLink.h"
 #include "comm/BusCommands.h"
@@ -21,6 +24,7 @@
 #include "sim/SimGatelUsb.h"
 #include "sim/SimUnit.h"
 #include "support/ScopedSettings.h"
+#include "support/ScriptedDialogs.h"
 #include "support/UnwrittenFifo.h"
 
 namespace {
@@ -131,6 +135,7 @@ class SuperModeRoutes : public ::testing::Test {
   static constexpr SessionKeyArray kChallenge = {0x9A, 0x11, 0x42, 0xE7, 0x05, 0x6C, 0xD3, 0x28};
 
   platform::ScopedVirtualClock clock;
+  testing_support::ScriptedDialogs dialogs;
   sim::ScopedSimFtdi ftdi;
   sim::ScopedSimBluetooth radio;
   std::shared_ptr<sim::SimConfigurator> configurator = std::make_shared<sim::SimConfigurator>();
@@ -270,28 +275,81 @@ TEST_F(SuperModeRoutes, FailureKeepsTheSessionKey) {
   EXPECT_EQ(SessionKey, kGoodSession);
 }
 
+// Without the key file there is no super mode, and nothing is said.
 TEST_F(SuperModeRoutes, NoKeyFileSendsNothing) {
   Open(cmConfigurator, kConfiguratorLocation);
   const std::size_t before = unit->Received().size();
-  WriteKey(KeyLine(kFactorySuperModeKey).substr(0, KeyLine(kFactorySuperModeKey).rfind(',')));
-  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
   std::filesystem::remove(kSuperModeKeyFileName);
   EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
   EXPECT_FALSE(SuperModeBusGen1(kGen1Address));
   EXPECT_EQ(unit->Received().size(), before);
   EXPECT_EQ(SessionKey, kGoodSession);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 
-// A key file that is a pipe nobody writes into is no key, and is not waited on.
-TEST_F(SuperModeRoutes, AKeyFileThatIsAPipeSendsNothing) {
+// A key file that is there but holds no key says why, once for each login
+// that reads it, and nothing goes to the unit. A pipe nobody writes into is
+// not waited on, and a file far larger than a key is not read.
+TEST_F(SuperModeRoutes, AKeyFileThatHoldsNoKeySaysWhyAndSendsNothing) {
   Open(cmConfigurator, kConfiguratorLocation);
-  const std::size_t before = unit->Received().size();
-  std::filesystem::remove(kSuperModeKeyFileName);
-  const testing_support::UnwrittenFifo fifo(kSuperModeKeyFileName);
-  EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
-  EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
-  EXPECT_EQ(unit->Received().size(), before);
-  EXPECT_EQ(SessionKey, kGoodSession);
+  const std::string key = KeyLine(kFactorySuperModeKey);
+  const auto unreadable = [](const std::string& reason) {
+    return "Soubor \"SuperMode.txt\" nelze přečíst.\nCannot read \"SuperMode.txt\": " + reason +
+           ".\nOprávnění zůstalo beze změny.";
+  };
+  const auto noKey = [](const std::string& reason) {
+    return "Soubor \"SuperMode.txt\" neobsahuje platný klíč: " + reason +
+           ".\nOprávnění zůstalo beze změny.";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string box;
+  };
+  std::optional<testing_support::UnwrittenFifo> fifo;
+  const Case cases[] = {
+      {"15 values", [&] { WriteKey(key.substr(0, key.rfind(','))); }, noKey("hodnota 16 chybí")},
+      {"a value that is no number",
+       [&] { WriteKey("1,2,x" + key.substr(key.find(',', key.find(',') + 1))); },
+       noKey("hodnota 3 není číslo")},
+      {"an empty first line", [&] { WriteKey("\r\n" + key); }, noKey("první řádek je prázdný")},
+      {"far larger than a key",
+       [&] {
+         WriteKey(key);
+         std::filesystem::resize_file(kSuperModeKeyFileName, 4097);
+       },
+       noKey("soubor je větší než 4 KB")},
+      {"a folder", [] { std::filesystem::create_directory(kSuperModeKeyFileName); },
+       unreadable("Is a directory")},
+      {"a link to a device",
+       [] { std::filesystem::create_symlink("/dev/zero", kSuperModeKeyFileName); },
+       unreadable("Not a regular file")},
+      {"a pipe", [&] { fifo.emplace(kSuperModeKeyFileName); }, unreadable("Not a regular file")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fifo.reset();
+    std::filesystem::remove_all(kSuperModeKeyFileName);
+    c.make();
+    dialogs.Clear();
+    SessionKey = kGoodSession;
+    const std::size_t before = unit->Received().size();
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    dialogs.AnswerNext(platform::ModalResult::mrOK);
+    EXPECT_FALSE(SuperModeBus2015(kUnitAddress));
+    EXPECT_FALSE(SuperModeBusGen1(kGen1Address));
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{c.box, c.box}));
+    if (!dialogs.Boxes().empty()) {
+      EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
+    }
+    EXPECT_EQ(unit->Received().size(), before);
+    EXPECT_EQ(SessionKey, kGoodSession);
+    if (fifo) {
+      EXPECT_FALSE(fifo->FreedABlockedOpen()) << "the open waited for a writer";
+    }
+  }
+  fifo.reset();
+  std::filesystem::remove_all(kSuperModeKeyFileName);
 }
 
 }  // namespace

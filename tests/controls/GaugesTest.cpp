@@ -156,17 +156,21 @@ TEST_F(GaugeTest, NarrowGaugeDrawsNoBackground) {
   EXPECT_EQ(At(image, 0, 5), kBlack.name());
 }
 
-TEST(GaugeText, ShowsUnclampedPercentOnTheInverseOfTheFrameColour) {
+// A position outside the range shows as the end it passed, as the bar does.
+TEST(GaugeText, ShowsThePercentWithinTheRangeOnTheInverseOfTheFrameColour) {
   struct Case {
     int progress, min, max;
     QColor frame;
     const char* text;
   } const cases[] = {
-      {150, 0, 100, kBlack, "150%"},  // black frame: white box
-      {-20, 0, 100, kBlack, "-20%"},  //
-      {1, 0, 3, kBlack, "33%"},       // truncated
-      {128, 0, 255, kBlack, "50%"},   //
-      {40, 0, 100, kRed, "40%"},      // red frame: cyan box
+      {150, 0, 100, kBlack, "100%"},   // black frame: white box
+      {-20, 0, 100, kBlack, "0%"},     //
+      {1137, 0, 256, kBlack, "100%"},  //
+      {300, 200, 400, kBlack, "50%"},  // from the lowest value
+      {100, 200, 400, kBlack, "0%"},   //
+      {1, 0, 3, kBlack, "33%"},        // truncated
+      {128, 0, 255, kBlack, "50%"},    //
+      {40, 0, 100, kRed, "40%"},       // red frame: cyan box
       {7, 0, 10, QColor(200, 50, 100), "70%"},
   };
   const QColor fontColor(128, 0, 0);
