@@ -82,6 +82,13 @@ std::vector<std::uint8_t> V1GuardedRequest(std::uint8_t command);
 // Command 21 (and the unlock): the first 16 bytes of the password, zero-filled.
 std::vector<std::uint8_t> V1PasswordRequest(std::span<const std::uint8_t, kV1KeyBytes> password);
 
+// The unit's answers carry no address: it keeps its bus address as the first
+// byte of its configuration, which this reads (command 19 at offset 0). The
+// address, or one of these.
+constexpr std::int32_t kV1AddressNone = -1;    // no answer of the configuration's length
+constexpr std::int32_t kV1AddressLocked = -2;  // 13: locked until super mode or the password
+std::int32_t ReadV1UnitAddress();
+
 // True when the last byte of the answer is the sum of the bytes before it.
 bool V1SumMatches(std::span<const std::uint8_t> answer);
 

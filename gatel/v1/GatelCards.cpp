@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
@@ -290,6 +291,7 @@ void TGatelForm::PrecistKartyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
+  if (!DirectUnitOrTell(index, &command)) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.SetText("Přečíst karty");
@@ -309,6 +311,7 @@ void TGatelForm::ZapsatKartyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
+  if (!DirectUnitOrTell(index, &command)) return;
   ReadCapacity(index);
   // An unknown capacity (0) refuses nothing.
   const std::int32_t capacity = UnitList[static_cast<std::size_t>(index)].Kapacita;

@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
 #include "editing/EditorServices.h"
@@ -210,6 +211,7 @@ void TGatelForm::NastavitCasBtn1Click() {
   if (index < 0 || !IsLinkOpen()) return;
   LeaveAutoIButton();
   EditorCommand command(*this);
+  if (!DirectUnitOrTell(index, &command)) return;
   const platform::DateTimeParts now =
       platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
@@ -279,6 +281,7 @@ void TGatelForm::ZjistitCasBtnClick() {
     PlainMessage("Čas v jednotce je: " + ClockText(clock->data(), true));
   } else if (ConnectionMode == cmGatelUsb) {
     EditorCommand command(*this);
+    if (!DirectUnitOrTell(SelectedIndex(), &command)) return;
     ClearLinkError();
     std::array<std::uint8_t, kV1ClockAnswerLength> answer{};
     V1Exchange(V1Request(kV1ReadClock), answer, kV1ShortMs);
@@ -303,6 +306,7 @@ void TGatelForm::BitBtn1Click() {
     SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kBusOpenDoor, 0);
   } else if (ConnectionMode == cmGatelUsb) {
     EditorCommand command(*this);
+    if (!DirectUnitOrTell(SelectedIndex(), &command)) return;
     SendV1(V1Request(kV1OpenDoor));
   }
 }
@@ -310,7 +314,10 @@ void TGatelForm::BitBtn1Click() {
 void TGatelForm::SuperModeBtnClick() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
+      !DirectUnitOrTell(SelectedIndex(), &command)) {
+    return;
+  }
   const bool granted =
       (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) && SuperModeLogin();
   command.Restore();
@@ -320,7 +327,10 @@ void TGatelForm::SuperModeBtnClick() {
 void TGatelForm::BitBtn2Click() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
+      !DirectUnitOrTell(SelectedIndex(), &command)) {
+    return;
+  }
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
@@ -347,7 +357,10 @@ void TGatelForm::UnlockButtonClick() {
   LeaveAutoIButton();
   {
     EditorCommand command(*this);
-    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
+        !DirectUnitOrTell(SelectedIndex(), &command)) {
+      return;
+    }
   }
   if (ConnectionMode != cmGatelUsb) {
     ErrorBox(kMsgUsbOnly);
@@ -374,12 +387,14 @@ void TGatelForm::UnlockButtonClick() {
 }
 
 void TGatelForm::PodsvetleniBtnClick() {
-  if (SelectedIndex() < 0) return;
+  const int index = SelectedIndex();
+  if (index < 0) return;
   LeaveAutoIButton();
   if (IsLinkOpen() && ConnectionMode != cmGatelUsb) {
     platform::ShowMessage(kMsgBacklightUsbOnly, platform::MsgKind::Error, platform::mbOK);
     return;
   }
+  if (!DirectUnitOrTell(index)) return;
   // The dialog takes the device for each of its own exchanges.
   if (PodsvetleniForm) ExecFor(*PodsvetleniForm, this);
 }
@@ -412,6 +427,7 @@ void TGatelForm::ExistujeButtonClick() {
     std::array<std::uint8_t, kV1FirmwareDateLength> answer{};
     {
       EditorCommand command(*this);
+      if (!DirectUnitOrTell(index, &command)) return;
       V1Exchange(V1Request(kV1FirmwareDate), answer, kV1ShortMs, kFirmwareDatePauseMs);
     }
     if (answer[0] != kV1FirmwareDate) {

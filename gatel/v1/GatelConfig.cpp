@@ -11,6 +11,7 @@
 #include <cctype>
 #include <optional>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
@@ -200,6 +201,14 @@ bool TGatelForm::ReadConfigurationUsb(int index) {
   answer = read(0, kV1ConfigReadAfterPasswordMs);
   if (answer[0] == kV1Refused) {
     ErrorBox(kMsgNoRightsMaster);
+    return false;
+  }
+  // The password may have opened another unit than the entry's, which the
+  // check before the command could not tell while it was locked: its address
+  // is the block's first byte.
+  const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
+  if (answer[0] == kV1ReadConfig && id != 0 && answer[1] != id) {
+    ErrorBox(kMsgUnitDoesNotAnswer);
     return false;
   }
   ConfigBlockV1 block{};
@@ -437,6 +446,7 @@ void TGatelForm::PrecistButtonClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
+  if (!DirectUnitOrTell(index, &command)) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
@@ -452,6 +462,7 @@ void TGatelForm::ZapsatButtonClick() {
   if (index < 0 || !StoreConfiguration()) return;
   {
     EditorCommand command(*this);
+    if (!DirectUnitOrTell(index, &command)) return;
     CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);
     CurrentProgress().Show();
     if (WriteConfiguration(index)) {

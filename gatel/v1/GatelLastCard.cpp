@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <array>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
@@ -177,6 +178,7 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeConfiguratorCard(bool quiet
 }
 
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter) {
+  if (!DirectUnitOrTell(SelectedIndex())) return std::nullopt;
   SuperModeLogin();
   std::array<std::uint8_t, kV1LastCardLength> answer{};
   V1Exchange(V1Request(kV1LastCard), answer, kV1ShortMs);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
 #include "editing/EditorServices.h"
@@ -129,6 +130,7 @@ void TGatelForm::PrecistZaznamyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
+  if (!DirectUnitOrTell(index, &command)) return;
   CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);
   CurrentProgress().Show();
   CurrentEditorServices()->ReadUnitRecords(index);
@@ -140,7 +142,10 @@ void TGatelForm::SmazatZaznamyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
+      !DirectUnitOrTell(index, &command)) {
+    return;
+  }
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (ConnectionMode == cmGatelUsb) {

@@ -226,7 +226,7 @@ void TGatel2015Form::PrecistKartyBtnClick() {
   progress.SetMax(ProgressBar::Gauge1, 100);
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return;
   CurrentEditorServices()->ReadUnitCards(index);
   ShowCardList(index);
   progress.Hide();
@@ -236,7 +236,7 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
   const int index = CommonStart();
   if (index < 0) return;
   const EditorCommand command(*this);
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return;
   if (!CardsFitUnit(index, static_cast<std::size_t>(Cards->RowCount()))) return;
   if (!CheckCardRows() || !CheckUndeletableCards(index)) return;
   StoreCardRows(index);

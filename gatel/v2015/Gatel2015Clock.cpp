@@ -188,7 +188,7 @@ void TGatel2015Form::ShowUnitTime(bool difference) {
   if (route.index < 0) return;
   EditorCommand command(*this);
   const std::int32_t id = UnitList[route.index].ID;
-  if (!route.bus) ReconnectBluetooth(route.index);
+  if (!route.bus && !ReachUnit(route.index)) return;
   const platform::DateTimeParts pc = platform::DecodeDateTime(platform::Now());
   const UnitClock unit = route.bus ? ReadUnitClock(id) : ReadUnitClockDirect(id);
   command.Restore();
@@ -214,7 +214,7 @@ void TGatel2015Form::NastavitCasBtnClick() {
   if (route.bus) {
     if (!BusLogin(index, true)) return;
   } else {
-    ReconnectBluetooth(index);
+    if (!ReachUnit(index)) return;
     SuperModeLogin(index);  // the unit may take the time without it
   }
   const platform::DateTimeParts now = NextWholeSecond();

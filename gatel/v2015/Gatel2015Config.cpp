@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/FormValues.h"
 #include "editing/EditorServices.h"
@@ -335,6 +336,7 @@ void TGatel2015Form::PrecistButtonClick() {
   platform::ProcessMessages();
   OperationSucceeded = false;
   WaitUnitReady(index);
+  if (!DirectUnitOrTell(index)) return;
   CurrentEditorServices()->ReadUnitConfiguration(index);
   AutoEndConfiguration(index);
   progress.Hide();
@@ -361,7 +363,7 @@ void TGatel2015Form::ZapsatButtonClick() {
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
   platform::ProcessMessages();
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return;
   WriteConfiguration(index);
   TSeznamZarizeni& entry = UnitList[index];
   if (OperationSucceeded) {

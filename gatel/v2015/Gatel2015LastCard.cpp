@@ -206,7 +206,7 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitDirectCard(int index,
                                                                                  bool replace) {
   const std::int32_t id = UnitList[index].ID;
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return std::nullopt;
   SuperModeLogin(index);
   SendCommandNoAnswer(id, kShortCmdLastCard, 0);
   std::array<std::uint8_t, kFrameBufferSize> packet{};

@@ -180,8 +180,7 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
 
 void TGatel2015Form::PristupBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !CurrentEditorServices()) return;
-  ReconnectBluetooth(index);
+  if (index < 0 || !CurrentEditorServices() || !ReachUnit(index)) return;
   if (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) {
     CurrentEditorServices()->ObtainAccess(index, kTableLevel);
   } else if (ConnectionMode == cmGatel2015Usb ||
@@ -218,7 +217,7 @@ void TGatel2015Form::UnlockButtonClick() {
     return;
   }
   const EditorCommand command(*this);
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return;
   const std::int32_t id = UnitList[index].ID;
   for (;;) {
     SendPasswordPacket(id, ui->HesloEdit->text().toStdString());
@@ -247,7 +246,7 @@ void TGatel2015Form::SuperModeBtnClick() {
   if (ConnectionMode == cmConfigurator) {
     if (SuperModeLogin(index)) return;
   } else if (DirectLink(index)) {
-    ReconnectBluetooth(index);
+    if (!ReachUnit(index)) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     if (SuperModeLogin(index)) return;
   }
@@ -298,7 +297,7 @@ void TGatel2015Form::PrecistKClick() {
   if (ConnectionMode == cmConfigurator) {
     n = ReadUnitBlocksCmd27(id, kCodeTableAddress2015, kCodeTableSize, kBusBlock, 0, table);
   } else {
-    ReconnectBluetooth(index);
+    if (!ReachUnit(index)) return;
     SuperModeLogin(index);  // the read goes on whatever it brings
     n = ReadUnitMemory(id, kCodeTableAddress2015, kCodeTableSize, table);
   }
@@ -385,7 +384,7 @@ void TGatel2015Form::ZapsatKClick() {
     progress.SetMax(ProgressBar::Gauge1, 100);
     progress.SetPosition(ProgressBar::Gauge1, 0);
     progress.Show();
-    ReconnectBluetooth(index);
+    if (!ReachUnit(index)) return;
     WriteCodeTable(index);
   }
 }

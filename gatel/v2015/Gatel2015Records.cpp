@@ -334,7 +334,7 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
   const int index = CommonStart();
   if (index < 0) return;
   const EditorCommand command(*this);
-  ReconnectBluetooth(index);
+  if (!ReachUnit(index)) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
@@ -374,7 +374,7 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (DirectLink(index)) {
-    if (!std::filesystem::exists(kSuperModeKeyFileName)) return;
+    if (!std::filesystem::exists(kSuperModeKeyFileName) || !ReachUnit(index)) return;
     if (!SuperModeLogin(index)) {
       ShowError(kMsgNoRights);
       return;

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
@@ -169,6 +170,11 @@ void TGatel2015Form::ReconnectBluetooth(int index) {
   CloseBluetoothLink();
   ConnectBluetooth(UnitList[index].Nazev);
   WaitUnitReady(index);
+}
+
+bool TGatel2015Form::ReachUnit(int index) {
+  ReconnectBluetooth(index);
+  return DirectUnitOrTell(index);
 }
 
 void TGatel2015Form::AutoEndConfiguration(int index) {

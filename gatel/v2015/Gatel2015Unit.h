@@ -255,6 +255,10 @@ class TGatel2015Form : public QWidget {
   bool DirectLink(int index) const;
   // On Bluetooth, a unit that does not answer is connected again.
   void ReconnectBluetooth(int index);
+  // The first step of a command that talks to the unit: ReconnectBluetooth,
+  // then, on a direct link, the unit that answers must be the entry's (else
+  // "Zařízení neodpovídá"). False when the command ends here.
+  bool ReachUnit(int index);
   // ---- Steps the unit commands share (Gatel2015Steps.cpp) ----
   // A command that talks to the unit holds an EditorCommand: the window stays
   // shown and disabled while the unit works, never hidden, because hiding it

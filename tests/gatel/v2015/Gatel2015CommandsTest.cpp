@@ -296,9 +296,11 @@ TEST_F(Gatel2015CommandsTest, DoorFailuresAskOrSaySo) {
   busUnit->SetFault(sim::SimBusUnit::Fault::None);
   TearDown();
 
-  // On USB the first request is lost: Retry fetches a value and the door opens.
+  // On USB the first request for a value is lost (so is the address asked
+  // before it, which a silent unit does not tell): Retry fetches a value and
+  // the door opens.
   OpenOn(Route::Usb);
-  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 1);
+  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 2);
   dialogs.AnswerNext(ModalResult::mrRetry);
   Click("OtevritDvereBtn");
   ExpectBoxes({{"Zařízení neodpovídá. Opakovat?", MsgKind::Confirmation,

@@ -1,0 +1,404 @@
+// A Gatel unit alone on its direct link (USB, Bluetooth) takes every packet as
+// its own, whatever address it carries: an editor open when the hardware is
+// switched must not read another unit into its window, nor write into it.
+// The program's own windows on the `default` scenario, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MainFormFixture.h"
+#include "app/Startup.h"
+#include "comm/BluetoothLink.h"
+#include "comm/CipherUnit.h"
+#include "data/UnitKindCodes.h"
+#include "gatel/shared/CardGrid.h"
+#include "gatel/v1/GatelUnit.h"
+#include "gatel/v2015/Gatel2015Unit.h"
+#include "platform/Bluetooth.h"
+#include "platform/FtdiDriver.h"
+#include "sim/Scenarios.h"
+#include "sim/SimBootLoader.h"
+#include "sim/SimGatel2015.h"
+#include "sim/SimGatelUsb.h"
+
+namespace {
+
+using platform::ModalResult;
+using platform::MsgKind;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kGatelV1[] = "Pristupovy system v.1";
+constexpr char kGatelV2[] = "Pristupovy system v.2";
+constexpr char kBluetooth[] = "Bluetooth";
+constexpr char kRadioOf21[] = "00:12:F3:A1:B2:C3";
+constexpr platform::BluetoothAddress kRadio21 = 0x0012F3A1B2C3;
+constexpr std::uint32_t kGatelV1Location = 0x2013;
+constexpr std::uint32_t kGatelV2Location = 0x2012;
+
+constexpr char kNoAnswer[] = "Zařízení neodpovídá";
+constexpr char kOldFirmware[] =
+    "Starý firmware v Gatel. Některé funkce nemusí být dostupné.\r\n"
+    "Je vhodné provést update firmware";
+
+enum class Route { FirstGenerationUsb, Gatel2015Usb, Gatel2015Bluetooth };
+
+const char* RouteName(Route route) {
+  switch (route) {
+    case Route::FirstGenerationUsb:
+      return "first generation on USB";
+    case Route::Gatel2015Usb:
+      return "Gatel 2015 on USB";
+    case Route::Gatel2015Bluetooth:
+      return "Gatel 2015 over Bluetooth";
+  }
+  return "";
+}
+
+TKarta Card(int role, std::string id, std::string name) {
+  TKarta card;
+  card.Role = role;
+  card.TypKarty = 1;
+  card.PlatnostOd = 0;
+  card.PlatnostDo = 1440;
+  card.Dny = 0x7F;
+  card.ID = std::move(id);
+  card.Jmeno = std::move(name);
+  return card;
+}
+
+// A card record of a Gatel 2015 unit, laid out by hand: role 0, every day,
+// 0:00 to 24:00, type 1, seven ID bytes, two option bytes, the name filled up
+// with FF.
+sim::SimGatel2015::Record Card2015Record(const std::string& name) {
+  sim::SimGatel2015::Record record;
+  record.fill(0xFF);
+  const std::uint8_t head[] = {0x00, 0x7F, 0x00, 0x00, 0xA0, 0x05, 0x01, 0x04,
+                               0x11, 0x22, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00};
+  std::copy(std::begin(head), std::end(head), record.begin());
+  std::copy(name.begin(), name.end(), record.begin() + 16);
+  return record;
+}
+
+// A card as a failure shows it: every field.
+std::string Text(const CardRow& row) {
+  return row.role + "|" + row.type + "|" + row.from + "|" + row.to + "|" + row.days + "|" +
+         row.name + "|" + row.id;
+}
+std::string Text(const TKarta& card) {
+  return std::to_string(card.Role) + "|" + std::to_string(card.TypKarty) + "|" +
+         std::to_string(card.PlatnostOd) + "|" + std::to_string(card.PlatnostDo) + "|" +
+         std::to_string(card.Dny) + "|" + card.Jmeno + "|" + card.ID;
+}
+template <typename T>
+std::vector<std::string> Texts(const std::vector<T>& items) {
+  std::vector<std::string> texts;
+  for (const T& item : items) texts.push_back(Text(item));
+  return texts;
+}
+
+// The text's UTF-8 bytes somewhere in the memory.
+bool Holds(const Bytes& memory, const std::string& text) {
+  const Bytes bytes(text.begin(), text.end());
+  return std::search(memory.begin(), memory.end(), bytes.begin(), bytes.end()) != memory.end();
+}
+
+class DirectUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedTable = CurrentCodeTable;
+    savedPassword = AccessPassword;
+    ASSERT_TRUE(sim::InstallScenario("default", nullptr));
+    // The search's inquiry takes no time on the virtual clock.
+    dynamic_cast<sim::SimBluetooth&>(platform::TheBluetooth()).SetInquiryUnitMs(0);
+    AudioLibraryName = kMissingAudioLibrary;
+    dialogs.AnswerNext(ModalResult::mrIgnore);  // no sound library here
+    windows = CreateProgramWindows({QStringLiteral("GatelReader")});
+    main = windows.mainForm.get();
+    main->DeviceListTimerTimer();
+    // The search lists the units and reads their cards, nothing more.
+    main->RecordCB->setChecked(false);
+    main->ConfigCB->setChecked(false);
+    main->CardCB->setChecked(true);
+    dialogs.Clear();
+  }
+
+  void TearDown() override {
+    windows.mainForm.reset();
+    BTLink().Close();
+    if (IsLinkOpen()) CloseLink();
+    ConnectionMode = cmNone;
+    UnitList.clear();
+    platform::SetFtdiDriver(nullptr);
+    platform::SetBluetooth(nullptr);
+    CurrentCodeTable = savedTable;
+    AccessPassword = savedPassword;
+    AccessStatus = 0;
+  }
+
+  // The user picks the hardware; the 2015 unit on USB warns of its old firmware.
+  void Choose(const char* hardware) {
+    const bool warns = std::string(hardware) == kGatelV2;
+    if (warns) dialogs.AnswerNext(ModalResult::mrOK);
+    main->DeviceSelect->setCurrentIndex(main->DeviceSelect->findText(QString::fromUtf8(hardware)));
+    EXPECT_EQ(dialogs.Texts(),
+              warns ? std::vector<std::string>{kOldFirmware} : std::vector<std::string>{});
+    dialogs.Clear();
+  }
+
+  // "Prohledat" over Bluetooth: the program learns the radio of unit 21.
+  void SearchBluetooth() {
+    Choose(kBluetooth);
+    ASSERT_EQ(ConnectionMode, cmBluetooth);
+    main->ProhledatBtn->click();
+    ASSERT_EQ(Lines(), std::vector<std::string>{"00:12:F3:A1:B2:C3 Vstup Bluetooth"});
+    ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < main->Vypis->count(); ++i) {
+      lines.push_back(main->Vypis->item(i)->text().toStdString());
+    }
+    return lines;
+  }
+
+  // The user's click on the first line of the list opens its editor.
+  void OpenFirstLine() {
+    main->Vypis->setCurrentRow(0);
+    main->VypisClick();
+  }
+
+  // The list as a search or a list file leaves it: this one entry.
+  void List(TSeznamZarizeni entry) {
+    UnitList = {std::move(entry)};
+    main->RefreshUnitList();
+    OpenFirstLine();
+  }
+
+  static QWidget* Editor(Route route) {
+    if (route == Route::FirstGenerationUsb) return GatelForm;
+    return Gatel2015Form;
+  }
+  static TCardGrid& Grid(Route route) {
+    if (route == Route::FirstGenerationUsb) return *GatelForm->CardGrid();
+    return *Gatel2015Form->CardGrid();
+  }
+  static void Click(QWidget* window, const char* button) {
+    window->findChild<QAbstractButton*>(QString::fromUtf8(button))->click();
+  }
+
+  // The user types `name` over `old` in the grid's cell.
+  static void Rename(TCardGrid& grid, const std::string& old, const std::string& name) {
+    QAbstractItemModel* model = grid.Grid()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      for (int c = 0; c < model->columnCount(); ++c) {
+        const QModelIndex cell = model->index(r, c);
+        if (cell.data().toString().toStdString() != old) continue;
+        EXPECT_TRUE(model->setData(cell, QString::fromStdString(name)));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no cell " << old;
+  }
+
+  static std::vector<std::string> Names(const TCardGrid& grid) {
+    std::vector<std::string> names;
+    for (const CardRow& row : grid.Rows()) names.push_back(row.name);
+    return names;
+  }
+
+  // The scenario's units on the direct links.
+  static sim::SimGatel2015& Unit20() {
+    auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
+    auto& bootable =
+        dynamic_cast<sim::SimBootableUnit&>(*driver.DeviceAt(kGatelV2Location)->Endpoint());
+    return dynamic_cast<sim::SimGatel2015Usb&>(bootable.Application()).Unit();
+  }
+  static sim::SimGatel2015& Unit21() {
+    auto& radio = dynamic_cast<sim::SimBluetooth&>(platform::TheBluetooth());
+    return dynamic_cast<sim::SimGatel2015Bluetooth&>(*radio.DeviceAt(kRadio21)->Endpoint()).Unit();
+  }
+  static sim::SimUnit& Unit5() {
+    auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
+    return dynamic_cast<sim::SimGatelUsb&>(*driver.DeviceAt(kGatelV1Location)->Endpoint()).Unit();
+  }
+  static sim::SimUnit& UnitOn(Route route) {
+    switch (route) {
+      case Route::FirstGenerationUsb:
+        return Unit5();
+      case Route::Gatel2015Usb:
+        return Unit20();
+      case Route::Gatel2015Bluetooth:
+        break;
+    }
+    return Unit21();
+  }
+
+  // Every memory of the unit, byte for byte.
+  static std::vector<Bytes> Memories(const sim::SimUnit& unit) {
+    std::vector<Bytes> memories;
+    for (sim::MemorySpace space :
+         {sim::MemorySpace::Eeprom, sim::MemorySpace::Flash, sim::MemorySpace::Records}) {
+      memories.push_back(unit.Memory().Bytes(space));
+    }
+    return memories;
+  }
+
+  void ExpectTheNoAnswerBox() {
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Boxes()[0].text, kNoAnswer);
+    EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
+  }
+
+  platform::ScopedVirtualClock clock;
+  testing_support::ScriptedDialogs dialogs;
+  ProgramWindows windows;
+  TMainForm* main = nullptr;
+  CodeTableArray savedTable{};
+  std::string savedPassword;
+};
+
+// As a user tried it: unit 21's editor, opened after a Bluetooth search, with
+// the hardware switched to the 2015 unit on USB (unit 20) and no new search.
+TEST_F(DirectUnitTest, Unit21sEditorOnTheUsbLinkOfUnit20ReadsAndWritesNothing) {
+  SearchBluetooth();
+  OpenFirstLine();
+  ASSERT_TRUE(Gatel2015Form->isVisible());
+  const std::vector<std::string> listed = Texts(UnitList[0].Karty);
+  const std::vector<std::string> shown = Texts(Grid(Route::Gatel2015Usb).Rows());
+  ASSERT_EQ(Names(Grid(Route::Gatel2015Usb)),
+            (std::vector<std::string>{"Správce", "Jana Nováková", "Petr Dvořák"}));
+  // Unit 20 holds a card unit 21 does not, so that a read of it would show.
+  std::vector<sim::SimGatel2015::Record> cards20 = Unit20().Cards();
+  cards20.push_back(Card2015Record("Karel Cizí"));
+  ASSERT_TRUE(Unit20().SetCards(cards20));
+  Choose(kGatelV2);
+  ASSERT_EQ(ConnectionMode, cmGatel2015Usb);
+  const std::vector<Bytes> memory20 = Memories(Unit20());
+  const std::vector<Bytes> memory21 = Memories(Unit21());
+
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click(Gatel2015Form, "PrecistKartyBtn");
+  ExpectTheNoAnswerBox();
+  EXPECT_EQ(Texts(Grid(Route::Gatel2015Usb).Rows()), shown);
+  EXPECT_EQ(Texts(UnitList[0].Karty), listed);
+
+  Rename(Grid(Route::Gatel2015Usb), "Petr Dvořák", "Pavel Nový");
+  dialogs.Clear();
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click(Gatel2015Form, "ZapsatKartyBtn");
+  ExpectTheNoAnswerBox();
+  EXPECT_TRUE(Memories(Unit20()) == memory20) << "unit 20 was written";
+  EXPECT_TRUE(Holds(Unit20().Memory().Bytes(sim::MemorySpace::Flash), "Petr Dvořák"));
+  EXPECT_TRUE(Memories(Unit21()) == memory21);
+  // The editor and the list stay as they were.
+  EXPECT_TRUE(Gatel2015Form->isVisible());
+  EXPECT_EQ(Lines(), std::vector<std::string>{"00:12:F3:A1:B2:C3 Vstup Bluetooth"});
+}
+
+// On each direct route an editor of a unit with another address reads nothing
+// into its window and writes nothing into the unit, with one box; the editor
+// of the unit on the link reads and writes it as before.
+TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
+  struct Case {
+    Route route;
+    const char* hardware;
+    std::function<TSeznamZarizeni()> other;
+    std::function<TSeznamZarizeni()> own;
+    const char* renamed;  // a card of the unit, as the own read shows it
+  };
+  const Case cases[] = {
+      {Route::FirstGenerationUsb, kGatelV1,
+       [] {
+         // Listed by a search of the bus, its cards read there.
+         TSeznamZarizeni entry = NewFoundUnit(3, dtGatel);
+         entry.Karty = {Card(0, "0A0B0C0D0E", "Host")};
+         return entry;
+       },
+       [] {
+         // As the search on USB lists it with its configuration read.
+         TSeznamZarizeni entry = NewGatelUsbUnit();
+         entry.ID = 5;
+         return entry;
+       },
+       "Petr"},
+      {Route::Gatel2015Usb, kGatelV2,
+       [] {
+         TSeznamZarizeni entry = NewFoundUnit(12, dtGatel2015);
+         entry.Karty = {Card(0, "04112233000000", "Host")};
+         return entry;
+       },
+       [] { return NewGatel2015UsbUnit(20, "Vstup USB"); }, "Petr Dvořák"},
+      {Route::Gatel2015Bluetooth, kBluetooth,
+       [] {
+         // From a list file: the unit at this radio had address 22 then.
+         TSeznamZarizeni entry = NewBluetoothUnit(22, kRadioOf21, "Vstup B");
+         entry.Karty = {Card(0, "04112233000000", "Host")};
+         return entry;
+       },
+       [] { return NewBluetoothUnit(21, kRadioOf21, "Vstup Bluetooth"); }, "Petr Dvořák"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RouteName(c.route));
+    if (c.route == Route::Gatel2015Bluetooth) {
+      SearchBluetooth();
+    } else {
+      Choose(c.hardware);
+    }
+    sim::SimUnit& unit = UnitOn(c.route);
+    TCardGrid& grid = Grid(c.route);
+
+    {
+      SCOPED_TRACE("another unit's editor");
+      const TSeznamZarizeni entry = c.other();
+      List(entry);
+      ASSERT_TRUE(Editor(c.route)->isVisible());
+      const std::vector<std::string> shown = Texts(grid.Rows());
+      ASSERT_EQ(shown.size(), 1u);
+      const std::vector<Bytes> before = Memories(unit);
+
+      dialogs.AnswerNext(ModalResult::mrAbort);
+      Click(Editor(c.route), "PrecistKartyBtn");
+      ExpectTheNoAnswerBox();
+      EXPECT_EQ(Texts(grid.Rows()), shown);
+      EXPECT_EQ(Texts(UnitList[0].Karty), Texts(entry.Karty));
+
+      // The write from the entry's own list, whatever the read left.
+      List(entry);
+      dialogs.Clear();
+      dialogs.AnswerNext(ModalResult::mrAbort);
+      Click(Editor(c.route), "ZapsatKartyBtn");
+      ExpectTheNoAnswerBox();
+      EXPECT_TRUE(Memories(unit) == before) << "the unit on the link was written";
+      dialogs.Clear();
+    }
+    {
+      SCOPED_TRACE("its own editor");
+      List(c.own());
+      Click(Editor(c.route), "PrecistKartyBtn");
+      EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+      const std::vector<std::string> names = Names(grid);
+      EXPECT_TRUE(std::find(names.begin(), names.end(), c.renamed) != names.end())
+          << ::testing::PrintToString(names);
+
+      Rename(grid, c.renamed, "Pavel Nový");
+      Click(Editor(c.route), "ZapsatKartyBtn");
+      EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+      EXPECT_TRUE(Holds(unit.Memory().Bytes(sim::MemorySpace::Flash), "Pavel Nový"));
+      dialogs.Clear();
+    }
+    Editor(c.route)->hide();
+  }
+}
+
+}  // namespace
