@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -106,6 +107,26 @@ void WaitUntilManaged(QWidget* window) {
   static_cast<void>(QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, 5000));
 }
 
+// Notes the close event the window system hands `window`.
+class CloseSeen : public QObject {
+ public:
+  explicit CloseSeen(QWindow* window) : window_(window) { qApp->installEventFilter(this); }
+  ~CloseSeen() override { qApp->removeEventFilter(this); }
+  CloseSeen(const CloseSeen&) = delete;
+  CloseSeen& operator=(const CloseSeen&) = delete;
+  bool Seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Close) seen_ = true;
+    return false;
+  }
+
+ private:
+  QWindow* window_;
+  bool seen_ = false;
+};
+
 QWidget* WidgetOf(xcb_window_t id, const std::vector<QWidget*>& windows) {
   for (QWidget* window : windows) {
     if (window && window->windowHandle() && window->winId() == id) return window;
@@ -189,6 +210,22 @@ void MaximiseAsTheUserDoes(QWidget* window) {
   AskWindowManager(
       window, "_NET_WM_STATE",
       {1, Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), Atom("_NET_WM_STATE_MAXIMIZED_VERT"), 2});
+}
+
+bool CloseAsTheUserDoes(QWidget* window) {
+  QWindow* const handle = window->windowHandle();
+  if (!handle) return false;
+  if (!Connection()) {
+    // What the platform hands the program for the window system's request.
+    QCloseEvent event;
+    QCoreApplication::sendEvent(handle, &event);
+    return true;
+  }
+  const CloseSeen close(handle);
+  WaitUntilManaged(window);
+  // The source: a pager, standing for the user.
+  AskWindowManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
+  return QTest::qWaitFor([&] { return close.Seen(); }, 5000);
 }
 
 bool IconifiedByWindowManager(QWidget* window) {

@@ -43,6 +43,13 @@ void MinimiseAsTheUserDoes(QWidget* window);
 // frame's button.
 void MaximiseAsTheUserDoes(QWidget* window);
 
+// Closes `window` as the user does with its frame's close button or Alt+F4:
+// on an X server the window manager is asked to close it and sends it its
+// WM_DELETE_WINDOW; elsewhere the window gets the close event that the window
+// system hands the program for that. Waits, within bounds, until the window
+// has had it; false when it did not come.
+bool CloseAsTheUserDoes(QWidget* window);
+
 // Whether the window manager keeps `window` iconified (its WM_STATE).
 bool IconifiedByWindowManager(QWidget* window);
 // Whether the window manager shows `window` maximised both ways.
