@@ -92,7 +92,7 @@ void TKvalitaBTForm::Timer1Timer() {
   }
   Busy = true;
   {
-    const auto command = services->HoldDeviceCommand(this);
+    const auto command = HoldEditorDeviceCommand(this);
     const TSeznamZarizeni& entry = UnitList[UnitIndex];
     const std::int32_t id = entry.ID;
     const std::int32_t typ = entry.Typ;

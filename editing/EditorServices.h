@@ -99,7 +99,10 @@ EditorServices* CurrentEditorServices();
 EditorServices* InstallEditorServices(EditorServices* services);
 
 // The main window's device command for an editor's run; holds nothing while
-// there are no services.
+// there are no services. The window `origin` is in, closed while the command
+// runs (unless the command runs inside another, or is the main window's),
+// stays until the command has ended and closes then; the close stops the
+// command as the progress window's Stop does.
 std::unique_ptr<EditorServices::DeviceCommandScope> HoldEditorDeviceCommand(
     QWidget* origin = nullptr,
     EditorServices::OriginInput input = EditorServices::OriginInput::kTaken);

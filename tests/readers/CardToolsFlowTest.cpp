@@ -251,6 +251,8 @@ TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
     });
     list->Timer1Timer();
     clock->SetPumpHook(nullptr);
+    // A close asked during the tick comes from the message loop once it is over.
+    QCoreApplication::sendPostedEvents();
 
     ASSERT_TRUE(sentInside.has_value()) << "the tick never waited for the reader";
     EXPECT_EQ(*sentInside, 0u) << "the click sent packets inside the tick";
