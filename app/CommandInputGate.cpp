@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/ProgressUnit.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -52,9 +53,11 @@ void CommandInputGate::Close(QWidget* origin) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->isVisible()) onScreenAtStart_.emplace_back(window);
   }
+  platform::HoldUserInputWhile([] { return !ProgressForm || !ProgressForm->isVisible(); });
 }
 
 void CommandInputGate::Open() {
+  if (closed_) platform::HoldUserInputWhile(nullptr);
   if (closed_ && qApp) qApp->removeEventFilter(this);
   closed_ = false;
   origin_ = nullptr;

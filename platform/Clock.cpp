@@ -9,7 +9,8 @@ namespace platform {
 
 namespace {
 Clock* g_clock = nullptr;
-}
+std::function<bool()> g_inputHeld;
+}  // namespace
 
 std::uint32_t SystemClock::TickCount() {
   using namespace std::chrono;
@@ -46,6 +47,14 @@ Clock& CurrentClock() {
 
 void SetClock(Clock* clock) {
   g_clock = clock;
+}
+
+void HoldUserInputWhile(std::function<bool()> held) {
+  g_inputHeld = std::move(held);
+}
+
+bool UserInputHeld() {
+  return g_inputHeld && g_inputHeld();
 }
 
 std::uint32_t VirtualClock::TickCount() {

@@ -57,6 +57,14 @@ inline void ProcessMessages() {
   CurrentClock().ProcessMessages();
 }
 
+// A pump made while `held` says so runs the window system's other messages
+// (painting, timers, the window manager's) and leaves the user's input (keys,
+// clicks, the wheel) queued, in its order, for the event loop or a later pump
+// to take. nullptr: no input is held.
+void HoldUserInputWhile(std::function<bool()> held);
+// Whether a pump now leaves the user's input queued.
+bool UserInputHeld();
+
 // Milliseconds from `start` to now, correct across the 32-bit wrap.
 inline std::uint32_t MillisecondsSince(std::uint32_t start) {
   return TickCount() - start;

@@ -34,11 +34,16 @@ bool InstallQtTranslation(const QString& folder) {
   return true;
 }
 
+void ProcessQtMessages() {
+  QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents
+                                                  : QEventLoop::AllEvents);
+}
+
 void InstallQtPlatform() {
   static QtDialogs dialogs;
   SetDialogs(&dialogs);
   InstallQtTranslation();
-  TheSystemClock().SetMessagePump([] { QCoreApplication::processEvents(); });
+  TheSystemClock().SetMessagePump(ProcessQtMessages);
   SetUrlOpener([](const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   });

@@ -11,6 +11,11 @@ namespace platform {
 // application name must be set first: it names that folder.
 void InstallQtPlatform();
 
+// The message pump installed as the system clock's: one pass of the Qt event
+// loop over what is pending, the user's input left queued while
+// UserInputHeld().
+void ProcessQtMessages();
+
 // Qt's own texts (the standard buttons of message boxes, the file dialogs) in
 // Czech, from Qt's translations in `folder` (empty: the folder Qt was built
 // with). False when the translation is not there: those texts stay English.

@@ -20,7 +20,9 @@
 #include "EditorWindowsFixture.h"
 #include "app/ProgressUnit.h"
 #include "platform/BuiltInDefaults.h"
+#include "platform/QtPlatform.h"
 #include "readers/RozhraniCteckyServisUnit.h"
+#include "support/QueuedInput.h"
 
 namespace {
 
@@ -235,6 +237,32 @@ INSTANTIATE_TEST_SUITE_P(Table, MainCommandDuringEditorCommandTest,
                            return std::string(std::get<1>(info.param).name) + "During" +
                                   std::get<0>(info.param).name;
                          });
+
+// A click the window system queues while an editor's command shows its
+// progress window comes in the command's waits, for Stop to work: one into
+// the main window is refused then, not kept for after the command.
+TEST_F(CommandOverlapTest, AQueuedClickIntoTheMainWindowDuringAnEditorsCommandIsNotTakenAfter) {
+  QAbstractButton* command = nullptr;
+  ASSERT_NE(OpenForCommand(kEditorCommands[1], command), nullptr);
+  const auto moment = SomeFramesIn();
+  bool queued = false;
+  clock->SetPumpHook([&] {
+    if (!queued && moment()) {
+      queued = true;
+      QueueClick(main->ZapsatBtn);
+    }
+    platform::ProcessQtMessages();
+  });
+  ClickThroughWindowSystem(command);
+  clock->SetPumpHook(nullptr);
+  ASSERT_TRUE(queued) << "the editor's command never came to the click";
+  ASSERT_FALSE(main->DeviceCommandRunning());
+  const std::size_t frames = FramesOnTheBus();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(FramesOnTheBus(), frames) << "the click started a command after the editor's";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
 
 // ---- The wait for a chip ------------------------------------------------------------
 

@@ -62,6 +62,7 @@
 #include "platform/BuiltInDefaults.h"
 #include "platform/FtdiDriver.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
 #include "platform/VirtualClock.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "readers/CteckaBTUnit.h"
@@ -74,6 +75,7 @@
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimPn512Chips.h"
 #include "sim/SimUnit.h"
+#include "support/QueuedInput.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowClicks.h"
 #include "support/WindowSystem.h"
@@ -397,10 +399,23 @@ TEST_F(EditorWindowsTest, NoBarShowsMoreThanItsRangeWhenZapsatFollowsProhledat) 
 
 // ---- A run disables its own window, no other --------------------------------------------
 
+// How the user's click on Stop reaches the program while a run waits on the
+// bus: at once, or queued by the window system for the run's message pump.
+struct StopClick {
+  const char* name;
+  void (*click)(QWidget* stop);
+};
+
+void PrintTo(const StopClick& click, std::ostream* os) {
+  *os << click.name;
+}
+
+class StopClickTest : public EditorWindowsTest, public ::testing::WithParamInterface<StopClick> {};
+
 // The read run reads a Gatel 2015 unit's records with the main window
 // disabled: the progress window over it keeps its Stop in reach, and the
 // user's click on Stop ends the run.
-TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015UnitsRecords) {
+TEST_P(StopClickTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015UnitsRecords) {
   // Far more than a stopped read takes to end, far fewer than the whole read.
   constexpr int kPumpsToEnd = 400;
   main->RecordCB->setChecked(true);
@@ -408,6 +423,7 @@ TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015
   bool mainWasDisabled = false;
   int pumpsAfterClick = 0;
   clock->SetPumpHook([&] {
+    platform::ProcessQtMessages();
     if (!ProgressForm->isVisible()) return;
     if (clicked) {
       // The click did not take: the run is ended for it, so the test ends.
@@ -421,7 +437,7 @@ TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015
     clicked = true;
     mainWasDisabled = !main->isEnabled();
     EXPECT_TRUE(ProgressForm->isEnabled()) << "Stop turned grey with the main window";
-    ClickThroughWindowSystem(ProgressForm->BitBtn1);
+    GetParam().click(ProgressForm->BitBtn1);
   });
   dialogs.AnswerNext(ModalResult::mrOK);
   main->ProhledatBtn->click();
@@ -439,6 +455,14 @@ TEST_F(EditorWindowsTest, StopEndsTheReadRunWhileTheMainWindowWaitsForAGatel2015
   EXPECT_FALSE(ProgressForm->isVisible());
   EXPECT_TRUE(main->isEnabled());
 }
+
+const StopClick kStopClicks[] = {
+    {"AtOnce", [](QWidget* stop) { ClickThroughWindowSystem(stop); }},
+    {"Queued", [](QWidget* stop) { QueueClick(stop); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StopClickTest, ::testing::ValuesIn(kStopClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A read of a unit's parts (records, cards, configuration) ends where the
 // user pressed Stop: the parts after it are not tried, so no box of theirs

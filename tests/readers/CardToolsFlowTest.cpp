@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -18,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +37,14 @@
 #include "comm/CardProtocol.h"
 #include "comm/Progress.h"
 #include "editing/KeyFieldForm.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
+#include "platform/SafeFile.h"
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+#include "support/QueuedInput.h"
+#include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -264,6 +273,106 @@ TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_FALSE(form->DeviceCommandRunning());
   }
+}
+
+// The list's save dialog opened while chips are being added: the ticks go on
+// meanwhile. What the user types into the dialog while a tick talks with the
+// reader comes to the dialog once the tick is over, every key of it, and the
+// list is saved where the user typed.
+TEST_F(CardToolsTest, WhatIsTypedIntoTheSaveDialogWhileAddingArrivesWhole) {
+  testing_support::TempFolder folder("seznam-cipu");
+  std::filesystem::create_directory(folder.Dir() / "p3");
+  const std::string typed = (folder.Dir() / "p3" / "other").string();
+  list->AddCardRow(6, "04A1B2C3D4E5F6", "Karta 09");
+  list->show();
+  QCoreApplication::processEvents();
+  testing_support::ClickThroughWindowSystem(list->findChild<QPushButton*>("PridavatBtn"));
+  ASSERT_EQ(list->AwaitedOperation, kOpReadName) << ::testing::PrintToString(dialogs.Texts());
+
+  // Once the dialog is up, in a tick's wait for the reader, the user selects
+  // what the name field holds, deletes it, types the path and presses Return.
+  int ticks = 0;
+  std::optional<int> typedInTick;
+  QPointer<QFileDialog> dialog;
+  clock->SetPumpHook([&] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!typedInTick && shown && shown->isVisible()) {
+      typedInTick = ticks + 1;
+      dialog = shown;
+      testing_support::QueueKey(shown, Qt::Key_A, Qt::ControlModifier);
+      testing_support::QueueKey(shown, Qt::Key_Backspace);
+      testing_support::QueueText(shown, QString::fromStdString(typed));
+      testing_support::QueueKey(shown, Qt::Key_Return);
+    }
+    platform::ProcessQtMessages();
+  });
+  // Keys that never came would leave the dialog open for good.
+  QObject ticksSeen;
+  QObject::connect(list->Timer1, &QTimer::timeout, &ticksSeen, [&] {
+    ++ticks;
+    if (!typedInTick || ticks < *typedInTick + 2 || !dialog || !dialog->isVisible()) return;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ADD_FAILURE() << "the dialog is still open two ticks after the keys, its name field holding \""
+                  << (name ? name->text().toStdString() : "?") << "\"";
+    dialog->reject();
+  });
+  platform::QtDialogs realDialogs;
+  platform::SetDialogs(&realDialogs);
+  testing_support::ClickThroughWindowSystem(list->findChild<QPushButton*>("SaveBtn"));
+  platform::SetDialogs(&dialogs);
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(typedInTick.has_value()) << "no tick came while the dialog was open";
+  EXPECT_EQ(platform::ReadWholeFile(typed + ".csv").value_or("missing"),
+            "\xEF\xBB\xBF[Seznam karet]\r\n"
+            "Typ;ID;Jméno majitele\r\n"
+            "DesFire;04A1B2C3D4E5F6;Karta 09\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"p3"});
+  EXPECT_EQ(list->AwaitedOperation, kOpReadName) << "adding ended under the dialog";
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
+// The list's own menu, opened before a tick began, is the list's: a click on
+// its item during the tick takes the user's choice.
+TEST_F(CardToolsTest, TheListsMenuOpenAsATickBeginsTakesTheChoice) {
+  list->AddCardRow(6, "04A1B2C3D4E5F6", "Karta 09");
+  list->show();
+  QCoreApplication::processEvents();
+  testing_support::ClickThroughWindowSystem(list->findChild<QPushButton*>("PridavatBtn"));
+  ASSERT_EQ(list->AwaitedOperation, kOpReadName) << ::testing::PrintToString(dialogs.Texts());
+  list->Timer1->stop();
+
+  // The grid's menu and its "Zobrazit jako", opened as a user opens them.
+  auto* grid = list->findChild<QTableWidget*>("SeznamSG");
+  const QPoint cell = grid->visualItemRect(grid->item(0, 2)).center();
+  QTest::mouseClick(list->windowHandle(), Qt::RightButton, {},
+                    grid->viewport()->mapTo(list.get(), cell));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the grid's menu did not open";
+  QAction* view = menu->actions().front();
+  QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(view).center());
+  QMenu* views = view->menu();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return views->isVisible(); }, 5000))
+      << "\"Zobrazit jako\" did not open";
+  auto* twoNumbers = list->findChild<QAction*>("ZDveCisla");
+
+  bool clicked = false;
+  clock->SetPumpHook([&] {
+    if (clicked) return;
+    clicked = true;
+    QTest::mouseClick(views->windowHandle(), Qt::LeftButton, {},
+                      views->actionGeometry(twoNumbers).center());
+  });
+  list->Timer1Timer();
+  clock->SetPumpHook(nullptr);
+
+  ASSERT_TRUE(clicked) << "the tick never waited for the reader";
+  EXPECT_TRUE(twoNumbers->isChecked()) << "the menu did not take the click";
+  EXPECT_EQ(ListRow(0)[1], "212,58870");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !views->isVisible(); }, 5000))
+      << "the menu stayed open";
+  EXPECT_TRUE(list->Timer1->isActive());
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 }
 
 TEST_F(CardToolsTest, ACardMessageThatDoesNotComeGivesNoChip) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -8,7 +12,9 @@
 #include <vector>
 
 #include "CteckaBTFixture.h"
+#include "platform/QtPlatform.h"
 #include "support/Hex.h"
+#include "support/QueuedInput.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -329,6 +335,50 @@ TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {
   const auto& sent = configurator->BusPackets();
   EXPECT_EQ(sent.back().packet[0], kPtCommand);
   EXPECT_EQ(sent.back().packet[5], kBusCmdStartConfig);
+}
+
+// The main window's menu, open as a tick of the relay begins: the user's
+// click on its item during the tick is the menu's once the tick is over; the
+// menu does not close without taking it.
+TEST_F(CteckaBTPairingTest, AClickIntoTheMainWindowsOpenMenuDuringATickTakesTheItem) {
+  auto unit = OpenRelay(true);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  // "Nápověda" stands in the main menu's right corner.
+  auto* bar = qobject_cast<QMenuBar*>(
+      form->findChild<QMenuBar*>("MainMenu")->cornerWidget(Qt::TopRightCorner));
+  auto* menu = form->findChild<QMenu*>("NapovedaMenu");
+  auto* changes = form->findChild<QAction*>("ZmenyProgMI");
+  ASSERT_TRUE(bar && menu && changes);
+  const QRect title = bar->actionGeometry(menu->menuAction());
+  testing_support::ClickThroughWindowSystem(form.get(), bar->mapTo(form.get(), title.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
+  int triggered = 0;
+  QObject counter;
+  QObject::connect(changes, &QAction::triggered, &counter, [&] { ++triggered; });
+  // The reader asks for the phone's code: the tick logs in and answers.
+  unit->AskBTPairingCode(1);
+  dialogs.AnswerNextInput("4711");
+  bool clicked = false;
+  clock->SetPumpHook([&] {
+    if (!clicked) {
+      clicked = true;
+      testing_support::QueueClick(menu, menu->actionGeometry(changes).center());
+    }
+    platform::ProcessQtMessages();
+  });
+  dialogs.AnswerNext(ModalResult::mrOK);
+  editor->IdleTimer1Timer();
+  clock->SetPumpHook(nullptr);
+  ASSERT_TRUE(clicked) << "the tick never waited on the bus";
+  ASSERT_EQ(unit->BTPairingAnswers().size(), 1u);
+  EXPECT_EQ(unit->BTPairingAnswers()[0].code, "4711");
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(triggered, 1) << "the menu's item did not run";
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"Není soubor s nápovědou:Help/Changelog.html"});
 }
 
 }  // namespace

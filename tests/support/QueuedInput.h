@@ -1,0 +1,53 @@
+// A user's keys and clicks as the window system hands them to the program:
+// put in its queue of window events, for the event loop (or a message pump)
+// to take at its next pass, where QTest delivers them on the spot. A user's
+// input that comes while the program is busy waits there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QPoint>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace testing_support {
+
+using Queued = QWindowSystemInterface::AsynchronousDelivery;
+
+// A press and a release of `key` in the top-level window of `widget`, which
+// hands them to its control with the focus.
+inline void QueueKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
+                     const QString& text = {}) {
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << "the window is not on screen";
+  QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyPress, key, modifiers, text);
+  QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+// `text`, one key for each character, as a keyboard types it.
+inline void QueueText(QWidget* widget, const QString& text) {
+  for (QChar c : text) QueueKey(widget, QTest::asciiToKey(c.toLatin1()), {}, QString(c));
+}
+
+// A click of `button` at `at` in the coordinates of `widget`.
+inline void QueueClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  QWidget* top = widget->window();
+  QWindow* window = top->windowHandle();
+  ASSERT_NE(window, nullptr) << "the window is not on screen";
+  const QPointF local = widget->mapTo(top, at);
+  const QPointF global = widget->mapToGlobal(at);
+  QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, button, button,
+                                                   QEvent::MouseButtonPress);
+  QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, Qt::NoButton, button,
+                                                   QEvent::MouseButtonRelease);
+}
+
+// The middle of `widget`.
+inline void QueueClick(QWidget* widget) {
+  QueueClick(widget, widget->rect().center());
+}
+
+}  // namespace testing_support
