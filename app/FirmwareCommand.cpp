@@ -11,6 +11,7 @@
 #include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/D2XXUnit.h"
+#include "comm/DirectLinkUnit.h"
 #include "comm/FirmwareUnit.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/GatelV1Direct.h"
@@ -115,6 +116,8 @@ void TMainForm::FirmwareBtnClick() {
   }
 
   const DeviceCommand command(*this);
+  // The update is for the unit the user put on the link, whichever it is.
+  const ForAnyUnit anyUnit;
   std::string description;
   if (GetFTDeviceDescription(index, description) != platform::kFtOk) {
     ShowError("Chyba získávání popisu z USB, zkuste to znovu", platform::mbOK);

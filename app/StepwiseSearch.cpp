@@ -12,6 +12,7 @@
 #include "app/MainUnit.h"
 #include "data/UnitList.h"
 #include "comm/BusCommands.h"
+#include "comm/DirectLinkUnit.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
@@ -69,6 +70,8 @@ void EndGatelUsbConfiguration() {
 
 void TMainForm::StepwiseSearchAndRead() {
   if (DeviceCommandRunning()) return;
+  // The search lists whichever unit it finds and reads it as that unit.
+  const ForAnyUnit anyUnit;
   switch (ConnectionMode) {
     case cmBluetooth:
       StepwiseBluetooth();

@@ -12,6 +12,7 @@
 #include "comm/Link.h"
 #include "comm/Progress.h"
 #include "comm/SuperMode.h"
+#include "editing/DirectUnit.h"
 #include "kinds/UnitKind.h"
 #include "platform/Dialogs.h"
 
@@ -171,6 +172,9 @@ void TMainForm::WriteGatelUsb() {
   if (!OpenSelectedHardware() || !IsLinkOpen() || UnitList.empty()) return;
   const UnitKind* kind = DirectUsbKind(dtGatel);
   if (!kind) return;
+  // The list's first entry is the unit on USB, as its search left it.
+  const DirectUnit unit(0);
+  if (!unit) return;
   WriteRunEnd end(*this, Vypis->currentRow());
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
@@ -198,6 +202,8 @@ void TMainForm::WriteGatel2015Usb() {
   if (!kind) return;
   const int selected = Vypis->currentRow();
   const std::int32_t index = ValidIndex(selected) ? selected : 0;
+  const DirectUnit unit(index);
+  if (!unit) return;
   WriteRunEnd end(*this, index);
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
@@ -229,14 +235,20 @@ void TMainForm::KonecKonfBtnClick() {
     case cmConfigurator:
       if (!EndConfigurationOnBus()) return;
       break;
-    case cmGatelUsb:
+    case cmGatelUsb: {
+      const DirectUnit unit(0);
+      if (!unit) return;
       EndDirectConfiguration(dtGatel);
       break;
-    case cmGatel2015Usb:
+    }
+    case cmGatel2015Usb: {
       if (UnitList.empty()) return;
       if (!ValidIndex(Vypis->currentRow())) Vypis->setCurrentRow(0);
+      const DirectUnit unit(Vypis->currentRow());
+      if (!unit) return;
       EndDirectConfiguration(dtGatel2015);
       break;
+    }
     case cmBluetooth:
       EndConfigurationOverBluetooth();
       break;
@@ -278,6 +290,8 @@ void TMainForm::EndConfigurationOverBluetooth() {
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
     const TSeznamZarizeni& entry = UnitList[index];
     // Only 2015 units are reached over Bluetooth, and failures are not reported.
+    // Quietly as well: a unit that is not the entry's is left alone.
+    const ForUnit unit(entry.Typ, entry.ID);
     if (entry.Typ == dtGatel2015 && !entry.Nazev.empty() &&
         ConnectBluetooth(entry.Nazev, false)) {
       WaitUnitReady(index);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "comm/DirectLinkUnit.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -124,6 +125,7 @@ void BTSerialPortBinding::Create(const std::string& address, std::int32_t channe
 
 void BTSerialPortBinding::Connect() {
   Close();
+  NoteLinkChanged();
   platform::Bluetooth& bluetooth = platform::TheBluetooth();
   socket_ = bluetooth.CreateRfcommSocket();
   if (socket_ == 0) {
@@ -161,6 +163,7 @@ void BTSerialPortBinding::Close() {
   if (socket_ == 0) return;
   platform::TheBluetooth().Close(socket_);
   socket_ = 0;
+  NoteLinkChanged();
 }
 
 TDeviceINQ& BTInquiry() {

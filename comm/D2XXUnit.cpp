@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "comm/DirectLinkUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
@@ -87,10 +88,12 @@ FtStatus GetFTDeviceLocation(std::int32_t index) {
 }
 
 FtStatus Open_USB_Device_By_Device_Location(FtHandle& handle, std::uint32_t location) {
+  NoteLinkChanged();
   return Checked("Open_USB_Device_By_Device_Location", Ftdi().OpenByLocation(location, handle));
 }
 
 FtStatus CloseFTDevice(FtHandle handle) {
+  NoteLinkChanged();
   return Checked("FT_Close", Ftdi().Close(handle));
 }
 

@@ -12,6 +12,7 @@
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
+#include "comm/DirectLinkUnit.h"
 #include "comm/Gatel2015Commands.h"
 #include "comm/Link.h"
 #include "comm/Progress.h"
@@ -90,6 +91,7 @@ void SendPacket(const std::uint8_t* packet, std::int32_t count) {
     WriteLink(packet, count);
     return;
   }
+  if (!DirectLinkAdmits(packet, count)) return;
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string line = kPacketLinePrefix;
   line.reserve(kPacketLinePrefixLength + 2 * static_cast<std::size_t>(count) + 2);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
 #include "editing/WindowPlacement.h"
@@ -48,6 +49,10 @@ void TKvalitaBTForm::OpenForSelectedUnit(QWidget* opener) {
   if (!services) return;
   UnitIndex = services->SelectedLine();
   if (UnitIndex < 0) return;
+  {
+    const DirectUnit unit(UnitIndex);
+    if (!unit) return;
+  }
   Busy = false;
   Timer1->start();
   ExecFor(*this, opener);
@@ -97,6 +102,9 @@ void TKvalitaBTForm::Timer1Timer() {
     const std::int32_t id = entry.ID;
     const std::int32_t typ = entry.Typ;
     const std::string address = entry.Nazev;
+    // A tick says nothing of another unit on the link: its echo fails. Asked
+    // before the clock starts, the unit's address is no part of the echo time.
+    const DirectUnit unit(UnitIndex, nullptr, OtherUnit::kQuiet);
 
     const std::uint32_t start = platform::TickCount();
     const std::int32_t result = LinkEchoTest(id, kQualityEchoBytes, typ);

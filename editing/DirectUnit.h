@@ -1,18 +1,49 @@
-// The step at the head of an editor command that addresses its unit over a
-// direct link: a Gatel unit on USB or a Gatel 2015 unit over Bluetooth. Alone
-// on its link, a unit takes every packet as its own whatever address it
-// carries, so a link opened for another unit (the hardware switched while the
-// editor stayed open, a list entry whose radio now holds another unit) would
-// read and write that unit in the editor's name.
+// A command's hold on the unit of one unit-list entry. Over a direct link (a
+// Gatel unit on USB or over Bluetooth) the link's gate (comm/DirectLinkUnit.h)
+// lets nothing through for a unit that has not shown itself to be the one
+// named; this is where a command names its unit, and where the user hears
+// why nothing was read or written.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "comm/DirectLinkUnit.h"
 
 class EditorCommand;
 
 inline constexpr char kMsgUnitDoesNotAnswer[] = "Zařízení neodpovídá";
+inline constexpr char kMsgCompatibleHardware[] = "Vyberte kompatibilní hardware";
+// What a first-generation unit's refusal says; also a unit that keeps its
+// address locked before anything is asked of it.
+inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přiložte master kartu";
 
-// False when the unit on the direct link tells another address than entry
-// `index`'s: `command`, when given, gives its window back first, the entry's
-// unit is said not to answer (error, Abort), and nothing is read or written.
-// True on any other link, and for a unit that does not tell its address (it
-// meets the command's own failure, as before).
-bool DirectUnitOrTell(int index, EditorCommand* command = nullptr);
+// "Vybraný hardware ..." for another unit answering at `found` where the
+// entry's unit at `wanted` was asked for.
+std::string AnotherUnitOnLinkText(std::int32_t found, std::int32_t wanted);
+
+// A poll's tick names its unit without a box at each tick.
+enum class OtherUnit { kTell, kQuiet };
+// A first-generation unit that keeps its address locked even to super mode:
+// the command ends there, or goes on to open it with its password (the
+// configuration read), the gate letting only that through until it tells.
+enum class LockedUnit { kRefuse, kOpenWithPassword };
+
+class DirectUnit {
+ public:
+  // From here to the end of the object, the exchanges are for entry
+  // `index`'s unit. On a direct link its unit is checked first: when another
+  // unit answers there, or the hardware cannot reach the entry's kind,
+  // `command` (when given) gives its window back, one error box says why,
+  // and the object is false; so too for a locked unit, unless `locked` lets
+  // the command open it. A unit that does not answer leaves it true: the gate
+  // lets nothing through to it, and the command meets its own failure.
+  explicit DirectUnit(int index, EditorCommand* command = nullptr,
+                      OtherUnit other = OtherUnit::kTell,
+                      LockedUnit locked = LockedUnit::kRefuse);
+  explicit operator bool() const { return reached_; }
+
+ private:
+  std::optional<ForUnit> scope_;
+  bool reached_ = true;
+};

@@ -291,7 +291,8 @@ void TGatelForm::PrecistKartyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!DirectUnitOrTell(index, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.SetText("Přečíst karty");
@@ -311,7 +312,8 @@ void TGatelForm::ZapsatKartyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!DirectUnitOrTell(index, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   ReadCapacity(index);
   // An unknown capacity (0) refuses nothing.
   const std::int32_t capacity = UnitList[static_cast<std::size_t>(index)].Kapacita;

@@ -211,7 +211,8 @@ void TGatelForm::NastavitCasBtn1Click() {
   if (index < 0 || !IsLinkOpen()) return;
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!DirectUnitOrTell(index, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   const platform::DateTimeParts now =
       platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
@@ -281,7 +282,8 @@ void TGatelForm::ZjistitCasBtnClick() {
     PlainMessage("Čas v jednotce je: " + ClockText(clock->data(), true));
   } else if (ConnectionMode == cmGatelUsb) {
     EditorCommand command(*this);
-    if (!DirectUnitOrTell(SelectedIndex(), &command)) return;
+    const DirectUnit unit(SelectedIndex(), &command);
+    if (!unit) return;
     ClearLinkError();
     std::array<std::uint8_t, kV1ClockAnswerLength> answer{};
     V1Exchange(V1Request(kV1ReadClock), answer, kV1ShortMs);
@@ -306,7 +308,8 @@ void TGatelForm::BitBtn1Click() {
     SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kBusOpenDoor, 0);
   } else if (ConnectionMode == cmGatelUsb) {
     EditorCommand command(*this);
-    if (!DirectUnitOrTell(SelectedIndex(), &command)) return;
+    const DirectUnit unit(SelectedIndex(), &command);
+    if (!unit) return;
     SendV1(V1Request(kV1OpenDoor));
   }
 }
@@ -314,10 +317,9 @@ void TGatelForm::BitBtn1Click() {
 void TGatelForm::SuperModeBtnClick() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
-      !DirectUnitOrTell(SelectedIndex(), &command)) {
-    return;
-  }
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  const DirectUnit unit(SelectedIndex(), &command);
+  if (!unit) return;
   const bool granted =
       (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) && SuperModeLogin();
   command.Restore();
@@ -327,10 +329,9 @@ void TGatelForm::SuperModeBtnClick() {
 void TGatelForm::BitBtn2Click() {
   LeaveAutoIButton();
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
-      !DirectUnitOrTell(SelectedIndex(), &command)) {
-    return;
-  }
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  const DirectUnit unit(SelectedIndex(), &command);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     const int index = SelectedIndex();
     if (index < 0) return;
@@ -357,10 +358,9 @@ void TGatelForm::UnlockButtonClick() {
   LeaveAutoIButton();
   {
     EditorCommand command(*this);
-    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
-        !DirectUnitOrTell(SelectedIndex(), &command)) {
-      return;
-    }
+    if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+    const DirectUnit unit(SelectedIndex(), &command);
+    if (!unit) return;
   }
   if (ConnectionMode != cmGatelUsb) {
     ErrorBox(kMsgUsbOnly);
@@ -370,6 +370,8 @@ void TGatelForm::UnlockButtonClick() {
     std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
     {
       EditorCommand command(*this);
+      const DirectUnit unit(SelectedIndex(), &command);
+      if (!unit) return;
       std::array<std::uint8_t, kV1KeyBytes> password{};
       const std::string text = ui->HesloEdit->text().toStdString();
       std::copy_n(text.begin(), std::min(text.size(), password.size()), password.begin());
@@ -394,7 +396,8 @@ void TGatelForm::PodsvetleniBtnClick() {
     platform::ShowMessage(kMsgBacklightUsbOnly, platform::MsgKind::Error, platform::mbOK);
     return;
   }
-  if (!DirectUnitOrTell(index)) return;
+  const DirectUnit unit(index);
+  if (!unit) return;
   // The dialog takes the device for each of its own exchanges.
   if (PodsvetleniForm) ExecFor(*PodsvetleniForm, this);
 }
@@ -427,7 +430,8 @@ void TGatelForm::ExistujeButtonClick() {
     std::array<std::uint8_t, kV1FirmwareDateLength> answer{};
     {
       EditorCommand command(*this);
-      if (!DirectUnitOrTell(index, &command)) return;
+      const DirectUnit unit(index, &command);
+      if (!unit) return;
       V1Exchange(V1Request(kV1FirmwareDate), answer, kV1ShortMs, kFirmwareDatePauseMs);
     }
     if (answer[0] != kV1FirmwareDate) {

@@ -208,7 +208,7 @@ bool TGatelForm::ReadConfigurationUsb(int index) {
   // is the block's first byte.
   const std::int32_t id = UnitList[static_cast<std::size_t>(index)].ID;
   if (answer[0] == kV1ReadConfig && id != 0 && answer[1] != id) {
-    ErrorBox(kMsgUnitDoesNotAnswer);
+    ErrorBox(AnotherUnitOnLinkText(answer[1], id));
     return false;
   }
   ConfigBlockV1 block{};
@@ -446,7 +446,8 @@ void TGatelForm::PrecistButtonClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!DirectUnitOrTell(index, &command)) return;
+  const DirectUnit unit(index, &command, OtherUnit::kTell, LockedUnit::kOpenWithPassword);
+  if (!unit) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
@@ -462,7 +463,8 @@ void TGatelForm::ZapsatButtonClick() {
   if (index < 0 || !StoreConfiguration()) return;
   {
     EditorCommand command(*this);
-    if (!DirectUnitOrTell(index, &command)) return;
+    const DirectUnit unit(index, &command);
+    if (!unit) return;
     CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);
     CurrentProgress().Show();
     if (WriteConfiguration(index)) {

@@ -178,7 +178,6 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeConfiguratorCard(bool quiet
 }
 
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter) {
-  if (!DirectUnitOrTell(SelectedIndex())) return std::nullopt;
   SuperModeLogin();
   std::array<std::uint8_t, kV1LastCardLength> answer{};
   V1Exchange(V1Request(kV1LastCard), answer, kV1ShortMs);
@@ -239,6 +238,8 @@ void TGatelForm::PridatPosledniBtnClick() {
   if (!IsLinkOpen() || !CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
+  const DirectUnit unit(SelectedIndex(), &command);
+  if (!unit) return;
   bool endAfter = false;
   const auto card = TakeLastCard(SelectedIndex(), endAfter);
   if (!card) return;
@@ -251,6 +252,8 @@ void TGatelForm::NahraditBtnClick() {
   if (!IsLinkOpen() || !CurrentEditorServices() || r < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
+  const DirectUnit unit(SelectedIndex(), &command);
+  if (!unit) return;
   bool endAfter = false;
   const auto card = TakeLastCard(SelectedIndex(), endAfter);
   if (!card) return;

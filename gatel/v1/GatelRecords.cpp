@@ -130,7 +130,8 @@ void TGatelForm::PrecistZaznamyBtnClick() {
   const int index = CompatibleSelection();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!DirectUnitOrTell(index, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   CurrentProgress().SetBarVisible(ProgressBar::Gauge2, false);
   CurrentProgress().Show();
   CurrentEditorServices()->ReadUnitRecords(index);
@@ -142,10 +143,9 @@ void TGatelForm::SmazatZaznamyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command) ||
-      !DirectUnitOrTell(index, &command)) {
-    return;
-  }
+  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (ConnectionMode == cmGatelUsb) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editing/DirectUnit.h"
 #include "platform/Dialogs.h"
 
 namespace gatel1 {
@@ -17,7 +18,6 @@ constexpr std::int32_t kAccessLevelBits = 0x0F;
 constexpr std::int32_t kEncipheredBit = 0x80;
 
 inline constexpr char kMsgIncompatibleHardware[] = "Vyberte kompatibilní hardware";
-inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přiložte master kartu";
 inline constexpr char kMsgContinueAfterReadError[] = "Chyba při čtení dat. Pokračovat?";
 inline constexpr char kMsgNoRights[] = "Nemáte oprávnění";
 inline constexpr char kMsgInitFailed[] = "Chyba inicializace cílového zařízení";

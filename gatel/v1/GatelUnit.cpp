@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <array>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
 #include "editing/EditorServices.h"
@@ -166,6 +167,9 @@ void TGatelForm::FormClose() {
   EditorServices* services = CurrentEditorServices();
   if (!AutoKonec() || index < 0 || !services || services->DeviceCommandRunning()) return;
   const auto command = services->HoldDeviceCommand();
+  // The window goes without a word: another unit on the link is left alone.
+  const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  const ForUnit unit(entry.Typ, entry.ID);
   EndConfigurationMode(index);
 }
 
@@ -184,6 +188,8 @@ void TGatelForm::ZapomenoutBtnClick() {
   if (index < 0) return;
   EditorCommand command(*this);
   if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet, &command)) return;
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
                         kEndConfigModeLevel)) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
 #include "editing/EditorServices.h"
@@ -195,7 +196,8 @@ void TPodsvetleniForm::Timer1Timer() {
   std::array<std::uint8_t, kV1ProximityLength> answer{};
   {
     const auto command = HoldEditorDeviceCommand(this);
-    if (IsLinkOpen()) V1Exchange(V1Request(kV1Proximity), answer, kReadMs);
+    const DirectUnit unit(CurrentEditorServices()->SelectedLine(), nullptr, OtherUnit::kQuiet);
+    if (unit && IsLinkOpen()) V1Exchange(V1Request(kV1Proximity), answer, kReadMs);
   }
   if (answer[0] == kV1Proximity) {
     ShowLive(answer[1], answer[2]);
@@ -220,6 +222,8 @@ void TPodsvetleniForm::NastavitBtnClick() {
   {
     EditorCommand command(*this);
     if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kTell, &command)) return;
+    const DirectUnit unit(CurrentEditorServices()->SelectedLine(), &command);
+    if (!unit) return;
     if (GatelForm) GatelForm->SuperModeLogin();
     const std::array<std::uint8_t, 4> values{
         static_cast<std::uint8_t>(measuring), static_cast<std::uint8_t>(on),

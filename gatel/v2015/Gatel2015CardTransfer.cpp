@@ -226,7 +226,8 @@ void TGatel2015Form::PrecistKartyBtnClick() {
   progress.SetMax(ProgressBar::Gauge1, 100);
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   CurrentEditorServices()->ReadUnitCards(index);
   ShowCardList(index);
   progress.Hide();
@@ -236,7 +237,8 @@ void TGatel2015Form::ZapsatKartyBtnClick() {
   const int index = CommonStart();
   if (index < 0) return;
   const EditorCommand command(*this);
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (!CardsFitUnit(index, static_cast<std::size_t>(Cards->RowCount()))) return;
   if (!CheckCardRows() || !CheckUndeletableCards(index)) return;
   StoreCardRows(index);

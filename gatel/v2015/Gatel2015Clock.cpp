@@ -188,7 +188,8 @@ void TGatel2015Form::ShowUnitTime(bool difference) {
   if (route.index < 0) return;
   EditorCommand command(*this);
   const std::int32_t id = UnitList[route.index].ID;
-  if (!route.bus && !ReachUnit(route.index)) return;
+  const DirectUnit reached = ReachUnit(route.index);
+  if (!reached) return;
   const platform::DateTimeParts pc = platform::DecodeDateTime(platform::Now());
   const UnitClock unit = route.bus ? ReadUnitClock(id) : ReadUnitClockDirect(id);
   command.Restore();
@@ -214,7 +215,8 @@ void TGatel2015Form::NastavitCasBtnClick() {
   if (route.bus) {
     if (!BusLogin(index, true)) return;
   } else {
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     SuperModeLogin(index);  // the unit may take the time without it
   }
   const platform::DateTimeParts now = NextWholeSecond();

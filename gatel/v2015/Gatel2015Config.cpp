@@ -336,7 +336,8 @@ void TGatel2015Form::PrecistButtonClick() {
   platform::ProcessMessages();
   OperationSucceeded = false;
   WaitUnitReady(index);
-  if (!DirectUnitOrTell(index)) return;
+  const DirectUnit unit(index);
+  if (!unit) return;
   CurrentEditorServices()->ReadUnitConfiguration(index);
   AutoEndConfiguration(index);
   progress.Hide();
@@ -363,7 +364,8 @@ void TGatel2015Form::ZapsatButtonClick() {
   progress.SetPosition(ProgressBar::Gauge1, 0);
   progress.Show();
   platform::ProcessMessages();
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   WriteConfiguration(index);
   TSeznamZarizeni& entry = UnitList[index];
   if (OperationSucceeded) {

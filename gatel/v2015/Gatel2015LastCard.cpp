@@ -64,7 +64,6 @@ inline constexpr char kMsgPresentOnUsb[] = "Přiložte kartu na čtečku USB";
 inline constexpr char kMsgNoUsbReader[] = "Čtečka USB nebyla nalezena";
 inline constexpr char kMsgHardwareMissing[] = "Hardware nepřipojen";
 inline constexpr char kMsgInitFailed[] = "Chyba inicializace";
-inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přiložte master kartu";
 // The PN512 reader on its own USB link answers at bus address 1.
 constexpr std::int32_t kPn512Address = 1;
 constexpr std::int32_t kPn512ReadCommand = 44;
@@ -206,7 +205,8 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitDirectCard(int index,
                                                                                  bool replace) {
   const std::int32_t id = UnitList[index].ID;
-  if (!ReachUnit(index)) return std::nullopt;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return std::nullopt;
   SuperModeLogin(index);
   SendCommandNoAnswer(id, kShortCmdLastCard, 0);
   std::array<std::uint8_t, kFrameBufferSize> packet{};

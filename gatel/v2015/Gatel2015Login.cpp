@@ -180,7 +180,9 @@ void TGatel2015Form::ObtainAccess(int index, int level) {
 
 void TGatel2015Form::PristupBtnClick() {
   const int index = SelectedIndex();
-  if (index < 0 || !CurrentEditorServices() || !ReachUnit(index)) return;
+  if (index < 0 || !CurrentEditorServices()) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator || ConnectionMode == cmGatelUsb) {
     CurrentEditorServices()->ObtainAccess(index, kTableLevel);
   } else if (ConnectionMode == cmGatel2015Usb ||
@@ -195,12 +197,13 @@ void TGatel2015Form::ZapomenoutBtnClick() {
       !OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kQuiet)) {
     return;
   }
-  const EditorCommand command(*this);
+  EditorCommand command(*this);
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) ShowError(kMsgLeaveFailed);
   } else if (DirectLink(index)) {
-    ReconnectBluetooth(index);
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     SendCommandNoAnswer(id, kBusCmdAccess, kLeaveConfigParameter);
   }
@@ -217,7 +220,8 @@ void TGatel2015Form::UnlockButtonClick() {
     return;
   }
   const EditorCommand command(*this);
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   const std::int32_t id = UnitList[index].ID;
   for (;;) {
     SendPasswordPacket(id, ui->HesloEdit->text().toStdString());
@@ -246,7 +250,8 @@ void TGatel2015Form::SuperModeBtnClick() {
   if (ConnectionMode == cmConfigurator) {
     if (SuperModeLogin(index)) return;
   } else if (DirectLink(index)) {
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     if (SuperModeLogin(index)) return;
   }
@@ -297,7 +302,8 @@ void TGatel2015Form::PrecistKClick() {
   if (ConnectionMode == cmConfigurator) {
     n = ReadUnitBlocksCmd27(id, kCodeTableAddress2015, kCodeTableSize, kBusBlock, 0, table);
   } else {
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     SuperModeLogin(index);  // the read goes on whatever it brings
     n = ReadUnitMemory(id, kCodeTableAddress2015, kCodeTableSize, table);
   }
@@ -384,7 +390,8 @@ void TGatel2015Form::ZapsatKClick() {
     progress.SetMax(ProgressBar::Gauge1, 100);
     progress.SetPosition(ProgressBar::Gauge1, 0);
     progress.Show();
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     WriteCodeTable(index);
   }
 }

@@ -334,7 +334,8 @@ void TGatel2015Form::PrecistZaznamyBtnClick() {
   const int index = CommonStart();
   if (index < 0) return;
   const EditorCommand command(*this);
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   ProgressChannel& progress = CurrentProgress();
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.Show();
@@ -374,7 +375,9 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (DirectLink(index)) {
-    if (!std::filesystem::exists(kSuperModeKeyFileName) || !ReachUnit(index)) return;
+    if (!std::filesystem::exists(kSuperModeKeyFileName)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     if (!SuperModeLogin(index)) {
       ShowError(kMsgNoRights);
       return;

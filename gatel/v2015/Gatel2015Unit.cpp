@@ -172,9 +172,9 @@ void TGatel2015Form::ReconnectBluetooth(int index) {
   WaitUnitReady(index);
 }
 
-bool TGatel2015Form::ReachUnit(int index) {
+DirectUnit TGatel2015Form::ReachUnit(int index) {
   ReconnectBluetooth(index);
-  return DirectUnitOrTell(index);
+  return DirectUnit(index);
 }
 
 void TGatel2015Form::AutoEndConfiguration(int index) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/Konfigurace.h"
+#include "editing/DirectUnit.h"
 #include "platform/FtdiDriver.h"
 
 class QAction;
@@ -256,9 +257,9 @@ class TGatel2015Form : public QWidget {
   // On Bluetooth, a unit that does not answer is connected again.
   void ReconnectBluetooth(int index);
   // The first step of a command that talks to the unit: ReconnectBluetooth,
-  // then, on a direct link, the unit that answers must be the entry's (else
-  // "Zařízení neodpovídá"). False when the command ends here.
-  bool ReachUnit(int index);
+  // then the command's hold on the entry's unit (editing/DirectUnit.h), to be
+  // kept for the whole command; false when the command ends here.
+  DirectUnit ReachUnit(int index);
   // ---- Steps the unit commands share (Gatel2015Steps.cpp) ----
   // A command that talks to the unit holds an EditorCommand: the window stays
   // shown and disabled while the unit works, never hidden, because hiding it

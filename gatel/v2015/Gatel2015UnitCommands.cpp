@@ -153,7 +153,8 @@ void TGatel2015Form::ExistujeButtonClick() {
     WarnIfFirmwareIncompatible(kMsgIncompatibleFirmware, day, month, year);
   } else if (DirectLink(index)) {
     const EditorCommand command(*this);
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     std::string date;
     ReadFirmwareDate(kGenerationGatel2015, date);
     if (date.empty()) {
@@ -191,7 +192,8 @@ void TGatel2015Form::ResetBtnClick() {
     SendFrame(frame.data());
   } else if (DirectLink(index)) {
     const EditorCommand command(*this);
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     SetPacketChecksum(packet.data());
     SendPacket(packet.data(), kResetPacketLength);
@@ -204,7 +206,8 @@ bool TGatel2015Form::SendEncipheredToUnit(int index, const EncipheredCommand& co
   if (index < 0 || index >= static_cast<int>(UnitList.size())) return false;
   const bool bus = ConnectionMode == cmConfigurator;
   if (!bus && !DirectLink(index)) return false;
-  if (!bus && !ReachUnit(index)) return false;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return false;
   // Under the unit's own table, whatever table the last run left current.
   const TSeznamZarizeni& entry = UnitList[index];
   return SendEncipheredCommand(index, entry.ID, EntryCipherTable(entry.CodeTable), command);
@@ -232,7 +235,8 @@ void TGatel2015Form::PingBtnClick() {
   const bool bus = ConnectionMode == cmConfigurator;
   if (!bus && !DirectLink(index)) return;
   const EditorCommand command(*this);
-  if (!ReachUnit(index)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   const std::int32_t id = UnitList[index].ID;
   Packet packet{};
   PutHead(packet, kPtCommand, id, kPingPacketLength, kCmdPing);
@@ -288,7 +292,8 @@ void TGatel2015Form::ConfigBTBntClick() {
     done = SendCmd12(frame, id, kAnswerDone, kBluetoothSetupMs);
   } else if (DirectLink(index)) {
     const EditorCommand command(*this);
-    if (!ReachUnit(index)) return;
+    const DirectUnit unit = ReachUnit(index);
+    if (!unit) return;
     ObtainAccess(index, kCommandLevel);
     if ((AccessStatus & 0x0F) < kCommandLevel) {
       ShowError(kMsgCommandNoPermission);

@@ -44,7 +44,10 @@ constexpr platform::BluetoothAddress kRadio21 = 0x0012F3A1B2C3;
 constexpr std::uint32_t kGatelV1Location = 0x2013;
 constexpr std::uint32_t kGatelV2Location = 0x2012;
 
-constexpr char kNoAnswer[] = "Zařízení neodpovídá";
+// Unit 20 answers on the link where unit 21 was chosen.
+constexpr char kUnit20NotUnit21[] =
+    "Vybraný hardware je spojen s jiným zařízením (č. 20) než se zvoleným (č. 21).\r\n"
+    "Nic nebylo přečteno ani zapsáno.";
 constexpr char kOldFirmware[] =
     "Starý firmware v Gatel. Některé funkce nemusí být dostupné.\r\n"
     "Je vhodné provést update firmware";
@@ -253,9 +256,9 @@ class DirectUnitTest : public ::testing::Test {
     return memories;
   }
 
-  void ExpectTheNoAnswerBox() {
+  void ExpectTheOtherUnitBox(const std::string& text) {
     ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
-    EXPECT_EQ(dialogs.Boxes()[0].text, kNoAnswer);
+    EXPECT_EQ(dialogs.Boxes()[0].text, text);
     EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
     EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
   }
@@ -289,7 +292,7 @@ TEST_F(DirectUnitTest, Unit21sEditorOnTheUsbLinkOfUnit20ReadsAndWritesNothing) {
 
   dialogs.AnswerNext(ModalResult::mrAbort);
   Click(Gatel2015Form, "PrecistKartyBtn");
-  ExpectTheNoAnswerBox();
+  ExpectTheOtherUnitBox(kUnit20NotUnit21);
   EXPECT_EQ(Texts(Grid(Route::Gatel2015Usb).Rows()), shown);
   EXPECT_EQ(Texts(UnitList[0].Karty), listed);
 
@@ -297,7 +300,7 @@ TEST_F(DirectUnitTest, Unit21sEditorOnTheUsbLinkOfUnit20ReadsAndWritesNothing) {
   dialogs.Clear();
   dialogs.AnswerNext(ModalResult::mrAbort);
   Click(Gatel2015Form, "ZapsatKartyBtn");
-  ExpectTheNoAnswerBox();
+  ExpectTheOtherUnitBox(kUnit20NotUnit21);
   EXPECT_TRUE(Memories(Unit20()) == memory20) << "unit 20 was written";
   EXPECT_TRUE(Holds(Unit20().Memory().Bytes(sim::MemorySpace::Flash), "Petr Dvořák"));
   EXPECT_TRUE(Memories(Unit21()) == memory21);
@@ -316,6 +319,7 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
     std::function<TSeznamZarizeni()> other;
     std::function<TSeznamZarizeni()> own;
     const char* renamed;  // a card of the unit, as the own read shows it
+    const char* otherUnitBox;
   };
   const Case cases[] = {
       {Route::FirstGenerationUsb, kGatelV1,
@@ -331,14 +335,18 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
          entry.ID = 5;
          return entry;
        },
-       "Petr"},
+       "Petr",
+       "Vybraný hardware je spojen s jiným zařízením (č. 5) než se zvoleným (č. 3).\r\n"
+       "Nic nebylo přečteno ani zapsáno."},
       {Route::Gatel2015Usb, kGatelV2,
        [] {
          TSeznamZarizeni entry = NewFoundUnit(12, dtGatel2015);
          entry.Karty = {Card(0, "04112233000000", "Host")};
          return entry;
        },
-       [] { return NewGatel2015UsbUnit(20, "Vstup USB"); }, "Petr Dvořák"},
+       [] { return NewGatel2015UsbUnit(20, "Vstup USB"); }, "Petr Dvořák",
+       "Vybraný hardware je spojen s jiným zařízením (č. 20) než se zvoleným (č. 12).\r\n"
+       "Nic nebylo přečteno ani zapsáno."},
       {Route::Gatel2015Bluetooth, kBluetooth,
        [] {
          // From a list file: the unit at this radio had address 22 then.
@@ -346,7 +354,9 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
          entry.Karty = {Card(0, "04112233000000", "Host")};
          return entry;
        },
-       [] { return NewBluetoothUnit(21, kRadioOf21, "Vstup Bluetooth"); }, "Petr Dvořák"},
+       [] { return NewBluetoothUnit(21, kRadioOf21, "Vstup Bluetooth"); }, "Petr Dvořák",
+       "Vybraný hardware je spojen s jiným zařízením (č. 21) než se zvoleným (č. 22).\r\n"
+       "Nic nebylo přečteno ani zapsáno."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(RouteName(c.route));
@@ -369,7 +379,7 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
 
       dialogs.AnswerNext(ModalResult::mrAbort);
       Click(Editor(c.route), "PrecistKartyBtn");
-      ExpectTheNoAnswerBox();
+      ExpectTheOtherUnitBox(c.otherUnitBox);
       EXPECT_EQ(Texts(grid.Rows()), shown);
       EXPECT_EQ(Texts(UnitList[0].Karty), Texts(entry.Karty));
 
@@ -378,7 +388,7 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
       dialogs.Clear();
       dialogs.AnswerNext(ModalResult::mrAbort);
       Click(Editor(c.route), "ZapsatKartyBtn");
-      ExpectTheNoAnswerBox();
+      ExpectTheOtherUnitBox(c.otherUnitBox);
       EXPECT_TRUE(Memories(unit) == before) << "the unit on the link was written";
       dialogs.Clear();
     }

@@ -199,7 +199,9 @@ TEST_F(KvalitaBTTest, BluetoothReconnectsOnlyAfterNoAnswer) {
   sim::SimBluetoothDevice* device = radio->DeviceAt(kUnitAddress);
   const std::uint32_t attempts = device->ConnectAttempts();
 
-  unit_->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 1);
+  // Silent for one tick: to both questions of its address, asked before the
+  // echo and again before the echo is sent, so the echo never goes.
+  unit_->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 2);
   form.Timer1Timer();
   EXPECT_EQ(Text(form.Label1), "Chyba=1");
   EXPECT_EQ(device->ConnectAttempts(), attempts + 1);

@@ -8,6 +8,7 @@
 
 #include "HexFiles.h"
 #include "LinkFixture.h"
+#include "comm/DirectLinkUnit.h"
 #include "comm/D2XXUnit.h"
 #include "comm/FirmwareUnit.h"
 #include "comm/IntelHex.h"
@@ -38,6 +39,9 @@ Bytes Address(std::uint32_t a) {
 // One device with its boot loader, opened as the firmware command opens it,
 // with a progress window of its own.
 struct Bench {
+  // The protocol is spoken with the one simulated unit on the link, whatever
+  // its address.
+  const ForAnyUnit anyUnit;
   static constexpr std::uint32_t kLocation = 0x3101;
 
   Bench(std::shared_ptr<SimBootLoader> loader, std::int32_t kind) : boot(std::move(loader)) {

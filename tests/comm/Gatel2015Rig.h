@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "comm/DirectLinkUnit.h"
 #include "comm/BluetoothLink.h"
 #include "comm/BusPacket.h"
 #include "comm/Configurator.h"
@@ -167,6 +168,9 @@ class Gatel2015Rig {
   std::shared_ptr<sim::SimGatel2015Usb> usbEndpoint;
   std::shared_ptr<sim::SimGatel2015Bluetooth> btEndpoint;
   std::shared_ptr<sim::SimConfigurator> configurator;
+  // The protocol is spoken with the one simulated unit on the link, whatever
+  // its address.
+  const ForAnyUnit anyUnit;
   sim::SimFtdiDevice* usb = nullptr;
   sim::SimFtdiDevice* configuratorDevice = nullptr;
   sim::SimBluetoothDevice* bt = nullptr;

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "comm/DirectLinkUnit.h"
 #include "comm/BusCommands.h"
 #include "comm/GatelV1Direct.h"
 #include "comm/Link.h"
@@ -55,6 +56,9 @@ TEST(GatelV1Requests, SumCheckOfAnAnswer) {
 
 class GatelV1UsbTest : public ::testing::Test {
  protected:
+  // The protocol is spoken with the one simulated unit on the link, whatever
+  // its address.
+  const ForAnyUnit anyUnit;
   static constexpr std::uint32_t kLocation = 0x3101;
 
   void SetUp() override {

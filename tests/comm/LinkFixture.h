@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/DirectLinkUnit.h"
 #include "comm/Configurator.h"
 #include "comm/D2XXUnit.h"
 #include "comm/Link.h"
@@ -48,6 +49,9 @@ inline void ResetLinkGlobals() {
 
 class LinkTest : public ::testing::Test {
  protected:
+  // The protocol is spoken with the one simulated unit on the link, whatever
+  // its address.
+  const ForAnyUnit anyUnit;
   static constexpr std::uint32_t kLocation = 0x2104;
 
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/DirectLinkUnit.h"
 #include "comm/BluetoothLink.h"
 #include "comm/BusCommands.h"
 #include "comm/D2XXUnit.h"
@@ -89,6 +90,9 @@ TEST(SuperModeKeyFile, ResponseMixesKeyAndChallenge) {
 // working folder of the test's own.
 class SuperModeRoutes : public ::testing::Test {
  protected:
+  // The protocol is spoken with the one simulated unit on the link, whatever
+  // its address.
+  const ForAnyUnit anyUnit;
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
               ("supermode-" + std::to_string(::getpid()) + "-" +

@@ -13,7 +13,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using platform::ModalResult;
 
-constexpr char kNoAnswer[] = "Zařízení neodpovídá";
+constexpr char kUnit5NotUnit3[] =
+    "Vybraný hardware je spojen s jiným zařízením (č. 5) než se zvoleným (č. 3).\r\n"
+    "Nic nebylo přečteno ani zapsáno.";
 constexpr char kRefused[] = "Operace není povolena - přiložte master kartu";
 
 class GatelUsbUnitTest : public GatelEditorTest {
@@ -64,9 +66,9 @@ TEST_F(GatelUsbUnitTest, ALockedUnitIsOpenedBySuperModeToTellItsAddress) {
   ShowUnit3OnUsb();
   const Bytes flash = Memory(sim::MemorySpace::Flash);
 
-  EXPECT_EQ(Press("PrecistKartyBtn"), std::vector<std::string>{kNoAnswer});
+  EXPECT_EQ(Press("PrecistKartyBtn"), std::vector<std::string>{kUnit5NotUnit3});
   EXPECT_EQ(Ids(), std::vector<std::string>{"0A0B0C0D0E"});
-  EXPECT_EQ(Press("ZapsatKartyBtn"), std::vector<std::string>{kNoAnswer});
+  EXPECT_EQ(Press("ZapsatKartyBtn"), std::vector<std::string>{kUnit5NotUnit3});
   EXPECT_EQ(Memory(sim::MemorySpace::Flash), flash);
   // Only the address was read, never a card.
   EXPECT_EQ(usb->Requests(kV1ReadCard), 0u);
@@ -77,7 +79,8 @@ TEST_F(GatelUsbUnitTest, ALockedUnitWithoutTheKeyRefusesByItselfUntilThePassword
   usbUnit->SetPassword("tajne");
   ShowUnit3OnUsb();
 
-  // Locked, the unit refuses the cards as it did before.
+  // Locked to its address, it is asked nothing: the user hears what its own
+  // refusal would say.
   EXPECT_EQ(Press("PrecistKartyBtn"), std::vector<std::string>{kRefused});
   EXPECT_EQ(Ids(), std::vector<std::string>{"0A0B0C0D0E"});
   const TSeznamZarizeni entry = UnitList[0];
@@ -85,12 +88,12 @@ TEST_F(GatelUsbUnitTest, ALockedUnitWithoutTheKeyRefusesByItselfUntilThePassword
   // The configuration read opens it with the login dialog's password, and
   // then sees another unit's address: nothing is taken from it.
   LoginDialog().HesloEdit->setText("tajne");
-  EXPECT_EQ(Press("PrecistButton"), std::vector<std::string>{kNoAnswer});
+  EXPECT_EQ(Press("PrecistButton"), std::vector<std::string>{kUnit5NotUnit3});
   EXPECT_EQ(UnitList[0], entry);
 
   // Open now, it tells its address to every command.
-  EXPECT_EQ(Press("PrecistKartyBtn"), std::vector<std::string>{kNoAnswer});
-  EXPECT_EQ(usb->Requests(kV1ReadCard), 1u) << "only the refused read of the locked unit";
+  EXPECT_EQ(Press("PrecistKartyBtn"), std::vector<std::string>{kUnit5NotUnit3});
+  EXPECT_EQ(usb->Requests(kV1ReadCard), 0u) << "a card read reached another unit";
   EXPECT_EQ(UnitList[0], entry);
 }
 

@@ -1,0 +1,198 @@
+#include "comm/DirectLinkUnit.h"
+
+#include <string>
+#include <vector>
+
+#include "comm/BluetoothLink.h"
+#include "comm/BusPacket.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/GatelV1Direct.h"
+#include "comm/Link.h"
+#include "comm/SuperMode.h"
+#include "data/UnitKindCodes.h"
+
+namespace {
+
+// What the unit told, when it told no address.
+constexpr std::int32_t kNoAddress = -1;
+constexpr std::int32_t kLockedAddress = -2;
+
+struct Scope {
+  bool anyUnit = false;
+  std::int32_t typ = 0;
+  std::int32_t id = 0;
+};
+
+// What the unit on the link told of itself, for the link it was told on.
+struct Seen {
+  bool valid = false;
+  std::uint64_t link = 0;
+  std::int32_t mode = 0;
+  std::int32_t address = kNoAddress;
+};
+
+struct State {
+  std::vector<Scope> scopes;
+  Seen seen;
+  std::uint64_t link = 0;
+  std::int32_t lastAddress = -1;
+  bool asking = false;  // the gate's own questions go out unchecked
+};
+
+State& Gate() {
+  static State state;
+  return state;
+}
+
+enum class Request { kAsksWho, kUnlocks, kOther };
+
+bool DirectConnection() {
+  return ConnectionMode == cmGatelUsb || ConnectionMode == cmGatel2015Usb ||
+         ConnectionMode == cmBluetooth;
+}
+
+bool LinkUp() {
+  return ConnectionMode == cmBluetooth ? BTLink().IsConnected() : IsLinkOpen();
+}
+
+// The kind of unit each direct connection reaches.
+std::int32_t KindOnLink() {
+  return ConnectionMode == cmGatelUsb ? dtGatel : dtGatel2015;
+}
+
+Request Classify(const std::uint8_t* request, std::int32_t count) {
+  if (count <= 0) return Request::kOther;
+  // The firmware-date query both generations answer raw.
+  if (count == 2 && request[0] == kV1FirmwareDate && request[1] == kV1FirmwareDate) {
+    return Request::kAsksWho;
+  }
+  if (ConnectionMode == cmGatelUsb) {
+    const std::uint8_t command = request[0];
+    if (command == kV1ReadConfig && count == 3 && request[1] == 0) return Request::kAsksWho;
+    if (command == kV1SuperMode || command == kV1Password) return Request::kUnlocks;
+    return Request::kOther;
+  }
+  if (count > static_cast<std::int32_t>(kPktCommand) && request[kPktType] == kPtCommand &&
+      (request[kPktCommand] == kCmdFirmwareDate || request[kPktCommand] == kCmdDescription)) {
+    return Request::kAsksWho;
+  }
+  return Request::kOther;
+}
+
+// Asks the unit on the link for its address: a first-generation unit tells it
+// as its configuration's first byte (opened by super mode first when it keeps
+// that locked), a Gatel 2015 unit answers its description from it.
+std::int32_t AskAddress() {
+  State& state = Gate();
+  state.asking = true;
+  std::int32_t address = kNoAddress;
+  if (ConnectionMode == cmGatelUsb) {
+    address = ReadV1UnitAddress();
+    if (address == kV1AddressLocked && SuperModeUsbGen1()) address = ReadV1UnitAddress();
+    if (address == kV1AddressLocked) address = kLockedAddress;
+    if (address < 0 && address != kLockedAddress) address = kNoAddress;
+  } else {
+    std::int32_t answered = 0;
+    std::string description;
+    ReadUnitDescription(answered, description);
+    address = answered == 0 ? kNoAddress : answered;
+  }
+  state.asking = false;
+  return address;
+}
+
+const Scope* Innermost() {
+  const State& state = Gate();
+  return state.scopes.empty() ? nullptr : &state.scopes.back();
+}
+
+bool Known() {
+  const State& state = Gate();
+  return state.seen.valid && state.seen.link == state.link && state.seen.mode == ConnectionMode;
+}
+
+void Forget() {
+  Gate().seen = Seen{};
+}
+
+LinkUnit Check(const Scope& scope) {
+  if (scope.typ != KindOnLink()) return LinkUnit::kIncompatible;
+  // Listed by the search on USB with its address never read: the unit there.
+  if (ConnectionMode == cmGatelUsb && scope.id == 0) return LinkUnit::kSame;
+  State& state = Gate();
+  if (!Known()) {
+    if (!LinkUp()) return LinkUnit::kUnknown;
+    const std::int32_t address = AskAddress();
+    // A unit that did not answer is asked again at the next request.
+    if (address == kNoAddress) return LinkUnit::kUnknown;
+    state.seen = Seen{true, state.link, ConnectionMode, address};
+  }
+  if (state.seen.address == kLockedAddress) return LinkUnit::kLocked;
+  state.lastAddress = state.seen.address;
+  return state.seen.address == scope.id ? LinkUnit::kSame : LinkUnit::kOther;
+}
+
+void Leave() {
+  State& state = Gate();
+  state.scopes.pop_back();
+  // The next command asks again: the unit may have been swapped meanwhile.
+  if (state.scopes.empty()) Forget();
+}
+
+}  // namespace
+
+ForUnit::ForUnit(std::int32_t typ, std::int32_t id) {
+  Gate().scopes.push_back(Scope{false, typ, id});
+}
+
+ForUnit::~ForUnit() {
+  Leave();
+}
+
+ForAnyUnit::ForAnyUnit() {
+  Gate().scopes.push_back(Scope{true, 0, 0});
+}
+
+ForAnyUnit::~ForAnyUnit() {
+  Leave();
+}
+
+LinkUnit CheckLinkUnit() {
+  const Scope* scope = Innermost();
+  if (!DirectConnection() || !scope || scope->anyUnit) return LinkUnit::kNotDirect;
+  return Check(*scope);
+}
+
+std::int32_t LinkUnitAddress() {
+  return Gate().lastAddress;
+}
+
+bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
+  State& state = Gate();
+  if (!DirectConnection() || state.asking) return true;
+  const Request kind = Classify(request, count);
+  if (kind == Request::kAsksWho) return true;
+  const Scope* scope = Innermost();
+  if (!scope) {
+    // A Gatel 2015 request names its unit itself.
+    if (ConnectionMode == cmGatelUsb || count <= static_cast<std::int32_t>(kPktDest)) return false;
+    return Check(Scope{false, dtGatel2015, request[kPktDest]}) == LinkUnit::kSame;
+  }
+  if (scope->anyUnit) return true;
+  if (kind == Request::kUnlocks) {
+    if (scope->typ != KindOnLink()) return false;
+    if (scope->id == 0) return true;
+    const bool known = Known();
+    if (known && state.seen.address >= 0 && state.seen.address != scope->id) return false;
+    // A unit that kept its address locked may tell it once opened.
+    if (known) Forget();
+    return true;
+  }
+  return CheckLinkUnit() == LinkUnit::kSame;
+}
+
+void NoteLinkChanged() {
+  State& state = Gate();
+  ++state.link;
+  Forget();
+}

@@ -1,0 +1,64 @@
+// Alone on its direct link (USB, Bluetooth), a Gatel unit takes every request
+// as its own, whatever address it carries. So over a direct link nothing goes
+// out for a unit but to the unit the program has seen answer there as that
+// unit: every request sent on ConnectionMode 4, 5 or 6 passes the gate below
+// (the link's own writers call it), and the gate lets a request through only
+//  - when it asks the unit who it is (the firmware date, a Gatel 2015 unit's
+//    description, a first-generation unit's address byte), or unlocks a
+//    first-generation unit so that it can tell its address;
+//  - inside a ForUnit scope whose unit the one on the link has shown itself
+//    to be (the gate asks it, once a scope and link, when it does not know);
+//  - inside a ForAnyUnit scope (the search, the firmware update: they work
+//    with whatever unit the user has put on the link).
+// Outside every scope a Gatel 2015 request counts as named for the unit it is
+// addressed to; any other request is refused, so that a road that forgot to
+// name its unit writes nothing rather than into a stranger.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the program knows of the unit on the link against the one a scope
+// names.
+enum class LinkUnit {
+  kNotDirect,     // the connection is no direct link: nothing to check
+  kSame,          // the unit on the link has shown itself to be the named one
+  kOther,         // another unit answers on the link
+  kUnknown,       // the unit does not tell its address
+  kLocked,        // a first-generation unit keeps its address locked (super mode failed)
+  kIncompatible,  // the named unit's kind cannot be reached over this connection
+};
+
+// The exchanges from its construction to its end are for the unit of kind
+// `typ` (DeviceTypeCode) at bus address `id`. Scopes nest; the innermost holds.
+class ForUnit {
+ public:
+  ForUnit(std::int32_t typ, std::int32_t id);
+  ~ForUnit();
+  ForUnit(const ForUnit&) = delete;
+  ForUnit& operator=(const ForUnit&) = delete;
+};
+
+// The exchanges are for whatever unit is on the link.
+class ForAnyUnit {
+ public:
+  ForAnyUnit();
+  ~ForAnyUnit();
+  ForAnyUnit(const ForAnyUnit&) = delete;
+  ForAnyUnit& operator=(const ForAnyUnit&) = delete;
+};
+
+// The unit on the link against the innermost scope's, asking the unit when
+// that is not known yet. kNotDirect outside a ForUnit scope.
+LinkUnit CheckLinkUnit();
+// The address the unit on the link told last (valid after kOther).
+std::int32_t LinkUnitAddress();
+
+// The gate: true when `count` bytes of a request may go out on the present
+// connection. The writers of the FTDI link and of the Bluetooth connection
+// call it before every write.
+bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count);
+
+// The link was opened, closed or connected elsewhere: what was known of its
+// unit no longer holds.
+void NoteLinkChanged();
