@@ -187,10 +187,8 @@ void TMainForm::ReadBluetoothUnit(const std::string& deviceAddress, std::int32_t
   ReadUnitDescription(address, description);
   if (address == 0 || QueryUnitByte(address) != dtGatel2015) return;
 
-  TSeznamZarizeni entry = NewFoundUnit(address, dtGatel2015);
-  entry.Konfigurace.DevID = address;
-  entry.Popis = description;
-  entry.Nazev = deviceAddress;
+  // No password and no code table known yet: the reads below learn the unit's own.
+  TSeznamZarizeni entry = NewBluetoothUnit(address, deviceAddress, description);
   UnitList.push_back(std::move(entry));
   const auto index = static_cast<std::int32_t>(UnitList.size()) - 1;
   RefreshUnitList();

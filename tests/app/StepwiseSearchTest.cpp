@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -359,6 +360,43 @@ TEST_F(StepwiseSearchTest, TheGatel2015EditorWritesTheConfigurationTheSearchRead
     EXPECT_TRUE(OperationSucceeded);
     EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_BYTES(block, unit->Memory().Read(sim::MemorySpace::Flash, 256, 194));
+    BTLink().Close();
+    windows_.mainForm.reset();
+  }
+}
+
+// Listed by either search, the unit's own code table is read with its
+// configuration, so that the editor's enciphered commands are the unit's to
+// take: "Otevřít dveře" opens its door, asking nothing.
+TEST_F(StepwiseSearchTest, TheUnitEitherSearchListedTakesItsEditorsDoorCommand) {
+  for (const bool bluetooth : {true, false}) {
+    SCOPED_TRACE(bluetooth ? "Bluetooth" : "USB");
+    auto unit = sim::MakeGatel2015(21);
+    unit->SetDescription("Vstup B");
+    unit->SetFirmwareDate(2019, 1, 10);
+    if (bluetooth) {
+      AddBluetoothUnit(kUnitAddress, unit);
+      Open(QString::fromLatin1(kBluetoothEntry));
+    } else {
+      radio->SetRadioPresent(false);
+      ftdi->AddDevice(sim::kGatel2015UsbDescription, 0x51,
+                      std::make_shared<sim::SimGatel2015Usb>(unit));
+      Open(QString::fromLatin1(sim::kGatel2015UsbDescription));
+    }
+    main_->ConfigCB->setChecked(true);
+    main_->ProhledatBtn->click();
+    ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    ASSERT_EQ(UnitList.size(), 1u);
+    EXPECT_EQ(UnitList[0].Heslo, "");
+
+    main_->Vypis->setCurrentRow(0);
+    main_->VypisClick();
+    ASSERT_TRUE(Gatel2015Form->isVisible());
+    Gatel2015Form->findChild<QAbstractButton*>(QStringLiteral("OtevritDvereBtn"))->click();
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(unit->DoorOpenings(), 1u);
+    EXPECT_EQ(unit->RefusedDoorCommands(), 0u);
+    Gatel2015Form->hide();
     BTLink().Close();
     windows_.mainForm.reset();
   }
