@@ -711,15 +711,15 @@ void TCteckaPN512Form::NacitstPovoleniBtnClick() {
     return;
   }
   std::string text;
-  std::string error;
-  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, failure)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
       ShowError(kMsgNotPermissionFile, platform::mbOK);
       return;
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, kPermissionNamesUnchanged);
+      ShowUnreadableFile(path, failure, kPermissionNamesUnchanged);
       return;
   }
   // Only the lines the rows take are made names; past the end of the file a

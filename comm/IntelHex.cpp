@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "data/FileReasons.h"
 #include "platform/SafeFile.h"
 
 std::string HexFileName;
@@ -160,8 +161,8 @@ void LoadHexFile(std::string& message) {
   HexEepromEnd = 0;
 
   std::string text;
-  std::string error;
-  switch (platform::ReadFileAtMost(HexFileName, kHexFileLimit, text, error)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(HexFileName, kHexFileLimit, text, failure)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
@@ -169,7 +170,7 @@ void LoadHexFile(std::string& message) {
                 std::to_string(kHexFileLimit / (1024 * 1024)) + " MB.";
       return;
     case platform::FileRead::kFailed:
-      message = kMsgCannotOpen + HexFileName + "\n" + error + ".";
+      message = kMsgCannotOpen + HexFileName + ": " + FileReason(failure) + ".";
       return;
   }
   std::string_view rest(text);

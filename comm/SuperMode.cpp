@@ -138,16 +138,14 @@ bool ReadSuperModeKey(SuperModeKey& key) {
     return false;
   };
   std::string text;
-  std::string error;
-  bool missing = false;
-  switch (platform::ReadFileAtMost(kSuperModeKeyFileName, kSuperModeKeyFileLimit, text, error,
-                                   &missing)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(kSuperModeKeyFileName, kSuperModeKeyFileLimit, text, failure)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
       return noKey("soubor je větší než " + std::to_string(kSuperModeKeyFileLimit / 1024) + " KB");
     case platform::FileRead::kFailed:
-      if (!missing) ShowUnreadableFile(kSuperModeKeyFileName, error, kAccessUnchanged);
+      if (!failure.Missing()) ShowUnreadableFile(kSuperModeKeyFileName, failure, kAccessUnchanged);
       return false;
   }
   std::string line = text.substr(0, text.find('\n'));

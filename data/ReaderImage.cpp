@@ -35,16 +35,16 @@ bool ReadCodeTableKey(const platform::TIniFile& ini, const std::string& section,
 }
 
 CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, std::size_t limit,
-                                std::string* error) {
+                                platform::FileFailure* failure) {
   std::string bytes;
-  std::string why;
+  platform::FileFailure why;
   switch (platform::ReadFileAtMost(path, limit, bytes, why)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
       return CodeTableFile::kTooLarge;
     case platform::FileRead::kFailed:
-      if (error) *error = why;
+      if (failure) *failure = why;
       return CodeTableFile::kFailed;
   }
   if (bytes.size() < kCodeTableSize) return CodeTableFile::kShort;
@@ -53,12 +53,12 @@ CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table, 
 }
 
 bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table) {
-  std::string error;
-  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &error)) {
+  platform::FileFailure failure;
+  switch (ReadCodeTableFile(path, table, kCodeTableFileLimit, &failure)) {
     case CodeTableFile::kRead:
       return true;
     case CodeTableFile::kFailed:
-      ShowUnreadableFile(path, error, kCodeTableUnchanged);
+      ShowUnreadableFile(path, failure, kCodeTableUnchanged);
       return false;
     case CodeTableFile::kShort:
     case CodeTableFile::kTooLarge:
@@ -68,6 +68,7 @@ bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table) {
   return false;
 }
 
-bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error) {
-  return platform::WriteFileAtomically(path, std::string(table.begin(), table.end()), error);
+bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table,
+                        platform::FileFailure* failure) {
+  return platform::WriteFileAtomically(path, std::string(table.begin(), table.end()), failure);
 }

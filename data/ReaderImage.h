@@ -10,6 +10,7 @@
 
 #include "data/CodeTable.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 
 // The bytes of `text` cut to the field at a whole UTF-8 character, the rest
 // of the field 0, so that a stored password is one a login can send.
@@ -32,18 +33,19 @@ enum class CodeTableFile { kRead, kShort, kTooLarge, kFailed };
 inline constexpr std::size_t kCodeTableFileLimit = 1 << 20;
 // The whole file is read before `table` changes; a file of fewer than 256
 // bytes (kShort), one over `limit` bytes (kTooLarge) or one that cannot be
-// read (kFailed, `error` naming the file and the system's reason) leaves it
-// alone. Bytes after the first 256 are not looked at.
+// read (kFailed, `*failure` saying why) leaves it alone. Bytes after the
+// first 256 are not looked at.
 CodeTableFile ReadCodeTableFile(const std::string& path, CodeTableArray& table,
                                 std::size_t limit = kCodeTableFileLimit,
-                                std::string* error = nullptr);
+                                platform::FileFailure* failure = nullptr);
 // What a ".CodeTable" file too short (or too long) to be a table gives.
 inline constexpr char kMsgCodeTableShort[] = "Read beyond end of file";
 // The ".CodeTable" file the user chose, into `table`; a file that is no table
 // or cannot be read says so in its box and leaves `table` as it is (false).
 bool LoadChosenCodeTableFile(const std::string& path, CodeTableArray& table);
-// Saved whole or not at all; `error` says why not.
-bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table, std::string* error);
+// Saved whole or not at all; `*failure` says why not.
+bool WriteCodeTableFile(const std::string& path, const CodeTableArray& table,
+                        platform::FileFailure* failure);
 
 // Memory blocks of the readers' images, each enciphered by itself in an
 // enciphered session.

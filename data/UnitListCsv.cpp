@@ -271,10 +271,10 @@ bool SaveRecordCsv(const std::string& path) {
 }
 
 bool ReadCardListFile(const std::string& path, const char* unchanged, std::string& text) {
-  std::string error;
-  switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, failure)) {
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, unchanged);
+      ShowUnreadableFile(path, failure, unchanged);
       return false;
     case platform::FileRead::kTooLarge:
       platform::ShowMessage("Soubor \"" + path + "\" je větší než " +

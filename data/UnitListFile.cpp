@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "data/DeviceBlocks.h"
+#include "data/FileReasons.h"
 #include "data/UnitKindCodes.h"
 #include "data/UnreadableFile.h"
 #include "data/UnsavedFile.h"
@@ -704,17 +705,17 @@ bool SaveUnitListFile(const std::string& path) {
                   std::to_string(kMaxUnitListFileBytes / (1024 * 1024)) + " MB");
   }
   // A piece the writer refused fails the Commit too, which then says why.
-  std::string error;
-  if (!file.Commit(&error)) return refuse(WriteFailure(error));
+  platform::FileFailure failure;
+  if (!file.Commit(&failure)) return refuse(FileReason(failure));
   return true;
 }
 
 bool OpenUnitListFile(const std::string& path) {
   std::string text;
-  std::string error;
-  switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, error)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(path, kMaxUnitListFileBytes, text, failure)) {
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, kUnitListUnchanged);
+      ShowUnreadableFile(path, failure, kUnitListUnchanged);
       return false;
     case platform::FileRead::kTooLarge:
       ShowUnusableFile(path, TooLargeReason());

@@ -3,15 +3,16 @@
 
 #include <string>
 
-// Names the file, gives the system's reason (`error`, as platform::ReadFileAtMost
-// words it) on a line of its own, and ends with `unchanged`, the sentence
-// saying what stayed as it was.
-void ShowUnreadableFile(const std::string& path, const std::string& error,
+#include "platform/SafeFile.h"
+
+// Names the file and why it cannot be read (FileReason()), and ends with
+// `unchanged`, the sentence saying what stayed as it was.
+void ShowUnreadableFile(const std::string& path, const platform::FileFailure& failure,
                         const std::string& unchanged);
 
 // What stayed as it was: for the opens of settings, code-table, unit-list,
-// card and records files, for a save that would have merged into a file, and
-// for a login that found no key in its key file.
+// card and records files, for a save, and for a login that found no key in
+// its key file.
 inline constexpr char kSettingsUnchanged[] = "Nastavení zůstalo beze změny.";
 inline constexpr char kCodeTableUnchanged[] = "Šifrovací tabulka zůstala beze změny.";
 inline constexpr char kUnitListUnchanged[] = "Seznam jednotek zůstal beze změny.";

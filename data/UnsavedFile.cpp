@@ -1,5 +1,6 @@
 #include "data/UnsavedFile.h"
 
+#include "data/FileReasons.h"
 #include "data/UnreadableFile.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
@@ -12,13 +13,9 @@ void ShowUnsavedFile(const std::string& what, const std::string& path, const std
       platform::MsgKind::Error, platform::mbOK);
 }
 
-std::string WriteFailure(const std::string& error) {
-  return "zápis do souboru selhal.\n" + error;
-}
-
 bool SaveWholeFile(const std::string& what, const std::string& path, const std::string& bytes) {
-  std::string error;
-  if (platform::WriteFileAtomically(path, bytes, &error)) return true;
-  ShowUnsavedFile(what, path, WriteFailure(error));
+  platform::FileFailure failure;
+  if (platform::WriteFileAtomically(path, bytes, &failure)) return true;
+  ShowUnsavedFile(what, path, FileReason(failure));
   return false;
 }

@@ -4,15 +4,11 @@
 #include <string>
 
 // Says what was not saved (`what`, worded as the sentence's object: "Seznam
-// jednotek", "Šifrovací tabulku") into the file at `path`, why (`reason`, see
-// WriteFailure), and that the file stayed as it was. `heading`, when given, is
-// the box's first line.
+// jednotek", "Šifrovací tabulku") into the file at `path`, why (`reason`, a
+// lower-case clause such as FileReason() gives), and that the file stayed as
+// it was. `heading`, when given, is the box's first line.
 void ShowUnsavedFile(const std::string& what, const std::string& path, const std::string& reason,
                      const std::string& heading = {});
-
-// The reason of a save the file writer could not do: its own words (`error`,
-// as platform::AtomicFileWriter gives them) on a line of their own.
-std::string WriteFailure(const std::string& error);
 
 // Writes `bytes` as the whole file at `path` (platform::WriteFileAtomically);
 // false after the box when that failed.

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "data/FileReasons.h"
+#include "data/UnreadableFile.h"
 #include "data/UnsavedFile.h"
 #include "editing/WindowPlacement.h"
 #include "platform/Dialogs.h"
@@ -319,6 +321,7 @@ constexpr char kMelodyFilter[] = "Melodie|*.mel";
 constexpr char kMelodyExt[] = "mel";
 constexpr char kBadTones[] = "Špatně zadané tóny";
 constexpr char kBadLengths[] = "Špatně zadané délky";
+constexpr char kMelodyUnchanged[] = "Melodie zůstala beze změny.";
 
 // The file's keys in the order they are read, with the grid row of each.
 struct MelodyKey {
@@ -480,8 +483,8 @@ void TNotaForm::SaveBtnClick() {
   // Saved into an existing file, which keeps its other sections: one that
   // cannot be read is not replaced.
   platform::TIniFile ini(path);
-  if (!ini.LastError().empty()) {
-    platform::ShowMessage(ini.LastError(), platform::MsgKind::Error, platform::mbAbort);
+  if (ini.LastFailure().fault != platform::FileFault::kNone) {
+    ShowUnsavedFile(kSavedMelody, path, FileReason(ini.LastFailure()));
     return;
   }
   for (const MelodyKey& key : kMelodyKeys) {
@@ -499,8 +502,8 @@ void TNotaForm::OpenBtnClick() {
   }
 
   const platform::TIniFile ini(path);
-  if (!ini.LastError().empty()) {
-    platform::ShowMessage(ini.LastError(), platform::MsgKind::Error, platform::mbAbort);
+  if (ini.LastFailure().fault != platform::FileFault::kNone) {
+    ShowUnreadableFile(path, ini.LastFailure(), kMelodyUnchanged);
     return;
   }
   for (int row = kNoteRow; row <= kMemoryRow; ++row) {

@@ -17,7 +17,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kMinSlots = 16;
 // Offsets and lengths within the text fit in 31 bits.
 constexpr std::size_t kMaxText = 0x7FFFFFFF;
-constexpr char kTooLargeText[] = "The INI text is larger than 2 GB";
 
 // Bounds of the trimmed part of text[begin, end).
 std::pair<std::size_t, std::size_t> Trim(std::string_view text, std::size_t begin,
@@ -64,18 +63,17 @@ std::size_t SlotsFor(std::size_t count) {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   std::string text;
-  std::string error;
-  bool missing = false;
-  switch (ReadFileAtMost(fileName_, kMaxText, text, error, &missing)) {
+  FileFailure failure;
+  switch (ReadFileAtMost(fileName_, kMaxText, text, failure)) {
     case FileRead::kRead:
       Parse(std::move(text), false);
       loaded_ = true;
       break;
     case FileRead::kTooLarge:
-      lastError_ = kTooLargeText;
+      lastFailure_ = {FileFault::kTooLarge};
       break;
     case FileRead::kFailed:
-      if (!missing) lastError_ = error;
+      if (!failure.Missing()) lastFailure_ = failure;
       break;
   }
 }
@@ -118,7 +116,7 @@ TIniFile::Piece TIniFile::Append(std::string_view text) {
 void TIniFile::Parse(std::string text, bool keysOnly,
                      const std::function<bool(std::string_view)>* keep) {
   if (text.size() > kMaxText) {
-    lastError_ = kTooLargeText;
+    lastFailure_ = {FileFault::kTooLarge};
     return;
   }
   text_ = std::move(text);
@@ -470,16 +468,8 @@ std::string TIniFile::ToText() const {
 }
 
 bool TIniFile::UpdateFile() {
-  if (fileName_.empty()) {
-    lastError_ = "The INI data has no file name";
-    return false;
-  }
-  std::string error;
-  if (!WriteFileAtomically(fileName_, ToText(), &error)) {
-    lastError_ = error;
-    return false;
-  }
-  lastError_.clear();
+  if (!WriteFileAtomically(fileName_, ToText(), &lastFailure_)) return false;
+  lastFailure_ = {};
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SafeFile.h"
+
 namespace platform {
 
 class TIniFile {
@@ -69,10 +71,12 @@ class TIniFile {
 
   // The exact bytes UpdateFile() writes: CR LF line ends, no byte-order mark.
   std::string ToText() const;
-  // False on failure, LastError() then says why.
+  // False on failure, LastFailure() then says why.
   bool UpdateFile();
 
-  const std::string& LastError() const { return lastError_; }
+  // Why the file was not read (not when there was none) or written; fault
+  // kNone when it was.
+  const FileFailure& LastFailure() const { return lastFailure_; }
   const std::string& FileName() const { return fileName_; }
   // Whether a file was read at construction.
   bool Loaded() const { return loaded_; }
@@ -162,7 +166,7 @@ class TIniFile {
   void Reindex();
 
   std::string fileName_;
-  std::string lastError_;
+  FileFailure lastFailure_;
   bool loaded_ = false;
   std::string text_;
   Chunked<Line> lines_;

@@ -1,13 +1,16 @@
 #include "QtDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStyle>
 #include <utility>
@@ -194,7 +197,13 @@ namespace {
 
 // The dialog itself gives a name typed without an extension the chosen item's,
 // so that its question before replacing a file is about the file written. It
-// is Qt's own dialog: a desktop's asks about the name as typed.
+// is Qt's own dialog: a desktop's asks about the name as typed. A name typed
+// that names a folder, in the folder shown, opens that folder.
+//
+// Qt's own default suffix is left unset: Qt looks for a folder of the typed
+// name in the program's working folder rather than in the folder shown, which
+// would save a folder's name as a file and give no extension to a name that a
+// folder in the working folder happens to have.
 class SaveDialog : public QFileDialog {
  public:
   explicit SaveDialog(const FileDialogOptions& options)
@@ -207,9 +216,6 @@ class SaveDialog : public QFileDialog {
     if (const QString initial = InitialFilter(options); !initial.isEmpty()) {
       selectNameFilter(initial);
     }
-    TakeChosenExtension();
-    // Also while typing: the dialog marks the file a typed name gives.
-    connect(this, &QFileDialog::filterSelected, this, [this] { TakeChosenExtension(); });
   }
 
   int ChosenItem() const {
@@ -218,13 +224,41 @@ class SaveDialog : public QFileDialog {
 
  protected:
   void accept() override {
-    TakeChosenExtension();
+    auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    const QStringList chosen = selectedFiles();
+    // A folder, picked in the list or named by what was typed, is opened as
+    // Qt opens it.
+    if (!nameEdit || !list || chosen.size() != 1 || QFileInfo(chosen[0]).isDir()) {
+      QFileDialog::accept();
+      return;
+    }
+    const QString typed = nameEdit->text();
+    const QString named = QString::fromStdString(WithDefaultExt(typed.toStdString(), Extension()));
+    // Quotes are Qt's way of typing several names.
+    if (named == typed || typed.contains(QLatin1Char('"'))) {
+      QFileDialog::accept();
+      return;
+    }
+    // The list marks the file the name as typed names, when there is one, and
+    // Qt takes a marked file before the name.
+    list->selectionModel()->clearSelection();
+    {
+      const QSignalBlocker quiet(nameEdit);
+      nameEdit->setText(named);
+    }
     QFileDialog::accept();
+    // Not replacing the file it asked about, the user goes on from the name
+    // as typed.
+    if (isVisible()) {
+      const QSignalBlocker quiet(nameEdit);
+      nameEdit->setText(typed);
+    }
   }
 
  private:
-  void TakeChosenExtension() {
-    setDefaultSuffix(Q(SaveExtension(options_.filter, ChosenItem(), options_.defaultExt)));
+  std::string Extension() const {
+    return SaveExtension(options_.filter, ChosenItem(), options_.defaultExt);
   }
 
   FileDialogOptions options_;

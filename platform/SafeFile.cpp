@@ -14,18 +14,43 @@
 
 namespace platform {
 
-namespace {
-
-std::string SystemMessage(int err) {
-  return std::generic_category().message(err);
+bool FileFailure::Missing() const {
+  return fault == FileFault::kSystem && (number == ENOENT || number == ENOTDIR);
 }
 
-// Worded as the system words its reasons.
-constexpr char kNotARegularFile[] = "Not a regular file";
+namespace {
 
 // Why a file of `status` is not taken for a regular one.
-std::string NotRegularReason(const struct stat& status) {
-  return S_ISDIR(status.st_mode) ? SystemMessage(EISDIR) : kNotARegularFile;
+FileFailure NotRegular(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return {FileFault::kSystem, EISDIR};
+  return {FileFault::kNotRegular};
+}
+
+// As many links as the system follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The end of the chain of symbolic links that starts at `path`: the path
+// itself when it is no link, or what the last link names, relative to that
+// link's folder, whether or not anything is there. Empty when the chain
+// cannot be followed, `err` then saying why.
+std::string LinkEnd(const std::string& path, int& err) {
+  namespace fs = std::filesystem;
+  fs::path at(path);
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at.string();
+    if (links == kMaxLinks) {
+      err = ELOOP;
+      return {};
+    }
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) {
+      err = ec.value();
+      return {};
+    }
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
 }
 
 // The file system cannot do the rename asked for, though it renames.
@@ -55,24 +80,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, FileFailure* failure) {
   AtomicFileWriter file(path);
   file.Write(bytes);
-  return file.Commit(error);
+  return file.Commit(failure);
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) {
   namespace fs = std::filesystem;
   if (path.empty()) {
-    Fail("no file name", ENOENT);
+    FailWith(ENOENT);
     return;
   }
-  // Saving through a symbolic link replaces the file it points to, not the link.
-  fs::path target(path);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
+  // Saving through a symbolic link replaces the file at its end, not the
+  // link, and makes that file where there is none (moved away, not yet made).
+  int err = 0;
+  const fs::path target = LinkEnd(path, err);
+  if (target.empty()) {
+    FailWith(err);
+    return;
   }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
@@ -84,7 +110,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   struct stat old {};
   const bool replacing = stat(target_.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) {
-    Fail(NotRegularReason(old));
+    Fail(NotRegular(old));
     return;
   }
 
@@ -92,15 +118,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     temp_ = (dir / ("." + target.filename().string() + TempSuffix())).string();
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) {
-      const int err = errno;
+      const int openErr = errno;
       temp_.clear();
-      Fail("cannot create a temporary file", err);
+      FailWith(openErr);
       return;
     }
   }
   if (fd_ < 0) {
     temp_.clear();
-    Fail("cannot create a temporary file", EEXIST);
+    FailWith(EEXIST);
     return;
   }
 
@@ -115,13 +141,9 @@ AtomicFileWriter::~AtomicFileWriter() {
   if (!temp_.empty()) unlink(temp_.c_str());
 }
 
-bool AtomicFileWriter::Fail(const std::string& what, int err) {
-  return Fail(what + ": " + SystemMessage(err));
-}
-
-bool AtomicFileWriter::Fail(const std::string& reason) {
+bool AtomicFileWriter::Fail(FileFailure failure) {
   // The first failure is the one reported.
-  if (error_.empty()) error_ = "Cannot save \"" + path_ + "\": " + reason;
+  if (failure_.fault == FileFault::kNone) failure_ = failure;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -130,25 +152,25 @@ bool AtomicFileWriter::Fail(const std::string& reason) {
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
-  if (!error_.empty()) return false;
-  if (!WriteAll(fd_, bytes)) return Fail("write failed", errno);
+  if (failure_.fault != FileFault::kNone) return false;
+  if (!WriteAll(fd_, bytes)) return FailWith(errno);
   return true;
 }
 
-bool AtomicFileWriter::Commit(std::string* error) {
+bool AtomicFileWriter::Commit(FileFailure* failure) {
   const auto failed = [&]() {
-    if (error != nullptr) *error = error_;
+    if (failure != nullptr) *failure = failure_;
     return false;
   };
-  if (!error_.empty()) return failed();
+  if (failure_.fault != FileFault::kNone) return failed();
   if (fsync(fd_) != 0) {
-    Fail("flush failed", errno);
+    FailWith(errno);
     return failed();
   }
   const int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {
-    Fail("write failed", errno);
+    FailWith(errno);
     return failed();
   }
   if (!PutInPlace()) return failed();
@@ -179,11 +201,10 @@ bool AtomicFileWriter::PutInPlace() {
       }
       if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
         // It stays under the temporary name, which is then not removed.
-        const int err = errno;
         temp_.clear();
-        return Fail("cannot put back what took the file's place", err);
+        return Fail({FileFault::kNotPutBack});
       }
-      return Fail(NotRegularReason(old));
+      return Fail(NotRegular(old));
     }
     if (errno == ENOENT) {
       if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
@@ -191,49 +212,43 @@ bool AtomicFileWriter::PutInPlace() {
       }
       if (errno == EEXIST) continue;  // something came meanwhile
     }
-    if (!CannotSwap(errno)) return Fail("cannot replace the file", errno);
+    if (!CannotSwap(errno)) return FailWith(errno);
     struct stat status {};
     if (lstat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      return Fail(NotRegularReason(status));
+      return Fail(NotRegular(status));
     }
-    if (rename(temp.c_str(), target_.c_str()) != 0) return Fail("cannot replace the file", errno);
+    if (rename(temp.c_str(), target_.c_str()) != 0) return FailWith(errno);
     return true;
   }
-  // Something keeps coming and going at the path.
-  return Fail("cannot replace the file", EBUSY);
+  return Fail({FileFault::kKeptChanging});
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::string text;
-  std::string error;
-  if (ReadFileAtMost(path, text.max_size(), text, error) != FileRead::kRead) return std::nullopt;
+  FileFailure failure;
+  if (ReadFileAtMost(path, text.max_size(), text, failure) != FileRead::kRead) return std::nullopt;
   return text;
 }
 
 FileRead ReadFileAtMost(const std::string& path, std::size_t limit, std::string& text,
-                        std::string& error, bool* missing) {
+                        FileFailure& failure) {
   text.clear();
-  if (missing != nullptr) *missing = false;
-  const auto failedFor = [&](const std::string& reason) {
-    error = "Cannot read \"" + path + "\": " + reason;
+  failure = {};
+  const auto failed = [&](int err) {
+    failure = {FileFault::kSystem, err};
     return FileRead::kFailed;
   };
-  const auto failed = [&](int err) {
-    if (missing != nullptr) *missing = err == ENOENT || err == ENOTDIR;
-    return failedFor(SystemMessage(err));
-  };
   const auto notRegular = [&](const struct stat& status) {
-    return S_ISDIR(status.st_mode) ? failed(EISDIR) : failedFor(kNotARegularFile);
+    failure = NotRegular(status);
+    return FileRead::kFailed;
   };
   // Only a regular file is read: a pipe nobody writes into would hold the
-  // open, and the program with it, and a device may never end. A device is
-  // not even opened, for that may act on it (a serial line raises its modem
-  // lines); O_NONBLOCK keeps the open from waiting on a pipe that took the
-  // path's place meanwhile, which fstat then refuses.
+  // open, and the program with it, and a device may never end. What is no
+  // regular file is not even opened, for that may act on it (a serial line
+  // raises its modem lines); O_NONBLOCK keeps the open from waiting on a pipe
+  // that took the path's place meanwhile, which fstat then refuses.
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    return notRegular(status);
-  }
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return notRegular(status);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failed(errno);
   if (fstat(fd, &status) != 0) {

@@ -23,6 +23,7 @@
 #include "platform/PascalConv.h"
 #include "platform/SafeFile.h"
 #include "data/DeviceBlocks.h"
+#include "data/FileReasons.h"
 #include "data/ReaderImage.h"
 #include "data/UnreadableFile.h"
 #include "data/UnsavedFile.h"
@@ -173,9 +174,9 @@ void SaveCodeTableFile(const CodeTableArray& table) {
                             kCodeTableFileFilter, kCodeTableFileExt, path)) {
     return;
   }
-  std::string error;
-  if (!WriteCodeTableFile(path, table, &error)) {
-    ShowUnsavedFile(kSavedCodeTable, path, WriteFailure(error), kMsgSaveFailed);
+  platform::FileFailure failure;
+  if (!WriteCodeTableFile(path, table, &failure)) {
+    ShowUnsavedFile(kSavedCodeTable, path, FileReason(failure), kMsgSaveFailed);
   }
 }
 
@@ -209,15 +210,15 @@ void SetSettingsFileLimit(std::size_t bytes) {
 
 std::optional<platform::TIniFile> ReadSettingsFile(const std::string& path, const char* notOurs) {
   std::string text;
-  std::string error;
-  switch (platform::ReadFileAtMost(path, settingsFileLimit, text, error)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(path, settingsFileLimit, text, failure)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
       platform::ShowMessage(notOurs, platform::MsgKind::Error, platform::mbOK);
       return std::nullopt;
     case platform::FileRead::kFailed:
-      ShowUnreadableFile(path, error, kSettingsUnchanged);
+      ShowUnreadableFile(path, failure, kSettingsUnchanged);
       return std::nullopt;
   }
   return platform::TIniFile::KeysFromText(std::move(text));

@@ -13,6 +13,7 @@
 #include "comm/Progress.h"
 #include "comm/ReaderLogin.h"
 #include "data/DeviceBlocks.h"
+#include "data/FileReasons.h"
 #include "data/ReaderImage.h"
 #include "data/RozhraniCteckyImage.h"
 #include "data/UnitList.h"
@@ -279,9 +280,8 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
   // An existing file keeps its other sections and keys; one too large to
   // be a settings file, or one that cannot be read, is not replaced.
   std::string text;
-  std::string error;
-  bool missing = false;
-  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, error, &missing)) {
+  platform::FileFailure failure;
+  switch (platform::ReadFileAtMost(path, SettingsFileLimit(), text, failure)) {
     case platform::FileRead::kRead:
       break;
     case platform::FileRead::kTooLarge:
@@ -290,8 +290,8 @@ void TRozhraniCteckyForm::SaveSettings(const std::string& path) {
           "soubor je na soubor nastavení příliš velký a jeho další obsah by se ztratil");
       return;
     case platform::FileRead::kFailed:
-      if (missing) break;
-      ShowUnreadableFile(path, error, kFileUnchanged);
+      if (failure.Missing()) break;
+      ShowUnsavedFile(kSavedSettings, path, FileReason(failure));
       return;
   }
   platform::TIniFile ini = platform::TIniFile::FromText(std::move(text));

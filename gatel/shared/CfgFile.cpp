@@ -75,10 +75,10 @@ void OpenCfgFile(QWidget& form, std::span<const CfgKey> keys,
   std::string path;
   if (!platform::ChooseFile(platform::FileDialogMode::Open, {}, kCfgFilter, kCfgExt, path)) return;
   std::string text;
-  std::string error;
-  const platform::FileRead read = platform::ReadFileAtMost(path, kCfgFileLimit, text, error);
+  platform::FileFailure failure;
+  const platform::FileRead read = platform::ReadFileAtMost(path, kCfgFileLimit, text, failure);
   if (read == platform::FileRead::kFailed) {
-    ShowUnreadableFile(path, error, kSettingsUnchanged);
+    ShowUnreadableFile(path, failure, kSettingsUnchanged);
     return;
   }
   const platform::TIniFile ini = platform::TIniFile::KeysFromText(text);

@@ -6,6 +6,7 @@
 #include "dialogs/VlastnostiUnit.h"
 #include "comm/CipherUnit.h"
 #include "platform/Dialogs.h"
+#include "data/FileReasons.h"
 #include "data/ReaderImage.h"
 #include "data/UnsavedFile.h"
 
@@ -24,9 +25,9 @@ bool SaveEntryCodeTable(int index) {
                             path)) {
     return false;
   }
-  std::string error;
-  if (!WriteCodeTableFile(path, UnitList[static_cast<std::size_t>(index)].CodeTable, &error)) {
-    ShowUnsavedFile(kSavedCodeTable, path, WriteFailure(error));
+  platform::FileFailure failure;
+  if (!WriteCodeTableFile(path, UnitList[static_cast<std::size_t>(index)].CodeTable, &failure)) {
+    ShowUnsavedFile(kSavedCodeTable, path, FileReason(failure));
     return false;
   }
   return true;

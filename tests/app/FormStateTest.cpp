@@ -24,6 +24,7 @@
 #include "controls/RangeEdits.h"
 #include "platform/IniFile.h"
 #include "platform/PascalConv.h"
+#include "support/FileFailures.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST(FormState, SavesTheControlsOfEachSheetUnderItsCaption) {
   const std::string path = dir.filePath("nastaveni.Halvo").toStdString();
   TIniFile ini(path);
   SaveFormToIni(&editor.window, ini);
-  ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  ASSERT_TRUE(ini.UpdateFile()) << testing::PrintToString(ini.LastFailure());
   EXPECT_EQ(ReadFile(path), ExpectedFile());
 }
 

@@ -339,7 +339,7 @@ TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
   // Opens, but reading its first page fails.
   const std::string unreadable = "/proc/self/mem";
   const auto box = [](const std::string& path, const std::string& reason) {
-    return "Soubor \"" + path + "\" nelze přečíst.\nCannot read \"" + path + "\": " + reason +
+    return "Soubor \"" + path + "\" nelze přečíst: " + reason +
            ".\nŠifrovací tabulka zůstala beze změny.";
   };
   CodeTableArray table;
@@ -353,10 +353,10 @@ TEST_F(LoginTest, TheDialogTakesACodeTableFileOnlyWhenItHoldsATable) {
   const Case cases[] = {
       {"Short", folder.Write("short.CodeTable", std::string(255, 'x')), kMsgCodeTableShort,
        DefaultCodeTable},
-      {"Unreadable", unreadable, box(unreadable, "Input/output error"), DefaultCodeTable},
-      {"Pipe", pipe.Path(), box(pipe.Path(), "Not a regular file"), DefaultCodeTable},
-      {"Folder", subfolder, box(subfolder, "Is a directory"), DefaultCodeTable},
-      {"Device", "/dev/null", box("/dev/null", "Not a regular file"), DefaultCodeTable},
+      {"Unreadable", unreadable, box(unreadable, "chyba vstupu/výstupu"), DefaultCodeTable},
+      {"Pipe", pipe.Path(), box(pipe.Path(), "není to obyčejný soubor"), DefaultCodeTable},
+      {"Folder", subfolder, box(subfolder, "je to složka"), DefaultCodeTable},
+      {"Device", "/dev/null", box("/dev/null", "není to obyčejný soubor"), DefaultCodeTable},
       {"Missing", folder.PathOf("none.CodeTable"), "", DefaultCodeTable},
       {"Table", folder.Write("good.CodeTable", std::string(256, '\x5A')), "", table},
   };

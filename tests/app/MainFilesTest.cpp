@@ -141,7 +141,7 @@ TEST_F(MainFilesTest, AFailedSaveKeepsTheOldFileAndSaysWhyInOneBox) {
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
     EXPECT_NE(dialogs.Boxes()[0].text.find(path), std::string::npos);
-    EXPECT_NE(dialogs.Boxes()[0].text.find("File too large"), std::string::npos)
+    EXPECT_NE(dialogs.Boxes()[0].text.find("\": soubor je příliš velký.\n"), std::string::npos)
         << dialogs.Boxes()[0].text;
   }
 }
@@ -195,14 +195,40 @@ TEST_F(MainFilesTest, UlozitThroughALinkToAPipeLeavesThePipeAndSaysWhy) {
     dialogs.AnswerNext(platform::ModalResult::mrOK);
     main.SaveBtn->click();
     const std::string says = std::string(kind.what) + " nelze uložit do souboru \"" + link +
-                             "\": zápis do souboru selhal.\nCannot save \"" + link +
-                             "\": Not a regular file.\nSoubor zůstal beze změny.";
+                             "\": není to obyčejný soubor.\nSoubor zůstal beze změny.";
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{says});
     EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"odkaz.seznam", "roura"}));
   }
   EXPECT_FALSE(pipe.FreedABlockedOpen()) << "the save waited for a reader";
+}
+
+// A link whose file was moved away is saved through as any other: each file
+// kind is written where the link points, and the link stays.
+TEST_F(MainFilesTest, UlozitThroughALinkWhoseFileWasMovedAwaySavesWhereItPoints) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  ASSERT_TRUE(std::filesystem::create_directory(folder_.PathOf("jinam")));
+  const std::string link = folder_.PathOf("odkaz.seznam");
+  std::filesystem::create_symlink("jinam/seznam", link);
+  const std::string moved = folder_.PathOf("jinam/seznam");
+  for (const int item : {1, 2, 3}) {
+    SCOPED_TRACE(item);
+    dialogs.Clear();
+    std::filesystem::remove(moved);
+    dialogs.AnswerNextFile(link, item);
+    main.SaveBtn->click();
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(std::filesystem::read_symlink(link), "jinam/seznam");
+    const std::string saved = ReadFile(moved);
+    if (item == 1) {
+      EXPECT_EQ(saved.rfind("[Zarizeni 3]\r\n", 0), 0u) << saved;
+    } else {
+      EXPECT_EQ(saved, item == 2 ? kCardFile : kRecordFile);
+    }
+  }
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"jinam", "odkaz.seznam"}));
 }
 
 TEST_F(MainFilesTest, OtevritImportsCardsIntoTheListOrAsNewUnitsOfTheirKind) {
@@ -318,7 +344,7 @@ TEST_F(MainFilesTest, AFileOtevritCannotReadLeavesTheListAndTheEditorsAndSaysWhy
   const struct {
     std::string path;
     const char* says;
-  } files[] = {{fifo.Path(), "Not a regular file"}, {dir, "Is a directory"}};
+  } files[] = {{fifo.Path(), "není to obyčejný soubor"}, {dir, "je to složka"}};
   for (const auto& open : opens) {
     for (const auto& file : files) {
       SCOPED_TRACE(std::string(open.name) + " " + file.path);
@@ -329,8 +355,7 @@ TEST_F(MainFilesTest, AFileOtevritCannotReadLeavesTheListAndTheEditorsAndSaysWhy
       main.OpenButton->click();
 
       ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor \"" + file.path +
-                                                          "\" nelze přečíst.\nCannot read \"" +
-                                                          file.path + "\": " + file.says +
+                                                          "\" nelze přečíst: " + file.says +
                                                           ".\nSeznam jednotek zůstal beze změny."});
       EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
       EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);

@@ -333,7 +333,8 @@ TEST_F(NotaFormTest, AFailedSaveIsReported) {
 
 // A melody file that cannot be read is said so, with the reason, and neither
 // the grid nor (on saving, which keeps the file's other sections) the file
-// changes. A pipe nobody writes into is not waited on.
+// changes: an open says it cannot read the file, a save that it did not save
+// into it. A pipe nobody writes into is not waited on.
 TEST_F(NotaFormTest, AMelodyFileThatCannotBeReadChangesNothing) {
   const std::string kept = std::string(kMelodyFile) + "\r\n[Jine]\r\nKlic=1\r\n";
   const std::string locked = WriteFile("zakazana.mel", kept);
@@ -348,25 +349,29 @@ TEST_F(NotaFormTest, AMelodyFileThatCannotBeReadChangesNothing) {
     std::string path;
     const char* says;
   } cases[] = {
-      {locked, "Permission denied"},
-      {fifo.Path(), "Not a regular file"},
-      {folder, "Is a directory"},
+      {locked, "přístup odepřen"},
+      {fifo.Path(), "není to obyčejný soubor"},
+      {folder, "je to složka"},
   };
   for (const char* button : {"OpenBtn", "SaveBtn"}) {
+    const bool saving = std::string(button) == "SaveBtn";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(button) + " " + c.path);
       dialogs.Clear();
       dialogs.AnswerNextFile(c.path);
-      dialogs.AnswerNext(ModalResult::mrAbort);
+      dialogs.AnswerNext(ModalResult::mrOK);
       {
         const testing_support::PermissionsBindRoot bound;
         Click(button);
       }
-      EXPECT_EQ(dialogs.Texts(),
-                std::vector<std::string>{"Cannot read \"" + c.path + "\": " + c.says});
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                     saving ? "Melodii nelze uložit do souboru \"" + c.path +
+                                                  "\": " + c.says + ".\nSoubor zůstal beze změny."
+                                            : "Soubor \"" + c.path + "\" nelze přečíst: " + c.says +
+                                                  ".\nMelodie zůstala beze změny."});
       for (const testing_support::ShownBox& box : dialogs.Boxes()) {
         EXPECT_EQ(box.kind, MsgKind::Error);
-        EXPECT_EQ(box.buttons, platform::mbAbort);
+        EXPECT_EQ(box.buttons, platform::mbOK);
       }
       EXPECT_EQ(Cell(3, TNotaForm::kNoteRow), "A4");
       EXPECT_EQ(Cell(3, TNotaForm::kMemoryRow), "130");

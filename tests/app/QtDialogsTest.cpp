@@ -216,24 +216,31 @@ TEST(QtDialogsSaveFile, ReportsWhichOfTwoItemsWithTheSamePatternWasChosen) {
   EXPECT_EQ(chosen, 3);
 }
 
-// What a user does in the save dialog: picks item `item` of the file types
-// with the arrow keys, types `name` into the file name and clicks the save
-// button.
-void ChooseTypeAndTypeName(QFileDialog* dialog, int item, const QString& name) {
-  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+// What a user does in the save dialog: types `name` over what the file name
+// field holds and clicks the save button.
+void TypeNameAndSave(QFileDialog* dialog, const QString& name) {
   auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   auto* buttons = dialog->findChild<QDialogButtonBox*>();
-  ASSERT_TRUE(types && edit && buttons) << "not the dialog's own widgets";
-  for (int i = types->currentIndex() + 1; i < item; ++i) QTest::keyClick(types, Qt::Key_Down);
-  ASSERT_EQ(types->currentIndex(), item - 1);
+  ASSERT_TRUE(edit && buttons) << "not the dialog's own widgets";
   // Typed with the field in focus, as the dialog takes a user's typing.
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
   QTest::mouseClick(edit, Qt::LeftButton);
   ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(edit, name);
+  ASSERT_EQ(edit->text(), name);
   for (QAbstractButton* button : buttons->buttons()) {
     if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
   }
+}
+
+// The same after picking item `item` of the file types with the arrow keys.
+void ChooseTypeAndTypeName(QFileDialog* dialog, int item, const QString& name) {
+  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_TRUE(types) << "not the dialog's own widgets";
+  for (int i = types->currentIndex() + 1; i < item; ++i) QTest::keyClick(types, Qt::Key_Down);
+  ASSERT_EQ(types->currentIndex(), item - 1);
+  TypeNameAndSave(dialog, name);
 }
 
 // The replace question is about the file the save writes: a name typed
@@ -285,6 +292,69 @@ TEST(QtDialogsSaveFile, AsksBeforeReplacingTheFileTheNameWithTheChosenExtensionN
     if (c.asked) {
       EXPECT_EQ(asked.rfind(c.written, 0), 0u) << asked;
     }
+  }
+}
+
+// The program's working folder, changed for as long as one of these lives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const QString& path) : saved_(QDir::currentPath()) {
+    EXPECT_TRUE(QDir::setCurrent(path));
+  }
+  ~WorkingFolder() { QDir::setCurrent(saved_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  QString saved_;
+};
+
+// A name typed relative to the folder shown: a folder's name, with or without
+// the slash, opens that folder; any other name is a file's and gets the
+// chosen item's extension. What the program's working folder holds, folders
+// of the same names among them, changes neither.
+TEST(QtDialogsSaveFile, ATypedFolderNameOpensTheFolderAndAFileNameGetsTheExtension) {
+  QTemporaryDir dir;
+  QTemporaryDir work;
+  ASSERT_TRUE(dir.isValid() && work.isValid());
+  const QDir shown(dir.path());
+  ASSERT_TRUE(shown.mkdir(QStringLiteral("zalohy")));
+  ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("zz")));
+  ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("spolecne")));
+  ASSERT_TRUE(shown.mkdir(QStringLiteral("spolecne")));
+  const WorkingFolder working(work.path());
+
+  platform::FileDialogOptions options;
+  options.filter = "Seznam jednotek|*.seznam|Vše|*.*";
+  options.defaultExt = "seznam";
+  options.initialDir = dir.path().toStdString();
+  const struct {
+    const char* typed;
+    // The folder the name opens, where "budova" is typed next; none for a file.
+    const char* opens;
+    const char* written;
+  } cases[] = {
+      {"zalohy", "zalohy", "zalohy/budova.seznam"},
+      {"zalohy/", "zalohy", "zalohy/budova.seznam"},
+      {"spolecne", "spolecne", "spolecne/budova.seznam"},
+      {"zz", nullptr, "zz.seznam"},
+      {"zalohy/zz", nullptr, "zalohy/zz.seznam"},
+  };
+  platform::QtDialogs dialogs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    NextDialog<QFileDialog> answer([&](QFileDialog* dialog) {
+      TypeNameAndSave(dialog, QString::fromUtf8(c.typed));
+      if (!c.opens) return;
+      ASSERT_TRUE(dialog->isVisible()) << "the dialog closed instead of opening the folder";
+      EXPECT_EQ(dialog->directory().absolutePath(),
+                shown.absoluteFilePath(QString::fromUtf8(c.opens)));
+      TypeNameAndSave(dialog, QStringLiteral("budova"));
+    });
+    std::string path;
+    ASSERT_TRUE(dialogs.SaveFile(options, path));
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(path, shown.filePath(QString::fromUtf8(c.written)).toStdString());
   }
 }
 

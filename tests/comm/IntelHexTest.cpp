@@ -259,23 +259,19 @@ TEST_F(IntelHexTest, AFileThatCannotBeOpenedGivesAMessageWithTheReason) {
     std::string path;
     std::string reason;
   };
-  const auto cannotRead = [](const std::string& path, const std::string& why) {
-    return "Cannot read \"" + path + "\": " + why + ".";
-  };
   const Case cases[] = {
-      {folder.Path("missing.hex"),
-       cannotRead(folder.Path("missing.hex"), "No such file or directory")},
-      {folder.Path("slozka.hex"), cannotRead(folder.Path("slozka.hex"), "Is a directory")},
-      {fifo.Path(), cannotRead(fifo.Path(), "Not a regular file")},
-      {"/dev/zero", cannotRead("/dev/zero", "Not a regular file")},
-      {large, "Soubor je větší než 8 MB."},
+      {folder.Path("missing.hex"), ": soubor nebo složka neexistuje."},
+      {folder.Path("slozka.hex"), ": je to složka."},
+      {fifo.Path(), ": není to obyčejný soubor."},
+      {"/dev/zero", ": není to obyčejný soubor."},
+      {large, "\nSoubor je větší než 8 MB."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     HexFileName = c.path;
     std::string message;
     EXPECT_NO_THROW(LoadHexFile(message));
-    EXPECT_EQ(message, "Nelze otevřít soubor " + c.path + "\n" + c.reason);
+    EXPECT_EQ(message, "Nelze otevřít soubor " + c.path + c.reason);
   }
   EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
 }

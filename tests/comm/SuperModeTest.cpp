@@ -298,8 +298,7 @@ TEST_F(SuperModeRoutes, AKeyFileThatHoldsNoKeySaysWhyAndSendsNothing) {
   Open(cmConfigurator, kConfiguratorLocation);
   const std::string key = KeyLine(kFactorySuperModeKey);
   const auto unreadable = [](const std::string& reason) {
-    return "Soubor \"SuperMode.txt\" nelze přečíst.\nCannot read \"SuperMode.txt\": " + reason +
-           ".\nOprávnění zůstalo beze změny.";
+    return "Soubor \"SuperMode.txt\" nelze přečíst: " + reason + ".\nOprávnění zůstalo beze změny.";
   };
   const auto noKey = [](const std::string& reason) {
     return "Soubor \"SuperMode.txt\" neobsahuje platný klíč: " + reason +
@@ -324,11 +323,12 @@ TEST_F(SuperModeRoutes, AKeyFileThatHoldsNoKeySaysWhyAndSendsNothing) {
        },
        noKey("soubor je větší než 4 KB")},
       {"a folder", [] { std::filesystem::create_directory(kSuperModeKeyFileName); },
-       unreadable("Is a directory")},
+       unreadable("je to složka")},
       {"a link to a device",
        [] { std::filesystem::create_symlink("/dev/zero", kSuperModeKeyFileName); },
-       unreadable("Not a regular file")},
-      {"a pipe", [&] { fifo.emplace(kSuperModeKeyFileName); }, unreadable("Not a regular file")},
+       unreadable("není to obyčejný soubor")},
+      {"a pipe", [&] { fifo.emplace(kSuperModeKeyFileName); },
+       unreadable("není to obyčejný soubor")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

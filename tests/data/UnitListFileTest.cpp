@@ -371,9 +371,9 @@ TEST_F(UnitListFileTest, SavingReplacesTheWholeOldFile) {
       1);  // no temporary file left beside it
 }
 
-// The box names the system's reason in the writer's own words, whatever stops
-// the save: no folder, a "folder" the file cannot be made in (a regular file,
-// which stops root as well), or a disk that fills up half-way.
+// The box gives the system's reason in Czech, whatever stops the save: no
+// folder, a "folder" the file cannot be made in (a regular file, which stops
+// root as well), or a disk that fills up half-way.
 TEST_F(UnitListFileTest, AFailedSaveSaysWhyInTheBoxAndKeepsTheOldFile) {
   const std::string notAFolder = folder_.Write("plain", "not a folder");
   const std::string old = folder_.Write("old.seznam", "[Zarizeni 9]\r\nTyp=50\r\n");
@@ -383,10 +383,9 @@ TEST_F(UnitListFileTest, AFailedSaveSaysWhyInTheBoxAndKeepsTheOldFile) {
     std::string reason;
   };
   const Case cases[] = {
-      {folder_.PathOf("missing/units.seznam"), false,
-       "cannot create a temporary file: No such file or directory"},
-      {notAFolder + "/units.seznam", false, "cannot create a temporary file: Not a directory"},
-      {old, true, "write failed: File too large"},
+      {folder_.PathOf("missing/units.seznam"), false, "soubor nebo složka neexistuje"},
+      {notAFolder + "/units.seznam", false, "část cesty není složka"},
+      {old, true, "soubor je příliš velký"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -402,9 +401,7 @@ TEST_F(UnitListFileTest, AFailedSaveSaysWhyInTheBoxAndKeepsTheOldFile) {
     EXPECT_FALSE(saved);
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
     EXPECT_EQ(dialogs_.Boxes()[0].text, "Seznam jednotek nelze uložit do souboru \"" + c.path +
-                                            "\": zápis do souboru selhal.\nCannot save \"" +
-                                            c.path + "\": " + c.reason +
-                                            ".\nSoubor zůstal beze změny.");
+                                            "\": " + c.reason + ".\nSoubor zůstal beze změny.");
     EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
     EXPECT_EQ(UnitList.size(), 1u);
   }
@@ -994,15 +991,15 @@ TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {
       << dialogs_.Boxes()[0].text;
 }
 
-// The system's reason on a line of its own, as a failed save gives it; a
-// folder fails for root too.
+// The system's reason in Czech, as a failed save gives it; a folder fails for
+// root too.
 TEST_F(UnitListFileTest, AFileThatCannotBeReadIsReportedInCzech) {
   const struct {
     std::string path;
     const char* says;
   } cases[] = {
-      {folder_.PathOf("none.seznam"), "No such file or directory"},
-      {folder_.PathOf(""), "Is a directory"},
+      {folder_.PathOf("none.seznam"), "soubor nebo složka neexistuje"},
+      {folder_.PathOf(""), "je to složka"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -1012,8 +1009,7 @@ TEST_F(UnitListFileTest, AFileThatCannotBeReadIsReportedInCzech) {
     EXPECT_FALSE(OpenUnitListFile(c.path));
     EXPECT_EQ(UnitList.size(), 1u);
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs_.Boxes()[0].text, "Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
-                                            c.path + "\": " + c.says +
+    EXPECT_EQ(dialogs_.Boxes()[0].text, "Soubor \"" + c.path + "\" nelze přečíst: " + c.says +
                                             ".\nSeznam jednotek zůstal beze změny.");
     EXPECT_EQ(dialogs_.Boxes()[0].kind, platform::MsgKind::Error);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
+#include "support/FileFailures.h"
 #include "support/TempFolder.h"
 #include "support/UnwrittenFifo.h"
 
@@ -264,7 +266,7 @@ TEST_F(IniFileOnDisk, UpdateFileWritesTheEditedFileAndOnlyThen) {
   TIniFile ini(path);
   ini.WriteString("Gatel", "Cas", "6");
   ini.WriteString("Zvuk", "Ton", "A4");
-  ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  ASSERT_TRUE(ini.UpdateFile()) << testing::PrintToString(ini.LastFailure());
   EXPECT_EQ(platform::ReadWholeFile(path), "[Gatel]\r\nCas=6\r\n\r\n[Zvuk]\r\nTon=A4\r\n");
   EXPECT_EQ(folder_.Entries(), Names{"units.ini"});
 }
@@ -272,10 +274,10 @@ TEST_F(IniFileOnDisk, UpdateFileWritesTheEditedFileAndOnlyThen) {
 TEST_F(IniFileOnDisk, MissingFileIsAnEmptyIniThatUpdateFileCreates) {
   TIniFile ini(folder_.PathOf("new.ini"));
   EXPECT_FALSE(ini.Loaded());
-  EXPECT_TRUE(ini.LastError().empty());
+  EXPECT_EQ(ini.LastFailure(), platform::FileFailure{});
   EXPECT_TRUE(ini.ReadSections().empty());
   ini.WriteInteger("S", "K", 1);
-  ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  ASSERT_TRUE(ini.UpdateFile()) << testing::PrintToString(ini.LastFailure());
   EXPECT_EQ(TIniFile(folder_.PathOf("new.ini")).ReadInteger("s", "k", 0), 1);
 }
 
@@ -284,7 +286,7 @@ TEST_F(IniFileOnDisk, UpdateFileIntoAMissingFolderFailsAndLeavesNothing) {
   TIniFile ini(path);
   ini.WriteString("S", "K", "v");
   EXPECT_FALSE(ini.UpdateFile());
-  EXPECT_NE(ini.LastError().find(path), std::string::npos) << ini.LastError();
+  EXPECT_EQ(ini.LastFailure(), (platform::FileFailure{platform::FileFault::kSystem, ENOENT}));
   EXPECT_TRUE(folder_.Entries().empty());
 }
 
@@ -292,7 +294,7 @@ TEST_F(IniFileOnDisk, UnreadableFileIsReported) {
   fs::create_directory(folder_.PathOf("folder.ini"));
   TIniFile ini(folder_.PathOf("folder.ini"));
   EXPECT_FALSE(ini.Loaded());
-  EXPECT_NE(ini.LastError().find("folder.ini"), std::string::npos);
+  EXPECT_EQ(ini.LastFailure(), (platform::FileFailure{platform::FileFault::kSystem, EISDIR}));
 }
 
 // Not waiting for a writer that never comes.
@@ -300,7 +302,7 @@ TEST_F(IniFileOnDisk, APipeIsAnUnreadableFileNotAnEmptyOne) {
   const testing_support::UnwrittenFifo fifo(folder_.PathOf("pipe.ini"));
   TIniFile ini(fifo.Path());
   EXPECT_FALSE(ini.Loaded());
-  EXPECT_EQ(ini.LastError(), "Cannot read \"" + fifo.Path() + "\": Not a regular file");
+  EXPECT_EQ(ini.LastFailure(), platform::FileFailure{platform::FileFault::kNotRegular});
   EXPECT_FALSE(fifo.FreedABlockedOpen()) << "the open waited for a writer";
 }
 
@@ -309,7 +311,7 @@ TEST(IniFileWithoutFile, UpdateFileFails) {
   EXPECT_FALSE(ini.Loaded());
   EXPECT_TRUE(ini.FileName().empty());
   EXPECT_FALSE(ini.UpdateFile());
-  EXPECT_FALSE(ini.LastError().empty());
+  EXPECT_EQ(ini.LastFailure(), (platform::FileFailure{platform::FileFault::kSystem, ENOENT}));
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SafeFile.h"
+#include "support/FileFailures.h"
 #include "support/TempFolder.h"
 #include "support/UnwrittenFifo.h"
 
@@ -22,6 +26,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+
+// The names of the entries of the folder at `path`, sorted.
+Names EntriesOf(const std::string& path) {
+  Names names;
+  for (const auto& entry : fs::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const platform::FileFailure kNotRegular{platform::FileFault::kNotRegular};
+
+platform::FileFailure SystemFailure(int err) {
+  return {platform::FileFault::kSystem, err};
+}
+
+std::string Printed(const platform::FileFailure& failure) {
+  return ::testing::PrintToString(failure);
+}
 
 class SafeFileTest : public ::testing::Test {
  protected:
@@ -32,13 +56,13 @@ const std::string kBinary("line\r\n\0\xFF end", 12);
 
 TEST_F(SafeFileTest, WritesNewFileAndReplacesOldOneByteForByte) {
   const std::string path = folder_.PathOf("a.bin");
-  std::string error;
-  ASSERT_TRUE(platform::WriteFileAtomically(path, kBinary, &error)) << error;
+  platform::FileFailure failure;
+  ASSERT_TRUE(platform::WriteFileAtomically(path, kBinary, &failure)) << Printed(failure);
   EXPECT_EQ(platform::ReadWholeFile(path), kBinary);
 
-  ASSERT_TRUE(platform::WriteFileAtomically(path, "short", &error)) << error;
+  ASSERT_TRUE(platform::WriteFileAtomically(path, "short", &failure)) << Printed(failure);
   EXPECT_EQ(platform::ReadWholeFile(path), "short");
-  ASSERT_TRUE(platform::WriteFileAtomically(path, "", &error)) << error;
+  ASSERT_TRUE(platform::WriteFileAtomically(path, "", &failure)) << Printed(failure);
   EXPECT_EQ(platform::ReadWholeFile(path), "");
   EXPECT_EQ(folder_.Entries(), Names{"a.bin"});
 }
@@ -59,6 +83,61 @@ TEST_F(SafeFileTest, SavingThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(fs::is_symlink(folder_.PathOf("link.ini")));
   EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf("real.ini")), "new");
   EXPECT_EQ(folder_.Entries(), (Names{"link.ini", "real.ini"}));
+}
+
+// A link whose file is gone (moved away, not yet made) is saved through as
+// well: the file is made where the link points, relative to the link's own
+// folder, at the end of a chain of links too, and the links stay.
+TEST_F(SafeFileTest, SavingThroughALinkToAMissingFileMakesTheFileWhereItPoints) {
+  fs::create_directory(folder_.PathOf("sub"));
+  fs::create_directory(folder_.PathOf("other"));
+  const struct {
+    const char* name;
+    // Link name and where it points, made in this order.
+    std::vector<std::pair<std::string, std::string>> links;
+    const char* made;
+  } cases[] = {
+      {"beside the link", {{"link.seznam", "moved.seznam"}}, "moved.seznam"},
+      {"in another folder", {{"sub/link.seznam", "../other/moved.seznam"}}, "other/moved.seznam"},
+      {"by an absolute path",
+       {{"abs.seznam", folder_.PathOf("other/abs.seznam")}},
+       "other/abs.seznam"},
+      {"through two links",
+       {{"sub/first.seznam", "second.seznam"}, {"sub/second.seznam", "../third.seznam"}},
+       "third.seznam"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, folder_.PathOf(link));
+    const std::string path = folder_.PathOf(c.links.front().first);
+    platform::FileFailure failure;
+    EXPECT_TRUE(platform::WriteFileAtomically(path, kBinary, &failure)) << Printed(failure);
+    EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf(c.made)), kBinary);
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder_.PathOf(link))) << link;
+      EXPECT_EQ(fs::read_symlink(folder_.PathOf(link)), target) << link;
+    }
+    // And again, now replacing the file it made.
+    EXPECT_TRUE(platform::WriteFileAtomically(path, "again", &failure)) << Printed(failure);
+    EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf(c.made)), "again");
+  }
+  EXPECT_EQ(folder_.Entries(),
+            (Names{"abs.seznam", "link.seznam", "moved.seznam", "other", "sub", "third.seznam"}));
+  EXPECT_EQ(EntriesOf(folder_.PathOf("sub")),
+            (Names{"first.seznam", "link.seznam", "second.seznam"}));
+  EXPECT_EQ(EntriesOf(folder_.PathOf("other")), (Names{"abs.seznam", "moved.seznam"}));
+}
+
+// Where a missing file's link points into a folder that is not there, the
+// save fails for that reason, leaving the link as it was.
+TEST_F(SafeFileTest, ALinkIntoAMissingFolderFailsForThatReason) {
+  const std::string path = folder_.PathOf("link.seznam");
+  fs::create_symlink("gone/moved.seznam", path);
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomically(path, "new", &failure));
+  EXPECT_EQ(failure, SystemFailure(ENOENT));
+  EXPECT_EQ(fs::read_symlink(path), "gone/moved.seznam");
+  EXPECT_EQ(folder_.Entries(), Names{"link.seznam"});
 }
 
 // What lies at a path: its kind and its inode, to see that it was left alone.
@@ -99,24 +178,23 @@ bool MakeSocket(const std::string& path) {
 
 // A save writes a regular file only: a pipe, a socket, a device node or a
 // folder at the path, or at the end of a link there, is left as it was, and
-// the error names the path and why. Nothing is written beside it either.
+// the failure says why. Nothing is written beside it either.
 TEST_F(SafeFileTest, ASaveReplacesNothingButARegularFile) {
   const struct {
     const char* name;
     std::function<bool(const std::string&)> make;
-    const char* says;
+    platform::FileFailure says;
     bool privileged = false;  // made only where the user may make it
   } kinds[] = {
-      {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; },
-       "Not a regular file"},
-      {"socket", MakeSocket, "Not a regular file"},
+      {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, kNotRegular},
+      {"socket", MakeSocket, kNotRegular},
       // The node of the system's null device, made here: should the save go
       // wrong, it replaces a node of the test's own.
       {"device",
        [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
-       "Not a regular file", true},
+       kNotRegular, true},
       {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; },
-       "Is a directory"},
+       SystemFailure(EISDIR)},
   };
   for (const auto& kind : kinds) {
     for (const bool throughLink : {false, true}) {
@@ -134,9 +212,9 @@ TEST_F(SafeFileTest, ASaveReplacesNothingButARegularFile) {
         fs::create_symlink("node.seznam", path);
       }
       const std::optional<Node> before = NodeAt(node);
-      std::string error;
-      EXPECT_FALSE(platform::WriteFileAtomically(path, "new", &error));
-      EXPECT_EQ(error, "Cannot save \"" + path + "\": " + kind.says);
+      platform::FileFailure failure;
+      EXPECT_FALSE(platform::WriteFileAtomically(path, "new", &failure));
+      EXPECT_EQ(failure, kind.says);
       EXPECT_EQ(NodeAt(node), before);
       if (throughLink) {
         EXPECT_TRUE(fs::is_symlink(path));
@@ -164,20 +242,19 @@ TEST_F(SafeFileTest, ANodeThatTookThePathDuringTheSaveIsLeftAsItIs) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     const std::optional<Node> pipe = NodeAt(path);
 
-    std::string error;
-    EXPECT_FALSE(file.Commit(&error));
-    EXPECT_EQ(error, "Cannot save \"" + path + "\": Not a regular file");
+    platform::FileFailure failure;
+    EXPECT_FALSE(file.Commit(&failure));
+    EXPECT_EQ(failure, kNotRegular);
     EXPECT_EQ(NodeAt(path), pipe);
     EXPECT_EQ(folder.Entries(), Names{"units.seznam"});
   }
 }
 
-TEST_F(SafeFileTest, MissingFolderFailsWithThePathInTheError) {
+TEST_F(SafeFileTest, MissingFolderFailsForThatReason) {
   const std::string path = folder_.PathOf("no/such/a.ini");
-  std::string error;
-  EXPECT_FALSE(platform::WriteFileAtomically(path, "x", &error));
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomically(path, "x", &failure));
+  EXPECT_EQ(failure, SystemFailure(ENOENT));
   EXPECT_TRUE(folder_.Entries().empty());
 }
 
@@ -192,23 +269,23 @@ TEST_F(SafeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   tight.rlim_cur = 4;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
 
-  std::string error;
-  const bool ok =
-      platform::WriteFileAtomically(folder_.PathOf("units.ini"), std::string(100000, 'x'), &error);
+  platform::FileFailure failure;
+  const bool ok = platform::WriteFileAtomically(folder_.PathOf("units.ini"),
+                                                std::string(100000, 'x'), &failure);
 
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(ok);
-  EXPECT_NE(error.find(folder_.PathOf("units.ini")), std::string::npos) << error;
+  EXPECT_EQ(failure, SystemFailure(EFBIG));
   EXPECT_EQ(platform::ReadWholeFile(folder_.PathOf("units.ini")), "old contents");
   EXPECT_EQ(folder_.Entries(), Names{"units.ini"});
 }
 
 TEST_F(SafeFileTest, FailedRenameLeavesNoTemporary) {
   fs::create_directories(folder_.PathOf("units.ini/inner"));
-  std::string error;
-  EXPECT_FALSE(platform::WriteFileAtomically(folder_.PathOf("units.ini"), "x", &error));
-  EXPECT_FALSE(error.empty());
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomically(folder_.PathOf("units.ini"), "x", &failure));
+  EXPECT_EQ(failure, SystemFailure(EISDIR));
   EXPECT_TRUE(fs::is_directory(folder_.PathOf("units.ini/inner")));
   EXPECT_EQ(folder_.Entries(), Names{"units.ini"});
 }
@@ -240,52 +317,51 @@ TEST_F(SafeFileTest, ReadFileAtMostReadsUpToTheLimitAndNoFurther) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = "left over";
-    std::string error;
-    EXPECT_EQ(platform::ReadFileAtMost(c.path, c.limit, text, error), c.result);
+    platform::FileFailure failure = kNotRegular;
+    EXPECT_EQ(platform::ReadFileAtMost(c.path, c.limit, text, failure), c.result);
     EXPECT_EQ(text, c.result == platform::FileRead::kRead ? std::string(kBinary.data(), 10) : "");
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(failure, platform::FileFailure{});
   }
 }
 
 // Only a regular file is read: a pipe nobody writes into is refused at once
-// instead of waiting for a writer, and a device, endless or not, is refused
-// too.
-TEST_F(SafeFileTest, ReadFileAtMostNamesThePathAndTheReasonOfAFailure) {
+// instead of waiting for a writer, and a socket or a device, endless or not,
+// is refused too.
+TEST_F(SafeFileTest, ReadFileAtMostSaysWhyItFailed) {
   const testing_support::UnwrittenFifo fifo(folder_.PathOf("roura"));
+  ASSERT_TRUE(MakeSocket(folder_.PathOf("zasuvka")));
   const struct {
     std::string path;
-    const char* says;
+    platform::FileFailure says;
     bool missing;
   } cases[] = {
-      {folder_.PathOf("missing"), "No such file or directory", true},
-      {folder_.Write("a.txt", "abc") + "/x", "Not a directory", true},
-      {folder_.Dir().string(), "Is a directory", false},
-      {fifo.Path(), "Not a regular file", false},
-      {"/dev/null", "Not a regular file", false},
-      {"/dev/zero", "Not a regular file", false},
+      {folder_.PathOf("missing"), SystemFailure(ENOENT), true},
+      {folder_.Write("a.txt", "abc") + "/x", SystemFailure(ENOTDIR), true},
+      {folder_.Dir().string(), SystemFailure(EISDIR), false},
+      {fifo.Path(), kNotRegular, false},
+      {folder_.PathOf("zasuvka"), kNotRegular, false},
+      {"/dev/null", kNotRegular, false},
+      {"/dev/zero", kNotRegular, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string text = "left over";
-    std::string error;
-    bool missing = !c.missing;
-    EXPECT_EQ(platform::ReadFileAtMost(c.path, 100000, text, error, &missing),
-              platform::FileRead::kFailed);
-    EXPECT_EQ(error, "Cannot read \"" + c.path + "\": " + c.says);
+    platform::FileFailure failure;
+    EXPECT_EQ(platform::ReadFileAtMost(c.path, 100000, text, failure), platform::FileRead::kFailed);
+    EXPECT_EQ(failure, c.says);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(missing, c.missing);
+    EXPECT_EQ(failure.Missing(), c.missing);
   }
   EXPECT_FALSE(fifo.FreedABlockedOpen()) << "an open waited for a writer";
 }
 
 TEST_F(SafeFileTest, AFileThatIsThereIsNotMissingWhenItIsRead) {
-  bool missing = true;
   std::string text;
-  std::string error;
-  EXPECT_EQ(platform::ReadFileAtMost(folder_.Write("a.txt", "abc"), 10, text, error, &missing),
+  platform::FileFailure failure = SystemFailure(ENOENT);
+  EXPECT_EQ(platform::ReadFileAtMost(folder_.Write("a.txt", "abc"), 10, text, failure),
             platform::FileRead::kRead);
   EXPECT_EQ(text, "abc");
-  EXPECT_FALSE(missing);
+  EXPECT_FALSE(failure.Missing());
 }
 
 }  // namespace

@@ -914,8 +914,7 @@ TEST_F(CteckaPN512Test, TheCodeTableIsSavedAsItsBytesAndAFailedSaveKeepsTheOldFi
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
                                  "Chyba při ukládání\nŠifrovací tabulku nelze uložit do "
                                  "souboru \"" +
-                                 path + "\": zápis do souboru selhal.\nCannot save \"" + path +
-                                 "\": write failed: File too large.\nSoubor zůstal beze změny."});
+                                 path + "\": soubor je příliš velký.\nSoubor zůstal beze změny."});
   ASSERT_FALSE(dialogs.Boxes().empty());
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);

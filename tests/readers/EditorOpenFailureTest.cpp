@@ -127,8 +127,8 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
       // Opens, but reading its first page fails.
       path = "/proc/self/mem";
       std::string text;
-      std::string error;
-      if (platform::ReadFileAtMost(path, 1000, text, error) != platform::FileRead::kFailed) {
+      platform::FileFailure failure;
+      if (platform::ReadFileAtMost(path, 1000, text, failure) != platform::FileRead::kFailed) {
         GTEST_SKIP() << path << " can be read here";
       }
       break;
@@ -161,9 +161,8 @@ TEST_P(EditorOpenFailureTest, SaysTheFileCannotBeReadAndWhyAndTheWindowKeepsItsV
   }
   if (fifo) EXPECT_FALSE(fifo->FreedABlockedOpen()) << "the open waited for a writer";
 
-  ASSERT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + path + "\" nelze přečíst.\nCannot read \"" +
-                                     path + "\": " + u.reason + ".\n" + c.unchanged});
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"Soubor \"" + path + "\" nelze přečíst: " +
+                                                      u.reason + ".\n" + c.unchanged});
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs.Boxes()[0].caption, "");
@@ -198,10 +197,10 @@ const OpenCase kOpens[] = {
 };
 
 const UnreadableCase kUnreadables[] = {
-    {"Folder", Unreadable::kFolder, "Is a directory"},
-    {"NoPermission", Unreadable::kNoPermission, "Permission denied"},
-    {"ReadError", Unreadable::kReadError, "Input/output error"},
-    {"Fifo", Unreadable::kFifo, "Not a regular file"},
+    {"Folder", Unreadable::kFolder, "je to složka"},
+    {"NoPermission", Unreadable::kNoPermission, "přístup odepřen"},
+    {"ReadError", Unreadable::kReadError, "chyba vstupu/výstupu"},
+    {"Fifo", Unreadable::kFifo, "není to obyčejný soubor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorOpenFailureTest,

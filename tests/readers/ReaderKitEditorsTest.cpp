@@ -229,9 +229,9 @@ TYPED_TEST(ReaderKitEditorTest, ACodeTableFileThatCannotBeReadSaysWhyAndTheTable
     const char* says;
   };
   const Case cases[] = {
-      {missing, "No such file or directory"},
-      {socketPath, "No such device or address"},
-      {directory, "Is a directory"},
+      {missing, "soubor nebo složka neexistuje"},
+      {socketPath, "není to obyčejný soubor"},
+      {directory, "je to složka"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -241,8 +241,7 @@ TYPED_TEST(ReaderKitEditorTest, ACodeTableFileThatCannotBeReadSaysWhyAndTheTable
     this->LoadTable(c.path);
 
     ASSERT_EQ(this->dialogs.Texts(),
-              std::vector<std::string>{"Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
-                                       c.path + "\": " + c.says +
+              std::vector<std::string>{"Soubor \"" + c.path + "\" nelze přečíst: " + c.says +
                                        ".\nŠifrovací tabulka zůstala beze změny."});
     EXPECT_EQ(this->dialogs.Boxes()[0].buttons, platform::mbOK);
     this->dialogs.Clear();

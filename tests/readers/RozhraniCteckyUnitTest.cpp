@@ -575,8 +575,9 @@ TEST_F(RozhraniCteckyTest, SettingsFileRoundTripKeepsOtherSections) {
 }
 
 // The save keeps an existing file's other sections, so a file it cannot read
-// is not replaced (its sections would be lost): one box says so and why, and
-// the file stays as it was. A pipe nobody writes into is not waited on.
+// is not replaced (its sections would be lost): the box of a failed save says
+// it was not saved and why, and the file stays as it was. A pipe nobody writes into is not waited
+// on.
 TEST_F(RozhraniCteckyTest, SaveIntoAFileThatCannotBeReadLeavesItAsItWas) {
   testing_support::TempFolder folder("rozhrani");
   const std::string kept = "[Jine]\r\nKlic=1\r\n\r\n[RozhraniCtecky]\r\nIDEdit=9\r\n";
@@ -590,9 +591,9 @@ TEST_F(RozhraniCteckyTest, SaveIntoAFileThatCannotBeReadLeavesItAsItWas) {
     std::string path;
     const char* says;
   } cases[] = {
-      {locked, "Permission denied"},
-      {fifo.Path(), "Not a regular file"},
-      {dir, "Is a directory"},
+      {locked, "přístup odepřen"},
+      {fifo.Path(), "není to obyčejný soubor"},
+      {dir, "je to složka"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -604,8 +605,8 @@ TEST_F(RozhraniCteckyTest, SaveIntoAFileThatCannotBeReadLeavesItAsItWas) {
       Click("SaveButton");
     }
     EXPECT_EQ(dialogs.Texts(),
-              std::vector<std::string>{"Soubor \"" + c.path + "\" nelze přečíst.\nCannot read \"" +
-                                       c.path + "\": " + c.says + ".\nSoubor zůstal beze změny."});
+              std::vector<std::string>{"Nastavení nelze uložit do souboru \"" + c.path +
+                                       "\": " + c.says + ".\nSoubor zůstal beze změny."});
     for (const testing_support::ShownBox& box : dialogs.Boxes()) {
       EXPECT_EQ(box.kind, platform::MsgKind::Error);
       EXPECT_EQ(box.buttons, platform::mbOK);

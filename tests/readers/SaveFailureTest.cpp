@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QPushButton>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,7 @@
 #include "kinds/UnitKind.h"
 #include "platform/SafeFile.h"
 #include "support/FailingWrites.h"
+#include "support/PermissionsBindRoot.h"
 #include "support/TempFolder.h"
 #include "support/UnwrittenFifo.h"
 
@@ -37,15 +39,13 @@ struct SaveCase {
   const char* what;
   // The line the box begins with, where the save has one of its own.
   const char* heading = "";
-  // Saved into what the file holds, which has to be read first.
-  bool merges = false;
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-enum class Failure { kNoFolder, kDiskFull, kPipe };
+enum class Failure { kNoFolder, kNoPermission, kDiskFull, kFolder, kPipe };
 
 struct FailureCase {
   const char* name;
@@ -102,6 +102,14 @@ TEST_P(SaveFailureTest, SaysWhatWasNotSavedAndWhyAndLeavesTheFile) {
     case Failure::kNoFolder:
       path = folder.PathOf("chybi/soubor.txt");
       break;
+    case Failure::kNoPermission:
+      ASSERT_EQ(mkdir(folder.PathOf("zamcena").c_str(), 0500), 0);
+      path = folder.PathOf("zamcena/soubor.txt");
+      break;
+    case Failure::kFolder:
+      ASSERT_EQ(mkdir(folder.PathOf("slozka.txt").c_str(), 0700), 0);
+      path = folder.PathOf("slozka.txt");
+      break;
     case Failure::kDiskFull:
       path = folder.Write("stary.txt", "[A]\r\n");
       break;
@@ -117,17 +125,22 @@ TEST_P(SaveFailureTest, SaysWhatWasNotSavedAndWhyAndLeavesTheFile) {
   {
     std::optional<testing_support::FailingWrites> diskFull;
     if (f.failure == Failure::kDiskFull) diskFull.emplace();
+    std::optional<testing_support::PermissionsBindRoot> bound;
+    if (f.failure == Failure::kNoPermission) bound.emplace();
     window->findChild<QPushButton*>(c.button)->click();
   }
 
   const std::string heading = *c.heading ? std::string(c.heading) + "\n" : "";
   const std::string says = heading + c.what + " nelze uložit do souboru \"" + path +
-                           "\": zápis do souboru selhal.\nCannot save \"" + path +
                            "\": " + f.reason + ".\nSoubor zůstal beze změny.";
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{says});
   EXPECT_EQ(dialogs.Boxes()[0].kind, platform::MsgKind::Error);
   EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbOK);
   EXPECT_EQ(folder.Entries(), entries) << "a file was made or a temporary one left";
+  if (f.failure == Failure::kNoPermission) {
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  if (f.failure == Failure::kFolder) EXPECT_TRUE(std::filesystem::is_empty(path));
   if (f.failure == Failure::kDiskFull) EXPECT_EQ(platform::ReadWholeFile(path), "[A]\r\n");
   if (pipe) {
     struct stat status {};
@@ -143,7 +156,7 @@ const SaveCase kSaves[] = {
     {"UnitList", Window::kMain, 1, "SaveBtn", "Seznam jednotek"},
     {"CardList", Window::kMain, 2, "SaveBtn", "Seznam karet"},
     {"RecordList", Window::kMain, 3, "SaveBtn", "Výpis přístupů"},
-    {"ReaderInterfaceSettings", Window::kEditor, 55, "SaveButton", "Nastavení", "", true},
+    {"ReaderInterfaceSettings", Window::kEditor, 55, "SaveButton", "Nastavení"},
     {"ReaderInterfaceCodeTable", Window::kEditor, 55, "BitBtn3", "Šifrovací tabulku", kSaveFailed},
     {"PN512Settings", Window::kEditor, 57, "SaveButton", "Nastavení"},
     {"PN512CodeTable", Window::kEditor, 57, "SaveSTBtn", "Šifrovací tabulku", kSaveFailed},
@@ -164,30 +177,23 @@ const SaveCase kSaves[] = {
     {"Gatel2015Cards", Window::kEditor, 50, "SaveButton", "Seznam karet"},
     {"Gatel2015Records", Window::kEditor, 50, "UlozitZaznamyBtn", "Seznam záznamů"},
     {"ChipList", Window::kChipList, 0, "SaveBtn", "Seznam čipů"},
-    {"Melody", Window::kMelody, 0, "SaveBtn", "Melodii", "", true},
+    {"Melody", Window::kMelody, 0, "SaveBtn", "Melodii"},
     {"TextLog", Window::kTextLog, 0, "SaveBtn", "Záznamy"},
 };
 
-// Each fails for root too.
+// Each fails for root too. A save into what the file holds, which reads it
+// first, fails as the others do: what cannot be read is not saved into.
 const FailureCase kFailures[] = {
-    {"NoFolder", Failure::kNoFolder, "cannot create a temporary file: No such file or directory"},
-    {"DiskFull", Failure::kDiskFull, "write failed: File too large"},
-    {"Pipe", Failure::kPipe, "Not a regular file"},
+    {"NoFolder", Failure::kNoFolder, "soubor nebo složka neexistuje"},
+    {"NoPermission", Failure::kNoPermission, "přístup odepřen"},
+    {"DiskFull", Failure::kDiskFull, "soubor je příliš velký"},
+    {"Folder", Failure::kFolder, "je to složka"},
+    {"Pipe", Failure::kPipe, "není to obyčejný soubor"},
 };
 
-// Every save with every failure; a save into what the file holds reads it
-// first, and a pipe there is a file it cannot read, not one it writes.
-std::vector<std::tuple<SaveCase, FailureCase>> Cases() {
-  std::vector<std::tuple<SaveCase, FailureCase>> cases;
-  for (const SaveCase& save : kSaves) {
-    for (const FailureCase& failure : kFailures) {
-      if (!(save.merges && failure.failure == Failure::kPipe)) cases.emplace_back(save, failure);
-    }
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SaveFailureTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Table, SaveFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(kSaves),
+                                            ::testing::ValuesIn(kFailures)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   std::get<1>(info.param).name;

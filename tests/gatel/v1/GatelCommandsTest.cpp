@@ -269,8 +269,8 @@ TEST_F(GatelCommandsTest, CodeTableFilesHoldTheEntrysTableAndAShortOneIsRefused)
   dialogs.AnswerNext(ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
-                                     "\": Is a directory.\nŠifrovací tabulka zůstala beze změny."});
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst: je to složka.\n" +
+                                     "Šifrovací tabulka zůstala beze změny."});
   EXPECT_EQ(UnitList[index].CodeTable, created);
 
   std::string other(256, '\0');

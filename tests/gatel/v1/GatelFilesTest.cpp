@@ -133,8 +133,8 @@ TEST_F(GatelFilesTest, AnOlderFileGivesTheBoxFromTheRegimeKey) {
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OtevritButton");
   EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
-                                     "\": Is a directory.\nNastavení zůstalo beze změny."});
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst: je to složka.\n" +
+                                     "Nastavení zůstalo beze změny."});
   EXPECT_EQ(Regime()->currentIndex(), 0);
 }
 

@@ -655,8 +655,8 @@ TEST_F(Gatel2015WindowTest, CodeTableCreatedSavedAndWrittenOverUsb) {
   dialogs.AnswerNext(platform::ModalResult::mrOK);
   Click("OtevritK");
   EXPECT_EQ(dialogs.Texts(),
-            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst.\nCannot read \"" + dir +
-                                     "\": Is a directory.\nŠifrovací tabulka zůstala beze změny."});
+            std::vector<std::string>{"Soubor \"" + dir + "\" nelze přečíst: je to složka.\n" +
+                                     "Šifrovací tabulka zůstala beze změny."});
   EXPECT_EQ(UnitList[0].CodeTable, created);
 }
 
