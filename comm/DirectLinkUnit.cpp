@@ -120,6 +120,8 @@ LinkUnit Check(const Scope& scope) {
   // Listed by the search on USB with its address never read: the unit there.
   if (ConnectionMode == cmGatelUsb && scope.id == 0) return LinkUnit::kSame;
   State& state = Gate();
+  // A unit renumbered by the command's own write tells its new address.
+  if (Known() && state.seen.address >= 0 && state.seen.address != scope.id) Forget();
   if (!Known()) {
     if (!LinkUp()) return LinkUnit::kUnknown;
     const std::int32_t address = AskAddress();

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -409,6 +410,39 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
     }
     Editor(c.route)->hide();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Unit 20 renumbered by its own editor's configuration write is still the
+// entry's unit: the end of configuration right after the write and the next
+// command reach it at its new address, asking nothing.
+TEST_F(DirectUnitTest, AUnitRenumberedByItsOwnWriteIsStillItsEntrysUnit) {
+  Choose(kGatelV2);
+  main->ConfigCB->setChecked(true);
+  main->AutoKonecCB->setChecked(true);
+  dialogs.AnswerNext(ModalResult::mrOK);
+  main->ProhledatBtn->click();
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{kOldFirmware});
+  dialogs.Clear();
+  ASSERT_EQ(Lines(), std::vector<std::string>{"20 Vstup USB"});
+  OpenFirstLine();
+  ASSERT_TRUE(Gatel2015Form->isVisible());
+
+  Gatel2015Form->findChild<QLineEdit*>(QStringLiteral("DevIDEdit"))->setText(QStringLiteral("22"));
+  const unsigned endsBefore = Unit20().ConfigurationEnds();
+  Click(Gatel2015Form, "ZapsatButton");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Unit20().Address(), 22);
+  EXPECT_EQ(Unit20().ConfigurationEnds(), endsBefore + 1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"22 Vstup USB"});
+
+  Click(Gatel2015Form, "PrecistKartyBtn");
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(Names(Grid(Route::Gatel2015Usb)),
+            (std::vector<std::string>{"Správce", "Jana Nováková", "Petr Dvořák"}));
 }
 
 }  // namespace
