@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -230,7 +231,14 @@ class SaveDialog : public QFileDialog {
     // A folder, picked in the list or named by what was typed, is opened as
     // Qt opens it.
     if (!nameEdit || !list || chosen.size() != 1 || QFileInfo(chosen[0]).isDir()) {
+      const QString shownBefore = directory().absolutePath();
       QFileDialog::accept();
+      // In the folder it opened, the name is typed afresh, not on after the
+      // folder's, and the folder's suggestions go with it.
+      if (nameEdit && isVisible() && directory().absolutePath() != shownBefore) {
+        if (QCompleter* completer = nameEdit->completer()) completer->popup()->hide();
+        nameEdit->clear();
+      }
       return;
     }
     const QString typed = nameEdit->text();

@@ -344,11 +344,23 @@ TEST(QtDialogsSaveFile, ATypedFolderNameOpensTheFolderAndAFileNameGetsTheExtensi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     NextDialog<QFileDialog> answer([&](QFileDialog* dialog) {
-      TypeNameAndSave(dialog, QString::fromUtf8(c.typed));
-      if (!c.opens) return;
+      if (!c.opens) {
+        TypeNameAndSave(dialog, QString::fromUtf8(c.typed));
+        return;
+      }
+      // As a user opens a folder: its name and Return.
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(edit);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      QTest::mouseClick(edit, Qt::LeftButton);
+      QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       ASSERT_TRUE(dialog->isVisible()) << "the dialog closed instead of opening the folder";
       EXPECT_EQ(dialog->directory().absolutePath(),
                 shown.absoluteFilePath(QString::fromUtf8(c.opens)));
+      // The folder's name is not left to be typed on, nor its suggestions open.
+      EXPECT_EQ(edit->text(), QString());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
       TypeNameAndSave(dialog, QStringLiteral("budova"));
     });
     std::string path;
