@@ -14,7 +14,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -89,6 +88,7 @@ enum class Press {
   kRightRelease,      // the right button released over the button
   kOnFirstCard,       // the button with the first card row selected
   kAutoIButtonTick,   // "Auto iButton" chosen, one tick of its poll, then "iButton"
+  kClose,             // the window closed
 };
 
 struct Command {
@@ -108,6 +108,7 @@ const Command kCommands[] = {
     {Window::Main, "ZapsatBtn", kV1Usb | kV2Usb},
     {Window::Main, "ZapsatMI", kV1Usb | kV2Usb, Press::kTrigger},
     {Window::Main, "KonecKonfBtn", kV1Usb | kV2Usb},
+    {Window::Main, "PrecistMI", kNone, Press::kTrigger},  // the list's units read
 
     {Window::FirstGeneration, "PrecistButton", kV1Usb},
     {Window::FirstGeneration, "ZapsatButton", kV1Usb},
@@ -133,6 +134,8 @@ const Command kCommands[] = {
     {Window::FirstGeneration, "PrecistK", kNone},
     {Window::FirstGeneration, "ZapsatK", kNone},
     {Window::FirstGeneration, "ProvestR", kNone},
+    // Closed with "Auto konec konfig" ticked, the editor ends its unit's configuration.
+    {Window::FirstGeneration, "", kNone, Press::kClose},
 
     {Window::Gatel2015, "PrecistButton", kDirect2015},
     {Window::Gatel2015, "ZapsatButton", kDirect2015},
@@ -167,6 +170,7 @@ const Command kCommands[] = {
     {Window::Gatel2015, "ChybaHodinBtn", kDirect2015},
     {Window::Gatel2015, "TestMainOsc", kDirect2015},
     {Window::Gatel2015, "TestSecOsc1", kDirect2015},
+    {Window::Gatel2015, "", kNone, Press::kClose},
 };
 
 std::string Name(const Command& command) {
@@ -181,6 +185,9 @@ std::string Name(const Command& command) {
     case Press::kRightRelease:
       name += " (right button)";
       break;
+    case Press::kClose:
+      name += "closed";
+      break;
     default:
       break;
   }
@@ -193,7 +200,10 @@ std::string Name(const Command& command) {
 // them that a command may change.
 struct UnitState {
   std::string unit;
+  sim::SimUnit* sim = nullptr;
   std::vector<Bytes> memories;
+  sim::SimUnitClock clock;
+  CodeTableArray codeTable{};
   std::vector<std::pair<std::string, std::string>> facts;
 };
 
@@ -204,12 +214,12 @@ std::string Str(const T& value) {
   return out.str();
 }
 
-UnitState StateOf(const std::string& name, const sim::SimUnit& unit) {
-  UnitState state{name, Memories(unit), {}};
+UnitState StateOf(const std::string& name, sim::SimUnit& unit) {
+  const sim::SimUnitClock& clock = unit.Clock();
+  UnitState state{name, &unit, Memories(unit), clock, unit.CodeTable(), {}};
   const auto fact = [&](const char* what, const std::string& value) {
     state.facts.emplace_back(what, value);
   };
-  const sim::SimUnitClock& clock = const_cast<sim::SimUnit&>(unit).Clock();
   fact("address", Str(int{unit.Address()}));
   fact("code table", std::string(unit.CodeTable().begin(), unit.CodeTable().end()));
   fact("clock", Str(clock.year) + "-" + Str(clock.month) + "-" + Str(clock.day) + " " +
@@ -256,8 +266,8 @@ sim::SimConfigurator& Configurator() {
 std::vector<UnitState> States() {
   std::vector<UnitState> states;
   for (int address : kBusUnits) {
-    const auto* unit = dynamic_cast<const sim::SimUnit*>(
-        Configurator().UnitAt(static_cast<std::uint8_t>(address)));
+    auto* unit =
+        dynamic_cast<sim::SimUnit*>(Configurator().UnitAt(static_cast<std::uint8_t>(address)));
     states.push_back(StateOf("bus unit " + std::to_string(address), *unit));
   }
   states.push_back(StateOfUnit5());
@@ -291,6 +301,23 @@ std::vector<std::string> Changes(const std::vector<UnitState>& before,
   return changes;
 }
 
+// Every unit as `saved` holds it again: its memories, clock and code table.
+void PutBack(const std::vector<UnitState>& saved) {
+  for (const UnitState& state : saved) {
+    state.sim->SetCodeTable(state.codeTable);
+    state.sim->SetClock(state.clock);
+    // In the order Memories gives them.
+    const sim::MemorySpace spaces[] = {sim::MemorySpace::Eeprom, sim::MemorySpace::Flash,
+                                       sim::MemorySpace::Records};
+    for (std::size_t m = 0; m < state.memories.size(); ++m) {
+      state.sim->Memory().Write(spaces[m], 0, state.memories[m]);
+    }
+    if (auto* gatel = dynamic_cast<sim::SimGatel2015*>(state.sim)) {
+      gatel->TakeConfigurationFromFlash();
+    }
+  }
+}
+
 // ---- The fixture ----------------------------------------------------------------------------
 
 class RouteTest : public DirectRouteFixture {
@@ -315,8 +342,8 @@ class RouteTest : public DirectRouteFixture {
   }
 
   // The windows the commands open: the configurator's settings are taken as
-  // proposed, the backlight dialog sets its values, the link test makes one
-  // test; any other window is closed and noted.
+  // proposed, the backlight dialog shows the hand's distance once and sets its
+  // values, the link test makes one test; any other window is closed and noted.
   void AnswerModalWindow() {
     QWidget* window = QApplication::activeModalWidget();
     if (!window || !window->isVisible() || answering_) return;
@@ -324,6 +351,7 @@ class RouteTest : public DirectRouteFixture {
     if (auto* settings = qobject_cast<TVorlenKonfigurator2SetForm*>(window)) {
       settings->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     } else if (auto* backlight = qobject_cast<TPodsvetleniForm*>(window)) {
+      backlight->Timer1Timer();
       backlight->NastavitBtn->click();
       backlight->BitBtn1->click();
     } else if (auto* quality = qobject_cast<TKvalitaBTForm*>(window)) {
@@ -404,6 +432,9 @@ class RouteTest : public DirectRouteFixture {
       dialogs.AnswerNext(Cautious(box.buttons));
     };
     switch (command.press) {
+      case Press::kClose:
+        window->close();
+        break;
       case Press::kTrigger: {
         auto* item = window->findChild<QAction*>(QString::fromUtf8(command.control));
         ASSERT_NE(item, nullptr);
@@ -544,6 +575,7 @@ TEST_P(RoutePairTest, NoCommandChangesAUnitThatIsNotTheEntrys) {
   const int row = RowOf(pair.unit);
   const Window editor = UnitList[row].Typ == dtGatel ? Window::FirstGeneration : Window::Gatel2015;
   Choose(Entry(pair.to));
+  const std::vector<UnitState> chosen = States();
 
   for (const Command& command : kCommands) {
     if (command.window != Window::Main && command.window != editor) continue;
@@ -556,7 +588,10 @@ TEST_P(RoutePairTest, NoCommandChangesAUnitThatIsNotTheEntrys) {
 
     Do(command);
 
-    EXPECT_EQ(Changes(before, States()), std::vector<std::string>{});
+    const std::vector<std::string> changes = Changes(before, States());
+    EXPECT_EQ(changes, std::vector<std::string>{});
+    // The next command meets the units as they were.
+    if (!changes.empty()) PutBack(chosen);
     const std::string& box = command.window == Window::Main ? pair.mainBox : pair.editorBox;
     if ((command.reach & ReachOf(pair.to)) != 0 && !box.empty()) {
       EXPECT_EQ(WithoutOldFirmware(dialogs.Texts()), std::vector<std::string>{box});
