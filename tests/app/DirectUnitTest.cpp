@@ -4,54 +4,23 @@
 // The program's own windows on the `default` scenario, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTableView>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
-#include "app/Startup.h"
-#include "comm/BluetoothLink.h"
-#include "comm/CipherUnit.h"
-#include "data/UnitKindCodes.h"
-#include "gatel/shared/CardGrid.h"
-#include "gatel/v1/GatelUnit.h"
-#include "gatel/v2015/Gatel2015Unit.h"
-#include "platform/Bluetooth.h"
-#include "platform/FtdiDriver.h"
-#include "sim/Scenarios.h"
-#include "sim/SimBootLoader.h"
-#include "sim/SimGatel2015.h"
-#include "sim/SimGatelUsb.h"
+#include "DirectRouteFixture.h"
 
 namespace {
 
+using namespace direct_route;
 using platform::ModalResult;
-using platform::MsgKind;
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr char kGatelV1[] = "Pristupovy system v.1";
-constexpr char kGatelV2[] = "Pristupovy system v.2";
-constexpr char kBluetooth[] = "Bluetooth";
-constexpr char kRadioOf21[] = "00:12:F3:A1:B2:C3";
-constexpr platform::BluetoothAddress kRadio21 = 0x0012F3A1B2C3;
-constexpr std::uint32_t kGatelV1Location = 0x2013;
-constexpr std::uint32_t kGatelV2Location = 0x2012;
 
 // Unit 20 answers on the link where unit 21 was chosen.
 constexpr char kUnit20NotUnit21[] =
     "Vybraný hardware je spojen s jiným zařízením (č. 20) než se zvoleným (č. 21).\r\n"
     "Nic nebylo přečteno ani zapsáno.";
-constexpr char kOldFirmware[] =
-    "Starý firmware v Gatel. Některé funkce nemusí být dostupné.\r\n"
-    "Je vhodné provést update firmware";
 
 enum class Route { FirstGenerationUsb, Gatel2015Usb, Gatel2015Bluetooth };
 
@@ -109,85 +78,8 @@ std::vector<std::string> Texts(const std::vector<T>& items) {
   return texts;
 }
 
-// The text's UTF-8 bytes somewhere in the memory.
-bool Holds(const Bytes& memory, const std::string& text) {
-  const Bytes bytes(text.begin(), text.end());
-  return std::search(memory.begin(), memory.end(), bytes.begin(), bytes.end()) != memory.end();
-}
-
-class DirectUnitTest : public ::testing::Test {
+class DirectUnitTest : public DirectRouteFixture {
  protected:
-  void SetUp() override {
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-    ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-    // The search's inquiry takes no time on the virtual clock.
-    dynamic_cast<sim::SimBluetooth&>(platform::TheBluetooth()).SetInquiryUnitMs(0);
-    AudioLibraryName = kMissingAudioLibrary;
-    dialogs.AnswerNext(ModalResult::mrIgnore);  // no sound library here
-    windows = CreateProgramWindows({QStringLiteral("GatelReader")});
-    main = windows.mainForm.get();
-    main->DeviceListTimerTimer();
-    // The search lists the units and reads their cards, nothing more.
-    main->RecordCB->setChecked(false);
-    main->ConfigCB->setChecked(false);
-    main->CardCB->setChecked(true);
-    dialogs.Clear();
-  }
-
-  void TearDown() override {
-    windows.mainForm.reset();
-    BTLink().Close();
-    if (IsLinkOpen()) CloseLink();
-    ConnectionMode = cmNone;
-    UnitList.clear();
-    platform::SetFtdiDriver(nullptr);
-    platform::SetBluetooth(nullptr);
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-    AccessStatus = 0;
-  }
-
-  // The user picks the hardware; the 2015 unit on USB warns of its old firmware.
-  void Choose(const char* hardware) {
-    const bool warns = std::string(hardware) == kGatelV2;
-    if (warns) dialogs.AnswerNext(ModalResult::mrOK);
-    main->DeviceSelect->setCurrentIndex(main->DeviceSelect->findText(QString::fromUtf8(hardware)));
-    EXPECT_EQ(dialogs.Texts(),
-              warns ? std::vector<std::string>{kOldFirmware} : std::vector<std::string>{});
-    dialogs.Clear();
-  }
-
-  // "Prohledat" over Bluetooth: the program learns the radio of unit 21.
-  void SearchBluetooth() {
-    Choose(kBluetooth);
-    ASSERT_EQ(ConnectionMode, cmBluetooth);
-    main->ProhledatBtn->click();
-    ASSERT_EQ(Lines(), std::vector<std::string>{"00:12:F3:A1:B2:C3 Vstup Bluetooth"});
-    ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
-  }
-
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < main->Vypis->count(); ++i) {
-      lines.push_back(main->Vypis->item(i)->text().toStdString());
-    }
-    return lines;
-  }
-
-  // The user's click on the first line of the list opens its editor.
-  void OpenFirstLine() {
-    main->Vypis->setCurrentRow(0);
-    main->VypisClick();
-  }
-
-  // The list as a search or a list file leaves it: this one entry.
-  void List(TSeznamZarizeni entry) {
-    UnitList = {std::move(entry)};
-    main->RefreshUnitList();
-    OpenFirstLine();
-  }
-
   static QWidget* Editor(Route route) {
     if (route == Route::FirstGenerationUsb) return GatelForm;
     return Gatel2015Form;
@@ -195,45 +87,6 @@ class DirectUnitTest : public ::testing::Test {
   static TCardGrid& Grid(Route route) {
     if (route == Route::FirstGenerationUsb) return *GatelForm->CardGrid();
     return *Gatel2015Form->CardGrid();
-  }
-  static void Click(QWidget* window, const char* button) {
-    window->findChild<QAbstractButton*>(QString::fromUtf8(button))->click();
-  }
-
-  // The user types `name` over `old` in the grid's cell.
-  static void Rename(TCardGrid& grid, const std::string& old, const std::string& name) {
-    QAbstractItemModel* model = grid.Grid()->model();
-    for (int r = 0; r < model->rowCount(); ++r) {
-      for (int c = 0; c < model->columnCount(); ++c) {
-        const QModelIndex cell = model->index(r, c);
-        if (cell.data().toString().toStdString() != old) continue;
-        EXPECT_TRUE(model->setData(cell, QString::fromStdString(name)));
-        return;
-      }
-    }
-    ADD_FAILURE() << "no cell " << old;
-  }
-
-  static std::vector<std::string> Names(const TCardGrid& grid) {
-    std::vector<std::string> names;
-    for (const CardRow& row : grid.Rows()) names.push_back(row.name);
-    return names;
-  }
-
-  // The scenario's units on the direct links.
-  static sim::SimGatel2015& Unit20() {
-    auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
-    auto& bootable =
-        dynamic_cast<sim::SimBootableUnit&>(*driver.DeviceAt(kGatelV2Location)->Endpoint());
-    return dynamic_cast<sim::SimGatel2015Usb&>(bootable.Application()).Unit();
-  }
-  static sim::SimGatel2015& Unit21() {
-    auto& radio = dynamic_cast<sim::SimBluetooth&>(platform::TheBluetooth());
-    return dynamic_cast<sim::SimGatel2015Bluetooth&>(*radio.DeviceAt(kRadio21)->Endpoint()).Unit();
-  }
-  static sim::SimUnit& Unit5() {
-    auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
-    return dynamic_cast<sim::SimGatelUsb&>(*driver.DeviceAt(kGatelV1Location)->Endpoint()).Unit();
   }
   static sim::SimUnit& UnitOn(Route route) {
     switch (route) {
@@ -246,30 +99,6 @@ class DirectUnitTest : public ::testing::Test {
     }
     return Unit21();
   }
-
-  // Every memory of the unit, byte for byte.
-  static std::vector<Bytes> Memories(const sim::SimUnit& unit) {
-    std::vector<Bytes> memories;
-    for (sim::MemorySpace space :
-         {sim::MemorySpace::Eeprom, sim::MemorySpace::Flash, sim::MemorySpace::Records}) {
-      memories.push_back(unit.Memory().Bytes(space));
-    }
-    return memories;
-  }
-
-  void ExpectTheOtherUnitBox(const std::string& text) {
-    ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
-    EXPECT_EQ(dialogs.Boxes()[0].text, text);
-    EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
-    EXPECT_EQ(dialogs.Boxes()[0].buttons, platform::mbAbort);
-  }
-
-  platform::ScopedVirtualClock clock;
-  testing_support::ScriptedDialogs dialogs;
-  ProgramWindows windows;
-  TMainForm* main = nullptr;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
 };
 
 // As a user tried it: unit 21's editor, opened after a Bluetooth search, with
