@@ -77,6 +77,19 @@ class StepwiseSearchTest : public MainFormTest {
                             std::make_shared<sim::SimGatel2015Bluetooth>(std::move(unit)));
   }
 
+  // `unit` alone over Bluetooth, or on USB with no radio, chosen as the hardware.
+  void ChooseGatel2015(std::shared_ptr<sim::SimGatel2015> unit, bool bluetooth) {
+    if (bluetooth) {
+      AddBluetoothUnit(kUnitAddress, std::move(unit));
+      Open(QString::fromLatin1(kBluetoothEntry));
+      return;
+    }
+    radio->SetRadioPresent(false);
+    ftdi->AddDevice(sim::kGatel2015UsbDescription, 0x51,
+                    std::make_shared<sim::SimGatel2015Usb>(std::move(unit)));
+    Open(QString::fromLatin1(sim::kGatel2015UsbDescription));
+  }
+
   // The unit of the default scenario, a phone and a notebook.
   std::shared_ptr<sim::SimGatel2015> AddDefaultBluetooth() {
     auto unit = sim::MakeGatel2015(21);
@@ -325,15 +338,7 @@ TEST_F(StepwiseSearchTest, TheGatel2015EditorWritesTheConfigurationTheSearchRead
     auto unit = sim::MakeGatel2015(21);
     unit->SetFirmwareDate(2019, 1, 10);
     unit->SetConfiguration(found);
-    if (route.bluetooth) {
-      AddBluetoothUnit(kUnitAddress, unit);
-      Open(QString::fromLatin1(kBluetoothEntry));
-    } else {
-      radio->SetRadioPresent(false);
-      ftdi->AddDevice(sim::kGatel2015UsbDescription, 0x51,
-                      std::make_shared<sim::SimGatel2015Usb>(unit));
-      Open(QString::fromLatin1(sim::kGatel2015UsbDescription));
-    }
+    ChooseGatel2015(unit, route.bluetooth);
     main_->ConfigCB->setChecked(true);
     // What the editor held from the unit it showed before.
     TKonfigurace before;
@@ -374,15 +379,7 @@ TEST_F(StepwiseSearchTest, TheUnitEitherSearchListedTakesItsEditorsDoorCommand) 
     auto unit = sim::MakeGatel2015(21);
     unit->SetDescription("Vstup B");
     unit->SetFirmwareDate(2019, 1, 10);
-    if (bluetooth) {
-      AddBluetoothUnit(kUnitAddress, unit);
-      Open(QString::fromLatin1(kBluetoothEntry));
-    } else {
-      radio->SetRadioPresent(false);
-      ftdi->AddDevice(sim::kGatel2015UsbDescription, 0x51,
-                      std::make_shared<sim::SimGatel2015Usb>(unit));
-      Open(QString::fromLatin1(sim::kGatel2015UsbDescription));
-    }
+    ChooseGatel2015(unit, bluetooth);
     main_->ConfigCB->setChecked(true);
     main_->ProhledatBtn->click();
     ASSERT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
