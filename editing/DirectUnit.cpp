@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "comm/Link.h"
 #include "data/UnitList.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
@@ -38,6 +39,10 @@ DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, Locke
     // Asking the unit talks to the device: the device-list timer is off meanwhile.
     const auto hold = HoldEditorDeviceCommand();
     unit = CheckLinkUnit();
+  }
+  // Only the bus and a direct link of the entry's own kind lead to its unit.
+  if (unit == LinkUnit::kNotDirect && ConnectionMode != cmConfigurator) {
+    unit = LinkUnit::kIncompatible;
   }
   const bool refused = unit == LinkUnit::kOther || unit == LinkUnit::kIncompatible ||
                        (unit == LinkUnit::kLocked && locked == LockedUnit::kRefuse);

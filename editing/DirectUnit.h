@@ -33,11 +33,13 @@ class DirectUnit {
  public:
   // From here to the end of the object, the exchanges are for entry
   // `index`'s unit. On a direct link its unit is checked first: when another
-  // unit answers there, or the hardware cannot reach the entry's kind,
-  // `command` (when given) gives its window back, one error box says why,
-  // and the object is false; so too for a locked unit, unless `locked` lets
-  // the command open it. A unit that does not answer leaves it true: the gate
-  // lets nothing through to it, and the command meets its own failure.
+  // unit answers there, or the hardware selected cannot reach the entry's
+  // kind (any connection but the bus and a direct link of that kind, none
+  // included), `command` (when given) gives its window back, one error box
+  // says why, and the object is false; so too for a locked unit, unless
+  // `locked` lets the command open it. A unit that does not answer leaves it
+  // true: the gate lets nothing through to it, and the command meets its own
+  // failure. An index outside the list names no unit and leaves it true.
   explicit DirectUnit(int index, EditorCommand* command = nullptr,
                       OtherUnit other = OtherUnit::kTell,
                       LockedUnit locked = LockedUnit::kRefuse);

@@ -208,11 +208,11 @@ bool TGatelForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TGatelForm::NastavitCasBtn1Click() {
   const int index = SelectedIndex();
-  if (index < 0 || !IsLinkOpen()) return;
-  LeaveAutoIButton();
+  if (index < 0) return;
   EditorCommand command(*this);
   const DirectUnit unit(index, &command);
-  if (!unit) return;
+  if (!unit || !IsLinkOpen()) return;
+  LeaveAutoIButton();
   const platform::DateTimeParts now =
       platform::DecodeDateTime(CurrentEditorServices()->LocalTime());
   const std::array<std::uint8_t, kClockBytes> clock{Bcd(now.second), Bcd(now.minute),
@@ -257,21 +257,24 @@ void TGatelForm::NastavitCasBtn1Click() {
 
 void TGatelForm::NastavitCasBtn1MouseUp() {
   const int index = SelectedIndex();
-  if (index < 0 || ConnectionMode != cmConfigurator || !IsLinkOpen()) return;
-  LeaveAutoIButton();
+  if (index < 0) return;
   EditorCommand command(*this);
+  const DirectUnit unit(index, &command);
+  if (!unit || ConnectionMode != cmConfigurator || !IsLinkOpen()) return;
+  LeaveAutoIButton();
   const auto clock = ReadClockBus(UnitList[static_cast<std::size_t>(index)].ID);
   command.Restore();
   if (clock) PlainMessage("Čas systému je: " + ClockText(clock->data(), false));
 }
 
 void TGatelForm::ZjistitCasBtnClick() {
-  if (!IsLinkOpen()) return;
+  const int index = SelectedIndex();
+  if (index < 0) return;
+  EditorCommand command(*this);
+  const DirectUnit unit(index, &command);
+  if (!unit || !IsLinkOpen()) return;
   LeaveAutoIButton();
   if (ConnectionMode == cmConfigurator) {
-    const int index = SelectedIndex();
-    if (index < 0) return;
-    EditorCommand command(*this);
     const auto clock = ReadClockBus(UnitList[static_cast<std::size_t>(index)].ID);
     command.Restore();
     // A unit that does not answer is said so, as on USB.
@@ -281,9 +284,6 @@ void TGatelForm::ZjistitCasBtnClick() {
     }
     PlainMessage("Čas v jednotce je: " + ClockText(clock->data(), true));
   } else if (ConnectionMode == cmGatelUsb) {
-    EditorCommand command(*this);
-    const DirectUnit unit(SelectedIndex(), &command);
-    if (!unit) return;
     ClearLinkError();
     std::array<std::uint8_t, kV1ClockAnswerLength> answer{};
     V1Exchange(V1Request(kV1ReadClock), answer, kV1ShortMs);
@@ -301,15 +301,20 @@ void TGatelForm::ZjistitCasBtnClick() {
 
 void TGatelForm::BitBtn1Click() {
   LeaveAutoIButton();
+  const int index = SelectedIndex();
+  if (index < 0) return;
+  EditorCommand command(*this);
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
-    const int index = SelectedIndex();
-    if (index < 0) return;
-    EditorCommand command(*this);
-    SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kBusOpenDoor, 0);
+    // The door opens without a word, so a command that no unit confirmed
+    // must say so: the configurator reports it sent even to an address where
+    // no unit is.
+    if (!SendBusCommandChecked(UnitList[static_cast<std::size_t>(index)].ID, kBusOpenDoor, 0)) {
+      command.Restore();
+      ErrorBox(kMsgUnitDoesNotAnswer);
+    }
   } else if (ConnectionMode == cmGatelUsb) {
-    EditorCommand command(*this);
-    const DirectUnit unit(SelectedIndex(), &command);
-    if (!unit) return;
     SendV1(V1Request(kV1OpenDoor));
   }
 }
@@ -408,19 +413,20 @@ void TGatelForm::ExistujeButtonClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   LeaveAutoIButton();
+  EditorCommand command(*this);
+  const DirectUnit unit(index, &command);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     std::int32_t day = 0;
     std::int32_t month = 0;
     std::int32_t year = 0;
-    BusResult version = brNoAnswer;
-    {
-      EditorCommand command(*this);
-      if (!CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, dtGatel,
-                                   "Přístupový systém Vorlen")) {
-        return;
-      }
-      version = ReadUnitVersion(UnitList[static_cast<std::size_t>(index)].ID, day, month, year);
+    if (!CheckUnitTypeAndVersion(UnitList[static_cast<std::size_t>(index)].ID, dtGatel,
+                                 "Přístupový systém Vorlen")) {
+      return;
     }
+    const BusResult version =
+        ReadUnitVersion(UnitList[static_cast<std::size_t>(index)].ID, day, month, year);
+    command.Restore();
     if (version != brOK) {
       Information(kMsgVersionNotFound);
       return;
@@ -428,12 +434,8 @@ void TGatelForm::ExistujeButtonClick() {
     WarnIfFirmwareIncompatible("Nekompatibilní verze firmware zařízení!", day, month, year);
   } else if (ConnectionMode == cmGatelUsb) {
     std::array<std::uint8_t, kV1FirmwareDateLength> answer{};
-    {
-      EditorCommand command(*this);
-      const DirectUnit unit(index, &command);
-      if (!unit) return;
-      V1Exchange(V1Request(kV1FirmwareDate), answer, kV1ShortMs, kFirmwareDatePauseMs);
-    }
+    V1Exchange(V1Request(kV1FirmwareDate), answer, kV1ShortMs, kFirmwareDatePauseMs);
+    command.Restore();
     if (answer[0] != kV1FirmwareDate) {
       ErrorBox("Čtení dat selhalo");
       // The list is emptied: no line may stay without its entry, and no

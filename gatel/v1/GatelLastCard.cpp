@@ -199,6 +199,10 @@ std::optional<TGatelForm::TakenCard> TGatelForm::TakeUnitUsbCard(bool& endAfter)
   return std::nullopt;
 }
 
+int TGatelForm::LastCardUnit() const {
+  return ConnectionMode != cmConfigurator && UsbRfidReaderSelected() ? -1 : SelectedIndex();
+}
+
 std::optional<TGatelForm::TakenCard> TGatelForm::TakeLastCard(int index, bool& endAfter) {
   endAfter = false;
   if (ConnectionMode == cmConfigurator) {
@@ -235,11 +239,11 @@ void TGatelForm::AppendTakenCard(const TakenCard& card) {
 }
 
 void TGatelForm::PridatPosledniBtnClick() {
-  if (!IsLinkOpen() || !CurrentEditorServices()) return;
+  if (!CurrentEditorServices()) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
-  const DirectUnit unit(SelectedIndex(), &command);
-  if (!unit) return;
+  const DirectUnit unit(LastCardUnit(), &command);
+  if (!unit || !IsLinkOpen()) return;
   bool endAfter = false;
   const auto card = TakeLastCard(SelectedIndex(), endAfter);
   if (!card) return;
@@ -249,11 +253,11 @@ void TGatelForm::PridatPosledniBtnClick() {
 
 void TGatelForm::NahraditBtnClick() {
   const int r = cardGrid_->CurrentRow();
-  if (!IsLinkOpen() || !CurrentEditorServices() || r < 1) return;
+  if (!CurrentEditorServices() || r < 1) return;
   // The progress window shown keeps the unit's waits from counting as stopped.
   EditorCommand command(*this);
-  const DirectUnit unit(SelectedIndex(), &command);
-  if (!unit) return;
+  const DirectUnit unit(LastCardUnit(), &command);
+  if (!unit || !IsLinkOpen()) return;
   bool endAfter = false;
   const auto card = TakeLastCard(SelectedIndex(), endAfter);
   if (!card) return;

@@ -187,9 +187,15 @@ void TGatelForm::ZapomenoutBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   EditorCommand command(*this);
-  if (!OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet, &command)) return;
+  // With no connection yet the selected hardware is opened first, and the
+  // command ends without a word when it stays closed; a connection that
+  // cannot reach the unit says so before the link is looked at.
+  if (ConnectionMode == cmNone &&
+      !OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet, &command)) {
+    return;
+  }
   const DirectUnit unit(index, &command);
-  if (!unit) return;
+  if (!unit || !OpenLinkOrTell(LinkNeed::kAnyConnection, LinkClosed::kQuiet, &command)) return;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(UnitList[static_cast<std::size_t>(index)].ID, kEndConfigModeCommand,
                         kEndConfigModeLevel)) {

@@ -186,6 +186,9 @@ class TGatelForm : public QWidget {
   // nothing after the source's own message. `endAfter`: configuration mode
   // is to be ended once the card is placed.
   std::optional<TakenCard> TakeLastCard(int index, bool& endAfter);
+  // The entry whose unit gives the last card: none (-1) when the USB RFID
+  // reader gives it.
+  int LastCardUnit() const;
   std::optional<TakenCard> TakeUnitBusCard(int index);
   std::optional<TakenCard> TakeConfiguratorCard(bool quietWithoutCard);
   std::optional<TakenCard> TakeUnitUsbCard(bool& endAfter);

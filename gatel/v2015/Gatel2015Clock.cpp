@@ -175,12 +175,13 @@ TGatel2015Form::ClockRoute TGatel2015Form::ClockTarget(bool leaveAutoIButton) {
   const int index = SelectedIndex();
   if (index < 0) return {};
   if (leaveAutoIButton) LeaveAutoIButton();
-  if (OnBus()) return {index, true};
-  return DirectLink(index) ? ClockRoute{index, false} : ClockRoute{};
+  const bool bus = OnBus();
+  return {index, bus, !bus && DirectLink(index)};
 }
 
 bool TGatel2015Form::ClockAccess(const ClockRoute& route) {
-  return route.bus ? BusLogin(route.index) : DirectPreparation(route.index);
+  if (route.bus) return BusLogin(route.index);
+  return route.direct && DirectPreparation(route.index);
 }
 
 void TGatel2015Form::ShowUnitTime(bool difference) {
@@ -189,7 +190,7 @@ void TGatel2015Form::ShowUnitTime(bool difference) {
   EditorCommand command(*this);
   const std::int32_t id = UnitList[route.index].ID;
   const DirectUnit reached = ReachUnit(route.index);
-  if (!reached) return;
+  if (!reached || !(route.bus || route.direct)) return;
   const platform::DateTimeParts pc = platform::DecodeDateTime(platform::Now());
   const UnitClock unit = route.bus ? ReadUnitClock(id) : ReadUnitClockDirect(id);
   command.Restore();
@@ -212,12 +213,14 @@ void TGatel2015Form::NastavitCasBtnClick() {
   if (route.index < 0) return;
   EditorCommand command(*this);
   const int index = route.index;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (route.bus) {
     if (!BusLogin(index, true)) return;
-  } else {
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
+  } else if (route.direct) {
     SuperModeLogin(index);  // the unit may take the time without it
+  } else {
+    return;
   }
   const platform::DateTimeParts now = NextWholeSecond();
   const UnitClock time{now.second, now.minute, now.hour,   now.day,
@@ -237,7 +240,8 @@ void TGatel2015Form::SerizeniHodinBtnClick() {
   const ClockRoute route = ClockTarget(true);
   if (route.index < 0) return;
   EditorCommand command(*this);
-  if (!ClockAccess(route)) return;
+  const DirectUnit unit = ReachUnit(route.index);
+  if (!unit || !ClockAccess(route)) return;
   const std::int32_t id = UnitList[route.index].ID;
   if (!StartClockCalibration(id)) {
     command.Restore();
@@ -272,7 +276,8 @@ void TGatel2015Form::ChybaHodinBtnClick() {
   const ClockRoute route = ClockTarget(true);
   if (route.index < 0) return;
   EditorCommand command(*this);
-  if (!ClockAccess(route)) return;
+  const DirectUnit unit = ReachUnit(route.index);
+  if (!unit || !ClockAccess(route)) return;
   const std::int32_t id = UnitList[route.index].ID;
   if (!SendClockService(id, kSubClockError)) ShowError(kMsgClockErrorFailed1);
   WaitTheMinute(kClockErrorText, kClockErrorMs);
@@ -302,7 +307,8 @@ void TGatel2015Form::OscillatorTest(std::uint8_t subCommand) {
   const ClockRoute route = ClockTarget(false);
   if (route.index < 0) return;
   EditorCommand command(*this);
-  if (!ClockAccess(route)) return;
+  const DirectUnit unit = ReachUnit(route.index);
+  if (!unit || !ClockAccess(route)) return;
   if (SendClockService(UnitList[route.index].ID, subCommand)) return;
   command.Restore();
   ShowError(kMsgOscillatorFailed);

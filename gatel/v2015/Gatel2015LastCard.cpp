@@ -205,8 +205,6 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitBusCard(int
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitDirectCard(int index,
                                                                                  bool replace) {
   const std::int32_t id = UnitList[index].ID;
-  const DirectUnit unit = ReachUnit(index);
-  if (!unit) return std::nullopt;
   SuperModeLogin(index);
   SendCommandNoAnswer(id, kShortCmdLastCard, 0);
   std::array<std::uint8_t, kFrameBufferSize> packet{};
@@ -221,6 +219,14 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeUnitDirectCard(
 }
 
 std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeLastCard(int index, bool replace) {
+  // The USB reader's card asks nothing of the unit.
+  if (ConnectionMode != cmConfigurator && UsbRfidReaderSelected()) {
+    const auto id = TakeUsbRfidLinkCard();
+    if (!id) return std::nullopt;
+    return TakenCard2015{CardTypeName(kRfid125CardType), *id, replace ? "U" : "C", false};
+  }
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return std::nullopt;
   if (ConnectionMode == cmConfigurator && IsLinkOpen()) {
     if (MenuDataVorlen->isChecked()) return TakeUnitBusCard(index);
     if (!MenuDataiButton->isChecked()) return std::nullopt;
@@ -230,11 +236,6 @@ std::optional<TGatel2015Form::TakenCard2015> TGatel2015Form::TakeLastCard(int in
       return std::nullopt;
     }
     return TakenCard2015{CardTypeName(card.type), card.id, "I", false};
-  }
-  if (ConnectionMode != cmConfigurator && UsbRfidReaderSelected()) {
-    const auto id = TakeUsbRfidLinkCard();
-    if (!id) return std::nullopt;
-    return TakenCard2015{CardTypeName(kRfid125CardType), *id, replace ? "U" : "C", false};
   }
   if ((ConnectionMode == cmGatel2015Usb && IsLinkOpen()) ||
       (ConnectionMode == cmBluetooth && UnitList[index].Typ == dtGatel2015)) {

@@ -198,12 +198,12 @@ void TGatel2015Form::ZapomenoutBtnClick() {
     return;
   }
   EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   const std::int32_t id = UnitList[index].ID;
   if (ConnectionMode == cmConfigurator) {
     if (!SendBusCommand(id, kBusCmdAccess, kLeaveConfigParameter)) ShowError(kMsgLeaveFailed);
   } else if (DirectLink(index)) {
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     SendCommandNoAnswer(id, kBusCmdAccess, kLeaveConfigParameter);
   }
@@ -354,6 +354,8 @@ void TGatel2015Form::ZapsatKClick() {
   if (index < 0 || !CurrentEditorServices()) return;
   LeaveAutoIButton();
   const EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     const CodeTableArray kept = UnitList[index].CodeTable;
     for (;;) {
@@ -390,8 +392,6 @@ void TGatel2015Form::ZapsatKClick() {
     progress.SetMax(ProgressBar::Gauge1, 100);
     progress.SetPosition(ProgressBar::Gauge1, 0);
     progress.Show();
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     WriteCodeTable(index);
   }
 }

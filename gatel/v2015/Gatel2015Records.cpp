@@ -372,12 +372,12 @@ void TGatel2015Form::SmazatZaznamyBtnClick() {
   if (index < 0) return;
   EditorCommand command(*this);
   if (!OpenLinkOrTell(LinkNeed::kFtdiConnections, LinkClosed::kTell, &command)) return;
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
     EraseRecordsBus(index);
   } else if (DirectLink(index)) {
     if (!std::filesystem::exists(kSuperModeKeyFileName)) return;
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     if (!SuperModeLogin(index)) {
       ShowError(kMsgNoRights);
       return;

@@ -26,8 +26,6 @@ bool TGatel2015Form::BusLogin(int index, bool silent) {
 }
 
 bool TGatel2015Form::DirectPreparation(int index) {
-  const DirectUnit unit = ReachUnit(index);
-  if (!unit) return false;
   SuperModeLogin(index);  // the unit may still open without super mode
   if (OpenUnit(UnitList[index].ID) == 0) return true;
   ShowError(kMsgConfigInitFailed);

@@ -234,14 +234,17 @@ class TGatel2015Form : public QWidget {
   void ConnectCommands();
   void ConnectUnitCommands();
   void ConnectClock();
-  // The selected unit of a clock command and its route; index -1 when the
-  // command does nothing (no line selected, or no route to the unit).
+  // The selected unit of a clock command and its route: the bus, the direct
+  // link, or neither (the unit's head then says why, or a link is closed);
+  // index -1 when no line is selected.
   struct ClockRoute {
     int index = -1;
     bool bus = false;
+    bool direct = false;
   };
   ClockRoute ClockTarget(bool leaveAutoIButton);
-  // The bus login or the direct preparation; false when the command ends.
+  // Under the unit's head: the bus login or the direct preparation; false
+  // when the command ends.
   bool ClockAccess(const ClockRoute& route);
   void ShowUnitTime(bool difference);
   void OscillatorTest(std::uint8_t subCommand);
@@ -269,12 +272,13 @@ class TGatel2015Form : public QWidget {
   // The main window's login at kCommandLevel; a lower level gives "Nemáte
   // oprávnění" (nothing when `silent`) and false.
   bool BusLogin(int index, bool silent = false);
-  // Reconnect on Bluetooth, the super-mode login (whatever it brings) and the
-  // unit opened; false after "Chyba inicializace konfigurace" when it does not open.
+  // Under the unit's head (ReachUnit): the super-mode login (whatever it
+  // brings) and the unit opened; false after "Chyba inicializace konfigurace"
+  // when it does not open.
   bool DirectPreparation(int index);
   // An enciphered command to entry `index` under the entry's own code table,
-  // on the bus or the direct link (reconnecting on Bluetooth first); false
-  // with any other connection, else as SendEncipheredCommand.
+  // on the bus or the direct link, under the command's head (ReachUnit);
+  // false with any other connection, else as SendEncipheredCommand.
   bool SendEncipheredToUnit(int index, const EncipheredCommand& command);
 
   // Sends command 5 with parameter 0 when "Auto konec konfig" is ticked.

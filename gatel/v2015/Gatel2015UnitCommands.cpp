@@ -142,8 +142,10 @@ void TGatel2015Form::ExistujeButtonClick() {
   if (index < 0) return;
   LeaveAutoIButton();
   const std::int32_t id = UnitList[index].ID;
+  const EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
-    const EditorCommand command(*this);
     if (!CheckUnitTypeAndVersion(id, dtGatel2015, kTypeName2015)) return;
     std::int32_t day = 0, month = 0, year = 0;
     if (ReadUnitVersion(id, day, month, year) != brOK) {
@@ -152,9 +154,6 @@ void TGatel2015Form::ExistujeButtonClick() {
     }
     WarnIfFirmwareIncompatible(kMsgIncompatibleFirmware, day, month, year);
   } else if (DirectLink(index)) {
-    const EditorCommand command(*this);
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     std::string date;
     ReadFirmwareDate(kGenerationGatel2015, date);
     if (date.empty()) {
@@ -178,8 +177,10 @@ void TGatel2015Form::ResetBtnClick() {
   const std::int32_t id = UnitList[index].ID;
   Packet packet{};
   PutHead(packet, kPtCommand, id, kResetPacketLength, kBusCmdReset);
+  const EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
-    const EditorCommand command(*this);
     if (EnterConfigMode(id) != brOK) {
       PlainMessage(kMsgResetInitFailed);
       return;
@@ -191,9 +192,6 @@ void TGatel2015Form::ResetBtnClick() {
     AddFrameChecksum(frame);
     SendFrame(frame.data());
   } else if (DirectLink(index)) {
-    const EditorCommand command(*this);
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     if (ConnectionMode == cmGatel2015Usb) PurgeLink();
     SetPacketChecksum(packet.data());
     SendPacket(packet.data(), kResetPacketLength);
@@ -206,8 +204,6 @@ bool TGatel2015Form::SendEncipheredToUnit(int index, const EncipheredCommand& co
   if (index < 0 || index >= static_cast<int>(UnitList.size())) return false;
   const bool bus = ConnectionMode == cmConfigurator;
   if (!bus && !DirectLink(index)) return false;
-  const DirectUnit unit = ReachUnit(index);
-  if (!unit) return false;
   // Under the unit's own table, whatever table the last run left current.
   const TSeznamZarizeni& entry = UnitList[index];
   return SendEncipheredCommand(index, entry.ID, EntryCipherTable(entry.CodeTable), command);
@@ -217,6 +213,8 @@ void TGatel2015Form::OtevritDvereBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   const EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   SendEncipheredToUnit(index, DoorCommand(kCmdOpenDoor2015, Firmware(kFwOpenDoorText2015), {}));
 }
 
@@ -224,6 +222,8 @@ void TGatel2015Form::PouzitCteckuBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
   const EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   const auto reader = static_cast<std::uint8_t>(ui->PouzitCteckuEdit->value());
   SendEncipheredToUnit(index,
                        DoorCommand(kCmdSetReader2015, Firmware(kFwSetReaderText2015), {reader}));
@@ -232,11 +232,10 @@ void TGatel2015Form::PouzitCteckuBtnClick() {
 void TGatel2015Form::PingBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
-  const bool bus = ConnectionMode == cmConfigurator;
-  if (!bus && !DirectLink(index)) return;
   const EditorCommand command(*this);
   const DirectUnit unit = ReachUnit(index);
-  if (!unit) return;
+  const bool bus = ConnectionMode == cmConfigurator;
+  if (!unit || (!bus && !DirectLink(index))) return;
   const std::int32_t id = UnitList[index].ID;
   Packet packet{};
   PutHead(packet, kPtCommand, id, kPingPacketLength, kCmdPing);
@@ -283,17 +282,16 @@ void TGatel2015Form::ConfigBTBntClick() {
   // The window stays shown (disabled) while the module is set up: hiding it
   // would drop the Bluetooth link the answer comes back on.
   bool done = false;
+  EditorCommand command(*this);
+  const DirectUnit unit = ReachUnit(index);
+  if (!unit) return;
   if (ConnectionMode == cmConfigurator) {
-    const EditorCommand command(*this);
     if (!BusLogin(index)) return;
     std::array<std::uint8_t, kFrameBufferSize> frame{};
     frame[kFrameHeaderBusPacket + kPktLength] = kBluetoothSetupLength;
     frame[kFrameHeaderBusPacket + kPktData] = kSubBluetoothSetup;
     done = SendCmd12(frame, id, kAnswerDone, kBluetoothSetupMs);
   } else if (DirectLink(index)) {
-    const EditorCommand command(*this);
-    const DirectUnit unit = ReachUnit(index);
-    if (!unit) return;
     ObtainAccess(index, kCommandLevel);
     if ((AccessStatus & 0x0F) < kCommandLevel) {
       ShowError(kMsgCommandNoPermission);
@@ -309,6 +307,7 @@ void TGatel2015Form::ConfigBTBntClick() {
   } else {
     return;
   }
+  command.Restore();
   PlainMessage(done ? kMsgBluetoothDone : kMsgBluetoothFailed);
 }
 

@@ -36,6 +36,8 @@ class GatelEditorTest : public MainFormTest {
   void SetUp() override {
     radio->SetRadioPresent(false);
     configurator = std::make_shared<sim::SimConfigurator>();
+    // As on a site's bus, the units confirm what they get.
+    configurator->SetDeliveryConfirmation(true);
     sim::LoadGen1Sample(*plain, "Brana sever", platform::DefaultPassword());
     plain->SetCodeTable(platform::DefaultCodeTableBytes());
     configurator->AddUnit(plain);
