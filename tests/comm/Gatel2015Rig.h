@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -169,8 +170,8 @@ class Gatel2015Rig {
   std::shared_ptr<sim::SimGatel2015Bluetooth> btEndpoint;
   std::shared_ptr<sim::SimConfigurator> configurator;
   // The protocol is spoken with the one simulated unit on the link, whatever
-  // its address.
-  const ForAnyUnit anyUnit;
+  // its address; the tests of that rule itself take it away.
+  std::optional<ForAnyUnit> anyUnit{std::in_place};
   sim::SimFtdiDevice* usb = nullptr;
   sim::SimFtdiDevice* configuratorDevice = nullptr;
   sim::SimBluetoothDevice* bt = nullptr;
