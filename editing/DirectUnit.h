@@ -41,8 +41,7 @@ class DirectUnit {
   // true: the gate lets nothing through to it, and the command meets its own
   // failure. An index outside the list names no unit and leaves it true.
   explicit DirectUnit(int index, EditorCommand* command = nullptr,
-                      OtherUnit other = OtherUnit::kTell,
-                      LockedUnit locked = LockedUnit::kRefuse);
+                      OtherUnit other = OtherUnit::kTell, LockedUnit locked = LockedUnit::kRefuse);
   explicit operator bool() const { return reached_; }
 
  private:

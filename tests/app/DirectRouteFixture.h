@@ -29,6 +29,7 @@
 #include "platform/FtdiDriver.h"
 #include "sim/Scenarios.h"
 #include "sim/SimBootLoader.h"
+#include "sim/SimConfigurator.h"
 #include "sim/SimGatel2015.h"
 #include "sim/SimGatelUsb.h"
 
@@ -36,6 +37,8 @@ namespace direct_route {
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline constexpr char kConfigurator[] = "Vorlen configurator v2";
+inline constexpr std::uint32_t kConfiguratorLocation = 0x2011;
 inline constexpr char kGatelV1[] = "Pristupovy system v.1";
 inline constexpr char kGatelV2[] = "Pristupovy system v.2";
 inline constexpr char kBluetooth[] = "Bluetooth";
@@ -72,6 +75,12 @@ inline std::vector<std::string> Names(const TCardGrid& grid) {
   std::vector<std::string> names;
   for (const CardRow& row : grid.Rows()) names.push_back(row.name);
   return names;
+}
+
+// The scenario's configurator, with the bus behind it.
+inline sim::SimConfigurator& Configurator() {
+  auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
+  return dynamic_cast<sim::SimConfigurator&>(*driver.DeviceAt(kConfiguratorLocation)->Endpoint());
 }
 
 // The scenario's units on the direct links.

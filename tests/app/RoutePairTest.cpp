@@ -32,8 +32,6 @@ namespace {
 using namespace direct_route;
 using platform::ModalResult;
 
-constexpr char kConfigurator[] = "Vorlen configurator v2";
-constexpr std::uint32_t kConfiguratorLocation = 0x2011;
 // The units on the scenario's bus.
 constexpr int kBusUnits[] = {3, 4, 12, 40, 41, 42, 43, 44, 61};
 
@@ -255,11 +253,6 @@ UnitState StateOfUnit5() {
   }
   state.facts.emplace_back("USB texts", Str(link.Texts().size()));
   return state;
-}
-
-sim::SimConfigurator& Configurator() {
-  auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
-  return dynamic_cast<sim::SimConfigurator&>(*driver.DeviceAt(kConfiguratorLocation)->Endpoint());
 }
 
 // Every unit of the scenario.

@@ -5,25 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QComboBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <string>
 #include <vector>
 
-#include "MainFormFixture.h"
+#include "DirectRouteFixture.h"
 #include "NextDialog.h"
 #include "app/NastaveniKonf2Unit.h"
-#include "app/Startup.h"
-#include "comm/BluetoothLink.h"
-#include "comm/CipherUnit.h"
-#include "data/UnitKindCodes.h"
-#include "gatel/shared/CardGrid.h"
-#include "gatel/v1/GatelUnit.h"
-#include "gatel/v2015/Gatel2015Unit.h"
-#include "platform/Bluetooth.h"
-#include "platform/FtdiDriver.h"
-#include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 
 namespace {
@@ -37,7 +25,7 @@ enum class Hardware { kNone, kConfigurator, kGatelV1Usb, kBluetooth };
 const char* HardwareEntry(Hardware hardware) {
   switch (hardware) {
     case Hardware::kConfigurator:
-      return "Vorlen configurator v2";
+      return direct_route::kConfigurator;
     case Hardware::kGatelV1Usb:
       return "Pristupovy system v.1";
     case Hardware::kBluetooth:
@@ -62,7 +50,6 @@ std::int32_t ModeOf(Hardware hardware) {
   return cmNone;
 }
 
-constexpr std::uint32_t kConfiguratorLocation = 0x2011;
 constexpr char kCompatibleHardware[] = "Vyberte kompatibilní hardware";
 constexpr char kNoAnswer[] = "Zařízení neodpovídá";
 
@@ -120,35 +107,10 @@ std::string Describe(const std::vector<testing_support::ShownBox>& boxes) {
   return text.empty() ? "no box" : text;
 }
 
-class UnreachableUnitTest : public ::testing::Test {
+class UnreachableUnitTest : public direct_route::DirectRouteFixture {
  protected:
-  void SetUp() override {
-    savedTable = CurrentCodeTable;
-    savedPassword = AccessPassword;
-    ASSERT_TRUE(sim::InstallScenario("default", nullptr));
-    AudioLibraryName = kMissingAudioLibrary;
-    dialogs.AnswerNext(ModalResult::mrIgnore);  // no sound library here
-    windows = CreateProgramWindows({QStringLiteral("GatelReader")});
-    main = windows.mainForm.get();
-    main->DeviceListTimerTimer();
-    dialogs.Clear();
-  }
-
-  void TearDown() override {
-    windows.mainForm.reset();
-    BTLink().Close();
-    if (IsLinkOpen()) CloseLink();
-    ConnectionMode = cmNone;
-    UnitList.clear();
-    platform::SetFtdiDriver(nullptr);
-    platform::SetBluetooth(nullptr);
-    CurrentCodeTable = savedTable;
-    AccessPassword = savedPassword;
-    AccessStatus = 0;
-  }
-
   // The user picks the hardware (again: a command before may have dropped it).
-  void Choose(Hardware hardware) {
+  void ChooseHardware(Hardware hardware) {
     const int wanted =
         hardware == Hardware::kNone
             ? -1
@@ -166,10 +128,7 @@ class UnreachableUnitTest : public ::testing::Test {
   // The list as a search or a list file leaves it; a click on its line opens
   // the editor, and the card in it is the grid's current row.
   QWidget* Open(const TSeznamZarizeni& entry) {
-    UnitList = {entry};
-    main->RefreshUnitList();
-    main->Vypis->setCurrentRow(0);
-    main->VypisClick();
+    List(entry);
     if (entry.Typ == dtGatel) {
       GatelForm->CardGrid()->Select(1, 1);
       return GatelForm;
@@ -181,7 +140,7 @@ class UnreachableUnitTest : public ::testing::Test {
   // Unit 3 as a search of the bus lists it, its configuration read there, so
   // that the editor's checks pass it for a write.
   TSeznamZarizeni GatelReadOnTheBus() {
-    Choose(Hardware::kConfigurator);
+    ChooseHardware(Hardware::kConfigurator);
     QWidget* editor = Open(GatelOnTheBus());
     editor->findChild<QAbstractButton*>(QStringLiteral("PrecistButton"))->click();
     EXPECT_TRUE(dialogs.Boxes().empty()) << Describe(dialogs.Boxes());
@@ -193,7 +152,7 @@ class UnreachableUnitTest : public ::testing::Test {
   void Check(const Route& route) {
     for (const auto& [command, box] : route.commands) {
       SCOPED_TRACE(std::string(route.name) + ": " + command);
-      Choose(route.hardware);
+      ChooseHardware(route.hardware);
       QWidget* editor = Open(route.entry);
       ASSERT_TRUE(editor->isVisible());
       auto* button = editor->findChild<QAbstractButton*>(QString::fromUtf8(command));
@@ -213,21 +172,10 @@ class UnreachableUnitTest : public ::testing::Test {
     }
   }
 
-  static sim::SimConfigurator& Configurator() {
-    auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
-    return dynamic_cast<sim::SimConfigurator&>(*driver.DeviceAt(kConfiguratorLocation)->Endpoint());
-  }
-
-  platform::ScopedVirtualClock clock;
-  testing_support::ScriptedDialogs dialogs;
   // The configurator's settings window, shown at its first opening.
   EveryDialog<TVorlenKonfigurator2SetForm> settingsWindow{[](TVorlenKonfigurator2SetForm* window) {
     window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
   }};
-  ProgramWindows windows;
-  TMainForm* main = nullptr;
-  CodeTableArray savedTable{};
-  std::string savedPassword;
 };
 
 const Box kIncompatible{kCompatibleHardware};
@@ -312,17 +260,15 @@ TEST_F(UnreachableUnitTest, TheBusDoorCommandNoUnitTookSaysSo) {
   Check(
       {"USB entry, address 5", Hardware::kConfigurator, GatelOnUsb(5), {{"BitBtn1", {kNoAnswer}}}});
 
-  Choose(Hardware::kConfigurator);
+  ChooseHardware(Hardware::kConfigurator);
   QWidget* editor = Open(GatelOnTheBus());
-  const auto& sent = Configurator().BusPackets();
+  const auto& sent = direct_route::Configurator().BusPackets();
   const std::size_t before = sent.size();
   editor->findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
   EXPECT_TRUE(dialogs.Boxes().empty()) << Describe(dialogs.Boxes());
   ASSERT_GT(sent.size(), before);
-  // The short command 6 to unit 3, by hand: [3, 3, 255, 8, 6, 6, 0, sum].
-  const sim::Packet door = sent[before].packet;
-  ASSERT_EQ(door.size(), 8u);
-  EXPECT_EQ((sim::Packet{door.begin(), door.end() - 1}), (sim::Packet{3, 3, 255, 8, 6, 6, 0}));
+  // The short command 6 to unit 3, by hand, its sum 281 mod 256.
+  EXPECT_EQ(sent[before].packet, (sim::Packet{3, 3, 255, 8, 6, 6, 0, 0x19}));
 }
 
 }  // namespace
