@@ -35,7 +35,6 @@ struct State {
   std::vector<Scope> scopes;
   Seen seen;
   std::uint64_t link = 0;
-  std::int32_t lastAddress = -1;
   bool asking = false;  // the gate's own questions go out unchecked
 };
 
@@ -130,7 +129,6 @@ LinkUnit Check(const Scope& scope) {
     state.seen = Seen{true, state.link, ConnectionMode, address};
   }
   if (state.seen.address == kLockedAddress) return LinkUnit::kLocked;
-  state.lastAddress = state.seen.address;
   return state.seen.address == scope.id ? LinkUnit::kSame : LinkUnit::kOther;
 }
 
@@ -166,7 +164,7 @@ LinkUnit CheckLinkUnit() {
 }
 
 std::int32_t LinkUnitAddress() {
-  return Gate().lastAddress;
+  return Gate().seen.address;
 }
 
 bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {

@@ -7,7 +7,8 @@
 //    description, a first-generation unit's address byte), or unlocks a
 //    first-generation unit so that it can tell its address;
 //  - inside a ForUnit scope whose unit the one on the link has shown itself
-//    to be (the gate asks it, once a scope and link, when it does not know);
+//    to be (the gate asks it once a command and link, and again when the
+//    scope names another address: the command may have renumbered it);
 //  - inside a ForAnyUnit scope (the search, the firmware update: they work
 //    with whatever unit the user has put on the link).
 // Outside every scope a Gatel 2015 request counts as named for the unit it is
@@ -51,7 +52,7 @@ class ForAnyUnit {
 // The unit on the link against the innermost scope's, asking the unit when
 // that is not known yet. kNotDirect outside a ForUnit scope.
 LinkUnit CheckLinkUnit();
-// The address the unit on the link told last (valid after kOther).
+// The address the unit on the link told (after kOther, while its scope lasts).
 std::int32_t LinkUnitAddress();
 
 // The gate: true when `count` bytes of a request may go out on the present
