@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -58,11 +57,16 @@ bool CannotSwap(int err) {
   return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
-std::string TempSuffix() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = std::random_device{}();
-  return ".tmp" + std::to_string(getpid()) + "-" + std::to_string(seed) + "-" +
-         std::to_string(counter++);
+// The temporary file's name is short and of its own: the target's name and
+// more would pass the longest name the file system takes. It is random and
+// made only where nothing is (O_EXCL), so that it meets no other file.
+std::string TempName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name = ".";
+  for (int i = 0; i < 12; ++i) name += kLetters[pick(random)];
+  return name + ".tmp";
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -115,7 +119,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) {
   }
 
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = (dir / ("." + target.filename().string() + TempSuffix())).string();
+    temp_ = (dir / TempName()).string();
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) {
       const int openErr = errno;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,45 @@ TEST_F(MainFilesTest, UlozitThroughALinkWhoseFileWasMovedAwaySavesWhereItPoints)
     }
   }
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"jinam", "odkaz.seznam"}));
+}
+
+// Each file kind saves under any name the file system takes, up to its
+// longest (255 bytes, a Czech letter being two).
+TEST_F(MainFilesTest, UlozitSavesUnderTheLongestNameTheFileSystemTakes) {
+  TMainForm& main = CreateForm();
+  UnitList = ThreeUnits();
+  std::string czech;
+  for (int i = 0; i < 125; ++i) czech += "ř";
+  const struct {
+    int item;
+    std::string name;
+    std::size_t bytes;
+  } cases[] = {
+      {1, std::string(233, 'j') + ".seznam", 240},
+      {1, std::string(248, 'j') + ".seznam", 255},
+      {2, czech + ".csv", 254},
+      {2, czech + "k.csv", 255},
+      {3, std::string(251, 'p') + ".csv", 255},
+  };
+  std::vector<std::string> saved;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + ", " + std::to_string(c.bytes) + " bytes");
+    ASSERT_EQ(c.name.size(), c.bytes);
+    dialogs.Clear();
+    const std::string path = folder_.PathOf(c.name);
+    dialogs.AnswerNextFile(path, c.item);
+    main.SaveBtn->click();
+    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    const std::string bytes = ReadFile(path);
+    if (c.item == 1) {
+      EXPECT_EQ(bytes.rfind("[Zarizeni 3]\r\n", 0), 0u) << bytes;
+    } else {
+      EXPECT_EQ(bytes, c.item == 2 ? kCardFile : kRecordFile);
+    }
+    saved.push_back(c.name);
+  }
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(folder_.Entries(), saved);
 }
 
 TEST_F(MainFilesTest, OtevritImportsCardsIntoTheListOrAsNewUnitsOfTheirKind) {

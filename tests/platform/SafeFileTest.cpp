@@ -250,6 +250,58 @@ TEST_F(SafeFileTest, ANodeThatTookThePathDuringTheSaveIsLeftAsItIs) {
   }
 }
 
+// Any name the file system takes is saved, up to its longest (255 bytes, a
+// Czech letter being two): the temporary file beside it does not lengthen the
+// name. A byte more is refused for the name itself.
+TEST_F(SafeFileTest, SavesUnderTheLongestNameTheFileSystemTakes) {
+  ASSERT_GE(pathconf(folder_.Dir().c_str(), _PC_NAME_MAX), 255);
+  std::string czech;
+  for (int i = 0; i < 124; ++i) czech += "č";
+  const std::vector<std::string> names = {
+      std::string(233, 'j') + ".seznam",  // 240 bytes
+      czech + ".seznam",                  // 255 bytes
+      std::string(251, 'k') + ".csv",     // 255 bytes
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    ASSERT_EQ(name.size(), name == names[0] ? 240u : 255u);
+    const std::string path = folder_.PathOf(name);
+    platform::FileFailure failure;
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "first", &failure)) << Printed(failure);
+    EXPECT_EQ(platform::ReadWholeFile(path), "first");
+    platform::AtomicFileWriter file(path);
+    EXPECT_TRUE(file.Write("second "));
+    EXPECT_TRUE(file.Write("save"));
+    ASSERT_TRUE(file.Commit(&failure)) << Printed(failure);
+    EXPECT_EQ(platform::ReadWholeFile(path), "second save");
+  }
+  Names expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_.Entries(), expected);
+
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomically(folder_.PathOf(std::string(256, 'j')), "x", &failure));
+  EXPECT_EQ(failure, SystemFailure(ENAMETOOLONG));
+  EXPECT_EQ(folder_.Entries(), expected);
+}
+
+// Two saves of one file under way at once write a temporary file each: the
+// one committed last is the file, and nothing is left beside it.
+TEST_F(SafeFileTest, TwoSavesOfOneFileAtOnceKeepTheirTemporaryFilesApart) {
+  const std::string path = folder_.Write("units.seznam", "old");
+  platform::AtomicFileWriter first(path);
+  platform::AtomicFileWriter second(path);
+  EXPECT_TRUE(first.Write("first"));
+  EXPECT_TRUE(second.Write("second"));
+  EXPECT_EQ(folder_.Entries().size(), 3u);
+  platform::FileFailure failure;
+  ASSERT_TRUE(first.Commit(&failure)) << Printed(failure);
+  EXPECT_EQ(platform::ReadWholeFile(path), "first");
+  ASSERT_TRUE(second.Commit(&failure)) << Printed(failure);
+  EXPECT_EQ(platform::ReadWholeFile(path), "second");
+  EXPECT_EQ(folder_.Entries(), Names{"units.seznam"});
+}
+
 TEST_F(SafeFileTest, MissingFolderFailsForThatReason) {
   const std::string path = folder_.PathOf("no/such/a.ini");
   platform::FileFailure failure;
