@@ -5,12 +5,17 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStyle>
@@ -183,14 +188,94 @@ QString InitialFilter(const FileDialogOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// A file's type told by its name alone, in Czech. Qt's own finds a file's type
+// from its contents, reading every file it lists or completes, and a file that
+// never ends (a device, the kernel's messages) holds that read, and the
+// program with it, for good. Nor is the icon found from the contents.
+class TypeByName : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::icon(info);
+    const QIcon file = QFileIconProvider::icon(File);
+    if (!info.isFile()) return file;
+    return QIcon::fromTheme(
+        types_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).iconName(), file);
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QStringLiteral("Disk");
+    if (info.isDir()) return QStringLiteral("Složka");
+    const QString extension = info.suffix().toUpper();
+    return extension.isEmpty() ? QStringLiteral("Soubor") : QStringLiteral("Soubor ") + extension;
+  }
+
+ private:
+  QMimeDatabase types_;
+};
+
+// Qt gives the sizes and the dates in the system's language, which need not be
+// the program's.
+class CzechSizesAndDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) {
+      return QIdentityProxyModel::data(index, role);
+    }
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kSize && !files->isDir(source)) {
+      return czech_.formattedDataSize(files->size(source));
+    }
+    if (index.column() == kDate) {
+      return czech_.toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  // The columns of QFileSystemModel.
+  static constexpr int kSize = 1;
+  static constexpr int kDate = 3;
+  const QLocale czech_{QLocale::Czech, QLocale::Czechia};
+};
+
+// Every file dialog is Qt's own, so that it is in Czech whatever the system's
+// language and reads nothing it lists.
+class FileDialog : public QFileDialog {
+ public:
+  explicit FileDialog(const FileDialogOptions& options)
+      : QFileDialog(DialogOwner(), Q(options.title), StartPath(options),
+                    Q(QtFileFilter(options.filter))) {
+    setOptions(kFileDialogOptions | DontUseNativeDialog);
+    // One for all: it outlives each dialog's list of files, which the dialog
+    // deletes only after its own members.
+    static TypeByName types;
+    setIconProvider(&types);
+    setProxyModel(new CzechSizesAndDates(this));
+    if (const QString initial = InitialFilter(options); !initial.isEmpty()) {
+      selectNameFilter(initial);
+    }
+  }
+};
+
+}  // namespace
+
 bool QtDialogs::OpenFile(const FileDialogOptions& options, std::string& path, int* chosenFilter) {
-  QString selected = InitialFilter(options);
-  const QString chosen = QFileDialog::getOpenFileName(
-      DialogOwner(), Q(options.title), StartPath(options),
-      Q(QtFileFilter(options.filter)), &selected, kFileDialogOptions);
+  FileDialog dialog(options);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QString chosen = dialog.selectedFiles().value(0);
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
-  if (chosenFilter) *chosenFilter = FilterItemOf(options.filter, selected.toStdString());
+  if (chosenFilter) {
+    *chosenFilter = FilterItemOf(options.filter, dialog.selectedNameFilter().toStdString());
+  }
   return true;
 }
 
@@ -205,18 +290,11 @@ namespace {
 // name in the program's working folder rather than in the folder shown, which
 // would save a folder's name as a file and give no extension to a name that a
 // folder in the working folder happens to have.
-class SaveDialog : public QFileDialog {
+class SaveDialog : public FileDialog {
  public:
-  explicit SaveDialog(const FileDialogOptions& options)
-      : QFileDialog(DialogOwner(), Q(options.title), StartPath(options),
-                    Q(QtFileFilter(options.filter))),
-        options_(options) {
+  explicit SaveDialog(const FileDialogOptions& options) : FileDialog(options), options_(options) {
     setAcceptMode(AcceptSave);
     setFileMode(AnyFile);
-    setOptions(kFileDialogOptions | DontUseNativeDialog);
-    if (const QString initial = InitialFilter(options); !initial.isEmpty()) {
-      selectNameFilter(initial);
-    }
   }
 
   int ChosenItem() const {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,12 +17,16 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "FileDialogTyping.h"
 #include "NextDialog.h"
 #include "platform/OneLineEdits.h"
 #include "platform/QtDialogs.h"
+#include "support/UnwrittenFifo.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -368,6 +375,103 @@ TEST(QtDialogsSaveFile, ATypedFolderNameOpensTheFolderAndAFileNameGetsTheExtensi
     EXPECT_TRUE(answer.Seen());
     EXPECT_EQ(path, shown.filePath(QString::fromUtf8(c.written)).toStdString());
   }
+}
+
+// The entries of a folder that anything opened or read while one of these
+// watched, as the kernel tells them; the folder's own listing is not counted.
+class EntriesOpened {
+ public:
+  explicit EntriesOpened(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS),
+              0);
+  }
+  ~EntriesOpened() { close(fd_); }
+  EntriesOpened(const EntriesOpened&) = delete;
+  EntriesOpened& operator=(const EntriesOpened&) = delete;
+
+  std::set<std::string> Names() {
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names_.insert(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names_;
+  }
+
+ private:
+  int fd_;
+  std::set<std::string> names_;
+};
+
+// The names the dialog's list of files holds in `folder`.
+std::set<std::string> ListedIn(QFileSystemModel* files, const QString& folder) {
+  std::set<std::string> names;
+  const QModelIndex parent = files->index(folder);
+  for (int row = 0; row < files->rowCount(parent); ++row) {
+    names.insert(files->fileName(files->index(row, 0, parent)).toStdString());
+  }
+  return names;
+}
+
+// A file dialog tells a file's type by its name. Listing a folder typed into
+// the name field, or completing a name in it, opens none of its entries: a
+// file may never end (a device, the kernel's messages), and a read of it
+// would hold the program for good. The folder is listed and the dialog still
+// answers.
+TEST(QtDialogsFiles, ListAndCompleteAFolderWithoutOpeningWhatItHolds) {
+  QTemporaryDir start;
+  QTemporaryDir dir;
+  ASSERT_TRUE(start.isValid() && dir.isValid());
+  const QDir shown(dir.path());
+  for (const auto& [name, bytes] :
+       {std::pair{"zprava", "Dobrý den\n"}, std::pair{"budova.seznam", "[Zarizeni 3]\r\n"}}) {
+    QFile file(shown.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  const testing_support::UnwrittenFifo pipe(shown.filePath(QStringLiteral("roura")).toStdString());
+  platform::FileDialogOptions options;
+  options.filter = "Seznam jednotek|*.seznam|Vše|*";
+  options.filterIndex = 2;
+  options.initialDir = start.path().toStdString();
+
+  const struct {
+    bool save;
+    QString typed;
+  } cases[] = {
+      {false, shown.path() + QLatin1Char('/')},
+      {false, shown.filePath(QStringLiteral("zp"))},
+      {false, shown.filePath(QStringLiteral("roura"))},
+      {true, shown.path() + QLatin1Char('/')},
+      {true, shown.filePath(QStringLiteral("bu"))},
+  };
+  platform::QtDialogs dialogs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.save ? "save: " : "open: ") + c.typed.toStdString());
+    EntriesOpened opened(dir.path());
+    std::set<std::string> listed;
+    NextDialog<QFileDialog> answer([&](QFileDialog* dialog) {
+      ASSERT_TRUE(TypeAndWaitForTheListOf(dialog, c.typed, shown))
+          << "the folder typed was not listed";
+      auto* files = dialog->findChild<QFileSystemModel*>();
+      listed = ListedIn(files, shown.path());
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    std::string path;
+    EXPECT_FALSE(c.save ? dialogs.SaveFile(options, path) : dialogs.OpenFile(options, path));
+    EXPECT_TRUE(answer.Seen());
+    const std::set<std::string> files = {"budova.seznam", "zprava"};
+    EXPECT_TRUE(std::includes(listed.begin(), listed.end(), files.begin(), files.end()))
+        << ::testing::PrintToString(listed);
+    EXPECT_EQ(opened.Names(), std::set<std::string>{}) << "opened or read";
+  }
+  EXPECT_FALSE(pipe.FreedABlockedOpen()) << "a read of the pipe waited for a writer";
 }
 
 TEST(QtFileFilterItems, AreCountedOverThePairsAsTheWindowsWroteThem) {
