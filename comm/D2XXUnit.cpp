@@ -89,11 +89,17 @@ FtStatus GetFTDeviceLocation(std::int32_t index) {
 
 FtStatus Open_USB_Device_By_Device_Location(FtHandle& handle, std::uint32_t location) {
   NoteLinkChanged();
-  return Checked("Open_USB_Device_By_Device_Location", Ftdi().OpenByLocation(location, handle));
+  const FtStatus status =
+      Checked("Open_USB_Device_By_Device_Location", Ftdi().OpenByLocation(location, handle));
+  // Opened into the link's handle the device is the link; a device opened
+  // into a handle of its own (a card reader) is not.
+  if (&handle == &FTHandle) NoteLinkOpened(status == kFtOk ? handle : 0);
+  return status;
 }
 
 FtStatus CloseFTDevice(FtHandle handle) {
   NoteLinkChanged();
+  NoteDeviceClosed(handle);
   return Checked("FT_Close", Ftdi().Close(handle));
 }
 

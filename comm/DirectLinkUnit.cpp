@@ -35,7 +35,8 @@ struct State {
   std::vector<Scope> scopes;
   Seen seen;
   std::uint64_t link = 0;
-  bool asking = false;  // the gate's own questions go out unchecked
+  platform::FtHandle ftdiLink = 0;  // the FTDI device opened as the link
+  bool asking = false;              // the gate's own questions go out unchecked
 };
 
 State& Gate() {
@@ -189,6 +190,21 @@ bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
     return true;
   }
   return CheckLinkUnit() == LinkUnit::kSame;
+}
+
+bool DirectLinkAdmits(platform::FtHandle handle, const std::uint8_t* request, std::int32_t count) {
+  // Bytes for a device opened beside the link reach no unit.
+  if (handle != 0 && handle != Gate().ftdiLink) return true;
+  return DirectLinkAdmits(request, count);
+}
+
+void NoteLinkOpened(platform::FtHandle handle) {
+  Gate().ftdiLink = handle;
+}
+
+void NoteDeviceClosed(platform::FtHandle handle) {
+  State& state = Gate();
+  if (handle == state.ftdiLink) state.ftdiLink = 0;
 }
 
 void NoteLinkChanged() {

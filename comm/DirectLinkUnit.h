@@ -14,10 +14,14 @@
 // Outside every scope a Gatel 2015 request counts as named for the unit it is
 // addressed to; any other request is refused, so that a road that forgot to
 // name its unit writes nothing rather than into a stranger.
+// The gate guards the unit's link only: a device opened beside it and lent the
+// FTDI writers (the card reader of "Přidat z USB") gets its bytes as they are.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/FtdiDriver.h"
 
 // What the program knows of the unit on the link against the one a scope
 // names.
@@ -57,8 +61,14 @@ std::int32_t LinkUnitAddress();
 
 // The gate: true when `count` bytes of a request may go out on the present
 // connection. The writers of the FTDI link and of the Bluetooth connection
-// call it before every write.
+// call it before every write, the FTDI writers naming the handle they write on.
 bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count);
+bool DirectLinkAdmits(platform::FtHandle handle, const std::uint8_t* request, std::int32_t count);
+
+// The FTDI link was opened on `handle` (0: the open failed); the device at
+// `handle` was closed. The driver's wrappers tell.
+void NoteLinkOpened(platform::FtHandle handle);
+void NoteDeviceClosed(platform::FtHandle handle);
 
 // The link was opened, closed or connected elsewhere: what was known of its
 // unit no longer holds.

@@ -58,7 +58,7 @@ std::uint32_t OpenLink(std::int32_t kind, std::uint32_t location) {
 
 void SendFrame(const std::uint8_t* frame) {
   ClearLinkError();
-  if (!DirectLinkAdmits(frame, frame[1])) return;
+  if (!DirectLinkAdmits(FTHandle, frame, frame[1])) return;
   if (HexTextMode != 1) {
     WriteFTDevice(FTHandle, frame, frame[1]);
     return;
@@ -78,7 +78,7 @@ void SendFrame(const std::uint8_t* frame) {
 
 std::int32_t WriteLink(const std::uint8_t* buffer, std::int32_t count) {
   ClearLinkError();
-  if (!DirectLinkAdmits(buffer, count)) return 0;
+  if (!DirectLinkAdmits(FTHandle, buffer, count)) return 0;
   const auto written = WriteFTDevice(FTHandle, buffer, static_cast<std::uint32_t>(count));
   return FTErrorText.empty() ? static_cast<std::int32_t>(written) : 0;
 }
