@@ -230,6 +230,8 @@ class TMainForm : public QMainWindow, public EditorServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A line of the list chosen with the keys is chosen as by a click.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
@@ -274,6 +276,9 @@ class TMainForm : public QMainWindow, public EditorServices {
   CommandInputGate inputGate_;
   // The entry whose editor VypisClick showed last; -1 for none.
   int shownIndex_ = -1;
+  // The selected line when a key went down in the list; kNoKeyInList while none is down.
+  static constexpr int kNoKeyInList = -2;
+  int rowAtKey_ = kNoKeyInList;
   bool closing_ = false;
 };
 

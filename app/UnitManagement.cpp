@@ -2,6 +2,7 @@
 // new bus addresses, make code tables, open the editors, and prepare a unit
 // for the reader editors' work through the configurator.
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,7 @@ void TMainForm::ConnectUnitManagement() {
   connect(AddBtn, &QPushButton::clicked, this, &TMainForm::AddBtnClick);
   connect(RemoveBtn, &QPushButton::clicked, this, &TMainForm::RemoveBtnClick);
   connect(Vypis, &QListWidget::itemClicked, this, [this] { VypisClick(); });
+  Vypis->installEventFilter(this);
   connect(ZapsatBtn, &QPushButton::clicked, this, &TMainForm::ZapsatBtnClick);
   connect(KonecKonfBtn, &QPushButton::clicked, this, &TMainForm::KonecKonfBtnClick);
 }
@@ -132,6 +134,25 @@ void TMainForm::VypisClick() {
   HideEditorsBut(EditorOf(UnitList[index].Typ));
   shownIndex_ = index;
   if (kind) kind->show(index);
+}
+
+// The line moved by the keys (arrows, Home, End, a letter) is opened when the
+// key comes up (a key held down: where it stops): the editor would otherwise
+// show one line while its commands work on another, and over Bluetooth talk
+// to the other line's device. Lines the program selects itself open nothing.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Vypis) {
+    const bool keyUp = event->type() == QEvent::KeyRelease &&
+                       !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    if (event->type() == QEvent::KeyPress) {
+      if (rowAtKey_ == kNoKeyInList) rowAtKey_ = Vypis->currentRow();
+    } else if (keyUp || event->type() == QEvent::FocusOut) {
+      const bool moved = rowAtKey_ != kNoKeyInList && Vypis->currentRow() != rowAtKey_;
+      rowAtKey_ = kNoKeyInList;
+      if (moved) VypisClick();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Bus addresses and code tables ------------------------------------------------

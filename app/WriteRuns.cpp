@@ -291,7 +291,7 @@ void TMainForm::EndConfigurationOverBluetooth() {
     const TSeznamZarizeni& entry = UnitList[index];
     // Only 2015 units are reached over Bluetooth, and failures are not reported.
     // Quietly as well: a unit that is not the entry's is left alone.
-    const ForUnit unit(entry.Typ, entry.ID);
+    const ForUnit unit(entry.Typ, entry.ID, entry.Nazev);
     if (entry.Typ == dtGatel2015 && !entry.Nazev.empty() &&
         ConnectBluetooth(entry.Nazev, false)) {
       WaitUnitReady(index);

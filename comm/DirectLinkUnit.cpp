@@ -1,6 +1,7 @@
 #include "comm/DirectLinkUnit.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/BluetoothLink.h"
@@ -21,6 +22,7 @@ struct Scope {
   bool anyUnit = false;
   std::int32_t typ = 0;
   std::int32_t id = 0;
+  std::string device;  // the Bluetooth device of the unit; empty: any
 };
 
 // What the unit on the link told of itself, for the link it was told on.
@@ -117,6 +119,11 @@ void Forget() {
 
 LinkUnit Check(const Scope& scope) {
   if (scope.typ != KindOnLink()) return LinkUnit::kIncompatible;
+  // Units on no bus may share an address: over Bluetooth the device tells them apart.
+  if (ConnectionMode == cmBluetooth && !scope.device.empty() &&
+      BTLink().Address() != scope.device) {
+    return LinkUnit::kOtherDevice;
+  }
   // Listed by the search on USB with its address never read: the unit there.
   if (ConnectionMode == cmGatelUsb && scope.id == 0) return LinkUnit::kSame;
   State& state = Gate();
@@ -142,8 +149,8 @@ void Leave() {
 
 }  // namespace
 
-ForUnit::ForUnit(std::int32_t typ, std::int32_t id) {
-  Gate().scopes.push_back(Scope{false, typ, id});
+ForUnit::ForUnit(std::int32_t typ, std::int32_t id, std::string device) {
+  Gate().scopes.push_back(Scope{false, typ, id, std::move(device)});
 }
 
 ForUnit::~ForUnit() {
@@ -151,7 +158,7 @@ ForUnit::~ForUnit() {
 }
 
 ForAnyUnit::ForAnyUnit() {
-  Gate().scopes.push_back(Scope{true, 0, 0});
+  Gate().scopes.push_back(Scope{true, 0, 0, {}});
 }
 
 ForAnyUnit::~ForAnyUnit() {
@@ -177,7 +184,7 @@ bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
   if (!scope) {
     // A Gatel 2015 request names its unit itself.
     if (ConnectionMode == cmGatelUsb || count <= static_cast<std::int32_t>(kPktDest)) return false;
-    return Check(Scope{false, dtGatel2015, request[kPktDest]}) == LinkUnit::kSame;
+    return Check(Scope{false, dtGatel2015, request[kPktDest], {}}) == LinkUnit::kSame;
   }
   if (scope->anyUnit) return true;
   if (kind == Request::kUnlocks) {

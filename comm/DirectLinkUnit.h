@@ -8,7 +8,9 @@
 //    first-generation unit so that it can tell its address;
 //  - inside a ForUnit scope whose unit the one on the link has shown itself
 //    to be (the gate asks it once a command and link, and again when the
-//    scope names another address: the command may have renumbered it);
+//    scope names another address: the command may have renumbered it); over
+//    Bluetooth a scope that names its unit's device lets nothing through
+//    while the link is on another device, whatever address its unit tells;
 //  - inside a ForAnyUnit scope (the search, the firmware update: they work
 //    with whatever unit the user has put on the link).
 // Outside every scope a Gatel 2015 request counts as named for the unit it is
@@ -32,13 +34,16 @@ enum class LinkUnit {
   kUnknown,       // the unit does not tell its address
   kLocked,        // a first-generation unit keeps its address locked (super mode failed)
   kIncompatible,  // the named unit's kind cannot be reached over this connection
+  kOtherDevice,   // the Bluetooth link is not connected to the device the scope names
 };
 
 // The exchanges from its construction to its end are for the unit of kind
-// `typ` (DeviceTypeCode) at bus address `id`. Scopes nest; the innermost holds.
+// `typ` (DeviceTypeCode) at bus address `id`; over Bluetooth, when `device`
+// (a Bluetooth address text) is given, for that device's unit only. Scopes
+// nest; the innermost holds.
 class ForUnit {
  public:
-  ForUnit(std::int32_t typ, std::int32_t id);
+  ForUnit(std::int32_t typ, std::int32_t id, std::string device = {});
   ~ForUnit();
   ForUnit(const ForUnit&) = delete;
   ForUnit& operator=(const ForUnit&) = delete;

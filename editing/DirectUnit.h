@@ -31,6 +31,10 @@ enum class LockedUnit { kRefuse, kOpenWithPassword };
 
 class DirectUnit {
  public:
+  // Over Bluetooth the entry's unit is the device it names: a link on another
+  // device is first connected to the entry's, as a click on its line does; a
+  // device that cannot be connected is refused, with one box, as below.
+  //
   // From here to the end of the object, the exchanges are for entry
   // `index`'s unit. On a direct link its unit is checked first: when another
   // unit answers there, or the hardware selected cannot reach the entry's

@@ -102,6 +102,23 @@ inline sim::SimGatel2015& Unit21() {
   return dynamic_cast<sim::SimGatel2015Bluetooth&>(*radio.DeviceAt(kRadio21)->Endpoint()).Unit();
 }
 
+// A second Gatel 2015 unit over Bluetooth, on a radio of its own beside unit
+// 21's, at bus address `id`: found by the next search after unit 21.
+inline constexpr char kRadioOfSecond[] = "00:12:F3:D4:E5:F6";
+inline constexpr platform::BluetoothAddress kRadioSecond = 0x0012F3D4E5F6;
+inline sim::SimGatel2015& AddSecondBluetoothUnit(std::uint8_t id, const std::string& description) {
+  auto unit = sim::MakeGatel2015(id);
+  sim::SimConfig2015 config;
+  config.devId = id;
+  config.description = description;
+  config.flags = 0x0178;  // Bluetooth on
+  unit->SetConfiguration(config);
+  auto& radio = dynamic_cast<sim::SimBluetooth&>(platform::TheBluetooth());
+  radio.AddDevice(kRadioSecond, "Gatel 2015", sim::kGatel2015BluetoothClass,
+                  std::make_shared<sim::SimGatel2015Bluetooth>(unit));
+  return *unit;
+}
+
 // Every memory of the unit, byte for byte.
 inline std::vector<Bytes> Memories(const sim::SimUnit& unit) {
   std::vector<Bytes> memories;

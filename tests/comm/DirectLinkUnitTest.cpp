@@ -90,4 +90,32 @@ TEST_F(DirectLinkUnitTest, TheUnitIsAskedOnceAScopeAndLinkAndAgainOnALinkOpenedA
   EXPECT_EQ(rig.Sent(), (std::vector<Bytes>{kWhoAreYou, kDeviceTypeOf5}));
 }
 
+// Over Bluetooth a unit is the device its entry names: while the link is
+// connected to another device, the unit there passes for no entry's unit but
+// its own, whatever bus address it answers at.
+TEST_F(DirectLinkUnitTest, OverBluetoothOnlyTheDeviceTheScopeNamesIsWritten) {
+  struct Case {
+    const char* what;
+    std::string device;
+    LinkUnit expected;
+    std::int32_t answer;
+    std::vector<Bytes> sent;
+  };
+  const Case cases[] = {
+      {"the device on the link", comm_test::kBtAddressText, LinkUnit::kSame, dtGatel2015,
+       {kWhoAreYou, kDeviceTypeOf5}},
+      {"another device, its unit at the same bus address", "00:12:F3:D4:E5:F6",
+       LinkUnit::kOtherDevice, brNoAnswer, {}},
+  };
+  rig.Use(Route::Bluetooth);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.ClearSent();
+    const ForUnit unit(dtGatel2015, 5, c.device);
+    EXPECT_EQ(CheckLinkUnit(), c.expected);
+    EXPECT_EQ(QueryUnitByte(5), c.answer);
+    EXPECT_EQ(rig.Sent(), c.sent);
+  }
+}
+
 }  // namespace
