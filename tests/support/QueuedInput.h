@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QPoint>
 #include <QString>
 #include <QTest>
@@ -49,5 +51,29 @@ inline void QueueClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::
 inline void QueueClick(QWidget* widget) {
   QueueClick(widget, widget->rect().center());
 }
+
+// Counts the presses (mouse buttons, keys) that reach `window` or a widget in
+// it, each where the program takes it.
+class PressesReaching : public QObject {
+ public:
+  explicit PressesReaching(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PressesReaching() override { qApp->removeEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && widget &&
+        widget->window() == window_) {
+      ++count_;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  int count_ = 0;
+};
 
 }  // namespace testing_support
