@@ -208,13 +208,15 @@ TEST(CommandInputGate, KeysHeldUntilTheProgressWindowShowsReachTheirWindowAfterT
   testing_support::QueueText(field, QStringLiteral("abc"));
   platform::ProcessQtMessages();
   EXPECT_EQ(field->text(), QString()) << "the keys came into the command's wait";
+  // The progress window comes up: the waits take the user's input now, all
+  // the window system has queued.
   progress.show();
   platform::ProcessQtMessages();
-  platform::ProcessQtMessages();
+  testing_support::TakeQueuedInput();
   EXPECT_EQ(field->text(), QString()) << "another window took keys during the command";
   progress.hide();
   gate.Open();
-  QCoreApplication::processEvents();
+  testing_support::TakeQueuedInput();
 
   EXPECT_EQ(field->text(), QStringLiteral("abc"));
   ProgressForm = installed;

@@ -290,21 +290,21 @@ TEST_F(CommandOverlapTest, TheHardwareListOpenDuringAPollsTickStaysOpenAndTakesT
   bool queued = false;
   bool closedInTick = false;
   const std::size_t frames = FramesOnTheBus();
-  clock->SetPumpHook([&] {
+  ScenarioConfigurator()->SetPollHook([&] {
+    if (!MainForm->DeviceCommandRunning()) return;
     if (!items->window()->isVisible()) closedInTick = true;
     if (!queued) {
       queued = true;
       QueueClick(items->viewport(), items->visualRect(hardware->model()->index(pick, 0)).center());
     }
-    platform::ProcessQtMessages();
   });
   editor->IdleTimer1Timer();
-  clock->SetPumpHook(nullptr);
+  ScenarioConfigurator()->SetPollHook(nullptr);
   ASSERT_TRUE(queued) << "the tick never waited on the bus";
   ASSERT_GT(FramesOnTheBus(), frames) << "the tick did not poll";
   EXPECT_FALSE(closedInTick) << "the tick closed the list";
   EXPECT_TRUE(items->window()->isVisible()) << "the list did not stay open";
-  QCoreApplication::processEvents();
+  TakeQueuedInput();
 
   EXPECT_EQ(hardware->currentIndex(), pick) << "the pick was not taken";
   EXPECT_FALSE(items->window()->isVisible());

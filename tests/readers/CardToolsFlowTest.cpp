@@ -267,8 +267,7 @@ TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
     EXPECT_EQ(chips.Operations().size(), started) << "the click started an operation inside";
     EXPECT_EQ(chips.Stops(), stopped) << "the click stopped the reader inside the tick";
     // The click, then a close it asked for, come from the message loop.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
+    testing_support::TakeQueuedInput();
 
     EXPECT_EQ(presses.Count(), 1);
     EXPECT_EQ(chips.Operations().size() - started, c.started);
@@ -377,7 +376,7 @@ TEST_F(CardToolsTest, TheListsMenuOpenAsATickBeginsTakesTheChoice) {
   EXPECT_EQ(presses.Count(), 0) << "the click reached the menu inside the tick";
   EXPECT_FALSE(twoNumbers->isChecked()) << "the menu took the click inside the tick";
   EXPECT_TRUE(views->isVisible()) << "the tick closed the menu";
-  QCoreApplication::processEvents();
+  testing_support::TakeQueuedInput();
 
   EXPECT_TRUE(twoNumbers->isChecked()) << "the menu did not take the click";
   EXPECT_EQ(ListRow(0)[1], "212,58870");

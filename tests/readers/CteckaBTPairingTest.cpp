@@ -353,7 +353,7 @@ TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {
   EXPECT_EQ(CountSent(kPtCommand, kBusCmdStartConfig), starts);
   ASSERT_EQ(unit->BTPairingAnswers().size(), 1u);
   EXPECT_TRUE(unit->BTPairingAnswers()[0].checkOk);
-  QCoreApplication::processEvents();
+  testing_support::TakeQueuedInput();
 
   EXPECT_EQ(presses.Count(), 1);
   EXPECT_EQ(CountSent(kPtCommand, kBusCmdStartConfig), starts + 1);

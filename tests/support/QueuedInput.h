@@ -52,6 +52,14 @@ inline void QueueClick(QWidget* widget) {
   QueueClick(widget, widget->rect().center());
 }
 
+// What the event loop takes from the window system's queue once it waits for
+// the user: everything there, the user's input that a pump held included. (A
+// pass of the loop that does not wait may leave input held before for later.)
+inline void TakeQueuedInput() {
+  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
 // Counts the presses (mouse buttons, keys) that reach `window` or a widget in
 // it, each where the program takes it.
 class PressesReaching : public QObject {
@@ -64,7 +72,10 @@ class PressesReaching : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     auto* widget = qobject_cast<QWidget*>(watched);
-    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && widget &&
+    // A press soon after another at the same place comes as a double click.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                       type == QEvent::KeyPress;
+    if (press && widget &&
         widget->window() == window_) {
       ++count_;
     }
