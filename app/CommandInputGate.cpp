@@ -10,6 +10,7 @@
 
 #include "app/ProgressUnit.h"
 #include "platform/Clock.h"
+#include "platform/QtPlatform.h"
 
 namespace {
 
@@ -30,6 +31,22 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The user's own keys, clicks and wheel turns; what Qt makes of them on the
+// way (an override, a shortcut, a context menu) is not kept.
+bool IsKeptForLater(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
       return true;
     default:
       return false;
@@ -62,6 +79,9 @@ void CommandInputGate::Open() {
   closed_ = false;
   origin_ = nullptr;
   onScreenAtStart_.clear();
+  for (auto& [receiver, event] : std::exchange(kept_, {})) {
+    if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  }
 }
 
 bool CommandInputGate::Admits(const QWidget* window) const {
@@ -100,6 +120,9 @@ bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (!IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
+  if (platform::ReleasingHeldInput() && IsKeptForLater(event->type())) {
+    kept_.emplace_back(watched, event->clone());
+  }
   // While a pop-up is open it gets all input: one left open would keep every
   // window from it, the command's boxes and the Stop too.
   if (auto* widget = qobject_cast<QWidget*>(watched);

@@ -8,11 +8,16 @@
 // what is not the command's. Without it (a poll's tick, a single exchange,
 // which may come again and again under a user who types or picks from a
 // menu) the waits leave the user's input queued: it reaches the window it was
-// meant for once the command is over.
+// meant for once the command is over. That holds too for a command that shows
+// the progress window only later: what it held comes to the gate then, and
+// the gate keeps what it does not admit for after the command.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -41,4 +46,7 @@ class CommandInputGate : public QObject {
   bool closed_ = false;
   QPointer<QWidget> origin_;
   std::vector<QPointer<QWidget>> onScreenAtStart_;
+  // Input held while the command ran without the progress window, for the
+  // windows it was meant for.
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept_;
 };

@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include "data/UnitList.h"
 #include "data/UnitListCsv.h"
 #include "data/UnitListFile.h"
+#include "editing/DevicePoll.h"
 #include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
@@ -149,6 +151,11 @@ void TMainForm::SetDeviceCommandsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
            DeviceSelect, ProhledatBtn, PristupBtn, OpenButton, SaveBtn, ZapsatBtn, AddBtn,
            KonecKonfBtn, RemoveBtn, FirmwareBtn, NastaveniHWBtn, Vypis}) {
+    // Disabled, the hardware list would close under the user who has it open
+    // (a poll's tick comes every half second). Left open, the pick waits for
+    // the command's end, or is refused with the list while the progress
+    // window is up.
+    if (!enabled && control == DeviceSelect && DeviceSelect->view()->isVisible()) continue;
     control->setEnabled(enabled);
   }
   for (QAction* item : {ui->OtevritMI, ui->UlozitMI, ui->PostupneCistMI, ui->RychleProhledatMI,
@@ -436,6 +443,7 @@ void TMainForm::DeviceListTimerTimer() {
   const std::int32_t count = FTDeviceCount;
   if (listed == count) return;
 
+  EndDevicePolls();
   if (IsLinkOpen()) CloseLink();
   ConnectionMode = cmNone;
   InfoLabel->setText(QStringLiteral("Verze hardware"));
@@ -492,9 +500,13 @@ void TMainForm::WaitForUsbEnumeration() {
 }
 
 void TMainForm::DeviceSelectChange() {
+  // The editors' polls need the hardware they began on.
+  EndDevicePolls();
   if (ConnectionMode == cmBluetooth) CloseBluetoothLink();
   if (IsLinkOpen()) CloseLink();
   ConnectionMode = cmNone;
+  // What was found on the hardware before says nothing of this one.
+  InfoLabel->setText(QStringLiteral("Verze hardware"));
   const std::string selected = DeviceSelect->currentText().toStdString();
   if (selected.starts_with(kConfiguratorPrefix) || selected.starts_with(kRfidReader) ||
       selected.starts_with(kGatelPrefix)) {

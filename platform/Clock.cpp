@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <utility>
 #include <thread>
 
 #include "VirtualClock.h"
@@ -10,6 +11,7 @@ namespace platform {
 namespace {
 Clock* g_clock = nullptr;
 std::function<bool()> g_inputHeld;
+bool g_inputWasHeld = false;
 }  // namespace
 
 std::uint32_t SystemClock::TickCount() {
@@ -51,10 +53,17 @@ void SetClock(Clock* clock) {
 
 void HoldUserInputWhile(std::function<bool()> held) {
   g_inputHeld = std::move(held);
+  g_inputWasHeld = false;
 }
 
 bool UserInputHeld() {
-  return g_inputHeld && g_inputHeld();
+  const bool held = g_inputHeld && g_inputHeld();
+  if (held) g_inputWasHeld = true;
+  return held;
+}
+
+bool HeldUserInputDue() {
+  return !UserInputHeld() && std::exchange(g_inputWasHeld, false);
 }
 
 std::uint32_t VirtualClock::TickCount() {

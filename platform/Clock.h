@@ -64,6 +64,10 @@ inline void ProcessMessages() {
 void HoldUserInputWhile(std::function<bool()> held);
 // Whether a pump now leaves the user's input queued.
 bool UserInputHeld();
+// True once, at the first pump after `held` turned false while it is still
+// installed (the holder goes on, now taking the user's input): what the hold
+// left queued comes through at that pump.
+bool HeldUserInputDue();
 
 // Milliseconds from `start` to now, correct across the 32-bit wrap.
 inline std::uint32_t MillisecondsSince(std::uint32_t start) {

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QUrl>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "Clock.h"
 #include "QtDialogs.h"
@@ -20,6 +22,8 @@ namespace platform {
 namespace {
 
 constexpr char kQtTranslation[] = "qtbase_cs";
+
+bool g_releasingHeldInput = false;
 
 }  // namespace
 
@@ -35,8 +39,21 @@ bool InstallQtTranslation(const QString& folder) {
 }
 
 void ProcessQtMessages() {
-  QCoreApplication::processEvents(UserInputHeld() ? QEventLoop::ExcludeUserInputEvents
-                                                  : QEventLoop::AllEvents);
+  if (UserInputHeld()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return;
+  }
+  if (HeldUserInputDue()) {
+    const QScopedValueRollback releasing(g_releasingHeldInput, true);
+    // A pass of the event loop that does not wait may leave for later what
+    // was held: it is all taken now, while it is known for what it is.
+    QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+  }
+  QCoreApplication::processEvents();
+}
+
+bool ReleasingHeldInput() {
+  return g_releasingHeldInput;
 }
 
 void InstallQtPlatform() {

@@ -13,8 +13,12 @@ void InstallQtPlatform();
 
 // The message pump installed as the system clock's: one pass of the Qt event
 // loop over what is pending, the user's input left queued while
-// UserInputHeld().
+// UserInputHeld(). Once the hold has ended while its holder goes on, the first
+// pass takes all that was held.
 void ProcessQtMessages();
+// True while that pass hands on the input that was held: input typed before
+// the holder began to take it.
+bool ReleasingHeldInput();
 
 // Qt's own texts (the standard buttons of message boxes, the file dialogs) in
 // Czech, from Qt's translations in `folder` (empty: the folder Qt was built

@@ -16,6 +16,7 @@
 #include "comm/ConfiguratorProtocol.h"
 #include "comm/Link.h"
 #include "comm/SuperMode.h"
+#include "editing/DevicePoll.h"
 #include "platform/Dialogs.h"
 #include "readers/CteckaBTUnit.h"
 #include "readers/ReaderKit.h"
@@ -120,6 +121,10 @@ void TCteckaBTForm::SetRelay(bool on) {
   } else {
     IdleTimer1->stop();
   }
+}
+
+void TCteckaBTForm::TieRelay() {
+  TieDevicePoll(*IdleTimer1, *this, [this] { SetRelayLabel(kMsgInactive); });
 }
 
 void TCteckaBTForm::SetRelayLabel(const char* text) {

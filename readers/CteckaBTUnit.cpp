@@ -263,6 +263,7 @@ TCteckaBTForm::TCteckaBTForm(QWidget* parent)
   IdleTimer1->setObjectName("IdleTimer1");
   IdleTimer1->setInterval(kRelayIntervalMs);
   connect(IdleTimer1, &QTimer::timeout, this, &TCteckaBTForm::IdleTimer1Timer);
+  TieRelay();
   // The first tick switches the relay off unless "Připojení" is shown.
   IdleTimer1->start();
 }

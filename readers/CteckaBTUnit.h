@@ -128,6 +128,8 @@ class TCteckaBTForm : public QWidget {
   bool RelayTabActive() const;
   void SetRelay(bool on);
   void SetRelayLabel(const char* text);
+  // The relay ends with the window and with the hardware it talks through.
+  void TieRelay();
   bool RelayPacket(std::int32_t id, const std::uint8_t* packet);
   bool AnswerCodeRequest(std::int32_t id, std::uint8_t mode);
   // `handler` as a click runs it: at once, or after the relay's pass when one

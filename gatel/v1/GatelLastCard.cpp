@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <array>
 
+#include "editing/DevicePoll.h"
 #include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
@@ -89,6 +90,7 @@ void TGatelForm::BuildLastCardCommands() {
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kAutoIButtonMs);
   connect(Timer1, &QTimer::timeout, this, &TGatelForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this, [this] { MenuDataiButton->setChecked(true); });
 
   QMenu* menu = PopupMenu1;
   auto* pridatPosledni = new QAction(QString::fromUtf8("Přidat poslední"), menu);

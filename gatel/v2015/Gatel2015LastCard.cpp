@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "editing/DevicePoll.h"
 #include "editing/EditorCommand.h"
 #include "editing/EditorServices.h"
 #include "editing/Login.h"
@@ -140,6 +141,7 @@ class ReaderWait {
 void TGatel2015Form::ConnectLastCard() {
   Cards->listCleared = [this] { LastAutoCardId.clear(); };
   connect(Timer1, &QTimer::timeout, this, &TGatel2015Form::Timer1Timer);
+  TieDevicePoll(*Timer1, *this, [this] { MenuDataiButton->setChecked(true); });
   connect(MenuDataVorlen, &QAction::triggered, this, [this] { MenuDataVorlen->setChecked(true); });
   connect(MenuDataiButton, &QAction::triggered, this,
           [this] { MenuDataiButton->setChecked(true); });

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,8 +15,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/CommandInputGate.h"
+#include "app/ProgressUnit.h"
+#include "platform/QtPlatform.h"
+#include "support/QueuedInput.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -179,6 +184,42 @@ TEST(CommandInputGate, APopupOfARefusedWindowClosesAtTheNextInput) {
   ClickThroughWindowSystem(origin.button);
   EXPECT_EQ(origin.clicks, 1) << "the command's own window took no click";
   gate.Open();
+}
+
+// A command that begins without its progress window (a poll's tick) holds the
+// user's input in its waits; one that then shows it lets that input go, for
+// its Stop. What was typed before is no input for the command: it reaches the
+// window it was typed into once the command is over, not a key of it lost.
+TEST(CommandInputGate, KeysHeldUntilTheProgressWindowShowsReachTheirWindowAfterTheCommand) {
+  TProgressForm progress;
+  TProgressForm* const installed = std::exchange(ProgressForm, &progress);
+  CommandInputGate gate;
+  CommandWindow origin;
+  CommandWindow other;
+  auto* field = new QLineEdit(other.window.get());
+  other.window->layout()->addWidget(field);
+  origin.Show();
+  other.Show();
+  other.window->activateWindow();
+  field->setFocus();
+  QCoreApplication::processEvents();
+
+  gate.Close(origin.window.get());
+  testing_support::QueueText(field, QStringLiteral("abc"));
+  platform::ProcessQtMessages();
+  EXPECT_EQ(field->text(), QString()) << "the keys came into the command's wait";
+  // The progress window comes up: the waits take the user's input now, all
+  // the window system has queued.
+  progress.show();
+  platform::ProcessQtMessages();
+  testing_support::TakeQueuedInput();
+  EXPECT_EQ(field->text(), QString()) << "another window took keys during the command";
+  progress.hide();
+  gate.Open();
+  testing_support::TakeQueuedInput();
+
+  EXPECT_EQ(field->text(), QStringLiteral("abc"));
+  ProgressForm = installed;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include "app/ProgressUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "platform/QtPlatform.h"
+#include "readers/CteckaBTUnit.h"
 #include "readers/RozhraniCteckyServisUnit.h"
 #include "support/QueuedInput.h"
 
@@ -261,6 +263,53 @@ TEST_F(CommandOverlapTest, AQueuedClickIntoTheMainWindowDuringAnEditorsCommandIs
   QCoreApplication::processEvents();
 
   EXPECT_EQ(FramesOnTheBus(), frames) << "the click started a command after the editor's";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
+
+// ---- The main window's hardware list during a poll ---------------------------------------
+
+// The list, opened by the user as a tick of the Bluetooth reader's relay
+// begins, stays open through the tick; the pick the user makes in it meanwhile
+// is taken once the tick is over, and ends the relay, which needs the
+// configurator.
+TEST_F(CommandOverlapTest, TheHardwareListOpenDuringAPollsTickStaysOpenAndTakesThePick) {
+  auto* editor = static_cast<TCteckaBTForm*>(OpenEditor(43));
+  ASSERT_NE(editor, nullptr);
+  auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  tabs->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("PripojeniSheet")));
+  ASSERT_TRUE(editor->IdleTimer1->isActive()) << "the relay did not start";
+  ASSERT_TRUE(GoTo(main));
+  QComboBox* hardware = main->DeviceSelect;
+  const int pick = hardware->findText(QStringLiteral("Ctecka PN512"));
+  ASSERT_GE(pick, 0);
+  ClickThroughWindowSystem(hardware);
+  QAbstractItemView* items = hardware->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return items->window()->isVisible(); }, 5000))
+      << "the list did not open";
+
+  bool queued = false;
+  bool closedInTick = false;
+  const std::size_t frames = FramesOnTheBus();
+  ScenarioConfigurator()->SetPollHook([&] {
+    if (!MainForm->DeviceCommandRunning()) return;
+    if (!items->window()->isVisible()) closedInTick = true;
+    if (!queued) {
+      queued = true;
+      QueueClick(items->viewport(), items->visualRect(hardware->model()->index(pick, 0)).center());
+    }
+  });
+  editor->IdleTimer1Timer();
+  ScenarioConfigurator()->SetPollHook(nullptr);
+  ASSERT_TRUE(queued) << "the tick never waited on the bus";
+  ASSERT_GT(FramesOnTheBus(), frames) << "the tick did not poll";
+  EXPECT_FALSE(closedInTick) << "the tick closed the list";
+  EXPECT_TRUE(items->window()->isVisible()) << "the list did not stay open";
+  TakeQueuedInput();
+
+  EXPECT_EQ(hardware->currentIndex(), pick) << "the pick was not taken";
+  EXPECT_FALSE(items->window()->isVisible());
+  EXPECT_EQ(ConnectionMode, cmNone);
+  EXPECT_FALSE(editor->IdleTimer1->isActive()) << "the relay went on without its hardware";
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 

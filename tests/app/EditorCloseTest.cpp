@@ -8,9 +8,13 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "EditorWindowsFixture.h"
+#include "app/NastaveniKonf2Unit.h"
 #include "app/ProgressUnit.h"
 #include "cards/CteckaPN512ServisUnit.h"
 #include "cards/SeznamCipuUnit.h"
@@ -328,6 +333,42 @@ TEST_P(PollWindowClosedTest, BetweenTicksItGoesAtOnce) {
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 
+// One tick of each timer of `windows` that still runs, as the end of its
+// interval gives it.
+void TickRunningTimers(std::initializer_list<QWidget*> windows) {
+  for (QWidget* window : windows) {
+    if (!window) continue;
+    for (QTimer* timer : window->findChildren<QTimer*>()) {
+      if (!timer->isActive()) continue;
+      QTimerEvent tick(timer->timerId());
+      QCoreApplication::sendEvent(timer, &tick);
+    }
+  }
+}
+
+// Gone, the window polls its unit no more: no timer of it, nor of the editor
+// it came from, sends a frame to the bus.
+TEST_P(PollWindowClosedTest, OnceGoneItPollsNoMore) {
+  const auto& [row, way] = GetParam();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  QPointer<QWidget> gone;
+  row.open(editor, [&](QWidget* window) {
+    gone = window;
+    row.tick(window);
+    ASSERT_FALSE(MainForm->DeviceCommandRunning());
+    ASSERT_TRUE(way.close(window)) << "the close never reached the window";
+    ASSERT_FALSE(window->isVisible()) << "the window stayed";
+  });
+  ASSERT_TRUE(gone) << "the window never opened";
+  const std::size_t frames = FramesOnTheBus();
+
+  TickRunningTimers({gone, editor});
+
+  EXPECT_EQ(FramesOnTheBus(), frames) << "a timer polled the unit after the window had gone";
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, PollWindowClosedTest,
                          ::testing::Combine(::testing::ValuesIn(kPollWindows),
                                             ::testing::ValuesIn(kCloseWays)),
@@ -335,5 +376,48 @@ INSTANTIATE_TEST_SUITE_P(Table, PollWindowClosedTest,
                            return std::string(std::get<0>(info.param).name) +
                                   std::get<1>(info.param).name;
                          });
+
+// The polls that run in an editor, beside the main window: the user may
+// choose other hardware meanwhile.
+const PollWindow kEditorPolls[] = {kPollWindows[0], kPollWindows[1], kPollWindows[3]};
+
+class EditorPollTest : public EditorWindowsTest, public ::testing::WithParamInterface<PollWindow> {
+ protected:
+  // The user's pick in the main window's hardware list.
+  void ChooseHardware(const char* entry) {
+    const int index = main->DeviceSelect->findText(QString::fromUtf8(entry));
+    ASSERT_GE(index, 0) << "no entry " << entry;
+    EveryDialog<TVorlenKonfigurator2SetForm> settings([](TVorlenKonfigurator2SetForm* window) {
+      window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    });
+    main->DeviceSelect->setCurrentIndex(index);
+  }
+};
+
+// A poll needs the hardware it began on: another chosen, the poll ends, and
+// it does not come back with the first hardware chosen again.
+TEST_P(EditorPollTest, EndsWhenOtherHardwareIsChosen) {
+  const PollWindow& row = GetParam();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  bool used = false;
+  row.open(editor, [&](QWidget* window) {
+    used = true;
+    row.tick(window);
+    ChooseHardware("Ctecka PN512");
+    ChooseHardware("Vorlen configurator v2");
+    ASSERT_EQ(ConnectionMode, cmConfigurator);
+    const std::size_t frames = FramesOnTheBus();
+
+    TickRunningTimers({window});
+
+    EXPECT_EQ(FramesOnTheBus(), frames) << "the poll went on";
+  });
+  EXPECT_TRUE(used);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorPollTest, ::testing::ValuesIn(kEditorPolls),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -385,6 +385,27 @@ TEST_F(HardwareSelectionTest, BluetoothIsChosenOnlyWhileARadioIsThere) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
+// The line under the list tells of the hardware chosen: a pick that opens no
+// version leaves none of the hardware chosen before.
+TEST_F(HardwareSelectionTest, TheLineUnderTheListKeepsNoVersionOfTheHardwareBefore) {
+  radio->SetRadioPresent(true);
+  Plug(kConfigurator, 0x11, configurator);
+  Plug("Ctecka PN512", 0x12, std::make_shared<SilentEndpoint>());
+  CreateForm();
+  form->DeviceListTimerTimer();
+  for (const char* pick : {"Ctecka PN512", "Bluetooth"}) {
+    SCOPED_TRACE(pick);
+    Select(kConfigurator);
+    ASSERT_EQ(ConnectionMode, cmConfigurator);
+    ASSERT_TRUE(Info().starts_with("Konfigurátor: Verze ")) << Info();
+
+    Select(pick);
+
+    EXPECT_EQ(Info(), "Verze hardware");
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+}
+
 // ---- Configurator v2 -----------------------------------------------------------------
 
 class ConfiguratorV2Test : public HardwareSelectionTest {

@@ -224,8 +224,9 @@ TEST_F(CardToolsTest, ClosingTheListWhileAddingStopsTheReader) {
 }
 
 // A button of the list clicked, as the user does, while a tick listens for
-// the reader: nothing of it goes to the reader inside the tick; it takes
-// effect once the tick is over, without a box.
+// the reader: the window system keeps the click queued, nothing of it reaches
+// the list or goes to the reader inside the tick; it takes effect once the
+// tick is over, without a box.
 TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
   const struct {
     const char* button;
@@ -250,21 +251,25 @@ TEST_F(CardToolsTest, AButtonClickedDuringTheListsTickWaitsForItsEnd) {
     const unsigned stopped = chips.Stops();
 
     auto* button = list->findChild<QPushButton*>(c.button);
-    std::optional<std::size_t> sentInside;
+    const testing_support::PressesReaching presses(list.get());
+    std::optional<std::size_t> packetsAtClick;
     clock->SetPumpHook([&] {
-      if (sentInside) return;
-      sentInside = 0;
-      const std::size_t before = configurator->BusPackets().size();
-      testing_support::ClickThroughWindowSystem(button);
-      sentInside = configurator->BusPackets().size() - before;
+      if (!packetsAtClick) {
+        packetsAtClick = configurator->BusPackets().size();
+        testing_support::QueueClick(button);
+      }
+      platform::ProcessQtMessages();
     });
     list->Timer1Timer();
     clock->SetPumpHook(nullptr);
-    // A close asked during the tick comes from the message loop once it is over.
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(packetsAtClick.has_value()) << "the tick never waited for the reader";
+    EXPECT_EQ(presses.Count(), 0) << "the click reached the list inside the tick";
+    EXPECT_EQ(chips.Operations().size(), started) << "the click started an operation inside";
+    EXPECT_EQ(chips.Stops(), stopped) << "the click stopped the reader inside the tick";
+    // The click, then a close it asked for, come from the message loop.
+    testing_support::TakeQueuedInput();
 
-    ASSERT_TRUE(sentInside.has_value()) << "the tick never waited for the reader";
-    EXPECT_EQ(*sentInside, 0u) << "the click sent packets inside the tick";
+    EXPECT_EQ(presses.Count(), 1);
     EXPECT_EQ(chips.Operations().size() - started, c.started);
     EXPECT_EQ(chips.Stops() - stopped, c.stopped);
     EXPECT_EQ(list->AwaitedOperation == kOpReadName, c.adding);
@@ -357,16 +362,22 @@ TEST_F(CardToolsTest, TheListsMenuOpenAsATickBeginsTakesTheChoice) {
   auto* twoNumbers = list->findChild<QAction*>("ZDveCisla");
 
   bool clicked = false;
+  const testing_support::PressesReaching presses(views);
   clock->SetPumpHook([&] {
-    if (clicked) return;
-    clicked = true;
-    QTest::mouseClick(views->windowHandle(), Qt::LeftButton, {},
-                      views->actionGeometry(twoNumbers).center());
+    if (!clicked) {
+      clicked = true;
+      testing_support::QueueClick(views, views->actionGeometry(twoNumbers).center());
+    }
+    platform::ProcessQtMessages();
   });
   list->Timer1Timer();
   clock->SetPumpHook(nullptr);
-
   ASSERT_TRUE(clicked) << "the tick never waited for the reader";
+  EXPECT_EQ(presses.Count(), 0) << "the click reached the menu inside the tick";
+  EXPECT_FALSE(twoNumbers->isChecked()) << "the menu took the click inside the tick";
+  EXPECT_TRUE(views->isVisible()) << "the tick closed the menu";
+  testing_support::TakeQueuedInput();
+
   EXPECT_TRUE(twoNumbers->isChecked()) << "the menu did not take the click";
   EXPECT_EQ(ListRow(0)[1], "212,58870");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !views->isVisible(); }, 5000))

@@ -57,6 +57,25 @@ TEST_F(CteckaBTPairingTest, TheTabSwitchesTheRelayAndAnotherTabsTickStopsIt) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
+// Closed by the user, the editor takes its relay with it; opened again on the
+// same tab, it shows the relay off, not the wait of a relay that is gone.
+TEST_F(CteckaBTPairingTest, ClosingTheEditorEndsTheRelayAndReopenedItSaysSo) {
+  OpenRelay();
+  ASSERT_TRUE(RelayOn());
+  ASSERT_EQ(Label(), "Čekám na příkaz");
+
+  editor->close();
+  EXPECT_FALSE(RelayOn());
+
+  Select(0);
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(),
+            QStringLiteral("PripojeniSheet"));
+  EXPECT_EQ(Label(), "Neaktivní");
+  EXPECT_FALSE(RelayOn());
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
 class CteckaBTReportedCodeTest : public CteckaBTPairingTest,
                                  public ::testing::WithParamInterface<int> {};
 
@@ -308,29 +327,36 @@ TEST_F(CteckaBTPairingTest, ATickWhileTheCodeIsAskedForWaitsForThePass) {
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{4, 45}, {3, 0}, {4, 5}, {4, 45}}));
 }
 
+// The user's click on a button of the editor while a tick waits on the bus:
+// the window system keeps it queued, nothing of it reaches the editor inside
+// the tick, and the button's command runs once the tick is over.
 TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {
   auto unit = OpenRelay(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
   unit->AskBTPairingCode(1);
   dialogs.AnswerNextInput("4711");
   const std::size_t starts = CountSent(kPtCommand, kBusCmdStartConfig);
   bool clicked = false;
-  std::size_t startsAtClick = 0;
+  const testing_support::PressesReaching presses(editor.get());
   clock->SetPumpHook([&] {
-    if (clicked) return;
-    clicked = true;
-    // As the user clicks it: the window whose poll runs keeps its input.
-    testing_support::ClickThroughWindowSystem(Find<QPushButton>("InitBtn"));
-    startsAtClick = CountSent(kPtCommand, kBusCmdStartConfig);
+    if (!clicked) {
+      clicked = true;
+      testing_support::QueueClick(Find<QPushButton>("InitBtn"));
+    }
+    platform::ProcessQtMessages();
   });
 
   editor->IdleTimer1Timer();
   clock->SetPumpHook(nullptr);
-
-  ASSERT_TRUE(clicked);
-  EXPECT_EQ(startsAtClick, starts);
-  EXPECT_EQ(CountSent(kPtCommand, kBusCmdStartConfig), starts + 1);
+  ASSERT_TRUE(clicked) << "the tick never waited on the bus";
+  EXPECT_EQ(presses.Count(), 0) << "the click reached the editor inside the tick";
+  EXPECT_EQ(CountSent(kPtCommand, kBusCmdStartConfig), starts);
   ASSERT_EQ(unit->BTPairingAnswers().size(), 1u);
   EXPECT_TRUE(unit->BTPairingAnswers()[0].checkOk);
+  testing_support::TakeQueuedInput();
+
+  EXPECT_EQ(presses.Count(), 1);
+  EXPECT_EQ(CountSent(kPtCommand, kBusCmdStartConfig), starts + 1);
   // The answer went out before the queued command's start.
   const auto& sent = configurator->BusPackets();
   EXPECT_EQ(sent.back().packet[0], kPtCommand);

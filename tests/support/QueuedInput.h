@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QPoint>
 #include <QString>
 #include <QTest>
@@ -49,5 +51,40 @@ inline void QueueClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::
 inline void QueueClick(QWidget* widget) {
   QueueClick(widget, widget->rect().center());
 }
+
+// What the event loop takes from the window system's queue once it waits for
+// the user: everything there, the user's input that a pump held included. (A
+// pass of the loop that does not wait may leave input held before for later.)
+inline void TakeQueuedInput() {
+  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
+// Counts the presses (mouse buttons, keys) that reach `window` or a widget in
+// it, each where the program takes it.
+class PressesReaching : public QObject {
+ public:
+  explicit PressesReaching(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PressesReaching() override { qApp->removeEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A press soon after another at the same place comes as a double click.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                       type == QEvent::KeyPress;
+    if (press && widget &&
+        widget->window() == window_) {
+      ++count_;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  int count_ = 0;
+};
 
 }  // namespace testing_support
