@@ -38,6 +38,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimUnit.h"
+#include "support/Patience.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowClicks.h"
 #include "support/WindowSystem.h"

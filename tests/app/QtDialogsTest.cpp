@@ -20,6 +20,7 @@
 #include "NextDialog.h"
 #include "platform/OneLineEdits.h"
 #include "platform/QtDialogs.h"
+#include "support/Patience.h"
 #include "support/WindowClicks.h"
 
 namespace {
@@ -223,7 +224,7 @@ void TypeNameAndSave(QFileDialog* dialog, const QString& name) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>();
   ASSERT_TRUE(edit && buttons) << "not the dialog's own widgets";
   // Typed with the field in focus, as the dialog takes a user's typing.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, testing_support::kPatienceMs));
   QTest::mouseClick(edit, Qt::LeftButton);
   ASSERT_TRUE(edit->hasFocus());
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -351,7 +352,7 @@ TEST(QtDialogsSaveFile, ATypedFolderNameOpensTheFolderAndAFileNameGetsTheExtensi
       // As a user opens a folder: its name and Return.
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_TRUE(edit);
-      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, testing_support::kPatienceMs));
       QTest::mouseClick(edit, Qt::LeftButton);
       QTest::keyClicks(edit, QString::fromUtf8(c.typed));
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
