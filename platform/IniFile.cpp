@@ -30,7 +30,10 @@ char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+thread_local TIniFile::LookupCost lookupCost;
+
 bool SameName(std::string_view a, std::string_view b) {
+  ++lookupCost.namesCompared;
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -264,6 +267,7 @@ std::uint32_t TIniFile::FindSection(std::string_view name) const {
 }
 
 std::uint32_t TIniFile::FindKey(std::uint32_t section, std::string_view key) const {
+  ++lookupCost.keyLookups;
   if (keySlots_.empty() || section == kNone) return kNone;
   return FindKey(section, key, HashName(key, section + 1ull));
 }
@@ -279,6 +283,10 @@ std::uint32_t TIniFile::FindKey(std::uint32_t section, std::string_view key,
     const Line& line = lines_[slot.number];
     if (line.section == section && SameName(KeyOf(line), key)) return slot.number;
   }
+}
+
+TIniFile::LookupCost TIniFile::LookupCostSoFar() {
+  return lookupCost;
 }
 
 std::uint32_t TIniFile::FindKey(const std::string& section, const std::string& key) const {

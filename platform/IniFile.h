@@ -81,6 +81,16 @@ class TIniFile {
   // Whether a file was read at construction.
   bool Loaded() const { return loaded_; }
 
+  // What the lookups of the calling thread have cost since it began: keys
+  // asked for by name, and names compared. A reader that asks for keys the
+  // file may not have, or a lookup that scans, shows here as a count that
+  // grows with the entries rather than with the file.
+  struct LookupCost {
+    std::uint64_t keyLookups = 0;
+    std::uint64_t namesCompared = 0;
+  };
+  static LookupCost LookupCostSoFar();
+
  private:
   // Every name and value is a piece of one text: the file as read, with the
   // texts written since appended. A key is held once, in its line; the

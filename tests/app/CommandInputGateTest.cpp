@@ -20,6 +20,7 @@
 #include "app/CommandInputGate.h"
 #include "app/ProgressUnit.h"
 #include "platform/QtPlatform.h"
+#include "support/Patience.h"
 #include "support/QueuedInput.h"
 #include "support/WindowClicks.h"
 
@@ -45,7 +46,7 @@ struct CommandWindow {
   }
   void Show() {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testing_support::kPatienceMs));
   }
 
   std::unique_ptr<QWidget> window;
@@ -175,10 +176,10 @@ TEST(CommandInputGate, APopupOfARefusedWindowClosesAtTheNextInput) {
   const int index = other.combo->currentIndex();
   ClickThroughWindowSystem(other.combo);
   QWidget* list = other.combo->view()->window();
-  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, testing_support::kPatienceMs));
   gate.Close(origin.window.get());
   QTest::keyClick(list->windowHandle(), Qt::Key_Down);
-  EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, testing_support::kPatienceMs))
       << "the refused list kept the input";
   EXPECT_EQ(other.combo->currentIndex(), index) << "the refused list took the key";
   ClickThroughWindowSystem(origin.button);

@@ -337,7 +337,8 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
   for (const Click& click :
        {Click{"Zapsat", main->ZapsatBtn}, Click{"Prohledat", main->ProhledatBtn}}) {
     SCOPED_TRACE(click.name);
-    QTest::qWait(300);  // ticks of the wait come and go
+    CteckaPN512Form->Timer1Timer();  // a tick of the wait comes and goes
+    ASSERT_TRUE(CteckaPN512Form->Timer1->isActive()) << "the wait ended at its tick";
     const std::size_t listed = UnitList.size();
     // The wait's own ticks talk to the reader meanwhile: what shows a command
     // started is its progress in place of the wait's, and its list.
@@ -349,7 +350,7 @@ TEST_F(CommandOverlapTest, NoCommandStartsWhileAReaderWaitsForAChip) {
     EXPECT_EQ(UnitList.size(), listed);
   }
   ClickThroughWindowSystem(ProgressForm->BitBtn1);
-  ASSERT_TRUE(QTest::qWaitFor([] { return !MainForm->DeviceCommandRunning(); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MainForm->DeviceCommandRunning(); }, kPatienceMs))
       << "the wait never ended";
   EXPECT_TRUE(CteckaPN512Form->isEnabled());
   EXPECT_TRUE(main->ZapsatBtn->isEnabled());

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/CommandInputGate.h"
+#include "support/Patience.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
 #include "support/WindowSystem.h"
@@ -102,14 +103,15 @@ class OwnWidgets {
 };
 
 bool WaitShown(QWidget* popup) {
-  return QTest::qWaitFor([popup] { return popup->isVisible(); }, 5000) &&
-         QTest::qWaitForWindowExposed(popup, 5000);
+  return QTest::qWaitFor([popup] { return popup->isVisible(); }, testing_support::kPatienceMs) &&
+         QTest::qWaitForWindowExposed(popup, testing_support::kPatienceMs);
 }
 
 // A pop-up that is deleted as it closes is watched through a QPointer.
 template <typename Popup>
 bool WaitGone(const Popup& popup) {
-  return QTest::qWaitFor([&popup] { return !popup || !popup->isVisible(); }, 5000);
+  return QTest::qWaitFor([&popup] { return !popup || !popup->isVisible(); },
+                         testing_support::kPatienceMs);
 }
 
 // Keys go where the window system sends them: to the open pop-up, if any.
@@ -177,7 +179,8 @@ const Popup kPopups[] = {
        QTest::mouseClick(h.window->windowHandle(), Qt::RightButton, {}, at);
        QPointer<QMenu> menu;
        ASSERT_TRUE(QTest::qWaitFor(
-           [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000))
+           [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+           testing_support::kPatienceMs))
            << "the context menu did not open";
        ASSERT_TRUE(WaitShown(menu));
        // The line's own menu names each item's key after a tab.
@@ -228,12 +231,13 @@ const Popup kPopups[] = {
              QTest::mouseMove(h.window->windowHandle(), at);
              return QToolTip::isVisible();
            },
-           5000))
+           testing_support::kPatienceMs))
            << "the tool tip did not come up";
        EXPECT_EQ(QToolTip::text(), h.tipped->toolTip());
        // A click beside it in the window takes it away.
        QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {}, QPoint(1, 1));
-       EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+       EXPECT_TRUE(
+           QTest::qWaitFor([] { return !QToolTip::isVisible(); }, testing_support::kPatienceMs))
            << "a click did not close the tool tip";
      }},
 };
@@ -292,7 +296,7 @@ class CommandPopupsTest : public ::testing::TestWithParam<std::tuple<WindowCase,
           const QModelIndex root = model->index(dialog.directory().absolutePath());
           return model->rowCount(root) >= 3;
         },
-        5000);
+        testing_support::kPatienceMs);
     PopupHosts hosts;
     hosts.window = &dialog;
     hosts.combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -315,7 +319,7 @@ TEST_P(CommandPopupsTest, OpensTakesItsInputAndClosesDuringACommand) {
   QWidget main;
   OwnWidgets mainWidgets(&main);
   main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, testing_support::kPatienceMs));
 
   // The command runs for `main`: its own window takes input, and so do the
   // modal windows it opens.
@@ -328,14 +332,14 @@ TEST_P(CommandPopupsTest, OpensTakesItsInputAndClosesDuringACommand) {
   if (windowCase.which != Admitted::kOwnWindow) {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kPatienceMs));
     hosts = dialogWidgets.Hosts(&dialog);
   }
   if (windowCase.which == Admitted::kFileDialogFromTheDialog) {
     fileDialog.setWindowModality(Qt::ApplicationModal);
     hosts = FileDialogHosts(fileDialog);
     fileDialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fileDialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fileDialog, testing_support::kPatienceMs));
     for (auto* button : fileDialog.findChildren<QPushButton*>()) {
       if (button->text().contains(QStringLiteral("Cancel")) ||
           button->text().contains(QStringLiteral("Zrušit"))) {
@@ -345,7 +349,8 @@ TEST_P(CommandPopupsTest, OpensTakesItsInputAndClosesDuringACommand) {
     ASSERT_NE(cancel, nullptr);
   }
   hosts.window->activateWindow();
-  QTest::qWaitFor([&] { return QApplication::activeWindow() == hosts.window; }, 2000);
+  QTest::qWaitFor([&] { return QApplication::activeWindow() == hosts.window; },
+                  testing_support::kPatienceMs);
 
   popup.openUseAndClose(hosts);
   if (::testing::Test::HasFatalFailure()) return;

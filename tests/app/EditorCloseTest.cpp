@@ -29,14 +29,14 @@
 #include "dialogs/KvalitaBTUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "readers/CteckaBTServisUnit.h"
+#include "sim/SimGatelUsb.h"
 
 namespace {
 
 using namespace editor_windows;
 
-std::size_t FramesOnTheBus() {
-  return ScenarioConfigurator()->Frames().size();
-}
+// The first-generation unit alone on its USB link.
+constexpr char kGatelUsb[] = "Pristupovy system v.1";
 
 struct CloseWay {
   const char* name;
@@ -68,15 +68,25 @@ struct EditorRead {
   std::vector<std::pair<std::string, ModalResult>> boxes;
   // What the user types before the read, if anything.
   void (*prepare)(QWidget* editor) = nullptr;
+  // The direct link the unit is alone on; none: the configurator's bus.
+  const char* link = nullptr;
 };
+
+// The frames the unit's link has taken, counted at the simulated device.
+std::size_t FramesSent(const EditorRead& read) {
+  if (!read.link) return ScenarioConfigurator()->Frames().size();
+  return ScenarioDevice<sim::SimGatelUsb>(read.link)->Received().size();
+}
 
 void PrintTo(const EditorRead& read, std::ostream* os) {
   *os << read.name;
 }
 
 const EditorRead kEditorReads[] = {
-    // Its read through the configurator ends without a word at a Stop.
+    // Its read through the configurator or on USB ends without a word at a
+    // Stop.
     {"Gatel", 3, dtGatel, "PrecistZaznamyBtn", "Čtu přístupy", {}},
+    {"GatelOnUsb", 5, dtGatel, "PrecistZaznamyBtn", "Čtu přístupy", {}, nullptr, kGatelUsb},
     {"Gatel2015",
      12,
      dtGatel2015,
@@ -133,27 +143,40 @@ class EditorClosedDuringItsReadTest
 
 TEST_P(EditorClosedDuringItsReadTest, TheReadStopsAndTheEditorGoesAfterIt) {
   const auto& [read, way] = GetParam();
+  if (read.link) {
+    main->DeviceSelect->setCurrentIndex(main->DeviceSelect->findText(QString::fromUtf8(read.link)));
+    ASSERT_EQ(ConnectionMode, cmGatelUsb);
+    ASSERT_NE(ScenarioDevice<sim::SimGatelUsb>(read.link), nullptr);
+  }
   ListUnit(read.address, read.kind);
   main->RefreshUnitList();
   QWidget* editor = OpenEditor(read.address);
   ASSERT_NE(editor, nullptr);
   if (read.prepare) read.prepare(editor);
+
+  // The whole read, with nothing closed, as the measure of a read that goes
+  // on regardless.
+  std::size_t framesBefore = FramesSent(read);
+  Trigger(editor, read.control);
+  const std::size_t wholeRead = FramesSent(read) - framesBefore;
+  ASSERT_TRUE(editor->isVisible());
+  dialogs.Clear();
+
   std::vector<std::string> texts;
   for (const auto& [text, answer] : read.boxes) {
     texts.push_back(text);
     dialogs.AnswerNext(answer);
   }
-
   bool asked = false;
   bool reached = false;
   std::optional<std::size_t> framesAtCaption;
-  // The frames on the bus when the editor was first seen gone.
+  // The frames on the link when the editor was first seen gone.
   std::optional<std::size_t> framesAtGone;
   std::set<std::string> captions;
   clock->SetPumpHook([&] {
     if (ProgressForm->isVisible()) captions.insert(ProgressForm->windowTitle().toStdString());
     if (asked) {
-      if (!framesAtGone && !editor->isVisible()) framesAtGone = FramesOnTheBus();
+      if (!framesAtGone && !editor->isVisible()) framesAtGone = FramesSent(read);
       return;
     }
     if (!ProgressForm->isVisible() ||
@@ -161,25 +184,27 @@ TEST_P(EditorClosedDuringItsReadTest, TheReadStopsAndTheEditorGoesAfterIt) {
       return;
     }
     // Some blocks into the read.
-    if (!framesAtCaption) framesAtCaption = FramesOnTheBus();
-    if (FramesOnTheBus() < *framesAtCaption + 3) return;
+    if (!framesAtCaption) framesAtCaption = FramesSent(read);
+    if (FramesSent(read) < *framesAtCaption + 3) return;
     asked = true;
     reached = way.close(editor);
-    if (!editor->isVisible()) framesAtGone = FramesOnTheBus();
+    if (!editor->isVisible()) framesAtGone = FramesSent(read);
   });
+  framesBefore = FramesSent(read);
   Trigger(editor, read.control);
-  const std::size_t framesAtEnd = FramesOnTheBus();
+  const std::size_t framesAtEnd = FramesSent(read);
   const bool thereAtTheEnd = editor->isVisible();
   clock->SetPumpHook(nullptr);
 
   ASSERT_TRUE(asked) << "the read never came to \"" << read.closeAt
                      << "\"; its captions: " << ::testing::PrintToString(captions);
   ASSERT_TRUE(reached) << "the close never reached the editor";
+  EXPECT_LT(framesAtEnd - framesBefore, wholeRead) << "the read went on to its end after the close";
   EXPECT_EQ(framesAtGone ? framesAtEnd - *framesAtGone : 0u, 0u)
       << "frames the read sent for an editor that was gone";
   EXPECT_TRUE(thereAtTheEnd) << "the editor went before its read ended";
   EXPECT_EQ(dialogs.Texts(), texts) << "what the user was told";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, kPatienceMs))
       << "the editor stayed after its read had ended";
   EXPECT_FALSE(main->DeviceCommandRunning());
   EXPECT_FALSE(ProgressForm->isVisible());
@@ -309,7 +334,7 @@ TEST_P(PollWindowClosedTest, DuringATickItGoesWhenTheTickIsOver) {
     ASSERT_TRUE(asked) << "the tick never asked the configurator";
     ASSERT_TRUE(reached) << "the close never reached the window";
     EXPECT_FALSE(goneDuringTheTick) << "the window went while its tick ran";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kPatienceMs))
         << "the close was refused";
     EXPECT_FALSE(MainForm->DeviceCommandRunning());
   });

@@ -86,10 +86,10 @@ const FocusRow kFocusRows[] = {
 class EditorFocusTest : public EditorWindowsTest {
  protected:
   // Waits, letting events run, until `control` has the keyboard focus of the
-  // program; false when it does not within the window system's usual time.
+  // program; false when it does not come.
   bool HasTheFocusSoon(QWidget* control) {
     return QTest::qWaitFor([control] { return QApplication::focusWidget() == control; },
-                           onScreen ? 5000 : 0);
+                           onScreen ? kPatienceMs : 0);
   }
 };
 
@@ -153,7 +153,7 @@ TEST_F(EditorFocusTest, ThePn512EditorsButtonHasTheFocusAgainOnceItsChipWorkHasE
   dialogs.AnswerNext(ModalResult::mrYes);  // the warning before the work
   dialogs.AnswerNext(ModalResult::mrOK);
   command->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Boxes().size() == 2; }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Boxes().size() == 2; }, kPatienceMs))
       << dialogs.Boxes().size() << " box(es) seen";
 
   EXPECT_EQ(dialogs.Texts().back(), "Čip naformátován");

@@ -38,6 +38,7 @@
 #include "sim/SimConfigurator.h"
 #include "sim/SimFtdiDriver.h"
 #include "sim/SimUnit.h"
+#include "support/Patience.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowClicks.h"
 #include "support/WindowSystem.h"
@@ -58,6 +59,7 @@ inline constexpr std::pair<int, int> kBusUnits[] = {
 inline QWidget* EditorFor(int address) {
   switch (address) {
     case 3:
+    case 5:  // on its own USB link
       return GatelForm;
     case 12:
       return Gatel2015Form;
@@ -214,23 +216,28 @@ class EditorWindowsTest : public ::testing::Test {
   std::string savedPassword;
 };
 
-// The scenario's "Vorlen configurator v2", with the bus and every frame it took.
-inline sim::SimConfigurator* ScenarioConfigurator() {
+// The scenario's device of the description on the simulated USB.
+template <typename Endpoint>
+Endpoint* ScenarioDevice(const char* description) {
   auto* driver = dynamic_cast<sim::SimFtdiDriver*>(&platform::Ftdi());
   std::uint32_t count = 0;
   if (!driver || driver->CountDevices(count) != platform::kFtOk) return nullptr;
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::string description;
+    std::string name;
     std::uint32_t location = 0;
-    if (driver->DescriptionByIndex(i, description) != platform::kFtOk ||
-        description != "Vorlen configurator v2" ||
+    if (driver->DescriptionByIndex(i, name) != platform::kFtOk || name != description ||
         driver->LocationByIndex(i, location) != platform::kFtOk) {
       continue;
     }
     sim::SimFtdiDevice* device = driver->DeviceAt(location);
-    return device ? dynamic_cast<sim::SimConfigurator*>(device->Endpoint()) : nullptr;
+    return device ? dynamic_cast<Endpoint*>(device->Endpoint()) : nullptr;
   }
   return nullptr;
+}
+
+// The scenario's "Vorlen configurator v2", with the bus and every frame it took.
+inline sim::SimConfigurator* ScenarioConfigurator() {
+  return ScenarioDevice<sim::SimConfigurator>("Vorlen configurator v2");
 }
 
 // The scenario's unit at `address` on the bus of its configurator.

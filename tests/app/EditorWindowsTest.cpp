@@ -134,7 +134,7 @@ TEST_P(EditorOpensTest, TheWindowIsTheEditorsChildAndHandsTheScreenBackToIt) {
   });
   look.start(5);
   QTimer::singleShot(0, editor, [&] { Trigger(editor, c.control); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !window->isVisible(); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !window->isVisible(); }, kPatienceMs))
       << (seen ? "the window did not close" : "the window never showed");
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
 
@@ -247,8 +247,8 @@ TEST_F(EditorWindowsTest, TheProgressWindowStaysInFrontOfTheEditorWhateverTheUse
           << "the window manager was not told whose the progress window is";
       // The user clicks into the editor while the read goes on.
       ActivateAsTheUserDoes(editor);
-      EXPECT_TRUE(
-          QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; },
+                                  kPatienceMs));
       return;
     }
     // A look at the screen now and then for the rest of the read.
@@ -345,7 +345,7 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   MapReadings readings(ProgressForm->windowHandle());
   if (onScreen) {
     // The window manager maps it; the program runs on without reading events.
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kPatienceMs);
     while (StackedBottomToTop({ProgressForm}).empty() && !deadline.hasExpired()) {
       QThread::msleep(5);
     }
@@ -355,7 +355,7 @@ TEST_F(EditorWindowsTest, AProgressWindowGoneBeforeTheProgramSawItOnTheScreenTak
   EndProgressWork();
   EXPECT_FALSE(ProgressForm->isVisible());
   if (onScreen) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.unmapRead; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.unmapRead; }, kPatienceMs))
         << "the program never read the map and the unmap";
   }
   ExpectEditorHasTheScreen(editor);
@@ -625,7 +625,7 @@ TEST_P(RunPlaceTest, TheRunDisablesItsOwnWindowOnlyAndStopEndsIt) {
                  std::all_of(runWindows.begin(), runWindows.end(),
                              [](const QWidget* w) { return w->isEnabled(); });
         },
-        20000);
+        kPatienceMs);
   };
   clock->SetPumpHook(look);
   dialogs.OnBox = c.atBox;
@@ -840,7 +840,7 @@ TEST_P(ChipWorkEndTest, TheBoxIsTheEditorsAndTheEditorHasTheScreenAfterIt) {
   ASSERT_NE(tabs, nullptr);
   tabs->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("PrikazySheet")));
   editor->findChild<QComboBox*>(QStringLiteral("TypCipuCB"))->setCurrentIndex(c.chipType);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, kPatienceMs));
 
   // The boxes as the user meets them.
   platform::QtDialogs realDialogs;
@@ -871,7 +871,7 @@ TEST_P(ChipWorkEndTest, TheBoxIsTheEditorsAndTheEditorHasTheScreenAfterIt) {
   });
   Trigger(editor, "FormatCipuBtn");
   const bool ended = QTest::qWaitFor(
-      [&] { return seen.size() == 2 && !CteckaPN512Form->Timer1->isActive(); }, 20000);
+      [&] { return seen.size() == 2 && !CteckaPN512Form->Timer1->isActive(); }, kPatienceMs);
   platform::SetDialogs(&dialogs);
   ASSERT_TRUE(ended) << seen.size() << " box(es) seen";
 
@@ -916,7 +916,8 @@ TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBac
   Trigger(editor, "FormatCipuBtn");
 
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return ProgressForm->isVisible() && CteckaPN512Form->Timer1->isActive(); }, 5000));
+      [&] { return ProgressForm->isVisible() && CteckaPN512Form->Timer1->isActive(); },
+      kPatienceMs));
   EXPECT_EQ(ProgressForm->windowTitle(), QStringLiteral("Přiložte čip"));
   EXPECT_FALSE(editor->isEnabled());
   EXPECT_EQ(ProgressForm->parentWidget(), editor);
@@ -928,7 +929,7 @@ TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBac
     // The user clicks into the editor while the reader waits.
     ActivateAsTheUserDoes(editor);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; }, 5000))
+        QTest::qWaitFor([&] { return WindowManagersActive(windows.forms) == editor; }, kPatienceMs))
         << ScreenState();
     const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
     EXPECT_TRUE(!stacked.empty() && stacked.back() == ProgressForm) << ScreenState();
@@ -937,7 +938,7 @@ TEST_F(EditorWindowsTest, TheWaitForAChipIsTheEditorsAndItsStopGivesTheEditorBac
   ClickThroughWindowSystem(ProgressForm->BitBtn1);
   // The next tick stops the reader and gives the editor back; the ticks listen
   // on for a late answer until the time window has run out.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isEnabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isEnabled(); }, kPatienceMs));
 
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::string>{"Tento příkaz nefunguje správně z neznámých důvodů, může "
@@ -1026,7 +1027,7 @@ class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInter
     if (onScreen) {
       MinimiseAsTheUserDoes(window);
       return QTest::qWaitFor(
-          [&] { return IconifiedByWindowManager(window) && window->isMinimized(); }, 5000);
+          [&] { return IconifiedByWindowManager(window) && window->isMinimized(); }, kPatienceMs);
     }
     window->showMinimized();
     QCoreApplication::processEvents();
@@ -1056,7 +1057,7 @@ class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInter
           if (!steady.isValid()) steady.start();
           return steady.elapsed() >= 300;
         },
-        5000);
+        kPatienceMs);
   }
 
   // The window's state, the program's and the window manager's, for a failure
@@ -1079,7 +1080,7 @@ class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInter
     if (onScreen) {
       MaximiseAsTheUserDoes(window);
       return QTest::qWaitFor(
-          [&] { return MaximisedByWindowManager(window) && window->isMaximized(); }, 5000);
+          [&] { return MaximisedByWindowManager(window) && window->isMaximized(); }, kPatienceMs);
     }
     window->showMaximized();
     QCoreApplication::processEvents();
@@ -1145,7 +1146,7 @@ TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
         const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
         return !stacked.empty() && stacked.back() == editor;
       },
-      5000))
+      kPatienceMs))
       << "the editor never came in front: " << ScreenState();
   ASSERT_TRUE(GoTo(main)) << ScreenState();
   ClickUnit(c.clicked);
@@ -1154,7 +1155,7 @@ TEST_P(UnitClickTest, PutsTheOpenEditorInFrontApartFromActivatingIt) {
         const std::vector<QWidget*> stacked = StackedBottomToTop(windows.forms);
         return !stacked.empty() && stacked.back() == editor;
       },
-      5000))
+      kPatienceMs))
       << "the editor is not in front: " << ScreenState();
   EXPECT_EQ(WindowManagersActive(windows.forms), main)
       << "the window manager activated the editor, which takes no focus: " << ScreenState();
@@ -1219,7 +1220,7 @@ class EditorPlaceTest : public EditorWindowsTest,
           return !frame.isEmpty() && !StackedBottomToTop({editor}).empty() &&
                  still.elapsed() >= 300;
         },
-        10000);
+        kPatienceMs);
     return settled ? frame : QRect();
   }
 };
@@ -1233,7 +1234,7 @@ TEST_P(EditorPlaceTest, TheFirstShowingLandsWhereALaterOneDoes) {
   ASSERT_FALSE(first.isEmpty()) << "the editor never stood on the screen";
   editor->close();
   if (onScreen) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return StackedBottomToTop({editor}).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StackedBottomToTop({editor}).empty(); }, kPatienceMs));
   }
   ClickUnit(c.address);
   const QRect later = ShownFrame(editor);

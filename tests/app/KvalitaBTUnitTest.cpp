@@ -255,8 +255,17 @@ TEST_F(KvalitaBTTest, OpensModallyOnlyWithAUnitSelected) {
   EXPECT_EQ(unit_->Echoes(), 0u);
 
   main_->Vypis->setCurrentRow(0);
-  QTimer::singleShot(100, KvalitaBTForm->EndBtn, &QPushButton::click);
+  // The user ends it once a tick has talked with the unit, from the window's
+  // own loop.
+  bool ended = false;
+  QObject watch;
+  QObject::connect(KvalitaBTForm->Timer1, &QTimer::timeout, &watch, [&] {
+    if (ended || unit_->Echoes() == 0) return;
+    ended = true;
+    QMetaObject::invokeMethod(KvalitaBTForm->EndBtn, &QPushButton::click, Qt::QueuedConnection);
+  });
   KvalitaBTForm->OpenForSelectedUnit();
+  EXPECT_TRUE(ended);
   EXPECT_FALSE(KvalitaBTForm->isVisible());
   EXPECT_FALSE(KvalitaBTForm->Timer1->isActive());
   EXPECT_GT(unit_->Echoes(), 0u);

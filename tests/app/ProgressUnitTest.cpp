@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QExposeEvent>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
@@ -17,6 +17,7 @@
 #include "app/ProgressUnit.h"
 #include "controls/Gauges.h"
 #include "platform/QtDialogs.h"
+#include "support/Patience.h"
 #include "support/RecordingProgress.h"
 #include "support/WindowClicks.h"
 
@@ -324,7 +325,7 @@ QObjectList Leftovers(const QObjectList& before) {
 
 // The program reads each window's unmap between the works.
 TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOfTheWait) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, testing_support::kPatienceMs));
   const QObjectList before = ProgressForm->children();
   for (int work = 1; work <= 3; ++work) {
     SCOPED_TRACE(work);
@@ -350,7 +351,7 @@ TEST_F(ProgressWorkTest, EachWorkInARowBringsTheWindowUpActiveAndLeavesNothingOf
 // Work so short that its window is gone again before the program has read it
 // on the screen, and at once the next work, which shows it for long.
 TEST_F(ProgressWorkTest, AWindowGoneBeforeItWasOnTheScreenKeepsNoneOfTheNextWorkFromIt) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, testing_support::kPatienceMs));
   const QObjectList before = ProgressForm->children();
   for (int work = 1; work <= 3; ++work) {
     SCOPED_TRACE(work);

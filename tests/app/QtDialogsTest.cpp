@@ -26,6 +26,7 @@
 #include "NextDialog.h"
 #include "platform/OneLineEdits.h"
 #include "platform/QtDialogs.h"
+#include "support/Patience.h"
 #include "support/UnwrittenFifo.h"
 #include "support/WindowClicks.h"
 
@@ -230,7 +231,7 @@ void TypeNameAndSave(QFileDialog* dialog, const QString& name) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>();
   ASSERT_TRUE(edit && buttons) << "not the dialog's own widgets";
   // Typed with the field in focus, as the dialog takes a user's typing.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, testing_support::kPatienceMs));
   QTest::mouseClick(edit, Qt::LeftButton);
   ASSERT_TRUE(edit->hasFocus());
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -358,7 +359,7 @@ TEST(QtDialogsSaveFile, ATypedFolderNameOpensTheFolderAndAFileNameGetsTheExtensi
       // As a user opens a folder: its name and Return.
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_TRUE(edit);
-      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, testing_support::kPatienceMs));
       QTest::mouseClick(edit, Qt::LeftButton);
       QTest::keyClicks(edit, QString::fromUtf8(c.typed));
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

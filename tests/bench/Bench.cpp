@@ -292,6 +292,31 @@ void Expect(bool condition, const char* what) {
   }
 }
 
+// The most entries a file may name, in 488 bytes: eight units with 65536
+// cards and 65536 records each. Nearly all of it is the first touch of the
+// entries' memory.
+void TinyListOfTheMostEntries() {
+  std::string text;
+  for (int id = 1; id <= 8; ++id) {
+    text += "[Zarizeni " + std::to_string(id) +
+            "]\r\nTyp=50\r\nPocetKaret=65536\r\nPocetPristupu=65536\r\n";
+  }
+  std::vector<double> open;
+  for (int r = 0; r < runs; ++r) {
+    std::vector<TSeznamZarizeni> list;
+    std::string reason;
+    const auto start = Clock::now();
+    const bool parsed = ParseUnitListFile(text, list, reason);
+    open.push_back(Seconds(Clock::now() - start));
+    Expect(parsed && list.size() == 8 && list.back().Karty.size() == 65536,
+           "the tiny list was not opened whole");
+  }
+  char what[128];
+  std::snprintf(what, sizeof what, "\".seznam\" of %zu bytes naming 1 048 576 entries: open",
+                text.size());
+  Report(what, Median(open), "s", 0.5, "0.5 s");
+}
+
 // Seconds from `act` to the next paint of `view`, the median of the runs;
 // `before` runs untimed ahead of each.
 double TimeToPaint(QAbstractItemView* view, const std::function<void()>& before,
@@ -581,6 +606,7 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   StartUp(self, program);
   UnitListFile();
+  TinyListOfTheMostEntries();
   Transfer(readKb * 1024);
 
   // The offscreen platform's notes would break up the table.

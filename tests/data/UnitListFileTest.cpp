@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -950,19 +950,34 @@ TEST(UnitListFileCounts, CountsMakeTheirEntriesUpToWhatTheKindHolds) {
 
 // The most entries a file may name, in 488 bytes: eight units with 65536
 // cards and 65536 records each. Entries without keys are made without looking
-// their keys up, and a 2015 unit keeps no more than 16384 records.
-TEST(UnitListFileCounts, ATinyFileNamingTheMostEntriesOpensQuickly) {
-  std::string text;
-  for (int id = 1; id <= 8; ++id) {
-    text += "[Zarizeni " + std::to_string(id) +
-            "]\r\nTyp=50\r\nPocetKaret=65536\r\nPocetPristupu=65536\r\n";
-  }
-  ASSERT_EQ(text.size(), 488u);
+// their keys up: the file asks no more of its INI than one naming a card and a
+// record per unit. A 2015 unit keeps no more than 16384 records. (How long the
+// open takes is a figure of scripts/bench.)
+TEST(UnitListFileCounts, ATinyFileNamingTheMostEntriesLooksNoEntryUp) {
+  const auto fileOfCounts = [](const std::string& count) {
+    std::string text;
+    for (int id = 1; id <= 8; ++id) {
+      text += "[Zarizeni " + std::to_string(id) + "]\r\nTyp=50\r\nPocetKaret=" + count +
+              "\r\nPocetPristupu=" + count + "\r\n";
+    }
+    return text;
+  };
+  const auto lookupsToParse = [](const std::string& text, std::vector<TSeznamZarizeni>& list) {
+    std::string reason;
+    const std::uint64_t before = platform::TIniFile::LookupCostSoFar().keyLookups;
+    EXPECT_TRUE(ParseUnitListFile(text, list, reason)) << reason;
+    return platform::TIniFile::LookupCostSoFar().keyLookups - before;
+  };
+  const std::string most = fileOfCounts("65536");
+  ASSERT_EQ(most.size(), 488u);
+  std::vector<TSeznamZarizeni> one;
+  const std::uint64_t lookupsOfOne = lookupsToParse(fileOfCounts("1"), one);
+  ASSERT_EQ(one.size(), 8u);
+  EXPECT_EQ(one[0].Karty.size(), 1u);
+  EXPECT_GT(lookupsOfOne, 0u) << "the parser's lookups are not counted";
+
   std::vector<TSeznamZarizeni> list;
-  std::string reason;
-  const std::clock_t start = std::clock();
-  ASSERT_TRUE(ParseUnitListFile(text, list, reason)) << reason;
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_EQ(lookupsToParse(most, list), lookupsOfOne);
   ASSERT_EQ(list.size(), 8u);
   for (const TSeznamZarizeni& e : list) {
     ASSERT_EQ(e.Karty.size(), 65536u);
@@ -970,10 +985,6 @@ TEST(UnitListFileCounts, ATinyFileNamingTheMostEntriesOpensQuickly) {
     EXPECT_EQ(e.Karty.back().Dny, 127);
     EXPECT_EQ(e.Pristupy.size(), 16384u);
   }
-  // Nearly all of the time is the first touch of the entries' 57 MB, which a
-  // machine busy with a parallel build and test run makes several times
-  // dearer; the bound leaves room for that.
-  EXPECT_LT(seconds, 1.0) << seconds << " s";
 }
 
 TEST_F(UnitListFileTest, AnOversizedFileIsRefusedWithoutReadingItAll) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,10 +221,12 @@ TEST(IniFileEdit, LookupsStayRightAfterErasingAndDeleting) {
 }
 
 // A unit list holds tens of thousands of keys in one section; finding each
-// by a scan made writing and reading such a file take minutes.
-TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackQuickly) {
+// by a scan made writing and reading such a file take minutes. A lookup
+// compares the name it asks for with about one key; a scan, with half the
+// section.
+TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackByKeyNotByScan) {
   constexpr int kKeys = 200000;
-  const auto start = std::chrono::steady_clock::now();
+  const TIniFile::LookupCost before = TIniFile::LookupCostSoFar();
 
   auto ini = TIniFile::FromText("");
   for (int i = 0; i < kKeys; ++i) ini.WriteInteger("Zarizeni 1", "K_ID" + std::to_string(i), i);
@@ -236,15 +238,16 @@ TEST(IniFileSize, ASectionOfTwoHundredThousandKeysIsWrittenAndReadBackQuickly) {
     if (i != 7 && read.ReadInteger("ZARIZENI 1", "k_id" + std::to_string(i), -1) != i) ++wrong;
   }
 
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const TIniFile::LookupCost after = TIniFile::LookupCostSoFar();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(read.ReadString("Zarizeni 1", "K_ID7", ""), "replaced");
   ASSERT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
   EXPECT_EQ(keys[kKeys - 1], "K_ID" + std::to_string(kKeys - 1));
-  // Well under a second alone; a scan per key takes minutes. The bound leaves
-  // room for a machine busy with a parallel build and test run.
-  EXPECT_LT(elapsed, std::chrono::seconds(60))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+  // The writes and the reads, each a lookup.
+  const std::uint64_t lookups = after.keyLookups - before.keyLookups;
+  EXPECT_GE(lookups, 2u * kKeys);
+  EXPECT_LT(after.namesCompared - before.namesCompared, 2 * lookups)
+      << "names compared in " << lookups << " lookups";
 }
 
 class IniFileOnDisk : public ::testing::Test {

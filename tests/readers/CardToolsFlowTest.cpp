@@ -43,6 +43,7 @@
 #include "sim/Scenarios.h"
 #include "sim/SimConfigurator.h"
 #include "sim/SimUnit.h"
+#include "support/Patience.h"
 #include "support/QueuedInput.h"
 #include "support/TempFolder.h"
 #include "support/WindowClicks.h"
@@ -294,40 +295,65 @@ TEST_F(CardToolsTest, WhatIsTypedIntoTheSaveDialogWhileAddingArrivesWhole) {
   testing_support::ClickThroughWindowSystem(list->findChild<QPushButton*>("PridavatBtn"));
   ASSERT_EQ(list->AwaitedOperation, kOpReadName) << ::testing::PrintToString(dialogs.Texts());
 
-  // Once the dialog is up, in a tick's wait for the reader, the user selects
+  // The test gives the ticks while the dialog is open, one at a time: the
+  // list's own timer would give them at the pace of the machine.
+  list->Timer1->stop();
+
+  // Once the dialog is up and active, in a tick's wait for the reader, the user selects
   // what the name field holds, deletes it, types the path and presses Return.
-  int ticks = 0;
-  std::optional<int> typedInTick;
+  std::optional<bool> tickedOn;
   QPointer<QFileDialog> dialog;
-  clock->SetPumpHook([&] {
-    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!typedInTick && shown && shown->isVisible()) {
-      typedInTick = ticks + 1;
-      dialog = shown;
-      testing_support::QueueKey(shown, Qt::Key_A, Qt::ControlModifier);
-      testing_support::QueueKey(shown, Qt::Key_Backspace);
-      testing_support::QueueText(shown, QString::fromStdString(typed));
-      testing_support::QueueKey(shown, Qt::Key_Return);
+  QObject steps;
+  int passes = 0;
+  std::function<void()> keysTaken = [&] {
+    if (!dialog || !dialog->isVisible()) return;
+    if (++passes < 10) {
+      QMetaObject::invokeMethod(&steps, keysTaken, Qt::QueuedConnection);
+      return;
     }
-    platform::ProcessQtMessages();
-  });
-  // Keys that never came would leave the dialog open for good.
-  QObject ticksSeen;
-  QObject::connect(list->Timer1, &QTimer::timeout, &ticksSeen, [&] {
-    ++ticks;
-    if (!typedInTick || ticks < *typedInTick + 2 || !dialog || !dialog->isVisible()) return;
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ADD_FAILURE() << "the dialog is still open two ticks after the keys, its name field holding \""
+    ADD_FAILURE() << "the dialog is still open after the tick, its name field holding \""
                   << (name ? name->text().toStdString() : "?") << "\"";
     dialog->reject();
-  });
+  };
+  std::function<void()> tickUnderTheDialog = [&] {
+    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || QApplication::activeWindow() != dialog) {
+      QMetaObject::invokeMethod(&steps, tickUnderTheDialog, Qt::QueuedConnection);
+      return;
+    }
+    bool keysQueued = false;
+    clock->SetPumpHook([&] {
+      if (!keysQueued) {
+        keysQueued = true;
+        testing_support::QueueKey(dialog, Qt::Key_A, Qt::ControlModifier);
+        testing_support::QueueKey(dialog, Qt::Key_Backspace);
+        testing_support::QueueText(dialog, QString::fromStdString(typed));
+        testing_support::QueueKey(dialog, Qt::Key_Return);
+      }
+      platform::ProcessQtMessages();
+    });
+    list->Timer1Timer();
+    clock->SetPumpHook(nullptr);
+    if (!keysQueued) {
+      ADD_FAILURE() << "the tick never waited for the reader";
+      dialog->reject();
+      return;
+    }
+    tickedOn = list->Timer1->isActive();
+    list->Timer1->stop();
+    // The dialog's loop takes what the window system holds in its next
+    // passes; each pass runs this once more.
+    QMetaObject::invokeMethod(&steps, keysTaken, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&steps, tickUnderTheDialog, Qt::QueuedConnection);
   platform::QtDialogs realDialogs;
   platform::SetDialogs(&realDialogs);
   testing_support::ClickThroughWindowSystem(list->findChild<QPushButton*>("SaveBtn"));
   platform::SetDialogs(&dialogs);
-  clock->SetPumpHook(nullptr);
 
-  ASSERT_TRUE(typedInTick.has_value()) << "no tick came while the dialog was open";
+  ASSERT_TRUE(tickedOn.has_value()) << "no tick waited for the reader under the dialog";
+  EXPECT_TRUE(*tickedOn) << "the ticks ended under the dialog";
   EXPECT_EQ(platform::ReadWholeFile(typed + ".csv").value_or("missing"),
             "\xEF\xBB\xBF[Seznam karet]\r\n"
             "Typ;ID;Jméno majitele\r\n"
@@ -357,7 +383,7 @@ TEST_F(CardToolsTest, TheListsMenuOpenAsATickBeginsTakesTheChoice) {
   QAction* view = menu->actions().front();
   QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(view).center());
   QMenu* views = view->menu();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return views->isVisible(); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return views->isVisible(); }, testing_support::kPatienceMs))
       << "\"Zobrazit jako\" did not open";
   auto* twoNumbers = list->findChild<QAction*>("ZDveCisla");
 
@@ -380,7 +406,8 @@ TEST_F(CardToolsTest, TheListsMenuOpenAsATickBeginsTakesTheChoice) {
 
   EXPECT_TRUE(twoNumbers->isChecked()) << "the menu did not take the click";
   EXPECT_EQ(ListRow(0)[1], "212,58870");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !views->isVisible(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !views->isVisible(); },
+                              testing_support::kPatienceMs))
       << "the menu stayed open";
   EXPECT_TRUE(list->Timer1->isActive());
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
@@ -618,13 +645,15 @@ TEST_F(CardToolsTest, AnUnconfirmedStopShowsTheProgressAgainAConfirmedOneGivesTh
   // The window the user was left in once the progress window went.
   list->show();
   list->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == list.get(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == list.get(); },
+                              testing_support::kPatienceMs));
   wizard->Timer1Timer();
   EXPECT_EQ(wizard->AwaitOp, 0);
   EXPECT_TRUE(wizard->isEnabled());
   EXPECT_FALSE(wizard->Timer1->isActive());
   // The wizard, enabled again, has the screen back.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == wizard.get(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == wizard.get(); },
+                              testing_support::kPatienceMs));
 }
 
 // ---- The simple chip -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "CteckaBTFixture.h"
 #include "platform/QtPlatform.h"
 #include "support/Hex.h"
+#include "support/Patience.h"
 #include "support/QueuedInput.h"
 #include "support/WindowClicks.h"
 
@@ -369,7 +370,7 @@ TEST_F(CteckaBTPairingTest, AButtonPressedDuringAPollRunsAfterIt) {
 TEST_F(CteckaBTPairingTest, AClickIntoTheMainWindowsOpenMenuDuringATickTakesTheItem) {
   auto unit = OpenRelay(true);
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), testing_support::kPatienceMs));
   // "Nápověda" stands in the main menu's right corner.
   auto* bar = qobject_cast<QMenuBar*>(
       form->findChild<QMenuBar*>("MainMenu")->cornerWidget(Qt::TopRightCorner));
@@ -378,7 +379,8 @@ TEST_F(CteckaBTPairingTest, AClickIntoTheMainWindowsOpenMenuDuringATickTakesTheI
   ASSERT_TRUE(bar && menu && changes);
   const QRect title = bar->actionGeometry(menu->menuAction());
   testing_support::ClickThroughWindowSystem(form.get(), bar->mapTo(form.get(), title.center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, testing_support::kPatienceMs))
+      << "the menu did not open";
   int triggered = 0;
   QObject counter;
   QObject::connect(changes, &QAction::triggered, &counter, [&] { ++triggered; });

@@ -10,11 +10,14 @@
 #include <QWidget>
 #include <memory>
 
+#include "Patience.h"
+
 namespace {
 
 // A modal window that nothing answers keeps a test in the window's own loop
-// until the run's time-out. The tests answer theirs within milliseconds, so
-// one still open after a while fails the test and is closed.
+// until the run's time-out. The tests answer theirs as soon as they are
+// shown, so one still open after the patience of a hang fails the test and is
+// closed.
 class ModalWatchdog {
  public:
   ModalWatchdog() {
@@ -24,7 +27,6 @@ class ModalWatchdog {
 
  private:
   static constexpr int kLookMs = 100;
-  static constexpr qint64 kPatienceMs = 20000;
 
   void Look() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -33,7 +35,7 @@ class ModalWatchdog {
       since_.start();
       return;
     }
-    if (since_.elapsed() < kPatienceMs) return;
+    if (since_.elapsed() < testing_support::kPatienceMs) return;
     ADD_FAILURE() << "the modal window " << modal->metaObject()->className() << " \""
                   << modal->windowTitle().toStdString() << "\" was open for "
                   << since_.elapsed() / 1000 << " s with nothing to answer it; closed";

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "support/Patience.h"
+
 namespace testing_support {
 
 namespace {
@@ -104,7 +106,8 @@ void AskWindowManager(QWidget* window, const char* type,
 // over a request for a window it does not manage yet. One it never manages is
 // the caller's to find out.
 void WaitUntilManaged(QWidget* window) {
-  static_cast<void>(QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, 5000));
+  static_cast<void>(
+      QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, kPatienceMs));
 }
 
 // Notes the close event the window system hands `window`.
@@ -136,10 +139,10 @@ QWidget* WidgetOf(xcb_window_t id, const std::vector<QWidget*>& windows) {
 
 }  // namespace
 
-bool WindowManagerRunning(int waitMs) {
+bool WindowManagerRunning() {
   if (!Connection()) return false;
   const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
-  return QTest::qWaitFor([&] { return !WindowList(Root(), check).empty(); }, waitMs);
+  return QTest::qWaitFor([&] { return !WindowList(Root(), check).empty(); }, kPatienceMs);
 }
 
 std::vector<QWidget*> StackedBottomToTop(const std::vector<QWidget*>& windows) {
@@ -225,7 +228,7 @@ bool CloseAsTheUserDoes(QWidget* window) {
   WaitUntilManaged(window);
   // The source: a pager, standing for the user.
   AskWindowManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
-  return QTest::qWaitFor([&] { return close.Seen(); }, 5000);
+  return QTest::qWaitFor([&] { return close.Seen(); }, kPatienceMs);
 }
 
 bool IconifiedByWindowManager(QWidget* window) {
@@ -244,7 +247,7 @@ bool MaximisedByWindowManager(QWidget* window) {
   return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
-bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows, int waitMs) {
+bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows) {
   return QTest::qWaitFor(
       [&] {
         const std::vector<QWidget*> stacked = StackedBottomToTop(windows);
@@ -252,7 +255,7 @@ bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windo
                WindowManagersActive(windows) == window && QApplication::activeWindow() == window &&
                window->windowHandle() && window->windowHandle()->isActive();
       },
-      waitMs);
+      kPatienceMs);
 }
 
 std::string Names(const std::vector<QWidget*>& windows) {

@@ -12,9 +12,9 @@
 
 namespace testing_support {
 
-// True on an X server whose window manager has announced itself within
-// `waitMs` (it may still be starting when the test begins).
-bool WindowManagerRunning(int waitMs = 10000);
+// True on an X server whose window manager has announced itself (it may
+// still be starting when the test begins).
+bool WindowManagerRunning();
 
 // The program's windows among `windows` that the window manager shows, from
 // the bottom of its stacking order to the top.
@@ -57,9 +57,8 @@ bool MaximisedByWindowManager(QWidget* window);
 
 // Waits, letting events run, until the window manager has `window` on top of
 // `windows` and active, and Qt knows it active; false when that does not
-// happen within `waitMs`.
-bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows,
-                             int waitMs = 5000);
+// happen.
+bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows);
 
 // Object names, bottom to top, for a failure message.
 std::string Names(const std::vector<QWidget*>& windows);
