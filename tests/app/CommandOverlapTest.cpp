@@ -284,7 +284,7 @@ TEST_F(CommandOverlapTest, TheHardwareListOpenDuringAPollsTickStaysOpenAndTakesT
   ASSERT_GE(pick, 0);
   ClickThroughWindowSystem(hardware);
   QAbstractItemView* items = hardware->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return items->window()->isVisible(); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return items->window()->isVisible(); }, kPatienceMs))
       << "the list did not open";
 
   bool queued = false;

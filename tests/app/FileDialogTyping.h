@@ -10,6 +10,9 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include "support/Patience.h"
 
 // Types `typed` into the dialog's name field and waits until the dialog has
 // listed `folder` (the completion of what was typed lists it). False when
@@ -29,12 +32,14 @@ inline bool TypeAndWaitForTheListOf(QFileDialog* dialog, const QString& typed, c
     waiting.quit();
   });
   QObject::connect(dialog, &QDialog::finished, &waiting, &QEventLoop::quit);
-  if (!QTest::qWaitForWindowActive(dialog)) {
+  if (!QTest::qWaitForWindowActive(dialog, testing_support::kPatienceMs)) {
     ADD_FAILURE() << "the dialog did not become active";
     return false;
   }
   QTest::mouseClick(edit, Qt::LeftButton);
   QTest::keyClicks(edit, typed);
+  // Only a hang reaches the patience.
+  QTimer::singleShot(testing_support::kPatienceMs, &waiting, &QEventLoop::quit);
   if (!listed) waiting.exec();
   return listed;
 }
