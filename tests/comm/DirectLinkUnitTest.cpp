@@ -131,8 +131,150 @@ TEST_F(DirectLinkUnitTest, OverBluetoothOnlyTheDeviceTheScopeNamesIsWritten) {
   }
 }
 
+// ---- The writers, each on each direct route, with no command around them ----
+
+enum class Direct { V1Usb, Gatel2015Usb, Bluetooth };
+
+const char* Name(Direct route) {
+  switch (route) {
+    case Direct::V1Usb:
+      return "first generation on USB";
+    case Direct::Gatel2015Usb:
+      return "Gatel 2015 on USB";
+    case Direct::Bluetooth:
+      break;
+  }
+  return "Gatel 2015 over Bluetooth";
+}
+
+enum class Writer { Frame, Raw, Packet };
+
+const char* Name(Writer writer) {
+  switch (writer) {
+    case Writer::Frame:
+      return "frame";
+    case Writer::Raw:
+      break;
+    case Writer::Packet:
+      return "packet";
+  }
+  return "raw write";
+}
+
+// The device-type question for unit 7: as a configurator frame, and as the
+// bus packet it carries.
+const Bytes kFrameFor7 = {1, 11, 5, 2, 1, 7, 255, 7, 0, 9, 0x17};
+const Bytes kPacketFor7 = {1, 7, 255, 7, 0, 9, 0x17};
 // A first-generation configuration write at offset 8.
 const Bytes kV1WriteAt8 = {20, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0x40};
+
+class DirectLinkWritersTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kV1Location = 0x3152;
+
+  void SetUp() override {
+    rig.anyUnit.reset();
+    v1 = &rig.ftdi->AddDevice(sim::kGatelUsbDescription, kV1Location, v1Unit);
+  }
+  void Use(Direct route) {
+    if (IsLinkOpen()) CloseLink();
+    BTLink().Close();
+    switch (route) {
+      case Direct::V1Usb:
+        ASSERT_EQ(OpenLink(cmGatelUsb, kV1Location), 0u);
+        ConnectionMode = cmGatelUsb;
+        break;
+      case Direct::Gatel2015Usb:
+        rig.Use(comm_test::Route::Usb);
+        break;
+      case Direct::Bluetooth:
+        rig.Use(comm_test::Route::Bluetooth);
+        break;
+    }
+  }
+  void ClearSent() {
+    v1->ClearWritten();
+    rig.ClearSent();
+  }
+  // What the route's unit was sent, write by write (line by line over
+  // Bluetooth); a line that is no packet fails the test.
+  std::vector<Bytes> SentTo(Direct route) const {
+    if (route == Direct::V1Usb) return v1->Writes();
+    return rig.Sent();
+  }
+
+  comm_test::Gatel2015Rig rig;
+  std::shared_ptr<sim::SimGatelUsb> v1Unit = std::make_shared<sim::SimGatelUsb>();
+  sim::SimFtdiDevice* v1 = nullptr;
+};
+
+// Each writer asks the gate itself: a request for a unit that is not the one
+// on the link goes nowhere, whoever wrote it. The unit gets nothing but the
+// gate's question who it is (a unit that answered as another is asked again
+// at each request: it may have been renumbered). The frame and raw writers
+// reach an FTDI device only, which a Bluetooth unit is not.
+TEST_F(DirectLinkWritersTest, NoWriterSendsARequestForAUnitThatIsNotOnTheLink) {
+  struct Scope {
+    const char* what;
+    std::int32_t typ;  // 0: outside every scope
+    std::int32_t id;
+    LinkUnit unit;
+  };
+  struct Case {
+    Direct route;
+    std::vector<Writer> writers;
+    std::vector<Scope> scopes;
+  };
+  const std::vector<Writer> all = {Writer::Frame, Writer::Raw, Writer::Packet};
+  const Case cases[] = {
+      {Direct::V1Usb,
+       all,
+       {{"another address", dtGatel, 7, LinkUnit::kOther},
+        {"another kind", dtGatel2015, 1, LinkUnit::kIncompatible},
+        {"outside every scope", 0, 0, LinkUnit::kNotDirect}}},
+      {Direct::Gatel2015Usb,
+       all,
+       {{"another address", dtGatel2015, 7, LinkUnit::kOther},
+        {"another kind", dtGatel, 5, LinkUnit::kIncompatible}}},
+      {Direct::Bluetooth,
+       {Writer::Packet},
+       {{"another address", dtGatel2015, 7, LinkUnit::kOther},
+        {"another kind", dtGatel, 5, LinkUnit::kIncompatible}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.route));
+    Use(c.route);
+    const Bytes raw = c.route == Direct::V1Usb ? kV1WriteAt8 : kPacketFor7;
+    const Bytes question = c.route == Direct::V1Usb ? Bytes{19, 0, 19} : kWhoAreYou;
+    for (const Scope& s : c.scopes) {
+      SCOPED_TRACE(s.what);
+      std::optional<ForUnit> unit;
+      if (s.typ != 0) unit.emplace(s.typ, s.id);
+      // What the gate asks of the unit is no request for another.
+      EXPECT_EQ(CheckLinkUnit(), s.unit);
+      for (Writer writer : c.writers) {
+        SCOPED_TRACE(Name(writer));
+        ClearSent();
+        switch (writer) {
+          case Writer::Frame:
+            SendFrame(kFrameFor7.data());
+            break;
+          case Writer::Raw:
+            EXPECT_EQ(WriteLink(raw.data(), static_cast<std::int32_t>(raw.size())), 0);
+            break;
+          case Writer::Packet:
+            SendPacket(kPacketFor7.data(), static_cast<std::int32_t>(kPacketFor7.size()));
+            break;
+        }
+        const std::vector<Bytes> sent = SentTo(c.route);
+        if (s.unit != LinkUnit::kOther) EXPECT_EQ(sent.size(), 0u) << "nothing to ask";
+        for (const Bytes& bytes : sent) EXPECT_EQ(Hex(bytes), Hex(question));
+      }
+    }
+  }
+  EXPECT_EQ(v1Unit->Requests(kV1WriteConfig), 0u);
+  EXPECT_TRUE(rig.dialogs.Boxes().empty()) << ::testing::PrintToString(rig.dialogs.Texts());
+}
 
 // ---- The gate's own question to a first-generation unit that keeps its address locked ----
 
