@@ -1,5 +1,6 @@
 #include "comm/DirectLinkUnit.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@ struct State {
   Seen seen;
   std::uint64_t link = 0;
   platform::FtHandle ftdiLink = 0;  // the FTDI device opened as the link
-  bool asking = false;              // the gate's own questions go out unchecked
+  bool asking = false;              // the gate asks the unit: only its question goes out
 };
 
 State& Gate() {
@@ -46,7 +47,7 @@ State& Gate() {
   return state;
 }
 
-enum class Request { kAsksWho, kUnlocks, kOther };
+enum class Request { kAsksWho, kUnlocks, kLocks, kOther };
 
 bool DirectConnection() {
   return ConnectionMode == cmGatelUsb || ConnectionMode == cmGatel2015Usb ||
@@ -72,6 +73,7 @@ Request Classify(const std::uint8_t* request, std::int32_t count) {
     const std::uint8_t command = request[0];
     if (command == kV1ReadConfig && count == 3 && request[1] == 0) return Request::kAsksWho;
     if (command == kV1SuperMode || command == kV1Password) return Request::kUnlocks;
+    if (command == kV1EndConfig) return Request::kLocks;
     return Request::kOther;
   }
   if (count > static_cast<std::int32_t>(kPktCommand) && request[kPktType] == kPtCommand &&
@@ -81,16 +83,27 @@ Request Classify(const std::uint8_t* request, std::int32_t count) {
   return Request::kOther;
 }
 
+// Ends the configuration mode super mode opened: the unit is locked again.
+void LockV1Unit() {
+  std::array<std::uint8_t, kV1ShortAnswerLength> answer{};
+  V1Exchange(V1Request(kV1EndConfig, std::array<std::uint8_t, 1>{0}), answer, kV1ShortMs);
+}
+
 // Asks the unit on the link for its address: a first-generation unit tells it
 // as its configuration's first byte (opened by super mode first when it keeps
-// that locked), a Gatel 2015 unit answers its description from it.
-std::int32_t AskAddress() {
+// that locked, and locked again unless it is the `wanted` one), a Gatel 2015
+// unit answers its description from it. The question shows no box: while it
+// runs, whatever else would be written goes nowhere.
+std::int32_t AskAddress(std::int32_t wanted) {
   State& state = Gate();
   state.asking = true;
   std::int32_t address = kNoAddress;
   if (ConnectionMode == cmGatelUsb) {
     address = ReadV1UnitAddress();
-    if (address == kV1AddressLocked && SuperModeUsbGen1()) address = ReadV1UnitAddress();
+    if (address == kV1AddressLocked && SuperModeUsbGen1(KeyFileBox::kNone)) {
+      address = ReadV1UnitAddress();
+      if (address != wanted) LockV1Unit();
+    }
     if (address == kV1AddressLocked) address = kLockedAddress;
     if (address < 0 && address != kLockedAddress) address = kNoAddress;
   } else {
@@ -131,7 +144,7 @@ LinkUnit Check(const Scope& scope) {
   if (Known() && state.seen.address >= 0 && state.seen.address != scope.id) Forget();
   if (!Known()) {
     if (!LinkUp()) return LinkUnit::kUnknown;
-    const std::int32_t address = AskAddress();
+    const std::int32_t address = AskAddress(scope.id);
     // A unit that did not answer is asked again at the next request.
     if (address == kNoAddress) return LinkUnit::kUnknown;
     state.seen = Seen{true, state.link, ConnectionMode, address};
@@ -177,8 +190,9 @@ std::int32_t LinkUnitAddress() {
 
 bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
   State& state = Gate();
-  if (!DirectConnection() || state.asking) return true;
+  if (!DirectConnection()) return true;
   const Request kind = Classify(request, count);
+  if (state.asking) return kind != Request::kOther;
   if (kind == Request::kAsksWho) return true;
   const Scope* scope = Innermost();
   if (!scope) {

@@ -5,7 +5,8 @@
 // (the link's own writers call it), and the gate lets a request through only
 //  - when it asks the unit who it is (the firmware date, a Gatel 2015 unit's
 //    description, a first-generation unit's address byte), or unlocks a
-//    first-generation unit so that it can tell its address;
+//    first-generation unit so that it can tell its address (and locks it
+//    again when it is not the unit named: it is left as it was found);
 //  - inside a ForUnit scope whose unit the one on the link has shown itself
 //    to be (the gate asks it once a command and link, and again when the
 //    scope names another address: the command may have renumbered it); over
@@ -15,7 +16,8 @@
 //    with whatever unit the user has put on the link).
 // Outside every scope a Gatel 2015 request counts as named for the unit it is
 // addressed to; any other request is refused, so that a road that forgot to
-// name its unit writes nothing rather than into a stranger.
+// name its unit writes nothing rather than into a stranger. While the gate
+// asks, nothing but its question goes out, and the question shows no box.
 // The gate guards the unit's link only: a device opened beside it and lent the
 // FTDI writers (the card reader of "Přidat z USB") gets its bytes as they are.
 #pragma once

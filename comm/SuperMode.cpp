@@ -130,8 +130,9 @@ std::optional<SuperModeKey> ParseSuperModeKey(const std::string& line, std::stri
   return key;
 }
 
-bool ReadSuperModeKey(SuperModeKey& key) {
-  const auto noKey = [](const std::string& reason) {
+bool ReadSuperModeKey(SuperModeKey& key, KeyFileBox box) {
+  const auto noKey = [box](const std::string& reason) {
+    if (box == KeyFileBox::kNone) return false;
     platform::ShowMessage("Soubor \"" + std::string(kSuperModeKeyFileName) +
                               "\" neobsahuje platný klíč: " + reason + ".\n" + kAccessUnchanged,
                           platform::MsgKind::Error, platform::mbOK);
@@ -145,7 +146,9 @@ bool ReadSuperModeKey(SuperModeKey& key) {
     case platform::FileRead::kTooLarge:
       return noKey("soubor je větší než " + std::to_string(kSuperModeKeyFileLimit / 1024) + " KB");
     case platform::FileRead::kFailed:
-      if (!failure.Missing()) ShowUnreadableFile(kSuperModeKeyFileName, failure, kAccessUnchanged);
+      if (!failure.Missing() && box == KeyFileBox::kShow) {
+        ShowUnreadableFile(kSuperModeKeyFileName, failure, kAccessUnchanged);
+      }
       return false;
   }
   std::string line = text.substr(0, text.find('\n'));
@@ -177,9 +180,9 @@ bool SuperModeBusGen1(std::int32_t unitId) {
                            AnswerFrame(unitId, kAnswerPacketLength, key.data(), key.size()));
 }
 
-bool SuperModeUsbGen1() {
+bool SuperModeUsbGen1(KeyFileBox box) {
   SuperModeKey key{};
-  if (!IsLinkOpen() || !ReadSuperModeKey(key)) return false;
+  if (!IsLinkOpen() || !ReadSuperModeKey(key, box)) return false;
   PurgeLink();
   std::array<std::uint8_t, kRawSuperModeLength> request{};
   request[0] = kRawSuperModeCommand;

@@ -262,4 +262,44 @@ TEST_F(PodsvetleniTest, TheGaugeShowsTheLiveValueAndGreysWhenTheUnitIsGone) {
   EXPECT_FALSE(dialog->Timer1->isActive());
 }
 
+// The dialog open over an entry whose unit is not the one on USB (unit 5,
+// locked): each tick asks who is there, and leaves unit 5 locked; a key file
+// that gives no key is not told of at every tick, nor at all by the poll.
+TEST_F(PodsvetleniTest, TheTickLeavesAnotherLockedUnitAsItWasAndShowsNoBox) {
+  testing_support::TempFolder folder("podsvetleni");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Dir());
+  usbUnit->SetPassword("tajne");
+  Select(sim::kGatelUsbDescription, cmGatelUsb);
+  TSeznamZarizeni entry = NewGatelUsbUnit();
+  entry.ID = 7;
+  Show(std::move(entry));
+  dialog->show();
+  ASSERT_TRUE(dialog->Timer1->isActive());
+  struct Case {
+    const char* what;
+    const char* key;
+    unsigned grants;  // super mode granted at each tick
+  };
+  const Case cases[] = {
+      {"three values", "90,19,199", 0},
+      {"the unit's key", "90,19,199,8,158,97,45,244,55,176,76,233,130,31,118,219", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("SuperMode.txt") << c.key << "\r\n";
+    for (int tick = 1; tick <= 3; ++tick) {
+      SCOPED_TRACE(tick);
+      const unsigned grants = usb->Grants();
+      dialog->Timer1Timer();
+      EXPECT_EQ(usb->Grants(), grants + c.grants);
+      EXPECT_FALSE(usb->SuperMode()) << "unit 5 was left open";
+    }
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(usb->Requests(kV1Proximity), 0u) << "unit 5 was polled for unit 7";
+  EXPECT_EQ(dialog->Gauge3D1->BackColor(), QColor(0xC0, 0xC0, 0xC0));
+  std::filesystem::current_path(saved);
+}
+
 }  // namespace
