@@ -73,6 +73,10 @@ struct EditorRead {
 };
 
 // The frames the unit's link has taken, counted at the simulated device.
+std::size_t FramesOnTheBus() {
+  return ScenarioConfigurator()->Frames().size();
+}
+
 std::size_t FramesSent(const EditorRead& read) {
   if (!read.link) return ScenarioConfigurator()->Frames().size();
   return ScenarioDevice<sim::SimGatelUsb>(read.link)->Received().size();
