@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the program knows of the unit on the link against the one a scope
@@ -54,6 +55,11 @@ class ForAnyUnit {
 LinkUnit CheckLinkUnit();
 // The address the unit on the link told (after kOther, while its scope lasts).
 std::int32_t LinkUnitAddress();
+// Why the gate last refused a request of the innermost ForUnit scope (kOther,
+// kUnknown, kLocked, kIncompatible); nullopt when it refused none, or outside
+// such a scope. A refused request sends nothing and fails nowhere else: the
+// command that made it must not end as if it had been done.
+std::optional<LinkUnit> LinkRefusal();
 
 // The gate: true when `count` bytes of a request may go out on the present
 // connection. The writers of the FTDI link and of the Bluetooth connection

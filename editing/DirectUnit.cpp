@@ -15,24 +15,24 @@ std::string AnotherUnitOnLinkText(std::int32_t found, std::int32_t wanted) {
          ").\r\nNic nebylo přečteno ani zapsáno.";
 }
 
-namespace {
-
-std::string WhyNotReached(LinkUnit unit, std::int32_t wanted) {
+std::string WhyUnitNotReached(LinkUnit unit, std::int32_t wanted) {
   switch (unit) {
     case LinkUnit::kOther:
       return AnotherUnitOnLinkText(LinkUnitAddress(), wanted);
     case LinkUnit::kLocked:
       return kMsgNotAllowedMaster;
+    case LinkUnit::kUnknown:
+      return kMsgUnitDoesNotAnswer;
     default:
       return kMsgCompatibleHardware;
   }
 }
 
-}  // namespace
-
-DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, LockedUnit locked) {
+DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, LockedUnit locked)
+    : command_(command), other_(other), boxesBefore_(platform::MessageBoxesShown()) {
   if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return;
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  wanted_ = entry.ID;
   scope_.emplace(entry.Typ, entry.ID);
   LinkUnit unit;
   {
@@ -44,11 +44,23 @@ DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, Locke
   if (unit == LinkUnit::kNotDirect && ConnectionMode != cmConfigurator) {
     unit = LinkUnit::kIncompatible;
   }
+  // A unit that does not tell its address is not known to be the entry's:
+  // the gate would refuse the command's every request without a word.
   const bool refused = unit == LinkUnit::kOther || unit == LinkUnit::kIncompatible ||
+                       unit == LinkUnit::kUnknown ||
                        (unit == LinkUnit::kLocked && locked == LockedUnit::kRefuse);
   if (!refused) return;
   reached_ = false;
   if (other == OtherUnit::kQuiet) return;
   if (command) command->Restore();
-  platform::ShowError(WhyNotReached(unit, entry.ID));
+  platform::ShowError(WhyUnitNotReached(unit, entry.ID));
+}
+
+DirectUnit::~DirectUnit() {
+  if (!scope_ || other_ == OtherUnit::kQuiet) return;
+  const std::optional<LinkUnit> refusal = LinkRefusal();
+  // The command's own box has said that it failed.
+  if (!refusal || platform::MessageBoxesShown() != boxesBefore_) return;
+  if (command_) command_->Restore();
+  platform::ShowError(WhyUnitNotReached(*refusal, wanted_));
 }
