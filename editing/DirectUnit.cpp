@@ -51,6 +51,7 @@ DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, Locke
                        (unit == LinkUnit::kLocked && locked == LockedUnit::kRefuse);
   if (!refused) return;
   reached_ = false;
+  OperationSucceeded = false;
   if (other == OtherUnit::kQuiet) return;
   if (command) command->Restore();
   platform::ShowError(WhyUnitNotReached(unit, entry.ID));
@@ -60,7 +61,9 @@ DirectUnit::~DirectUnit() {
   if (!scope_ || other_ == OtherUnit::kQuiet) return;
   const std::optional<LinkUnit> refusal = LinkRefusal();
   // The command's own box has said that it failed.
-  if (!refusal || platform::MessageBoxesShown() != boxesBefore_) return;
+  if (!refusal) return;
+  OperationSucceeded = false;
+  if (platform::MessageBoxesShown() != boxesBefore_) return;
   if (command_) command_->Restore();
   platform::ShowError(WhyUnitNotReached(*refusal, wanted_));
 }

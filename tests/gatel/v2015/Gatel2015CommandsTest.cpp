@@ -70,7 +70,8 @@ TEST_F(Gatel2015CommandsTest, ExistujeReportsTheFirmwareByRoute) {
 TEST_F(Gatel2015CommandsTest, ExistujeWithoutAnAnswer) {
   OpenOn(Route::Usb);
   usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, -1);
-  const std::vector<Box> noDate{{"Čtení dat selhalo", MsgKind::Error, platform::mbAbort}};
+  // The unit does not tell its address either: the command's head says so.
+  const std::vector<Box> noDate{{"Zařízení neodpovídá", MsgKind::Error, platform::mbAbort}};
   Script(noDate);
   Click("ExistujeButton");
   ExpectBoxes(noDate);
