@@ -173,6 +173,10 @@ LinkUnit CheckLinkUnit() {
   return Check(*scope);
 }
 
+bool DirectLinkUp() {
+  return DirectConnection() && LinkUp();
+}
+
 std::int32_t LinkUnitAddress() {
   return Gate().seen.address;
 }

@@ -53,6 +53,9 @@ class ForAnyUnit {
 // The unit on the link against the innermost scope's, asking the unit when
 // that is not known yet. kNotDirect outside a ForUnit scope.
 LinkUnit CheckLinkUnit();
+// The direct link is open (connected): a unit there can be asked. A closed
+// one tells nothing of its unit; the command opens it itself.
+bool DirectLinkUp();
 // The address the unit on the link told (after kOther, while its scope lasts).
 std::int32_t LinkUnitAddress();
 // Why the gate last refused a request of the innermost ForUnit scope (kOther,

@@ -45,9 +45,11 @@ DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, Locke
     unit = LinkUnit::kIncompatible;
   }
   // A unit that does not tell its address is not known to be the entry's:
-  // the gate would refuse the command's every request without a word.
+  // the gate would refuse the command's every request without a word. On a
+  // link still closed it was not asked: the command opens the link, and a
+  // request the gate then refuses is said at the end.
   const bool refused = unit == LinkUnit::kOther || unit == LinkUnit::kIncompatible ||
-                       unit == LinkUnit::kUnknown ||
+                       (unit == LinkUnit::kUnknown && DirectLinkUp()) ||
                        (unit == LinkUnit::kLocked && locked == LockedUnit::kRefuse);
   if (!refused) return;
   reached_ = false;

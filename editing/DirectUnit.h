@@ -38,15 +38,16 @@ class DirectUnit {
  public:
   // From here to the end of the object, the exchanges are for entry
   // `index`'s unit. On a direct link its unit is checked first: when another
-  // unit answers there, none answers (it does not tell its address), or the
-  // hardware selected cannot reach the entry's kind (any connection but the
-  // bus and a direct link of that kind, none included), `command` (when
-  // given) gives its window back, one error box says why, and the object is
-  // false; so too for a locked unit, unless `locked` lets the command open it.
-  // A request the link's gate refuses later on, the unit having changed
-  // meanwhile, is said at the object's end with the same box, unless the
-  // command has shown a box of its own since. An index outside the list
-  // names no unit and leaves it true.
+  // unit answers there, none answers on the open link (it does not tell its
+  // address), or the hardware selected cannot reach the entry's kind (any
+  // connection but the bus and a direct link of that kind, none included),
+  // `command` (when given) gives its window back, one error box says why,
+  // and the object is false; so too for a locked unit, unless `locked` lets
+  // the command open it. A request the link's gate refuses later on (the
+  // unit having changed meanwhile, or on a link the command opened itself)
+  // is said at the object's end with the same box, unless the command has
+  // shown a box of its own since. An index outside the list names no unit
+  // and leaves it true.
   explicit DirectUnit(int index, EditorCommand* command = nullptr,
                       OtherUnit other = OtherUnit::kTell, LockedUnit locked = LockedUnit::kRefuse);
   ~DirectUnit();
