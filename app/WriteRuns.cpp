@@ -61,6 +61,12 @@ const UnitKind* DirectUsbKind(std::int32_t typ) {
   return kind && kind->editor() ? kind : nullptr;
 }
 
+// A Gatel 2015 unit that a Bluetooth search found (its radio's address is
+// its name): the only units reached over Bluetooth.
+bool ReachedOverBluetooth(const TSeznamZarizeni& entry) {
+  return entry.Typ == dtGatel2015 && !entry.Nazev.empty();
+}
+
 // "Konec konfig." of the unit of kind `typ` on its own USB link.
 void EndDirectConfiguration(std::int32_t typ) {
   const UnitKind* kind = FindUnitKind(typ);
@@ -83,6 +89,16 @@ void TMainForm::ZapsatBtnClick() {
     case cmGatel2015Usb:
       WriteGatel2015Usb();
       break;
+    case cmBluetooth: {
+      // Only the Gatel 2015 editor's own write button writes over Bluetooth;
+      // an entry whose unit it does not reach at all is told so.
+      const int selected = Vypis->currentRow();
+      const std::int32_t index = ValidIndex(selected) ? selected : 0;
+      if (ValidIndex(index) && !ReachedOverBluetooth(UnitList[index])) {
+        platform::ShowError(kMsgCompatibleHardware);
+      }
+      break;
+    }
     default:
       break;
   }
@@ -287,17 +303,22 @@ void TMainForm::EndConfigurationOverBluetooth() {
   progress.SetBarVisible(ProgressBar::Gauge2, false);
   progress.SetMax(ProgressBar::Gauge1, static_cast<std::int32_t>(UnitList.size()));
   progress.SetPosition(ProgressBar::Gauge1, 0);
+  // A connection that fails is not reported; an entry whose unit was not
+  // reached (another kind, another unit at its radio) is, once for the list.
+  std::string unreached;
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(UnitList.size()); ++index) {
     const TSeznamZarizeni& entry = UnitList[index];
-    // Only 2015 units are reached over Bluetooth, and failures are not reported.
-    // Quietly as well: a unit that is not the entry's is left alone.
     const ForUnit unit(entry.Typ, entry.ID, entry.Nazev);
-    if (entry.Typ == dtGatel2015 && !entry.Nazev.empty() &&
-        ConnectBluetooth(entry.Nazev, false)) {
+    if (!ReachedOverBluetooth(entry)) {
+      if (unreached.empty()) unreached = kMsgCompatibleHardware;
+    } else if (ConnectBluetooth(entry.Nazev, false)) {
       WaitUnitReady(index);
       LeaveDirect(entry.ID);
+      const std::optional<LinkUnit> refusal = LinkRefusal();
+      if (refusal && unreached.empty()) unreached = WhyUnitNotReached(*refusal, entry.ID, entry.Nazev);
     }
     CloseBluetoothLink();
     progress.SetPosition(ProgressBar::Gauge1, index + 1);
   }
+  if (!unreached.empty()) platform::ShowError(unreached);
 }

@@ -24,6 +24,8 @@ struct Scope {
   std::int32_t typ = 0;
   std::int32_t id = 0;
   std::string device;  // the Bluetooth device of the unit; empty: any
+  // Why the gate last refused one of the scope's requests.
+  std::optional<LinkUnit> refused = std::nullopt;
 };
 
 // What the unit on the link told of itself, for the link it was told on.
@@ -153,6 +155,14 @@ LinkUnit Check(const Scope& scope) {
   return state.seen.address == scope.id ? LinkUnit::kSame : LinkUnit::kOther;
 }
 
+// Why a request of the scope was refused, by what the gate knows now.
+LinkUnit WhyRefused(const Scope& scope) {
+  if (scope.typ != KindOnLink()) return LinkUnit::kIncompatible;
+  if (!Known()) return LinkUnit::kUnknown;
+  if (Gate().seen.address == kLockedAddress) return LinkUnit::kLocked;
+  return LinkUnit::kOther;
+}
+
 void Leave() {
   State& state = Gate();
   state.scopes.pop_back();
@@ -184,11 +194,23 @@ LinkUnit CheckLinkUnit() {
   return Check(*scope);
 }
 
+bool DirectLinkUp() {
+  return DirectConnection() && LinkUp();
+}
+
 std::int32_t LinkUnitAddress() {
   return Gate().seen.address;
 }
 
-bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
+std::optional<LinkUnit> LinkRefusal() {
+  const State& state = Gate();
+  if (state.scopes.empty() || state.scopes.back().anyUnit) return std::nullopt;
+  return state.scopes.back().refused;
+}
+
+namespace {
+
+bool Admits(const std::uint8_t* request, std::int32_t count) {
   State& state = Gate();
   if (!DirectConnection()) return true;
   const Request kind = Classify(request, count);
@@ -211,6 +233,17 @@ bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
     return true;
   }
   return CheckLinkUnit() == LinkUnit::kSame;
+}
+
+}  // namespace
+
+bool DirectLinkAdmits(const std::uint8_t* request, std::int32_t count) {
+  if (Admits(request, count)) return true;
+  State& state = Gate();
+  if (!state.scopes.empty() && !state.scopes.back().anyUnit) {
+    state.scopes.back().refused = WhyRefused(state.scopes.back());
+  }
+  return false;
 }
 
 bool DirectLinkAdmits(platform::FtHandle handle, const std::uint8_t* request, std::int32_t count) {

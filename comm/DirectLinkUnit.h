@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/FtdiDriver.h"
@@ -63,8 +64,16 @@ class ForAnyUnit {
 // The unit on the link against the innermost scope's, asking the unit when
 // that is not known yet. kNotDirect outside a ForUnit scope.
 LinkUnit CheckLinkUnit();
+// The direct link is open (connected): a unit there can be asked. A closed
+// one tells nothing of its unit; the command opens it itself.
+bool DirectLinkUp();
 // The address the unit on the link told (after kOther, while its scope lasts).
 std::int32_t LinkUnitAddress();
+// Why the gate last refused a request of the innermost ForUnit scope (kOther,
+// kUnknown, kLocked, kIncompatible); nullopt when it refused none, or outside
+// such a scope. A refused request sends nothing and fails nowhere else: the
+// command that made it must not end as if it had been done.
+std::optional<LinkUnit> LinkRefusal();
 
 // The gate: true when `count` bytes of a request may go out on the present
 // connection. The writers of the FTDI link and of the Bluetooth connection

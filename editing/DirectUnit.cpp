@@ -19,22 +19,23 @@ std::string AnotherUnitOnLinkText(std::int32_t found, std::int32_t wanted) {
          ").\r\nNic nebylo přečteno ani zapsáno.";
 }
 
-namespace {
-
-std::string WhyNotReached(LinkUnit unit, const TSeznamZarizeni& entry) {
+std::string WhyUnitNotReached(LinkUnit unit, std::int32_t wanted, const std::string& device) {
   switch (unit) {
     case LinkUnit::kOther:
-      return AnotherUnitOnLinkText(LinkUnitAddress(), entry.ID);
+      return AnotherUnitOnLinkText(LinkUnitAddress(), wanted);
     case LinkUnit::kOtherDevice:
       // Only a device found by a search in this run can be connected.
-      return BTInquiry().FindDevice(entry.Nazev) ? kMsgUnitDoesNotAnswer
-                                                  : kMsgBluetoothDeviceNotFound;
+      return BTInquiry().FindDevice(device) ? kMsgUnitDoesNotAnswer : kMsgBluetoothDeviceNotFound;
     case LinkUnit::kLocked:
       return kMsgNotAllowedMaster;
+    case LinkUnit::kUnknown:
+      return kMsgUnitDoesNotAnswer;
     default:
       return kMsgCompatibleHardware;
   }
 }
+
+namespace {
 
 // Over Bluetooth the entry's unit is the device it names: a link left on
 // another device (its line chosen without a click) is connected to the
@@ -52,9 +53,12 @@ bool OnOwnDevice(int index, const TSeznamZarizeni& entry) {
 
 }  // namespace
 
-DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, LockedUnit locked) {
+DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, LockedUnit locked)
+    : command_(command), other_(other), boxesBefore_(platform::MessageBoxesShown()) {
   if (index < 0 || static_cast<std::size_t>(index) >= UnitList.size()) return;
   const TSeznamZarizeni& entry = UnitList[static_cast<std::size_t>(index)];
+  wanted_ = entry.ID;
+  device_ = entry.Nazev;
   scope_.emplace(entry.Typ, entry.ID, entry.Nazev);
   LinkUnit unit;
   {
@@ -66,12 +70,29 @@ DirectUnit::DirectUnit(int index, EditorCommand* command, OtherUnit other, Locke
   if (unit == LinkUnit::kNotDirect && ConnectionMode != cmConfigurator) {
     unit = LinkUnit::kIncompatible;
   }
+  // A unit that does not tell its address is not known to be the entry's:
+  // the gate would refuse the command's every request without a word. On a
+  // link still closed it was not asked: the command opens the link, and a
+  // request the gate then refuses is said at the end.
   const bool refused = unit == LinkUnit::kOther || unit == LinkUnit::kOtherDevice ||
                        unit == LinkUnit::kIncompatible ||
+                       (unit == LinkUnit::kUnknown && DirectLinkUp()) ||
                        (unit == LinkUnit::kLocked && locked == LockedUnit::kRefuse);
   if (!refused) return;
   reached_ = false;
+  OperationSucceeded = false;
   if (other == OtherUnit::kQuiet) return;
   if (command) command->Restore();
-  platform::ShowError(WhyNotReached(unit, entry));
+  platform::ShowError(WhyUnitNotReached(unit, entry.ID, entry.Nazev));
+}
+
+DirectUnit::~DirectUnit() {
+  if (!scope_ || other_ == OtherUnit::kQuiet) return;
+  const std::optional<LinkUnit> refusal = LinkRefusal();
+  // The command's own box has said that it failed.
+  if (!refusal) return;
+  OperationSucceeded = false;
+  if (platform::MessageBoxesShown() != boxesBefore_) return;
+  if (command_) command_->Restore();
+  platform::ShowError(WhyUnitNotReached(*refusal, wanted_, device_));
 }

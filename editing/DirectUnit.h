@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "comm/DirectLinkUnit.h"
 
@@ -21,6 +22,11 @@ inline constexpr char kMsgNotAllowedMaster[] = "Operace není povolena - přilo�
 // "Vybraný hardware ..." for another unit answering at `found` where the
 // entry's unit at `wanted` was asked for.
 std::string AnotherUnitOnLinkText(std::int32_t found, std::int32_t wanted);
+
+// The box's text for entry unit `wanted` (over Bluetooth at `device`) not
+// reached for `why` (kOther, kOtherDevice, kUnknown, kLocked, kIncompatible),
+// while its scope lasts.
+std::string WhyUnitNotReached(LinkUnit why, std::int32_t wanted, const std::string& device = {});
 
 // A poll's tick names its unit without a box at each tick.
 enum class OtherUnit { kTell, kQuiet };
@@ -37,18 +43,29 @@ class DirectUnit {
   //
   // From here to the end of the object, the exchanges are for entry
   // `index`'s unit. On a direct link its unit is checked first: when another
-  // unit answers there, or the hardware selected cannot reach the entry's
-  // kind (any connection but the bus and a direct link of that kind, none
-  // included), `command` (when given) gives its window back, one error box
-  // says why, and the object is false; so too for a locked unit, unless
-  // `locked` lets the command open it. A unit that does not answer leaves it
-  // true: the gate lets nothing through to it, and the command meets its own
-  // failure. An index outside the list names no unit and leaves it true.
+  // unit answers there, none answers on the open link (it does not tell its
+  // address), or the hardware selected cannot reach the entry's kind (any
+  // connection but the bus and a direct link of that kind, none included),
+  // `command` (when given) gives its window back, one error box says why,
+  // and the object is false; so too for a locked unit, unless `locked` lets
+  // the command open it. A request the link's gate refuses later on (the
+  // unit having changed meanwhile, or on a link the command opened itself)
+  // is said at the object's end with the same box, unless the command has
+  // shown a box of its own since. An index outside the list names no unit
+  // and leaves it true.
   explicit DirectUnit(int index, EditorCommand* command = nullptr,
                       OtherUnit other = OtherUnit::kTell, LockedUnit locked = LockedUnit::kRefuse);
+  ~DirectUnit();
+  DirectUnit(const DirectUnit&) = delete;
+  DirectUnit& operator=(const DirectUnit&) = delete;
   explicit operator bool() const { return reached_; }
 
  private:
   std::optional<ForUnit> scope_;
   bool reached_ = true;
+  EditorCommand* command_ = nullptr;
+  OtherUnit other_ = OtherUnit::kTell;
+  std::int32_t wanted_ = 0;
+  std::string device_;
+  std::uint64_t boxesBefore_ = 0;
 };

@@ -26,6 +26,7 @@ class StderrDialogs : public Dialogs {
 };
 
 Dialogs* g_dialogs = nullptr;
+std::uint64_t g_boxesShown = 0;
 
 }  // namespace
 
@@ -36,6 +37,16 @@ Dialogs& CurrentDialogs() {
 
 void SetDialogs(Dialogs* dialogs) {
   g_dialogs = dialogs;
+}
+
+ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons,
+                        const std::string& caption) {
+  ++g_boxesShown;
+  return CurrentDialogs().MessageBox(text, kind, buttons, caption);
+}
+
+std::uint64_t MessageBoxesShown() {
+  return g_boxesShown;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // program points at real windows and tests at a scripted stand-in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,11 @@ enum class FileDialogMode { Open, Save };
 bool ChooseFile(FileDialogMode mode, const std::string& title, const std::string& filter,
                 const std::string& defaultExt, std::string& path, int* chosenFilter = nullptr);
 
-inline ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons,
-                               const std::string& caption = {}) {
-  return CurrentDialogs().MessageBox(text, kind, buttons, caption);
-}
+ModalResult ShowMessage(const std::string& text, MsgKind kind, MsgButtons buttons,
+                        const std::string& caption = {});
+// How many boxes ShowMessage has shown so far: a command that must not end
+// without a word sees whether it has said one.
+std::uint64_t MessageBoxesShown();
 
 // The error box that most failures show; Abort unless told otherwise.
 inline void ShowError(const std::string& text, MsgButtons buttons = mbAbort,

@@ -204,13 +204,18 @@ void SimGatel2015::TakeConfigurationFromFlash() {
   SetEncipheredSession(encipheredBus_);
 }
 
-void SimGatel2015::SetLinkFault(LinkFault fault, int times) {
+void SimGatel2015::SetLinkFault(LinkFault fault, int times, int after) {
   linkFault_ = fault;
   linkFaultTimes_ = fault == LinkFault::None ? 0 : times;
+  linkFaultAfter_ = fault == LinkFault::None ? 0 : after;
 }
 
 SimGatel2015::LinkFault SimGatel2015::TakeLinkFault() {
   if (linkFaultTimes_ == 0) return LinkFault::None;
+  if (linkFaultAfter_ > 0) {
+    --linkFaultAfter_;
+    return LinkFault::None;
+  }
   if (linkFaultTimes_ > 0) --linkFaultTimes_;
   return linkFault_;
 }

@@ -131,8 +131,9 @@ class SimGatel2015 : public SimUnit {
   void SetEchoDelayMs(std::uint32_t ms) { echoDelayMs_ = ms; }
   // The direct command (byte 5 of a type-3 packet) goes unanswered from now on.
   void SilenceCommand(std::uint8_t command) { silenced_.push_back(command); }
-  // `times` -1: for good.
-  void SetLinkFault(LinkFault fault, int times = 1);
+  // `times` -1: for good. `after`: the fault starts once that many packets
+  // have been taken as usual.
+  void SetLinkFault(LinkFault fault, int times = 1, int after = 0);
   // The fault for the packet a direct link has just taken; counts it off.
   LinkFault TakeLinkFault();
   // Sent by LinkFault::ForeignPacket; its source and checksum are made right.
@@ -258,6 +259,7 @@ class SimGatel2015 : public SimUnit {
   std::vector<std::uint8_t> silenced_;
   LinkFault linkFault_ = LinkFault::None;
   int linkFaultTimes_ = 0;
+  int linkFaultAfter_ = 0;
   Packet foreign_;
 
   // Delays of the answers OnPacket gave last, in their order.

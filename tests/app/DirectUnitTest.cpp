@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "DirectRouteFixture.h"
+#include "comm/Gatel2015Commands.h"
+#include "comm/GatelV1Direct.h"
+#include "comm/Link.h"
+#include "comm/SuperMode.h"
+#include "editing/DirectUnit.h"
 
 namespace {
 
@@ -272,6 +277,135 @@ TEST_F(DirectUnitTest, AUnitRenumberedByItsOwnWriteIsStillItsEntrysUnit) {
   EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
   EXPECT_EQ(Names(Grid(Route::Gatel2015Usb)),
             (std::vector<std::string>{"Správce", "Jana Nováková", "Petr Dvořák"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A unit on a direct link that does not tell its address is not known to be
+// the entry's: each command that would talk to it says so with one box, and
+// writes nothing, rather than starting a run whose every request the link's
+// gate refuses without a word.
+TEST_F(DirectUnitTest, AUnitThatDoesNotTellItsAddressIsToldWithABox) {
+  struct Case {
+    Route route;
+    const char* hardware;
+    std::function<TSeznamZarizeni()> entry;
+    std::function<void()> silence;  // the unit stops answering who it is
+    std::vector<std::pair<const char*, const char*>> commands;  // window, button
+  };
+  const Case cases[] = {
+      {Route::FirstGenerationUsb, kGatelV1,
+       [] {
+         // As the search on USB lists it with its configuration read.
+         TSeznamZarizeni entry = NewGatelUsbUnit();
+         entry.ID = 5;
+         return entry;
+       },
+       [] { Unit5Link().SetFault(kV1ReadConfig, sim::SimGatelUsb::Fault::Silent, 1, 0); },
+       {{"main", "ZapsatBtn"},
+        {"main", "KonecKonfBtn"},
+        {"editor", "ZapsatKartyBtn"},
+        {"editor", "BitBtn1"},  // the door, which answers nothing
+        {"editor", "ZapomenoutBtn"}}},
+      {Route::Gatel2015Usb, kGatelV2, [] { return NewGatel2015UsbUnit(20, "Vstup USB"); },
+       [] { Unit20().SilenceCommand(kCmdDescription); },
+       {{"main", "ZapsatBtn"},
+        {"main", "KonecKonfBtn"},
+        {"editor", "ZapsatKartyBtn"},
+        {"editor", "OtevritDvereBtn"},
+        {"editor", "ZapomenoutBtn"}}},
+      {Route::Gatel2015Bluetooth, kBluetooth,
+       [] { return NewBluetoothUnit(21, kRadioOf21, "Vstup Bluetooth"); },
+       [] { Unit21().SilenceCommand(kCmdDescription); },
+       {{"main", "KonecKonfBtn"},
+        {"editor", "ZapsatKartyBtn"},
+        {"editor", "OtevritDvereBtn"},
+        {"editor", "ZapomenoutBtn"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RouteName(c.route));
+    if (c.route == Route::Gatel2015Bluetooth) {
+      SearchBluetooth();
+    } else {
+      Choose(c.hardware);
+    }
+    main->AutoKonecCB->setChecked(true);
+    c.silence();
+    sim::SimUnit& unit = UnitOn(c.route);
+    for (const auto& [window, button] : c.commands) {
+      SCOPED_TRACE(std::string(window) + " " + button);
+      List(c.entry());
+      ASSERT_TRUE(Editor(c.route)->isVisible());
+      const std::vector<Bytes> before = Memories(unit);
+      const unsigned doors = c.route == Route::FirstGenerationUsb
+                                 ? Unit5Link().Requests(kV1OpenDoor)
+                                 : dynamic_cast<sim::SimGatel2015&>(unit).DoorOpenings();
+      dialogs.Clear();
+      dialogs.OnBox = [this](const testing_support::ShownBox&) {
+        dialogs.AnswerNext(ModalResult::mrAbort);
+      };
+      Click(std::string(window) == "main" ? static_cast<QWidget*>(main) : Editor(c.route),
+            button);
+      dialogs.OnBox = nullptr;
+      // The main window opens the 2015 unit's USB anew, with its old-firmware notice.
+      std::vector<std::string> texts = dialogs.Texts();
+      std::erase(texts, std::string(kOldFirmware));
+      EXPECT_EQ(texts, std::vector<std::string>{kMsgUnitDoesNotAnswer});
+      EXPECT_TRUE(Memories(unit) == before) << "the unit was written";
+      EXPECT_EQ(c.route == Route::FirstGenerationUsb
+                    ? Unit5Link().Requests(kV1OpenDoor)
+                    : dynamic_cast<sim::SimGatel2015&>(unit).DoorOpenings(),
+                doors);
+      dialogs.Clear();
+    }
+    Editor(c.route)->hide();
+  }
+}
+
+// What the gate refuses after the head let the command go (the link opened
+// anew, and the unit's answer to who it is lost) ends the command with a box,
+// unless the command has said a word of its own; a poll's tick shows none.
+TEST_F(DirectUnitTest, ARequestTheGateRefusesAfterTheHeadEndsTheCommandWithABox) {
+  struct Case {
+    const char* what;
+    bool lost;                          // the unit's answer to the question is lost
+    OtherUnit other;                    // the head tells, or keeps quiet
+    const char* ownBox;                 // the command's own box, if any
+    std::vector<std::string> expected;  // the boxes
+  };
+  const Case cases[] = {
+      {"the answer lost", true, OtherUnit::kTell, nullptr, {kMsgUnitDoesNotAnswer}},
+      {"the answer lost, the command's own box", true, OtherUnit::kTell,
+       "Chyba při zápisu karet", {"Chyba při zápisu karet"}},
+      {"the answer lost, a poll's tick", true, OtherUnit::kQuiet, nullptr, {}},
+      {"the unit answering", false, OtherUnit::kTell, nullptr, {}},
+  };
+  Choose(kGatelV2);
+  UnitList = {NewGatel2015UsbUnit(20, "Vstup USB")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned ends = Unit20().ConfigurationEnds();
+    dialogs.Clear();
+    {
+      const DirectUnit unit(0, nullptr, c.other);
+      ASSERT_TRUE(unit);
+      if (c.lost) Unit20().SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 1);
+      CloseLink();
+      ASSERT_EQ(OpenLink(cmGatel2015Usb, kGatelV2Location), 0u);
+      // The end of configuration, which the unit does not answer.
+      SendCommandNoAnswer(20, kBusCmdAccess, 0);
+      EXPECT_EQ(Unit20().ConfigurationEnds(), ends + (c.lost ? 0u : 1u));
+      if (c.ownBox) {
+        dialogs.AnswerNext(ModalResult::mrAbort);
+        platform::ShowError(c.ownBox);
+      } else if (!c.expected.empty()) {
+        dialogs.AnswerNext(ModalResult::mrAbort);
+      }
+    }
+    EXPECT_EQ(dialogs.Texts(), c.expected);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -103,9 +104,10 @@ constexpr unsigned kDirect2015 = kV2Usb | kRadio;
 // Gatel 2015 editor on USB (v2) and over Bluetooth; the rest go through the
 // configurator alone.
 const Command kCommands[] = {
-    {Window::Main, "ZapsatBtn", kV1Usb | kV2Usb},
-    {Window::Main, "ZapsatMI", kV1Usb | kV2Usb, Press::kTrigger},
-    {Window::Main, "KonecKonfBtn", kV1Usb | kV2Usb},
+    // Over Bluetooth they say so for an entry whose unit they do not reach.
+    {Window::Main, "ZapsatBtn", kV1Usb | kV2Usb | kRadio},
+    {Window::Main, "ZapsatMI", kV1Usb | kV2Usb | kRadio, Press::kTrigger},
+    {Window::Main, "KonecKonfBtn", kV1Usb | kV2Usb | kRadio},
     {Window::Main, "PrecistMI", kNone, Press::kTrigger},  // the list's units read
 
     {Window::FirstGeneration, "PrecistButton", kV1Usb},
@@ -509,7 +511,8 @@ struct Pair {
   std::string editorBox;
   // The same for the main window's commands: they act for the list's first
   // entry on the first-generation unit's USB, for the selected one on the
-  // Gatel 2015 unit's USB.
+  // Gatel 2015 unit's USB; over Bluetooth "Zapsat" for the selected one and
+  // "Konec konfig." for each.
   std::string mainBox;
 };
 
@@ -525,16 +528,16 @@ const Pair kPairs[] = {
     {Hardware::Configurator, Hardware::GatelV1Usb, 12, "", OtherUnit(5, 3)},
     {Hardware::Configurator, Hardware::Gatel2015Usb, 3, "", kIncompatible},
     {Hardware::Configurator, Hardware::Gatel2015Usb, 12, OtherUnit(20, 12), OtherUnit(20, 12)},
-    {Hardware::Configurator, Hardware::Bluetooth, 3, "", ""},
-    {Hardware::Configurator, Hardware::Bluetooth, 12, "", ""},
+    {Hardware::Configurator, Hardware::Bluetooth, 3, "", kIncompatible},
+    {Hardware::Configurator, Hardware::Bluetooth, 12, "", kIncompatible},
     // The first-generation unit on USB.
     {Hardware::GatelV1Usb, Hardware::Configurator, 5, "", ""},
     {Hardware::GatelV1Usb, Hardware::Gatel2015Usb, 5, "", kIncompatible},
-    {Hardware::GatelV1Usb, Hardware::Bluetooth, 5, "", ""},
+    {Hardware::GatelV1Usb, Hardware::Bluetooth, 5, "", kIncompatible},
     // The Gatel 2015 unit on USB.
     {Hardware::Gatel2015Usb, Hardware::Configurator, 20, "", ""},
     {Hardware::Gatel2015Usb, Hardware::GatelV1Usb, 20, "", kIncompatible},
-    {Hardware::Gatel2015Usb, Hardware::Bluetooth, 20, "", ""},
+    {Hardware::Gatel2015Usb, Hardware::Bluetooth, 20, "", kIncompatible},
     // The Gatel 2015 unit over Bluetooth.
     {Hardware::Bluetooth, Hardware::Configurator, 21, "", ""},
     {Hardware::Bluetooth, Hardware::GatelV1Usb, 21, "", kIncompatible},
@@ -746,5 +749,68 @@ std::string OwnName(const ::testing::TestParamInfo<Own>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnItsHardware, OwnRouteTest, ::testing::ValuesIn(kOwn), OwnName);
+
+}  // namespace
+
+namespace {
+
+// ---- A refused write, again and again --------------------------------------------------------
+
+// As a user tried it: the configurator's list, "Pristupovy system v.1" chosen
+// without a search (unit 5 there, the list's first entry unit 3), "Zapsat",
+// the list's read that the hardware refuses, then "Zapsat", the editor opened
+// and closed, "Konec konfig."... Each press of "Zapsat" and "Konec konfig."
+// says why nothing is written, whether the boxes before were closed by their
+// button or otherwise, and whether unit 5 tells its address or not.
+TEST_F(RouteTest, EveryRefusedWriteAfterTheListsRefusedReadSaysWhy) {
+  struct Case {
+    const char* what;
+    ModalResult answer;  // how each box is closed
+    bool tells;          // unit 5 tells its address
+  };
+  const Case cases[] = {
+      {"closed by the button", ModalResult::mrAbort, true},
+      {"closed otherwise", ModalResult::mrNone, true},
+      {"closed otherwise, unit 5 silent", ModalResult::mrNone, false},
+  };
+  constexpr char kNotConfigurator[] =
+      "Vybraný hardware není konfigurátor Vorlen.\r\nVyberte konfigurátor Vorlen.";
+  main->AutoKonecCB->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(Search(Hardware::Configurator));
+  const std::vector<TSeznamZarizeni> searched = UnitList;
+  Choose(kGatelV1);
+  const std::vector<UnitState> chosen = States();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.tells) Unit5Link().SetFault(kV1ReadConfig, sim::SimGatelUsb::Fault::Silent, 1, 0);
+    const std::string refused = c.tells ? OtherUnit(5, 3) : std::string("Zařízení neodpovídá");
+    dialogs.OnBox = [&](const testing_support::ShownBox&) { dialogs.AnswerNext(c.answer); };
+    const auto press = [&](const char* step, const std::function<void()>& action,
+                           const std::vector<std::string>& boxes) {
+      SCOPED_TRACE(step);
+      dialogs.Clear();
+      action();
+      EXPECT_EQ(dialogs.Texts(), boxes);
+    };
+    const auto zapsat = [&] { main->ZapsatBtn->click(); };
+    press("Zapsat", zapsat, {refused});
+    press("the list's read",
+          [&] { main->findChild<QAction*>(QStringLiteral("PrecistMI"))->trigger(); },
+          {kNotConfigurator});
+    press("Zapsat after the read", zapsat, {refused});
+    press("Zapsat again", zapsat, {refused});
+    press("Konec konfig.", [&] { main->KonecKonfBtn->click(); }, {refused});
+    OpenLine(0);
+    dialogs.Clear();
+    GatelForm->close();
+    press("Zapsat after the editor closed", zapsat, {refused});
+    press("Konec konfig. after the editor closed", [&] { main->KonecKonfBtn->click(); },
+          {refused});
+    dialogs.OnBox = nullptr;
+    EXPECT_EQ(Changes(chosen, States()), std::vector<std::string>{});
+    UnitList = searched;
+    main->RefreshUnitList();
+  }
+}
 
 }  // namespace

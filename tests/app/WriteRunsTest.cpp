@@ -348,7 +348,9 @@ TEST_F(WriteRunTest, KonecKonfigOnTheFirstGenerationLinkSendsTheUnitsOwnEndComma
   EXPECT_EQ(form->PristupLabel->text().toStdString(), "Přístup - žádný");
 }
 
-TEST_F(WriteRunTest, KonecKonfigOverBluetoothReachesEveryListed2015UnitQuietly) {
+// A radio that does not connect is not reported; the bus unit, which no
+// radio reaches, is told once, after every 2015 unit has been reached.
+TEST_F(WriteRunTest, KonecKonfigOverBluetoothReachesEveryListed2015UnitAndTellsTheUnreachedOnce) {
   radio->SetRadioPresent(true);
   auto first = sim::MakeGatel2015(21);
   auto second = sim::MakeGatel2015(22);
@@ -364,8 +366,9 @@ TEST_F(WriteRunTest, KonecKonfigOverBluetoothReachesEveryListed2015UnitQuietly) 
   List({NewBluetoothUnit(21, "00:12:F3:A1:B2:C3", "A"), NewBluetoothUnit(22, "00:12:F3:A1:B2:C4", "B"),
         NewBluetoothUnit(23, "00:12:F3:00:00:01", "gone"), NewFoundUnit(3, dtGatel)});
   AccessStatus = 5;
+  dialogs.AnswerNext(ModalResult::mrAbort);
   form->KonecKonfBtn->click();
-  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Vyberte kompatibilní hardware"});
   EXPECT_TRUE(GotLeave(*first));
   EXPECT_TRUE(GotLeave(*second));
   EXPECT_EQ(AccessStatus, 0);

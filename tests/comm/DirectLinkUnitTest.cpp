@@ -103,6 +103,55 @@ TEST_F(DirectLinkUnitTest, TheUnitIsAskedOnceAScopeAndLinkAndAgainOnALinkOpenedA
   EXPECT_EQ(rig.Sent(), (std::vector<Bytes>{kWhoAreYou, kDeviceTypeOf5}));
 }
 
+// A refused request is kept as the refusal of its scope, with why, so that
+// the command it belongs to cannot end as if it had been done.
+TEST_F(DirectLinkUnitTest, ARefusedRequestIsKeptAsItsScopesRefusal) {
+  struct Case {
+    const char* what;
+    std::int32_t typ;
+    std::int32_t id;
+    std::optional<LinkUnit> refusal;
+  };
+  const Case cases[] = {
+      {"the unit on the link", dtGatel2015, 5, std::nullopt},
+      {"another address", dtGatel2015, 7, LinkUnit::kOther},
+      {"a first-generation unit at its address", dtGatel, 5, LinkUnit::kIncompatible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ForUnit unit(c.typ, c.id);
+    EXPECT_EQ(LinkRefusal(), std::nullopt);
+    // What the unit is asked to tell passes for any unit, refusing nothing.
+    std::string date;
+    ReadFirmwareDate(kGenerationGatel2015, date);
+    EXPECT_EQ(LinkRefusal(), std::nullopt);
+    SendCommandNoAnswer(c.id, 5, 0);
+    EXPECT_EQ(LinkRefusal(), c.refusal);
+    {
+      // A scope inside has a refusal of its own; a search's none.
+      const ForUnit inner(dtGatel2015, 5);
+      EXPECT_EQ(LinkRefusal(), std::nullopt);
+      const ForAnyUnit any;
+      SendCommandNoAnswer(9, 5, 0);
+      EXPECT_EQ(LinkRefusal(), std::nullopt);
+    }
+    EXPECT_EQ(LinkRefusal(), c.refusal);
+  }
+  EXPECT_EQ(LinkRefusal(), std::nullopt) << "outside every scope";
+}
+
+// A unit that does not answer who it is: a request for it is refused as
+// for a unit that does not tell its address.
+TEST_F(DirectLinkUnitTest, ARequestForAUnitThatDoesNotAnswerIsRefusedForThat) {
+  rig.unit->SilenceCommand(kCmdDescription);
+  const ForUnit unit(dtGatel2015, 5);
+  EXPECT_EQ(CheckLinkUnit(), LinkUnit::kUnknown);
+  rig.ClearSent();
+  SendCommandNoAnswer(5, 5, 0);
+  EXPECT_EQ(LinkRefusal(), LinkUnit::kUnknown);
+  EXPECT_EQ(rig.Sent(), std::vector<Bytes>{kWhoAreYou});
+}
+
 // Over Bluetooth a unit is the device its entry names: while the link is
 // connected to another device, the unit there passes for no entry's unit but
 // its own, whatever bus address it answers at.

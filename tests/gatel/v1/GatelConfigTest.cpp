@@ -234,13 +234,13 @@ TEST_F(GatelConfigTest, UsbPasswordGate) {
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_EQ(UnitList[0].Heslo, "tajne");
 
-  // A unit that stops answering: the read fails and says so.
+  // A unit that stops answering, its address too: the read fails and says so.
   dialogs.Clear();
   usb->SetFault(19, sim::SimGatelUsb::Fault::Silent, usb->Requests(19) + 1, 0);
   dialogs.AnswerNext(platform::ModalResult::mrAbort);
   Click("PrecistButton");
   EXPECT_FALSE(OperationSucceeded);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čtení dat selhalo"});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zařízení neodpovídá"});
 }
 
 TEST_F(GatelConfigTest, ValidationRefusesWithTheFieldsMessageAndLeavesTheEntry) {

@@ -117,18 +117,25 @@ TEST_P(Gatel2015ClockTest, TheRightButtonShowsTheDifferenceInSecondsOfTheDay) {
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Čas v jednotce je: Po 2.3.2026 7:05:03"});
 }
 
-TEST_P(Gatel2015ClockTest, AUnitThatDoesNotAnswerIsReportedOnlyOnTheBus) {
+// On a direct link a silent unit does not tell its address: the command's
+// head says so, and nothing goes out after its question (the description, 28).
+TEST_P(Gatel2015ClockTest, AUnitThatDoesNotAnswerIsReportedOnTheBusByTheCommandOnALinkByItsHead) {
   Open(GetParam());
   Unit().SetFault(sim::SimBusUnit::Fault::Silent);
-  if (GetParam() == Route::Bus) dialogs.AnswerNext(ModalResult::mrAbort);
+  const std::size_t before = Unit().Received().size();
+  dialogs.AnswerNext(ModalResult::mrAbort);
   Click("ZjistitCasBtn");
+  ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
+  EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
   if (GetParam() == Route::Bus) {
-    ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].text, "Došlo k chybě při zjištění času");
-    EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
   } else {
-    EXPECT_TRUE(dialogs.Boxes().empty()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Boxes()[0].text, "Zařízení neodpovídá");
+    const auto& received = Unit().Received();
+    ASSERT_GT(received.size(), before);
+    EXPECT_EQ(received.back()[kPktCommand], 28) << "the description asked last: no time asked";
   }
+  EXPECT_TRUE(editor->isEnabled());
 }
 
 TEST_P(Gatel2015ClockTest, SetThenReadGivesThePcsNextWholeSecond) {
@@ -301,21 +308,36 @@ TEST_P(Gatel2015ClockTest, SettingTheClockOfASilentUnitFailsOrOnTheBusEndsQuietl
   Open(GetParam());
   PcTime(2026, 3, 1, 12, 0, 0);
   Unit().SetFault(sim::SimBusUnit::Fault::Silent);
+  const std::size_t before = Unit().Received().size();
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("NastavitCasBtn");
   if (GetParam() == Route::Bus) {
     // The login gives up; the command itself ends without a word.
-    dialogs.AnswerNext(ModalResult::mrAbort);
-    Click("NastavitCasBtn");
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Zařízení 12 neodpovídá (0). Opakovat?"});
-    EXPECT_TRUE(std::none_of(Unit().Received().begin(), Unit().Received().end(),
-                             [](const sim::Packet& p) { return p[kPktType] == kPtDataBlock; }))
-        << "no time sent";
   } else {
-    dialogs.AnswerNext(ModalResult::mrAbort);
-    Click("NastavitCasBtn");
-    ASSERT_EQ(dialogs.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs.Boxes()[0].text, "Nastavení času selhalo");
+    // The unit does not tell its address: the head says so once.
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Boxes()[0].text, "Zařízení neodpovídá");
     EXPECT_EQ(dialogs.Boxes()[0].kind, MsgKind::Error);
   }
+  const auto& received = Unit().Received();
+  EXPECT_TRUE(std::none_of(received.begin() + static_cast<std::ptrdiff_t>(before), received.end(),
+                           [](const sim::Packet& p) { return p[kPktType] == kPtDataBlock; }))
+      << "no time sent";
+  EXPECT_TRUE(editor->isEnabled());
+}
+
+// A unit that tells its address but does not answer the time: the command's
+// own box.
+TEST_P(Gatel2015ClockTest, SettingTheClockOfAUnitThatStopsAnsweringAfterItsAddressFails) {
+  // On USB the description is the first packet the unit takes.
+  if (GetParam() != Route::Usb) GTEST_SKIP() << "USB only";
+  Open(GetParam());
+  PcTime(2026, 3, 1, 12, 0, 0);
+  Unit().SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, -1, 1);
+  dialogs.AnswerNext(ModalResult::mrAbort);
+  Click("NastavitCasBtn");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Nastavení času selhalo"});
   EXPECT_TRUE(editor->isEnabled());
 }
 

@@ -70,7 +70,8 @@ TEST_F(Gatel2015CommandsTest, ExistujeReportsTheFirmwareByRoute) {
 TEST_F(Gatel2015CommandsTest, ExistujeWithoutAnAnswer) {
   OpenOn(Route::Usb);
   usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, -1);
-  const std::vector<Box> noDate{{"Čtení dat selhalo", MsgKind::Error, platform::mbAbort}};
+  // The unit does not tell its address either: the command's head says so.
+  const std::vector<Box> noDate{{"Zařízení neodpovídá", MsgKind::Error, platform::mbAbort}};
   Script(noDate);
   Click("ExistujeButton");
   ExpectBoxes(noDate);
@@ -296,11 +297,26 @@ TEST_F(Gatel2015CommandsTest, DoorFailuresAskOrSaySo) {
   busUnit->SetFault(sim::SimBusUnit::Fault::None);
   TearDown();
 
-  // On USB the first request for a value is lost (so is the address asked
-  // before it, which a silent unit does not tell): Retry fetches a value and
-  // the door opens.
+  // A unit silent on USB does not tell its address either: the command's
+  // head says so once, and nothing but its question reaches the unit.
   OpenOn(Route::Usb);
-  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 2);
+  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, -1);
+  const std::size_t before = usbUnit->Received().size();
+  const std::vector<Box> silent{{"Zařízení neodpovídá", MsgKind::Error, platform::mbAbort}};
+  Script(silent);
+  Click("OtevritDvereBtn");
+  ExpectBoxes(silent);
+  ASSERT_EQ(usbUnit->Received().size(), before + 1);
+  EXPECT_EQ(usbUnit->Received().back()[5], 28) << "only the description was asked";
+  EXPECT_EQ(usbUnit->DoorOpenings(), 0u);
+  EXPECT_TRUE(editor->isEnabled());
+  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::None);
+  TearDown();
+
+  // On USB the unit tells its address, then the first request for a value
+  // is lost: Retry fetches a value and the door opens.
+  OpenOn(Route::Usb);
+  usbUnit->SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, 1, 1);
   dialogs.AnswerNext(ModalResult::mrRetry);
   Click("OtevritDvereBtn");
   ExpectBoxes({{"Zařízení neodpovídá. Opakovat?", MsgKind::Confirmation,
