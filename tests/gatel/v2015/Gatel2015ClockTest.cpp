@@ -329,9 +329,12 @@ TEST_P(Gatel2015ClockTest, SettingTheClockOfASilentUnitFailsOrOnTheBusEndsQuietl
 
 // A unit that tells its address but does not answer the time: the command's
 // own box.
-TEST_P(Gatel2015ClockTest, SettingTheClockOfAUnitThatStopsAnsweringAfterItsAddressFails) {
-  // On USB the description is the first packet the unit takes.
-  if (GetParam() != Route::Usb) GTEST_SKIP() << "USB only";
+// On USB the description is the first packet the unit takes, so the unit can
+// be told to fall silent right after it.
+class Gatel2015ClockOnUsbTest : public Gatel2015ClockTest {};
+INSTANTIATE_TEST_SUITE_P(Usb, Gatel2015ClockOnUsbTest, ::testing::Values(Route::Usb));
+
+TEST_P(Gatel2015ClockOnUsbTest, SettingTheClockOfAUnitThatStopsAnsweringAfterItsAddressFails) {
   Open(GetParam());
   PcTime(2026, 3, 1, 12, 0, 0);
   Unit().SetLinkFault(sim::SimGatel2015::LinkFault::NoAnswer, -1, 1);
