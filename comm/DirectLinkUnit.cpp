@@ -1,6 +1,7 @@
 #include "comm/DirectLinkUnit.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,13 +133,19 @@ void Forget() {
   Gate().seen = Seen{};
 }
 
-LinkUnit Check(const Scope& scope) {
+// What rules the scope's unit out before anything is asked of it.
+std::optional<LinkUnit> NotOnThisLink(const Scope& scope) {
   if (scope.typ != KindOnLink()) return LinkUnit::kIncompatible;
   // Units on no bus may share an address: over Bluetooth the device tells them apart.
   if (ConnectionMode == cmBluetooth && !scope.device.empty() &&
       BTLink().Address() != scope.device) {
     return LinkUnit::kOtherDevice;
   }
+  return std::nullopt;
+}
+
+LinkUnit Check(const Scope& scope) {
+  if (const std::optional<LinkUnit> why = NotOnThisLink(scope)) return *why;
   // Listed by the search on USB with its address never read: the unit there.
   if (ConnectionMode == cmGatelUsb && scope.id == 0) return LinkUnit::kSame;
   State& state = Gate();
@@ -157,7 +164,7 @@ LinkUnit Check(const Scope& scope) {
 
 // Why a request of the scope was refused, by what the gate knows now.
 LinkUnit WhyRefused(const Scope& scope) {
-  if (scope.typ != KindOnLink()) return LinkUnit::kIncompatible;
+  if (const std::optional<LinkUnit> why = NotOnThisLink(scope)) return *why;
   if (!Known()) return LinkUnit::kUnknown;
   if (Gate().seen.address == kLockedAddress) return LinkUnit::kLocked;
   return LinkUnit::kOther;
