@@ -113,6 +113,18 @@ bool CommandInputGate::AdmitsReceiver(QObject* receiver) const {
 
 bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
   if (!closed_) return false;
+  // A box or dialog the command opens runs an event loop of its own, which
+  // takes what the pump held back: a key typed into a window while the
+  // command worked would be lost under the box or, once the box has the
+  // focus, answer it unseen. What was held goes first, as the gate lets it,
+  // to the windows it was typed into.
+  if (event->type() == QEvent::Show && platform::UserInputHeld()) {
+    if (auto* window = qobject_cast<QWidget*>(watched);
+        window && window->isWindow() && window->isModal()) {
+      platform::ReleaseHeldInput();
+    }
+    return false;
+  }
   // The window manager's close button: the window may be one the command
   // works with, or hold what it works on.
   if (event->type() == QEvent::Close && event->spontaneous() && !AdmitsReceiver(watched)) {

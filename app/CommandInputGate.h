@@ -10,7 +10,9 @@
 // menu) the waits leave the user's input queued: it reaches the window it was
 // meant for once the command is over. That holds too for a command that shows
 // the progress window only later: what it held comes to the gate then, and
-// the gate keeps what it does not admit for after the command.
+// the gate keeps what it does not admit for after the command. A box or
+// dialog the command opens takes none of it: what was held goes first, to
+// the window it was typed into or kept for after.
 #pragma once
 
 #include <QEvent>

@@ -44,11 +44,20 @@ void ProcessQtMessages() {
     return;
   }
   if (HeldUserInputDue()) {
-    const QScopedValueRollback releasing(g_releasingHeldInput, true);
-    // A pass of the event loop that does not wait may leave for later what
-    // was held: it is all taken now, while it is known for what it is.
-    QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+    ReleaseHeldInput();
+    return;
   }
+  QCoreApplication::processEvents();
+}
+
+void ReleaseHeldInput() {
+  const QScopedValueRollback releasing(g_releasingHeldInput, true);
+  // Held input waits in two queues: Qt's own, which a pass of the event loop
+  // that does not wait may leave for later, and the platform plugin's (on X,
+  // the X events not yet made Qt's), which the pass takes to the window that
+  // has the focus then. All of it is taken now, while it is known for what it
+  // is and the windows it was meant for still have the focus.
+  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
   QCoreApplication::processEvents();
 }
 

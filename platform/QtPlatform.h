@@ -19,6 +19,9 @@ void ProcessQtMessages();
 // True while that pass hands on the input that was held: input typed before
 // the holder began to take it.
 bool ReleasingHeldInput();
+// Hands on now what the pump holds, as that first pass does: before a window
+// the holder opens could take it for its own.
+void ReleaseHeldInput();
 
 // Qt's own texts (the standard buttons of message boxes, the file dialogs) in
 // Czech, from Qt's translations in `folder` (empty: the folder Qt was built

@@ -2,10 +2,13 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "support/Patience.h"
+#include "support/QueuedInput.h"
 
 namespace testing_support {
 
@@ -102,13 +106,103 @@ void AskWindowManager(QWidget* window, const char* type,
   xcb_flush(c);
 }
 
+// A window manager that has just started can leave a window's map request it
+// has read unanswered until more comes to it from the X server: a message it
+// does not know, on the root window it watches, wakes it.
+void WakeWindowManager() {
+  xcb_connection_t* c = Connection();
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = Root();
+  event.type = Atom("_GATELREADER_TEST_WAKE");
+  xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
 // Waits, within bounds, for the window manager to manage `window`: it passes
 // over a request for a window it does not manage yet. One it never manages is
 // the caller's to find out.
 void WaitUntilManaged(QWidget* window) {
+  // The request that maps it may still wait in the program's connection.
+  LetTheProgramsRequestsThrough();
   static_cast<void>(
       QTest::qWaitFor([&] { return !StackedBottomToTop({window}).empty(); }, kPatienceMs));
 }
+
+// Maps a window of our own and waits until the window manager manages it,
+// waking it as long as it does not: once it has, it answers what comes.
+bool WindowManagerManagesAWindow() {
+  xcb_connection_t* c = Connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, probe);
+  xcb_flush(c);
+  const xcb_atom_t clients = Atom("_NET_CLIENT_LIST");
+  const bool managed = QTest::qWaitFor(
+      [&] {
+        const std::vector<xcb_window_t> list = WindowList(Root(), clients);
+        if (std::find(list.begin(), list.end(), probe) != list.end()) return true;
+        WakeWindowManager();
+        return false;
+      },
+      kPatienceMs);
+  xcb_destroy_window(c, probe);
+  xcb_flush(c);
+  return managed;
+}
+
+// The key code the X server's keyboard gives `keysym` without a modifier; 0
+// where it has none.
+xcb_keycode_t KeycodeOf(std::uint32_t keysym) {
+  xcb_connection_t* c = Connection();
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+      xcb_get_keyboard_mapping_reply(
+          c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+          nullptr),
+      &std::free);
+  if (!reply || reply->keysyms_per_keycode == 0) return 0;
+  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
+  for (int i = 0; i < count; ++i) {
+    if (keysyms[i * reply->keysyms_per_keycode] == keysym) {
+      return static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    }
+  }
+  return 0;
+}
+
+// Notes when Qt's connection takes a change of `property` on `window`: the X
+// server hands a client its events in the order they came about.
+class PropertyChangeSeen : public QAbstractNativeEventFilter {
+ public:
+  PropertyChangeSeen(xcb_window_t window, xcb_atom_t property)
+      : window_(window), property_(property) {
+    qApp->installNativeEventFilter(this);
+  }
+  ~PropertyChangeSeen() override { qApp->removeNativeEventFilter(this); }
+  PropertyChangeSeen(const PropertyChangeSeen&) = delete;
+  PropertyChangeSeen& operator=(const PropertyChangeSeen&) = delete;
+  bool Seen() const { return seen_; }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window == window_ && change->atom == property_) seen_ = true;
+    return false;
+  }
+
+ private:
+  xcb_window_t window_;
+  xcb_atom_t property_;
+  bool seen_ = false;
+};
 
 // Notes the close event the window system hands `window`.
 class CloseSeen : public QObject {
@@ -142,7 +236,13 @@ QWidget* WidgetOf(xcb_window_t id, const std::vector<QWidget*>& windows) {
 bool WindowManagerRunning() {
   if (!Connection()) return false;
   const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
-  return QTest::qWaitFor([&] { return !WindowList(Root(), check).empty(); }, kPatienceMs);
+  if (!QTest::qWaitFor([&] { return !WindowList(Root(), check).empty(); }, kPatienceMs)) {
+    return false;
+  }
+  // Announced, it may still be starting: a window mapped then can wait for
+  // it until something else comes its way.
+  static const bool managing = WindowManagerManagesAWindow();
+  return managing;
 }
 
 std::vector<QWidget*> StackedBottomToTop(const std::vector<QWidget*>& windows) {
@@ -229,6 +329,45 @@ bool CloseAsTheUserDoes(QWidget* window) {
   // The source: a pager, standing for the user.
   AskWindowManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
   return QTest::qWaitFor([&] { return close.Seen(); }, kPatienceMs);
+}
+
+bool PressKeysAsTheUserDoes(QWidget* window, const std::vector<KeyStroke>& keys,
+                            const std::function<void()>& pump) {
+  if (!Connection()) {
+    for (const KeyStroke& key : keys) QueueKey(window, key.key, {}, key.text);
+    return true;
+  }
+  xcb_connection_t* c = Connection();
+  const auto id = static_cast<xcb_window_t>(window->window()->winId());
+  for (const KeyStroke& key : keys) {
+    const xcb_keycode_t code = KeycodeOf(key.keysym);
+    if (code == 0) return false;
+    for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+      xcb_key_press_event_t event{};
+      event.response_type = type;
+      event.detail = code;
+      event.time = XCB_CURRENT_TIME;
+      event.root = Root();
+      event.event = id;
+      event.child = XCB_NONE;
+      event.same_screen = 1;
+      xcb_send_event(c, 0, id,
+                     type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                     reinterpret_cast<const char*>(&event));
+    }
+  }
+  // A property change after the keys: once Qt has taken it, it has the keys.
+  const xcb_atom_t mark = Atom("_GATELREADER_TEST_KEYS_SENT");
+  const PropertyChangeSeen seen(id, mark);
+  const std::uint32_t value = 1;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, mark, XCB_ATOM_CARDINAL, 32, 1, &value);
+  xcb_flush(c);
+  const QDeadlineTimer patience(kPatienceMs);
+  while (!seen.Seen() && !patience.hasExpired()) {
+    pump();
+    if (!seen.Seen()) QThread::msleep(1);
+  }
+  return seen.Seen();
 }
 
 bool IconifiedByWindowManager(QWidget* window) {

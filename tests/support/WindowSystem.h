@@ -5,15 +5,18 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
-// True on an X server whose window manager has announced itself (it may
-// still be starting when the test begins).
+// True on an X server whose window manager has announced itself and manages
+// the windows mapped (it may still be starting when the test begins).
 bool WindowManagerRunning();
 
 // The program's windows among `windows` that the window manager shows, from
@@ -59,6 +62,25 @@ bool MaximisedByWindowManager(QWidget* window);
 // `windows` and active, and Qt knows it active; false when that does not
 // happen.
 bool WaitUntilOnTopAndActive(QWidget* window, const std::vector<QWidget*>& windows);
+
+// A key as a keyboard gives it: Qt's key and text, and the X keysym it has on
+// an X server.
+struct KeyStroke {
+  Qt::Key key;
+  QString text;
+  std::uint32_t keysym;
+};
+constexpr std::uint32_t kKeysymEscape = 0xff1b;
+
+// Presses and releases `keys` as a keyboard does, for `window`, which has the
+// focus. On an X server they come from the server to the program's
+// connection, where Qt keeps the user's input that an event loop pass leaves
+// for later, and go to whatever window has the focus when Qt takes them;
+// elsewhere they are put in the window system's queue for `window`. Returns
+// once the program has them, calling `pump` until then (a pump that holds the
+// user's input back leaves them queued); false when they never came.
+bool PressKeysAsTheUserDoes(QWidget* window, const std::vector<KeyStroke>& keys,
+                            const std::function<void()>& pump);
 
 // Object names, bottom to top, for a failure message.
 std::string Names(const std::vector<QWidget*>& windows);
