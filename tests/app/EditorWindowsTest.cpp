@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1047,15 +1046,16 @@ class UnitClickTest : public EditorWindowsTest, public ::testing::WithParamInter
       QCoreApplication::processEvents();
       return back();
     }
-    QElapsedTimer steady;
+    // Back, and still back once the program and the window manager have
+    // answered all that each asked of the other then.
+    bool wasBack = false;
     return QTest::qWaitFor(
         [&] {
-          if (!back()) {
-            steady.invalidate();
-            return false;
-          }
-          if (!steady.isValid()) steady.start();
-          return steady.elapsed() >= 300;
+          if (!SettleWithWindowManager(window)) return false;
+          const bool now = back();
+          const bool stays = wasBack && now;
+          wasBack = now;
+          return stays;
         },
         kPatienceMs);
   }
@@ -1200,25 +1200,22 @@ void PrintTo(const EditorPlace& place, std::ostream* os) {
 class EditorPlaceTest : public EditorWindowsTest,
                         public ::testing::WithParamInterface<EditorPlace> {
  protected:
-  // The editor's frame once it has stood still on the screen for a while: the
-  // window manager's, or offscreen the one Qt gives it.
+  // The editor's frame once it stands still on the screen: the window
+  // manager's, the same once the program and the window manager have answered
+  // all that each asked of the other; offscreen the one Qt gives it.
   QRect ShownFrame(QWidget* editor) const {
     if (!onScreen) {
       QCoreApplication::processEvents();
       return editor->frameGeometry();
     }
     QRect frame;
-    QElapsedTimer still;
-    still.start();
     const bool settled = QTest::qWaitFor(
         [&] {
+          if (!SettleWithWindowManager(editor)) return false;
           const QRect now = FrameOnScreen(editor);
-          if (now != frame) {
-            frame = now;
-            still.restart();
-          }
-          return !frame.isEmpty() && !StackedBottomToTop({editor}).empty() &&
-                 still.elapsed() >= 300;
+          const bool still = now == frame;
+          frame = now;
+          return still && !frame.isEmpty() && !StackedBottomToTop({editor}).empty();
         },
         kPatienceMs);
     return settled ? frame : QRect();

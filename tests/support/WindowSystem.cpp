@@ -370,6 +370,44 @@ bool PressKeysAsTheUserDoes(QWidget* window, const std::vector<KeyStroke>& keys,
   return seen.Seen();
 }
 
+bool SettleWithWindowManager(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window->windowHandle()) return false;
+  LetTheProgramsRequestsThrough();
+  // The window manager handles what comes to it in order: once it answers a
+  // request for a window of our own, it has handled all that came before.
+  static const xcb_window_t probe = [c] {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t id = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    return id;
+  }();
+  const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+  xcb_delete_property(c, probe, extents);
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = probe;
+  request.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(c, 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(c);
+  if (!QTest::qWaitFor([&] { return !Values(probe, extents, XCB_ATOM_CARDINAL).empty(); },
+                       kPatienceMs)) {
+    return false;
+  }
+  // What it sent the program then is ahead of a change we make now.
+  const auto id = static_cast<xcb_window_t>(window->window()->winId());
+  const xcb_atom_t mark = Atom("_GATELREADER_TEST_SETTLED");
+  const PropertyChangeSeen seen(id, mark);
+  const std::uint32_t value = 1;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, mark, XCB_ATOM_CARDINAL, 32, 1, &value);
+  xcb_flush(c);
+  return QTest::qWaitFor([&] { return seen.Seen(); }, kPatienceMs);
+}
+
 bool IconifiedByWindowManager(QWidget* window) {
   if (!Connection() || !window->windowHandle()) return false;
   const xcb_atom_t wmState = Atom("WM_STATE");

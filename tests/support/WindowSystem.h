@@ -53,6 +53,11 @@ void MaximiseAsTheUserDoes(QWidget* window);
 // has had it; false when it did not come.
 bool CloseAsTheUserDoes(QWidget* window);
 
+// Waits until the window manager has handled every request made of it so far,
+// the program's included, and the program has taken what the window manager
+// sent it meanwhile; false when that does not happen. An X server only.
+bool SettleWithWindowManager(QWidget* window);
+
 // Whether the window manager keeps `window` iconified (its WM_STATE).
 bool IconifiedByWindowManager(QWidget* window);
 // Whether the window manager shows `window` maximised both ways.
