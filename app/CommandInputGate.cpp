@@ -14,43 +14,37 @@
 
 namespace {
 
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-      return true;
-    default:
-      return false;
-  }
-}
+// The user's input the gate stands in the way of. What was held comes back
+// only as the user gave it (keys, clicks, wheel turns), not what Qt makes of
+// it on the way (an override, a shortcut, a context menu).
+struct GatedInput {
+  QEvent::Type type;
+  bool keptForLater;
+};
 
-// The user's own keys, clicks and wheel turns; what Qt makes of them on the
-// way (an override, a shortcut, a context menu) is not kept.
-bool IsKeptForLater(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-      return true;
-    default:
-      return false;
+constexpr GatedInput kGatedInput[] = {
+    {QEvent::MouseButtonPress, true},
+    {QEvent::MouseButtonRelease, true},
+    {QEvent::MouseButtonDblClick, true},
+    {QEvent::Wheel, true},
+    {QEvent::KeyPress, true},
+    {QEvent::KeyRelease, true},
+    {QEvent::ShortcutOverride, false},
+    {QEvent::Shortcut, false},
+    {QEvent::ContextMenu, false},
+    {QEvent::InputMethod, false},
+    {QEvent::TouchBegin, false},
+    {QEvent::TouchUpdate, false},
+    {QEvent::TouchEnd, false},
+    {QEvent::TabletPress, false},
+    {QEvent::TabletRelease, false},
+};
+
+const GatedInput* GatedInputOf(QEvent::Type type) {
+  for (const GatedInput& input : kGatedInput) {
+    if (input.type == type) return &input;
   }
+  return nullptr;
 }
 
 // The widget a pop-up (a combo box's list, a menu, a tool tip) opens from: its
@@ -131,8 +125,9 @@ bool CommandInputGate::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     return true;
   }
-  if (!IsUserInput(event->type()) || AdmitsReceiver(watched)) return false;
-  if (platform::ReleasingHeldInput() && IsKeptForLater(event->type())) {
+  const GatedInput* input = GatedInputOf(event->type());
+  if (!input || AdmitsReceiver(watched)) return false;
+  if (platform::ReleasingHeldInput() && input->keptForLater) {
     kept_.emplace_back(watched, event->clone());
   }
   // While a pop-up is open it gets all input: one left open would keep every
