@@ -13,6 +13,7 @@
 #include <array>
 #include <string_view>
 
+#include "editing/DevicePoll.h"
 #include "editing/WindowDisabling.h"
 #include "editing/WindowPlacement.h"
 #include "comm/CardProtocol.h"
@@ -219,6 +220,7 @@ TCteckaPN512ServisForm::TCteckaPN512ServisForm(QWidget* parent)
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kFirstPollMs);
   connect(Timer1, &QTimer::timeout, this, &TCteckaPN512ServisForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this);
 
   for (TLED* led : {ui->RLED, ui->GLED, ui->PiezoLED, ui->D1LED, ui->ResetLED, ui->SCLKLED,
                     ui->MOSILED, ui->SSLED}) {
@@ -262,7 +264,6 @@ void TCteckaPN512ServisForm::showEvent(QShowEvent* event) {
 
 void TCteckaPN512ServisForm::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  Timer1->stop();
   // The reader goes back to normal operation.
   if (IsLinkOk()) RunAsDeviceCommand(this, [&] { ResetUnit(UnitAddress); });
 }

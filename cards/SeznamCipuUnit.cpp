@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/DevicePoll.h"
 #include "editing/GridCells.h"
 #include "editing/Login.h"
 #include "editing/WindowPlacement.h"
@@ -131,6 +132,7 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, handler = handler] { AfterTick(handler); });
   }
   connect(Timer1, &QTimer::timeout, this, &TSeznamCipuForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this);
   connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "editing/DevicePoll.h"
 #include "editing/DirectUnit.h"
 #include "editing/EditorServices.h"
 #include "data/UnitList.h"
@@ -31,6 +32,7 @@ TKvalitaBTForm::TKvalitaBTForm(QWidget* parent)
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kQualityTimerMs);
   connect(Timer1, &QTimer::timeout, this, &TKvalitaBTForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this);
   connect(EndBtn, &QPushButton::clicked, this, &TKvalitaBTForm::EndBtnClick);
   FormCreate();
 }
@@ -61,11 +63,6 @@ void TKvalitaBTForm::OpenForSelectedUnit(QWidget* opener) {
 void TKvalitaBTForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
-}
-
-void TKvalitaBTForm::hideEvent(QHideEvent* event) {
-  Timer1->stop();
-  QDialog::hideEvent(event);
 }
 
 void TKvalitaBTForm::EndBtnClick() {

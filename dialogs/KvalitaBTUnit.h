@@ -55,7 +55,6 @@ class TKvalitaBTForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void FormCreate();

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "editing/DevicePoll.h"
 #include "editing/WindowPlacement.h"
 #include "comm/BusCommands.h"
 #include "comm/BusPacket.h"
@@ -113,6 +114,7 @@ TCteckaBTServisForm::TCteckaBTServisForm(QWidget* parent)
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kPollIntervalMs);
   connect(Timer1, &QTimer::timeout, this, &TCteckaBTServisForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this);
 
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setStyleHint(QFont::Monospace);

@@ -29,6 +29,8 @@
 #include "dialogs/KvalitaBTUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "readers/CteckaBTServisUnit.h"
+#include "platform/FtdiDriver.h"
+#include "sim/SimFtdiDriver.h"
 #include "sim/SimGatelUsb.h"
 
 namespace {
@@ -447,6 +449,40 @@ TEST_P(EditorPollTest, EndsWhenOtherHardwareIsChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorPollTest, ::testing::ValuesIn(kEditorPolls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The polls of the windows an editor opens over itself, which keep the main
+// window from the user while they are open: the devices plugged in can still
+// change under them.
+const PollWindow kModalPolls[] = {kPollWindows[2], kPollWindows[4], kPollWindows[5],
+                                  kPollWindows[6]};
+
+class ModalPollTest : public EditorWindowsTest, public ::testing::WithParamInterface<PollWindow> {};
+
+// A device unplugged while the window polls: the hardware the poll began on
+// is gone, and the poll ends without a word, as an editor's does.
+TEST_P(ModalPollTest, EndsWhenThePluggedDevicesChange) {
+  const PollWindow& row = GetParam();
+  QWidget* editor = OpenEditor(row.address);
+  ASSERT_NE(editor, nullptr);
+  bool used = false;
+  row.open(editor, [&](QWidget* window) {
+    used = true;
+    row.tick(window);
+    dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).Unplug(0x2013);  // the Gatel on USB
+    main->DeviceListTimerTimer();
+    const std::size_t frames = FramesOnTheBus();
+
+    TickRunningTimers({window});
+
+    EXPECT_EQ(FramesOnTheBus(), frames) << "the poll went on";
+    window->close();
+  });
+  EXPECT_TRUE(used);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModalPollTest, ::testing::ValuesIn(kModalPolls),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
