@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "editing/DevicePoll.h"
 #include "editing/DirectUnit.h"
 #include "editing/EditorCommand.h"
 #include "editing/OpenLink.h"
@@ -102,6 +103,7 @@ TPodsvetleniForm::TPodsvetleniForm(QWidget* parent)
   connect(NastavitBtn, &QPushButton::clicked, this, &TPodsvetleniForm::NastavitBtnClick);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1, &QTimer::timeout, this, &TPodsvetleniForm::Timer1Timer);
+  TieDevicePoll(*Timer1, *this);
   FormCreate();
 }
 
@@ -121,11 +123,6 @@ int TPodsvetleniForm::Execute() {
 void TPodsvetleniForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
-}
-
-void TPodsvetleniForm::hideEvent(QHideEvent* event) {
-  Timer1->stop();
-  QDialog::hideEvent(event);
 }
 
 void TPodsvetleniForm::FormShow() {

@@ -68,7 +68,6 @@ class TPodsvetleniForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void FormCreate();

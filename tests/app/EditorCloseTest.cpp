@@ -27,6 +27,7 @@
 #include "cards/CteckaPN512ServisUnit.h"
 #include "cards/SeznamCipuUnit.h"
 #include "dialogs/KvalitaBTUnit.h"
+#include "gatel/v1/PodsvetleniUnit.h"
 #include "platform/BuiltInDefaults.h"
 #include "readers/CteckaBTServisUnit.h"
 #include "platform/FtdiDriver.h"
@@ -484,5 +485,33 @@ TEST_P(ModalPollTest, EndsWhenThePluggedDevicesChange) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ModalPollTest, ::testing::ValuesIn(kModalPolls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The backlight window of the first-generation unit on USB polls over that
+// unit's own link: a change of the plugged devices ends its poll too.
+TEST_F(EditorWindowsTest, TheBacklightPollEndsWhenThePluggedDevicesChange) {
+  ListUnit(5, dtGatel);
+  main->RefreshUnitList();
+  main->DeviceSelect->setCurrentIndex(
+      main->DeviceSelect->findText(QStringLiteral("Pristupovy system v.1")));
+  ASSERT_EQ(ConnectionMode, cmGatelUsb);
+  QWidget* editor = OpenEditor(5);
+  ASSERT_NE(editor, nullptr);
+  auto& driver = dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi());
+  bool used = false;
+  UseModal<TPodsvetleniForm>(editor, "PodsvetleniBtn", [&](QWidget* window) {
+    used = true;
+    static_cast<TPodsvetleniForm*>(window)->Timer1Timer();
+    driver.Unplug(0x2014);  // the USB RFID reader
+    main->DeviceListTimerTimer();
+    const std::size_t written = driver.DeviceAt(0x2013)->Written().size();
+
+    TickRunningTimers({window});
+
+    EXPECT_EQ(driver.DeviceAt(0x2013)->Written().size(), written) << "the poll went on";
+    window->close();
+  });
+  EXPECT_TRUE(used);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+}
 
 }  // namespace
