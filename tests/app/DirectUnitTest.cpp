@@ -85,6 +85,15 @@ std::vector<std::string> Texts(const std::vector<T>& items) {
 
 class DirectUnitTest : public DirectRouteFixture {
  protected:
+  // The user comes to the route's unit: over Bluetooth a search teaches the
+  // program its radio, elsewhere the hardware is chosen.
+  void Reach(Route route, const char* hardware) {
+    if (route == Route::Gatel2015Bluetooth) {
+      SearchBluetooth();
+    } else {
+      Choose(hardware);
+    }
+  }
   static QWidget* Editor(Route route) {
     if (route == Route::FirstGenerationUsb) return GatelForm;
     return Gatel2015Form;
@@ -195,11 +204,7 @@ TEST_F(DirectUnitTest, AnEditorWorksOnlyWithItsOwnUnitOnEachDirectRoute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(RouteName(c.route));
-    if (c.route == Route::Gatel2015Bluetooth) {
-      SearchBluetooth();
-    } else {
-      Choose(c.hardware);
-    }
+    Reach(c.route, c.hardware);
     sim::SimUnit& unit = UnitOn(c.route);
     TCardGrid& grid = Grid(c.route);
 
@@ -326,11 +331,7 @@ TEST_F(DirectUnitTest, AUnitThatDoesNotTellItsAddressIsToldWithABox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(RouteName(c.route));
-    if (c.route == Route::Gatel2015Bluetooth) {
-      SearchBluetooth();
-    } else {
-      Choose(c.hardware);
-    }
+    Reach(c.route, c.hardware);
     main->AutoKonecCB->setChecked(true);
     c.silence();
     sim::SimUnit& unit = UnitOn(c.route);

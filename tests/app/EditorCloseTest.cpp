@@ -413,7 +413,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PollWindowClosedTest,
 // choose other hardware meanwhile.
 const PollWindow kEditorPolls[] = {kPollWindows[0], kPollWindows[1], kPollWindows[3]};
 
-class EditorPollTest : public EditorWindowsTest, public ::testing::WithParamInterface<PollWindow> {
+// A poll's window as the user comes to it, while the hardware its poll began
+// on goes away.
+class PollEndTest : public EditorWindowsTest, public ::testing::WithParamInterface<PollWindow> {
  protected:
   // The user's pick in the main window's hardware list.
   void ChooseHardware(const char* entry) {
@@ -424,29 +426,41 @@ class EditorPollTest : public EditorWindowsTest, public ::testing::WithParamInte
     });
     main->DeviceSelect->setCurrentIndex(index);
   }
+
+  // The row's window polls once, `takeAway` takes its hardware away, and each
+  // timer of the window that still runs ticks: the poll has ended, without a
+  // word. A modal window is closed after, as the user closes it.
+  void ExpectThePollEndsWhen(const std::function<void()>& takeAway) {
+    const PollWindow& row = GetParam();
+    QWidget* editor = OpenEditor(row.address);
+    ASSERT_NE(editor, nullptr);
+    bool used = false;
+    row.open(editor, [&](QWidget* window) {
+      used = true;
+      row.tick(window);
+      takeAway();
+      const std::size_t frames = FramesOnTheBus();
+
+      TickRunningTimers({window});
+
+      EXPECT_EQ(FramesOnTheBus(), frames) << "the poll went on";
+      if (window->isModal()) window->close();
+    });
+    EXPECT_TRUE(used);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  }
 };
+
+class EditorPollTest : public PollEndTest {};
 
 // A poll needs the hardware it began on: another chosen, the poll ends, and
 // it does not come back with the first hardware chosen again.
 TEST_P(EditorPollTest, EndsWhenOtherHardwareIsChosen) {
-  const PollWindow& row = GetParam();
-  QWidget* editor = OpenEditor(row.address);
-  ASSERT_NE(editor, nullptr);
-  bool used = false;
-  row.open(editor, [&](QWidget* window) {
-    used = true;
-    row.tick(window);
+  ExpectThePollEndsWhen([&] {
     ChooseHardware("Ctecka PN512");
     ChooseHardware("Vorlen configurator v2");
     ASSERT_EQ(ConnectionMode, cmConfigurator);
-    const std::size_t frames = FramesOnTheBus();
-
-    TickRunningTimers({window});
-
-    EXPECT_EQ(FramesOnTheBus(), frames) << "the poll went on";
   });
-  EXPECT_TRUE(used);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorPollTest, ::testing::ValuesIn(kEditorPolls),
@@ -458,29 +472,15 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorPollTest, ::testing::ValuesIn(kEditorPolls
 const PollWindow kModalPolls[] = {kPollWindows[2], kPollWindows[4], kPollWindows[5],
                                   kPollWindows[6]};
 
-class ModalPollTest : public EditorWindowsTest, public ::testing::WithParamInterface<PollWindow> {};
+class ModalPollTest : public PollEndTest {};
 
 // A device unplugged while the window polls: the hardware the poll began on
 // is gone, and the poll ends without a word, as an editor's does.
 TEST_P(ModalPollTest, EndsWhenThePluggedDevicesChange) {
-  const PollWindow& row = GetParam();
-  QWidget* editor = OpenEditor(row.address);
-  ASSERT_NE(editor, nullptr);
-  bool used = false;
-  row.open(editor, [&](QWidget* window) {
-    used = true;
-    row.tick(window);
+  ExpectThePollEndsWhen([&] {
     dynamic_cast<sim::SimFtdiDriver&>(platform::Ftdi()).Unplug(0x2013);  // the Gatel on USB
     main->DeviceListTimerTimer();
-    const std::size_t frames = FramesOnTheBus();
-
-    TickRunningTimers({window});
-
-    EXPECT_EQ(FramesOnTheBus(), frames) << "the poll went on";
-    window->close();
   });
-  EXPECT_TRUE(used);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModalPollTest, ::testing::ValuesIn(kModalPolls),

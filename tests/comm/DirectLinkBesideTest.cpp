@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Gatel2015Rig.h"
+#include "DirectRoutesRig.h"
 #include "comm/D2XXUnit.h"
 #include "comm/DirectLinkUnit.h"
 #include "comm/Gatel2015Direct.h"
@@ -21,12 +21,12 @@
 namespace {
 
 using comm_test::Bytes;
-using comm_test::Gatel2015Rig;
+using comm_test::DirectRoute;
+using comm_test::DirectRoutesRig;
 using comm_test::RawEndpoint;
 using comm_test::Route;
 
 constexpr std::uint32_t kReaderLocation = 0x3160;
-constexpr std::uint32_t kGatelV1Location = 0x3161;
 
 // A configurator frame carrying the type query to address 1, and the bytes of
 // the same packet as the reader takes them in hex text.
@@ -34,20 +34,6 @@ const Bytes kTypeQueryFrame = {1, 11, 0, 0, 1, 1, 255, 7, 0, 9, 0x11};
 const std::string kTypeQueryLine = "Message:0101FF07000911\n";
 // The end of configuration to unit 7: [3, 7, 255, 8, 5, 5, 0, sum].
 const Bytes kEndConfigOf7 = {3, 7, 255, 8, 5, 5, 0, 0x1B};
-
-enum class Link { kGatelV1Usb, kGatel2015Usb, kBluetooth };
-
-const char* LinkName(Link link) {
-  switch (link) {
-    case Link::kGatelV1Usb:
-      return "first generation on USB";
-    case Link::kGatel2015Usb:
-      return "Gatel 2015 on USB";
-    case Link::kBluetooth:
-      break;
-  }
-  return "Gatel 2015 over Bluetooth";
-}
 
 // The link's handle and hex mode lent to another device while this lives.
 class Lent {
@@ -68,35 +54,20 @@ class Lent {
 };
 
 TEST(DirectLinkBeside, WritesOnADeviceOpenedBesideTheLinkGoOutAsTheyAre) {
-  for (const Link link : {Link::kGatelV1Usb, Link::kGatel2015Usb, Link::kBluetooth}) {
+  for (const DirectRoute link : comm_test::kDirectRoutes) {
     for (const bool scoped : {false, true}) {
-      SCOPED_TRACE(std::string(LinkName(link)) + (scoped ? ", a scope for unit 7" : ", no scope"));
-      Gatel2015Rig rig;
-      rig.anyUnit.reset();
-      const auto v1 = std::make_shared<sim::SimGatelUsb>(sim::MakeUnit(dtGatel, 5));
-      sim::SimFtdiDevice& v1Device = rig.ftdi->AddDevice(sim::kGatelUsbDescription,
-                                                         kGatelV1Location, v1);
-      switch (link) {
-        case Link::kGatelV1Usb:
-          ASSERT_EQ(OpenLink(cmGatelUsb, kGatelV1Location), 0u);
-          ConnectionMode = cmGatelUsb;
-          break;
-        case Link::kGatel2015Usb:
-          rig.Use(Route::Usb);
-          break;
-        case Link::kBluetooth:
-          rig.Use(Route::Bluetooth);
-          break;
-      }
+      SCOPED_TRACE(std::string(comm_test::DirectRouteName(link)) +
+                   (scoped ? ", a scope for unit 7" : ", no scope"));
+      DirectRoutesRig rig(std::make_shared<sim::SimGatelUsb>(sim::MakeUnit(dtGatel, 5)));
+      rig.Use(link);
       const auto readerEndpoint = std::make_shared<RawEndpoint>();
       sim::SimFtdiDevice& reader =
           rig.ftdi->AddDevice("Ctecka PN512", kReaderLocation, readerEndpoint);
       platform::FtHandle readerHandle = 0;
       ASSERT_EQ(Open_USB_Device_By_Device_Location(readerHandle, kReaderLocation), 0u);
-      rig.ClearSent();
-      v1Device.ClearWritten();
+      rig.ClearSentOnEveryRoute();
       std::optional<ForUnit> scope;
-      if (scoped) scope.emplace(link == Link::kGatelV1Usb ? dtGatel : dtGatel2015, 7);
+      if (scoped) scope.emplace(link == DirectRoute::kGatelV1Usb ? dtGatel : dtGatel2015, 7);
 
       {
         const Lent lent(readerHandle, 1);
@@ -110,25 +81,20 @@ TEST(DirectLinkBeside, WritesOnADeviceOpenedBesideTheLinkGoOutAsTheyAre) {
       EXPECT_EQ(reader.Writes(),
                 (std::vector<Bytes>{Bytes(kTypeQueryLine.begin(), kTypeQueryLine.end()),
                                     kEndConfigOf7}));
-      EXPECT_TRUE(v1Device.Writes().empty());
+      EXPECT_TRUE(rig.v1->Writes().empty());
       rig.Watch(Route::Usb);
       EXPECT_TRUE(rig.Sent().empty());
       rig.Watch(Route::Bluetooth);
       EXPECT_TRUE(rig.Sent().empty());
 
       // On the unit's own link the same request for unit 7 does not go.
-      const auto ownLinkGot = [&] {
-        if (link == Link::kGatelV1Usb) return v1Device.Writes();
-        rig.Watch(link == Link::kBluetooth ? Route::Bluetooth : Route::Usb);
-        return rig.Sent();
-      };
-      if (link == Link::kBluetooth) {
+      if (link == DirectRoute::kBluetooth) {
         SendPacket(kEndConfigOf7.data(), static_cast<std::int32_t>(kEndConfigOf7.size()));
       } else {
         EXPECT_EQ(WriteLink(kEndConfigOf7.data(), static_cast<std::int32_t>(kEndConfigOf7.size())),
                   0);
       }
-      const std::vector<Bytes> got = ownLinkGot();
+      const std::vector<Bytes> got = rig.SentTo(link);
       EXPECT_EQ(std::count(got.begin(), got.end(), kEndConfigOf7), 0);
       CloseFTDevice(readerHandle);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DirectRoutesRig.h"
 #include "Gatel2015Rig.h"
 #include "comm/BusResult.h"
 #include "comm/DirectLinkUnit.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using comm_test::Bytes;
+using comm_test::DirectRoute;
 using comm_test::Gatel2015Rig;
 using comm_test::Hex;
 using comm_test::Route;
@@ -182,20 +184,6 @@ TEST_F(DirectLinkUnitTest, OverBluetoothOnlyTheDeviceTheScopeNamesIsWritten) {
 
 // ---- The writers, each on each direct route, with no command around them ----
 
-enum class Direct { V1Usb, Gatel2015Usb, Bluetooth };
-
-const char* Name(Direct route) {
-  switch (route) {
-    case Direct::V1Usb:
-      return "first generation on USB";
-    case Direct::Gatel2015Usb:
-      return "Gatel 2015 on USB";
-    case Direct::Bluetooth:
-      break;
-  }
-  return "Gatel 2015 over Bluetooth";
-}
-
 enum class Writer { Frame, Raw, Packet };
 
 const char* Name(Writer writer) {
@@ -219,42 +207,7 @@ const Bytes kV1WriteAt8 = {20, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0x40};
 
 class DirectLinkWritersTest : public ::testing::Test {
  protected:
-  static constexpr std::uint32_t kV1Location = 0x3152;
-
-  void SetUp() override {
-    rig.anyUnit.reset();
-    v1 = &rig.ftdi->AddDevice(sim::kGatelUsbDescription, kV1Location, v1Unit);
-  }
-  void Use(Direct route) {
-    if (IsLinkOpen()) CloseLink();
-    BTLink().Close();
-    switch (route) {
-      case Direct::V1Usb:
-        ASSERT_EQ(OpenLink(cmGatelUsb, kV1Location), 0u);
-        ConnectionMode = cmGatelUsb;
-        break;
-      case Direct::Gatel2015Usb:
-        rig.Use(comm_test::Route::Usb);
-        break;
-      case Direct::Bluetooth:
-        rig.Use(comm_test::Route::Bluetooth);
-        break;
-    }
-  }
-  void ClearSent() {
-    v1->ClearWritten();
-    rig.ClearSent();
-  }
-  // What the route's unit was sent, write by write (line by line over
-  // Bluetooth); a line that is no packet fails the test.
-  std::vector<Bytes> SentTo(Direct route) const {
-    if (route == Direct::V1Usb) return v1->Writes();
-    return rig.Sent();
-  }
-
-  comm_test::Gatel2015Rig rig;
-  std::shared_ptr<sim::SimGatelUsb> v1Unit = std::make_shared<sim::SimGatelUsb>();
-  sim::SimFtdiDevice* v1 = nullptr;
+  comm_test::DirectRoutesRig rig;
 };
 
 // Each writer asks the gate itself: a request for a unit that is not the one
@@ -270,31 +223,31 @@ TEST_F(DirectLinkWritersTest, NoWriterSendsARequestForAUnitThatIsNotOnTheLink) {
     LinkUnit unit;
   };
   struct Case {
-    Direct route;
+    DirectRoute route;
     std::vector<Writer> writers;
     std::vector<Scope> scopes;
   };
   const std::vector<Writer> all = {Writer::Frame, Writer::Raw, Writer::Packet};
   const Case cases[] = {
-      {Direct::V1Usb,
+      {DirectRoute::kGatelV1Usb,
        all,
        {{"another address", dtGatel, 7, LinkUnit::kOther},
         {"another kind", dtGatel2015, 1, LinkUnit::kIncompatible},
         {"outside every scope", 0, 0, LinkUnit::kNotDirect}}},
-      {Direct::Gatel2015Usb,
+      {DirectRoute::kGatel2015Usb,
        all,
        {{"another address", dtGatel2015, 7, LinkUnit::kOther},
         {"another kind", dtGatel, 5, LinkUnit::kIncompatible}}},
-      {Direct::Bluetooth,
+      {DirectRoute::kBluetooth,
        {Writer::Packet},
        {{"another address", dtGatel2015, 7, LinkUnit::kOther},
         {"another kind", dtGatel, 5, LinkUnit::kIncompatible}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Name(c.route));
-    Use(c.route);
-    const Bytes raw = c.route == Direct::V1Usb ? kV1WriteAt8 : kPacketFor7;
-    const Bytes question = c.route == Direct::V1Usb ? Bytes{19, 0, 19} : kWhoAreYou;
+    SCOPED_TRACE(comm_test::DirectRouteName(c.route));
+    rig.Use(c.route);
+    const Bytes raw = c.route == DirectRoute::kGatelV1Usb ? kV1WriteAt8 : kPacketFor7;
+    const Bytes question = c.route == DirectRoute::kGatelV1Usb ? Bytes{19, 0, 19} : kWhoAreYou;
     for (const Scope& s : c.scopes) {
       SCOPED_TRACE(s.what);
       std::optional<ForUnit> unit;
@@ -303,7 +256,7 @@ TEST_F(DirectLinkWritersTest, NoWriterSendsARequestForAUnitThatIsNotOnTheLink) {
       EXPECT_EQ(CheckLinkUnit(), s.unit);
       for (Writer writer : c.writers) {
         SCOPED_TRACE(Name(writer));
-        ClearSent();
+        rig.ClearSentOnEveryRoute();
         switch (writer) {
           case Writer::Frame:
             SendFrame(kFrameFor7.data());
@@ -315,13 +268,13 @@ TEST_F(DirectLinkWritersTest, NoWriterSendsARequestForAUnitThatIsNotOnTheLink) {
             SendPacket(kPacketFor7.data(), static_cast<std::int32_t>(kPacketFor7.size()));
             break;
         }
-        const std::vector<Bytes> sent = SentTo(c.route);
+        const std::vector<Bytes> sent = rig.SentTo(c.route);
         if (s.unit != LinkUnit::kOther) EXPECT_EQ(sent.size(), 0u) << "nothing to ask";
         for (const Bytes& bytes : sent) EXPECT_EQ(Hex(bytes), Hex(question));
       }
     }
   }
-  EXPECT_EQ(v1Unit->Requests(kV1WriteConfig), 0u);
+  EXPECT_EQ(rig.v1Unit->Requests(kV1WriteConfig), 0u);
   EXPECT_TRUE(rig.dialogs.Boxes().empty()) << ::testing::PrintToString(rig.dialogs.Texts());
 }
 
